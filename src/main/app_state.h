@@ -1,0 +1,14 @@
+// The managed state objects: created once at start-up, shared by every
+// command that names them, each behind its own lock.
+#pragma once
+
+#include "main/startup.h"
+
+namespace quarn {
+
+struct AppState {
+  StartupRepository startup_repository;
+  StartupClone startup_clone;
+};
+
+}  // namespace quarn
