@@ -39,3 +39,10 @@ bench: build
 
 clean:
 	rm -rf build build-sanitize
+
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz: setup
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@scripts/fuzz $(FUZZ_SECONDS)

@@ -50,11 +50,13 @@ int run_app(int argc, char** argv, const StartupSteps& steps) {
   std::string cwd = current_directory_or_empty();
   auto state = std::make_unique<AppState>();
   if (auto clone = parse_startup_clone_args(arguments, cwd)) state->startup_clone.replace(*clone);
-  if (auto path = parse_startup_repository_args(arguments, cwd)) state->startup_repository.replace(*path);
+  if (auto path = parse_startup_repository_args(arguments, cwd))
+    state->startup_repository.replace(*path);
 
   if (!steps.run_shell) {
-    std::fputs("error while running wobry application: no desktop shell is built into this program\n",
-               stderr);
+    std::fputs(
+        "error while running wobry application: no desktop shell is built into this program\n",
+        stderr);
     return 101;
   }
   return steps.run_shell(*state, argc, argv);

@@ -17,7 +17,8 @@ enum class EditorModeOutcome { handled, not_editor };
 struct StartupSteps {
   std::function<void()> start_telemetry;
   // Handled, not an editor invocation, or an error message (exit status 1).
-  std::function<std::expected<EditorModeOutcome, std::string>(int argc, char** argv)> git_editor_mode;
+  std::function<std::expected<EditorModeOutcome, std::string>(int argc, char** argv)>
+      git_editor_mode;
   // Runs the shell until the application exits; returns the exit status.
   std::function<int(AppState& state, int argc, char** argv)> run_shell;
 };

@@ -34,10 +34,10 @@ std::string invalid_args_message(std::string_view key, std::string_view command,
 template <typename T>
 std::expected<T, std::string> read_arg(const CommandContext& call, std::string_view key) {
   if (call.bytes_payload) {
-    return std::unexpected(invalid_args_message(
-        key, call.command,
-        "command " + std::string(call.command) + " expected a value for key " + std::string(key) +
-            " but the IPC call used a bytes payload"));
+    return std::unexpected(
+        invalid_args_message(key, call.command,
+                             "command " + std::string(call.command) + " expected a value for key " +
+                                 std::string(key) + " but the IPC call used a bytes payload"));
   }
   const Json* value = nullptr;
   if (call.args.is_object()) {
@@ -62,9 +62,9 @@ std::expected<T, std::string> read_arg(const CommandContext& call, std::string_v
 //   QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
 #define QUARN_CONCAT_INNER(a, b) a##b
 #define QUARN_CONCAT(a, b) QUARN_CONCAT_INNER(a, b)
-#define QUARN_TRY_IMPL(declaration, expression, tmp)                           \
-  auto tmp = (expression);                                                     \
-  if (!tmp) return std::unexpected(std::move(tmp.error()));                    \
+#define QUARN_TRY_IMPL(declaration, expression, tmp)        \
+  auto tmp = (expression);                                  \
+  if (!tmp) return std::unexpected(std::move(tmp.error())); \
   declaration = std::move(*tmp)
 #define QUARN_TRY(declaration, expression) \
   QUARN_TRY_IMPL(declaration, expression, QUARN_CONCAT(quarn_try_, __LINE__))

@@ -24,7 +24,8 @@ class HeadlessShell final : public quarn::ShellHandle {
     return "This command needs the desktop window; quarn-invoke runs without one.";
   }
   bool has_window(std::string_view) override { return false; }
-  std::expected<void, std::string> window_request(std::string_view, quarn::WindowOperation) override {
+  std::expected<void, std::string> window_request(std::string_view,
+                                                  quarn::WindowOperation) override {
     return std::unexpected(*desktop_unavailable());
   }
   std::expected<void, std::string> set_badge_count(std::optional<std::uint64_t>) override {

@@ -3,9 +3,8 @@
 // invalid UTF-8 replaced rather than refused.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace quarn {
 

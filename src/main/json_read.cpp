@@ -12,12 +12,24 @@ std::string debug_quote(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           char buffer[12];
@@ -44,27 +56,36 @@ std::string format_float(double value) {
 
 std::string describe_json_value(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
     case Json::value_t::number_unsigned:
       return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
     case Json::value_t::number_integer:
       return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
-    case Json::value_t::number_float: return "floating point `" + format_float(value.get<double>()) + "`";
-    case Json::value_t::string: return "string " + debug_quote(value.get_ref<const std::string&>());
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
+    case Json::value_t::number_float:
+      return "floating point `" + format_float(value.get<double>()) + "`";
+    case Json::value_t::string:
+      return "string " + debug_quote(value.get_ref<const std::string&>());
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 
 JsonReadError invalid_type(const Json& found, std::string_view expected) {
-  return {"invalid type: " + describe_json_value(found) + ", expected " + std::string(expected), {},
+  return {"invalid type: " + describe_json_value(found) + ", expected " + std::string(expected),
+          {},
           found.is_structured()};
 }
 
 JsonReadError invalid_value(const Json& found, std::string_view expected) {
-  return {"invalid value: " + describe_json_value(found) + ", expected " + std::string(expected), {},
+  return {"invalid value: " + describe_json_value(found) + ", expected " + std::string(expected),
+          {},
           false};
 }
 
@@ -98,7 +119,8 @@ JsonReadResult<std::int64_t> read_signed(const Json& value, std::int64_t min, st
                                          std::string_view expected) {
   if (value.is_number_unsigned()) {
     auto number = value.get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(max)) return std::unexpected(invalid_value(value, expected));
+    if (number > static_cast<std::uint64_t>(max))
+      return std::unexpected(invalid_value(value, expected));
     return static_cast<std::int64_t>(number);
   }
   if (value.is_number_integer()) {
@@ -140,7 +162,8 @@ class PositionScanner {
 
   // Offset just past the value named by `path` (outermost first), or just past
   // its first character when `at_start` is set.
-  std::size_t locate(const std::vector<std::variant<std::string, std::size_t>>& path, bool at_start) {
+  std::size_t locate(const std::vector<std::variant<std::string, std::size_t>>& path,
+                     bool at_start) {
     skip_space();
     for (const auto& step : path) {
       if (!descend(step)) return at_;
@@ -153,8 +176,8 @@ class PositionScanner {
 
  private:
   void skip_space() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' ||
-                                  text_[at_] == '\t'))
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t'))
       ++at_;
   }
 
@@ -193,7 +216,8 @@ class PositionScanner {
       }
       ++at_;
     } else {
-      while (at_ < text_.size() && std::string_view(",]} \n\r\t").find(text_[at_]) == std::string_view::npos)
+      while (at_ < text_.size() &&
+             std::string_view(",]} \n\r\t").find(text_[at_]) == std::string_view::npos)
         ++at_;
     }
   }
@@ -248,7 +272,8 @@ std::string json_text_error(std::string_view text, const JsonReadError& error) {
   std::vector<std::variant<std::string, std::size_t>> outermost_first(error.path.rbegin(),
                                                                       error.path.rend());
   PositionScanner scanner(text);
-  return error.message + position_suffix(text, scanner.locate(outermost_first, error.at_value_start));
+  return error.message +
+         position_suffix(text, scanner.locate(outermost_first, error.at_value_start));
 }
 
 std::expected<Json, std::string> parse_json_text(std::string_view text) {
@@ -265,6 +290,9 @@ std::expected<Json, std::string> parse_json_text(std::string_view text) {
     std::size_t consumed = error.byte > 0 ? error.byte : 0;
     if (reason == "EOF while parsing a value") consumed = text.size();
     return std::unexpected(reason + position_suffix(text, consumed));
+  } catch (const Json::exception&) {
+    // Numbers beyond the range of a double are the only other parse failure.
+    return std::unexpected("number out of range" + position_suffix(text, text.size()));
   }
 }
 

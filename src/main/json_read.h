@@ -99,15 +99,15 @@ JsonReadResult<std::uint64_t> read_unsigned(const Json& value, std::uint64_t max
 JsonReadResult<std::int64_t> read_signed(const Json& value, std::int64_t min, std::int64_t max,
                                          std::string_view expected);
 
-#define QUARN_UNSIGNED_READER(Type, Name)                                          \
-  template <>                                                                      \
-  struct JsonReader<Type> {                                                        \
-    static constexpr std::string_view expected = Name;                             \
-    static JsonReadResult<Type> read(const Json& value) {                          \
-      auto result = read_unsigned(value, std::numeric_limits<Type>::max(), Name);  \
-      if (!result) return std::unexpected(std::move(result.error()));              \
+#define QUARN_UNSIGNED_READER(Type, Name)                                         \
+  template <>                                                                     \
+  struct JsonReader<Type> {                                                       \
+    static constexpr std::string_view expected = Name;                            \
+    static JsonReadResult<Type> read(const Json& value) {                         \
+      auto result = read_unsigned(value, std::numeric_limits<Type>::max(), Name); \
+      if (!result) return std::unexpected(std::move(result.error()));             \
       return static_cast<Type>(*result);                                          \
-    }                                                                              \
+    }                                                                             \
   };
 QUARN_UNSIGNED_READER(std::uint8_t, "u8")
 QUARN_UNSIGNED_READER(std::uint16_t, "u16")
@@ -115,16 +115,16 @@ QUARN_UNSIGNED_READER(std::uint32_t, "u32")
 QUARN_UNSIGNED_READER(std::uint64_t, "u64")
 #undef QUARN_UNSIGNED_READER
 
-#define QUARN_SIGNED_READER(Type, Name)                                                  \
-  template <>                                                                            \
-  struct JsonReader<Type> {                                                              \
-    static constexpr std::string_view expected = Name;                                   \
-    static JsonReadResult<Type> read(const Json& value) {                                \
-      auto result = read_signed(value, std::numeric_limits<Type>::min(),                 \
-                                std::numeric_limits<Type>::max(), Name);                 \
-      if (!result) return std::unexpected(std::move(result.error()));                    \
-      return static_cast<Type>(*result);                                                 \
-    }                                                                                    \
+#define QUARN_SIGNED_READER(Type, Name)                                  \
+  template <>                                                            \
+  struct JsonReader<Type> {                                              \
+    static constexpr std::string_view expected = Name;                   \
+    static JsonReadResult<Type> read(const Json& value) {                \
+      auto result = read_signed(value, std::numeric_limits<Type>::min(), \
+                                std::numeric_limits<Type>::max(), Name); \
+      if (!result) return std::unexpected(std::move(result.error()));    \
+      return static_cast<Type>(*result);                                 \
+    }                                                                    \
   };
 QUARN_SIGNED_READER(std::int32_t, "i32")
 QUARN_SIGNED_READER(std::int64_t, "i64")
@@ -194,8 +194,7 @@ std::string invalid_length_message(std::size_t length, std::string_view expected
 
 // Records: an object by field names, or an array of the fields in order.
 template <typename T>
-  requires detail::HasRecord<T>::value
-struct JsonReader<T> {
+requires detail::HasRecord<T>::value struct JsonReader<T> {
   static constexpr auto name_storage =
       detail::FixedName<7 + JsonRecord<T>::name.size()>("struct ", JsonRecord<T>::name);
   static constexpr std::string_view expected = name_storage.view();
@@ -281,8 +280,7 @@ struct JsonReader<T> {
 
 // Enumerations: one of the member texts.
 template <typename T>
-  requires detail::HasEnum<T>::value
-struct JsonReader<T> {
+requires detail::HasEnum<T>::value struct JsonReader<T> {
   static constexpr auto name_storage =
       detail::FixedName<5 + JsonEnum<T>::name.size()>("enum ", JsonEnum<T>::name);
   static constexpr std::string_view expected = name_storage.view();

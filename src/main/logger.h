@@ -3,10 +3,10 @@
 // dropped before their message is formatted.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <string_view>
 #include <utility>
-
-#include <fmt/format.h>
 
 namespace quarn {
 

@@ -71,8 +71,8 @@ std::optional<std::string> resolve_startup_path(std::string_view value,
   return joined;
 }
 
-std::optional<StartupCloneRequest> parse_startup_clone_args(const std::vector<std::string>& arguments,
-                                                            std::string_view current_directory) {
+std::optional<StartupCloneRequest> parse_startup_clone_args(
+    const std::vector<std::string>& arguments, std::string_view current_directory) {
   std::size_t index = 0;
   while (index < arguments.size()) {
     const std::string& argument = arguments[index];

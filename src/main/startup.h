@@ -51,8 +51,8 @@ using StartupClone = PendingValue<StartupCloneRequest>;
 // nothing is looked up or normalised. Absent when the value is blank.
 std::optional<std::string> resolve_startup_path(std::string_view value,
                                                 std::string_view current_directory);
-std::optional<StartupCloneRequest> parse_startup_clone_args(const std::vector<std::string>& arguments,
-                                                            std::string_view current_directory);
+std::optional<StartupCloneRequest> parse_startup_clone_args(
+    const std::vector<std::string>& arguments, std::string_view current_directory);
 std::optional<std::string> parse_startup_repository_args(const std::vector<std::string>& arguments,
                                                          std::string_view current_directory);
 

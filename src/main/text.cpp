@@ -17,7 +17,8 @@ std::size_t space_at(std::string_view text, std::size_t at) {
   if (c == 0xC2 && (byte(1) == 0x85 || byte(1) == 0xA0)) return 2;
   if (c == 0xE1 && byte(1) == 0x9A && byte(2) == 0x80) return 3;
   if (c == 0xE2 && byte(1) == 0x80 &&
-      ((byte(2) >= 0x80 && byte(2) <= 0x8A) || byte(2) == 0xA8 || byte(2) == 0xA9 || byte(2) == 0xAF))
+      ((byte(2) >= 0x80 && byte(2) <= 0x8A) || byte(2) == 0xA8 || byte(2) == 0xA9 ||
+       byte(2) == 0xAF))
     return 3;
   if (c == 0xE2 && byte(1) == 0x81 && byte(2) == 0x9F) return 3;
   if (c == 0xE3 && byte(1) == 0x80 && byte(2) == 0x80) return 3;
