@@ -2,6 +2,7 @@
 // Inline commands do short work on the main thread; tasks run on the pool.
 #include <array>
 
+#include "git/cancellation.h"
 #include "main/dispatcher.h"
 #include "main/startup.h"
 
@@ -13,6 +14,8 @@ constexpr auto inline_call = CommandMode::inline_call;
 constexpr std::array commands{
     CommandEntry{"take_startup_repository", inline_call, take_startup_repository_command},
     CommandEntry{"take_startup_clone", inline_call, take_startup_clone_command},
+    CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},
+    CommandEntry{"cancel_code_search", inline_call, cancel_code_search_command},
 };
 
 }  // namespace
