@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 
+#include "git/auth.h"
 #include "main/text.h"
 
 namespace quarn {
@@ -15,11 +17,12 @@ std::string decoded_trimmed(std::string_view bytes) {
   return std::string(trim(to_valid_utf8(bytes)));
 }
 
+// Git may quote a remote URL with its credentials; messages never carry them.
 std::string detail_with_fallback(const GitProcessOutput& output, std::string_view fallback) {
   std::string detail = decoded_trimmed(output.stderr_bytes);
-  if (!detail.empty()) return detail;
+  if (!detail.empty()) return mask_url_credentials(detail);
   detail = decoded_trimmed(output.stdout_bytes);
-  if (!detail.empty()) return detail;
+  if (!detail.empty()) return mask_url_credentials(detail);
   return std::string(fallback);
 }
 
@@ -64,6 +67,17 @@ ProcessSpec git_command() {
   }
   spec.set_env("PATH", search_path);
   return spec;
+}
+
+std::string temp_directory() {
+  const char* directory = std::getenv("TMPDIR");
+  if (directory == nullptr || *directory == '\0') return "/tmp";
+  return directory;
+}
+
+std::uint64_t next_temp_file_number() {
+  static std::atomic<std::uint64_t> counter{0};
+  return counter.fetch_add(1);
 }
 
 std::string git_spawn_error(const SystemError& error) {
