@@ -7,6 +7,11 @@
 #include "support/invoke.h"
 
 namespace quarn {
+
+void PrintTo(const PathRun& run, std::ostream* out) {
+  *out << testing::PrintToString(run.base) << " -- " << testing::PrintToString(run.paths);
+}
+
 namespace {
 
 using test::invoke_quarn;

@@ -23,6 +23,8 @@ struct HeaderCase {
   StatusBranch expected;
 };
 
+void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.name; }
+
 class StatusHeaderTest : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(StatusHeaderTest, ReadsBranchUpstreamAndCounts) {
@@ -73,6 +75,8 @@ struct EntryCase {
   std::string output;
   std::vector<StatusFile> expected;
 };
+
+void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.name; }
 
 class StatusEntryTest : public testing::TestWithParam<EntryCase> {};
 
