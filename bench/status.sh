@@ -50,7 +50,7 @@ for ((k = 0; k < 100; k++)); do echo "new $k" >"$repo/new/n$k.txt"; untracked+=(
 # Exactly the runs get_status makes: root, status, the pairing's ls-files and
 # hash-object, and the four state-file queries.
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${STATUS_BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
 printf '%s\n' "${untracked[@]}" | head -c -1 >"$work/untracked"
 {
   echo "git -C '$repo' rev-parse --show-toplevel >/dev/null"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "git/status.h"
@@ -233,6 +234,16 @@ TEST(StatusJson, WritesEveryFieldInOrder) {
             R"({"path":"u","old_path":null,"staged":null,"unstaged":"untracked"}],)"
             R"("clean":false,"rebase_in_progress":false,"cherry_pick_in_progress":false,)"
             R"("merge_in_progress":true})");
+}
+
+TEST(BlockingWork, ABrokenBodyAnswersTheCommandsContext) {
+  auto thrown = run_blocking_work("Could not refresh repository status",
+                                  []() -> CommandResult { throw std::runtime_error("boom"); });
+  EXPECT_EQ(thrown.error(), "Could not refresh repository status: boom");
+  auto answered = run_blocking_work("Could not commit", []() -> CommandResult {
+    return std::unexpected("Git command failed: x");
+  });
+  EXPECT_EQ(answered.error(), "Git command failed: x");
 }
 
 }  // namespace
