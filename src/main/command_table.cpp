@@ -4,6 +4,7 @@
 
 #include "git/cancellation.h"
 #include "git/commit.h"
+#include "git/credentials.h"
 #include "git/patch.h"
 #include "git/staging.h"
 #include "git/status.h"
@@ -21,6 +22,9 @@ constexpr std::array commands{
     CommandEntry{"take_startup_clone", inline_call, take_startup_clone_command},
     CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},
     CommandEntry{"cancel_code_search", inline_call, cancel_code_search_command},
+    CommandEntry{"cred_load", task, cred_load_command},
+    CommandEntry{"cred_save", task, cred_save_command},
+    CommandEntry{"cred_delete", task, cred_delete_command},
     CommandEntry{"get_status", task, get_status_command},
     CommandEntry{"stage_files", task, stage_files_command},
     CommandEntry{"unstage_files", task, unstage_files_command},
