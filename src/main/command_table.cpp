@@ -3,7 +3,11 @@
 #include <array>
 
 #include "git/cancellation.h"
+#include "git/commit.h"
 #include "git/credentials.h"
+#include "git/patch.h"
+#include "git/staging.h"
+#include "git/status.h"
 #include "main/dispatcher.h"
 #include "main/startup.h"
 
@@ -21,6 +25,18 @@ constexpr std::array commands{
     CommandEntry{"cred_load", task, cred_load_command},
     CommandEntry{"cred_save", task, cred_save_command},
     CommandEntry{"cred_delete", task, cred_delete_command},
+    CommandEntry{"get_status", task, get_status_command},
+    CommandEntry{"stage_files", task, stage_files_command},
+    CommandEntry{"unstage_files", task, unstage_files_command},
+    CommandEntry{"restore_files", task, restore_files_command},
+    CommandEntry{"untrack_paths", task, untrack_paths_command},
+    CommandEntry{"commit", task, commit_command},
+    CommandEntry{"amend_commit", task, amend_commit_command},
+    CommandEntry{"undo_last_commit", task, undo_last_commit_command},
+    CommandEntry{"last_commit_message", task, last_commit_message_command},
+    CommandEntry{"get_file_patch", task, get_file_patch_command},
+    CommandEntry{"get_file_restore_patch", task, get_file_restore_patch_command},
+    CommandEntry{"apply_file_patch", task, apply_file_patch_command},
 };
 
 }  // namespace
