@@ -21,7 +21,8 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$generator_sum" ]; then
   rm -rf "$repo"
   mkdir -p "$repo"
   git init -q -b main "$repo"
-  perl bench/history_repo.pl "$commits" | git -C "$repo" fast-import --quiet
+  # A generous heap pad spares fast-import a slow growth in small steps.
+  perl bench/history_repo.pl "$commits" | MALLOC_TOP_PAD_=268435456 git -C "$repo" fast-import --quiet
   git -C "$repo" symbolic-ref HEAD refs/heads/main
   git -C "$repo" reset -q --hard main
   # As "git gc" leaves a busy repository: one pack and a commit-graph.
