@@ -208,6 +208,40 @@ void to_json(Json& json, const CommitInfo& commit) {
   json["has_note"] = commit.has_note;
 }
 
+Json commits_to_json(std::vector<CommitInfo>&& commits) {
+  Json list = Json::array();
+  auto& items = list.get_ref<Json::array_t&>();
+  items.reserve(commits.size());
+  for (CommitInfo& commit : commits) {
+    Json files = Json::array();
+    auto& file_items = files.get_ref<Json::array_t&>();
+    file_items.reserve(commit.files.size());
+    for (ChangedFile& file : commit.files) {
+      Json entry = Json::object();
+      entry.get_ref<Json::object_t&>().reserve(3);
+      entry["path"] = std::move(file.path);
+      entry["old_path"] = file.old_path ? Json(std::move(*file.old_path)) : Json(nullptr);
+      entry["status"] = file.status;
+      file_items.push_back(std::move(entry));
+    }
+    Json entry = Json::object();
+    entry.get_ref<Json::object_t&>().reserve(10);
+    entry["hash"] = std::move(commit.hash);
+    entry["short_hash"] = std::move(commit.short_hash);
+    entry["summary"] = std::move(commit.summary);
+    entry["author_name"] = std::move(commit.author_name);
+    entry["author_email"] = std::move(commit.author_email);
+    entry["date"] = std::move(commit.date);
+    entry["refs"] = std::move(commit.refs);
+    entry["parents"] = std::move(commit.parents);
+    entry["files"] = std::move(files);
+    entry["has_note"] = commit.has_note;
+    items.push_back(std::move(entry));
+  }
+  commits.clear();
+  return list;
+}
+
 void to_json(Json& json, const CommitSummary& commit) {
   json = Json::object();
   json["hash"] = commit.hash;
@@ -313,8 +347,8 @@ std::expected<std::vector<CommitInfo>, std::string> read_commit_graph(
     std::optional<std::uint32_t> skip) {
   // An unborn HEAD has no history to show; that is not an error.
   if (!resolve_commit(root, "HEAD")) return std::vector<CommitInfo>();
-  std::uint32_t page_size = limit ? std::clamp<std::uint32_t>(*limit, 1, max_page_size)
-                                  : default_page_size;
+  std::uint32_t page_size =
+      limit ? std::clamp<std::uint32_t>(*limit, 1, max_page_size) : default_page_size;
   std::uint32_t skipped = std::min(skip.value_or(0), max_skip);
   auto output = run_git(root, commit_log_arguments(page_size, skipped));
   if (!output) return std::unexpected(std::move(output.error()));
@@ -334,7 +368,7 @@ CommandResult list_commits_command(CommandContext& call) {
     if (!root) return std::unexpected(std::move(root.error()));
     auto commits = read_commit_graph(*root, limit, skip);
     if (!commits) return std::unexpected(std::move(commits.error()));
-    return Json(*commits);
+    return commits_to_json(std::move(*commits));
   } catch (const std::exception& error) {
     return std::unexpected(std::string("Could not load commit history: ") + error.what());
   }

@@ -48,6 +48,9 @@ struct CommitSummary {
 void to_json(Json& json, const ChangedFile& file);
 void to_json(Json& json, const CommitInfo& commit);
 void to_json(Json& json, const CommitSummary& commit);
+// The JSON list of a page, taking over its texts: a page of thousands of
+// commits is built without copying them again.
+Json commits_to_json(std::vector<CommitInfo>&& commits);
 
 // Reads git's NUL-separated name-status listing ("--name-status -z").
 std::expected<std::vector<ChangedFile>, std::string> parse_name_status(std::string_view bytes);
