@@ -8,6 +8,9 @@
 #include "git/patch.h"
 #include "git/staging.h"
 #include "git/status.h"
+#include "git/blame.h"
+#include "git/history.h"
+#include "git/reflog.h"
 #include "main/dispatcher.h"
 #include "main/startup.h"
 
@@ -37,6 +40,9 @@ constexpr std::array commands{
     CommandEntry{"get_file_patch", task, get_file_patch_command},
     CommandEntry{"get_file_restore_patch", task, get_file_restore_patch_command},
     CommandEntry{"apply_file_patch", task, apply_file_patch_command},
+    CommandEntry{"list_commits", task, list_commits_command},
+    CommandEntry{"get_file_blame", task, get_file_blame_command},
+    CommandEntry{"list_reflog", task, list_reflog_command},
 };
 
 }  // namespace
