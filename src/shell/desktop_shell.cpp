@@ -408,8 +408,6 @@ void DesktopShell::create_window(const WindowConfig& config) {
   g_signal_connect(window->window, "destroy", G_CALLBACK(on_destroy), window);
   g_signal_connect(window->window, "configure-event", G_CALLBACK(on_configure), window);
 
-  std::string uri = std::string(kOrigin) + std::string(config.page);
-  webkit_web_view_load_uri(window->view, uri.c_str());
   {
     std::lock_guard lock(labels_mutex_);
     labels_.insert(window->label);
@@ -798,6 +796,16 @@ int DesktopShell::run(int argc, char** argv) {
 
   web_context_ = create_web_context();
   for (const WindowConfig& window : config.windows) create_window(window);
+  // Visible windows load first: the splash should paint while the hidden
+  // main window's page is still starting.
+  for (bool visible : {true, false}) {
+    for (const WindowConfig& window_config : config.windows) {
+      ShellWindow* window = find_window(window_config.label);
+      if (window == nullptr || window_config.visible != visible) continue;
+      std::string uri = std::string(kOrigin) + std::string(window_config.page);
+      webkit_web_view_load_uri(window->view, uri.c_str());
+    }
+  }
 
   loop_ = g_main_loop_new(nullptr, FALSE);
   if (!windows_.empty()) g_main_loop_run(loop_);
