@@ -20,6 +20,7 @@
 #include "main/logger.h"
 #include "main/shell_handle.h"
 #include "main/startup.h"
+#include "main/usage_events.h"
 #include "main/worker_pool.h"
 #include "shell/bridge_script.h"
 #include "shell/embedded_assets.h"
@@ -83,6 +84,9 @@ class DesktopShell final : public ShellHandle {
       : state_(state),
         context_(std::move(context)),
         automation_(automation),
+        usage_events_(std::string(context_.config.usage_event_key),
+                      std::string(context_.config.usage_event_endpoint),
+                      std::string(context_.config.version)),
         dispatcher_(state, *this, pool_) {}
 
   int run(int argc, char** argv);
@@ -138,6 +142,7 @@ class DesktopShell final : public ShellHandle {
   AppState& state_;
   AppContext context_;
   bool automation_;
+  UsageEventClient usage_events_;
   WorkerPool pool_;
   Dispatcher dispatcher_;
   WebKitWebContext* web_context_ = nullptr;
@@ -702,9 +707,12 @@ Answer DesktopShell::plugin_command(ShellWindow* window, std::string_view comman
     return "null";
   }
   if (area == "analytics" && name == "track_event") {
-    // Without an application key the usage-event client sends nothing at all.
-    if (config.usage_event_key.empty()) return "null";
-    log_info("quarn::shell", "usage event {}", text_arg("name").value_or(""));
+    auto event = text_arg("name");
+    if (!event) return std::unexpected("invalid args `name` for command `track_event`");
+    Json props =
+        args.contains("props") && args["props"].is_object() ? args["props"] : Json(nullptr);
+    // Without an application key the client sends nothing at all.
+    usage_events_.track(*event, std::move(props));
     return "null";
   }
   return std::unexpected("Command " + std::string(command) + " is not available in this shell");
