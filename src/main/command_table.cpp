@@ -11,6 +11,7 @@
 #include "git/blame.h"
 #include "git/history.h"
 #include "git/reflog.h"
+#include "main/desktop_commands.h"
 #include "main/dispatcher.h"
 #include "main/startup.h"
 
@@ -21,6 +22,9 @@ constexpr auto inline_call = CommandMode::inline_call;
 constexpr auto task = CommandMode::task;
 
 constexpr std::array commands{
+    CommandEntry{"close_splashscreen", inline_call, close_splashscreen_command},
+    CommandEntry{"open_in_browser", inline_call, open_in_browser_command},
+    CommandEntry{"set_sync_badge", inline_call, set_sync_badge_command},
     CommandEntry{"take_startup_repository", inline_call, take_startup_repository_command},
     CommandEntry{"take_startup_clone", inline_call, take_startup_clone_command},
     CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},

@@ -1,0 +1,61 @@
+# The desktop shell: GTK 3 windows with WebKitGTK views, the interface built
+# by Vite and compiled in as a brotli asset table, the generated application
+# configuration, and the `quarn` executable.
+
+pkg_check_modules(QUARN_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 gio-2.0)
+pkg_check_modules(QUARN_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
+pkg_check_modules(QUARN_LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
+
+option(QUARN_DEVTOOLS "Enable the web inspector and the native context menu (development builds)" OFF)
+set(QUARN_USAGE_EVENT_KEY "" CACHE STRING "Application key of the usage-event client; empty sends no usage events")
+set(QUARN_USAGE_EVENT_ENDPOINT "" CACHE STRING "HTTPS base address of the usage-event service")
+
+add_executable(quarn_generate tools/quarn_generate.cpp)
+target_link_libraries(quarn_generate PRIVATE quarn_core PkgConfig::QUARN_PIXBUF PkgConfig::QUARN_LIBCRYPTO)
+
+set(QUARN_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+set(QUARN_UI_DIST ${CMAKE_BINARY_DIR}/ui-dist)
+
+file(GLOB_RECURSE QUARN_UI_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/ui/src/*
+  ${CMAKE_SOURCE_DIR}/ui/public/*)
+find_program(QUARN_NPX npx REQUIRED)
+add_custom_command(
+  OUTPUT ${QUARN_UI_DIST}/index.html
+  COMMAND ${QUARN_NPX} vite build --logLevel warn --outDir ${QUARN_UI_DIST} --emptyOutDir
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/ui
+  DEPENDS ${QUARN_UI_SOURCES}
+    ${CMAKE_SOURCE_DIR}/ui/index.html
+    ${CMAKE_SOURCE_DIR}/ui/vite.config.ts
+    ${CMAKE_SOURCE_DIR}/ui/package-lock.json
+  COMMENT "Building the interface with Vite"
+  VERBATIM)
+
+add_custom_command(
+  OUTPUT ${QUARN_GENERATED_DIR}/embedded_assets.cpp
+  COMMAND quarn_generate assets ${QUARN_UI_DIST} ${QUARN_GENERATED_DIR}/embedded_assets.cpp
+  DEPENDS quarn_generate ${QUARN_UI_DIST}/index.html
+  COMMENT "Compressing the interface into the asset table"
+  VERBATIM)
+
+add_custom_command(
+  OUTPUT ${QUARN_GENERATED_DIR}/app_config.cpp
+  COMMAND quarn_generate config ${CMAKE_SOURCE_DIR}/src/shell/app.conf.json
+    ${CMAKE_SOURCE_DIR}/icons/32x32.png
+    "${QUARN_USAGE_EVENT_KEY}" "${QUARN_USAGE_EVENT_ENDPOINT}"
+    ${QUARN_GENERATED_DIR}/app_config.cpp
+  DEPENDS quarn_generate ${CMAKE_SOURCE_DIR}/src/shell/app.conf.json ${CMAKE_SOURCE_DIR}/icons/32x32.png
+  COMMENT "Generating the application configuration"
+  VERBATIM)
+
+file(GLOB QUARN_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/*.cpp)
+add_library(quarn_shell STATIC ${QUARN_SHELL_SOURCES}
+  ${QUARN_GENERATED_DIR}/embedded_assets.cpp
+  ${QUARN_GENERATED_DIR}/app_config.cpp)
+target_link_libraries(quarn_shell PUBLIC quarn_core PkgConfig::QUARN_GTK ${CMAKE_DL_LIBS})
+if(QUARN_DEVTOOLS)
+  target_compile_definitions(quarn_shell PRIVATE QUARN_DEVTOOLS=1)
+endif()
+
+add_executable(quarn src/main/main.cpp)
+target_link_libraries(quarn PRIVATE quarn_shell)

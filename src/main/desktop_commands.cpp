@@ -1,0 +1,123 @@
+#include "main/desktop_commands.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+#include "main/logger.h"
+#include "main/shell_handle.h"
+#include "main/text.h"
+
+extern char** environ;
+
+namespace quarn {
+namespace {
+
+std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return std::numeric_limits<std::uint32_t>::max();
+  return sum;
+}
+
+void reap_when_done(pid_t pid) {
+  std::thread([pid] {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+}  // namespace
+
+std::string os_error_text(int code) {
+  char buffer[256];
+  // The GNU strerror_r returns the text, which need not be in buffer.
+  const char* text = ::strerror_r(code, buffer, sizeof buffer);
+  return std::string(text) + " (os error " + std::to_string(code) + ")";
+}
+
+std::expected<pid_t, std::string> spawn_detached(const std::vector<std::string>& argv) {
+  if (argv.empty()) return std::unexpected(os_error_text(EINVAL));
+  std::vector<char*> pointers;
+  for (const std::string& argument : argv) pointers.push_back(const_cast<char*>(argument.c_str()));
+  pointers.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  int error = ::posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return std::unexpected(os_error_text(error));
+  reap_when_done(pid);
+  return pid;
+}
+
+std::expected<std::string, std::string> clean_browser_url(std::string_view url) {
+  std::string_view cleaned = trim(url);
+  while (!cleaned.empty() && cleaned.back() == '/') cleaned.remove_suffix(1);
+  if (!cleaned.starts_with("http://") && !cleaned.starts_with("https://"))
+    return std::unexpected("The integration URL must start with http:// or https://.");
+  return std::string(cleaned);
+}
+
+std::expected<void, std::string> close_splashscreen(ShellHandle& shell) {
+  if (shell.has_window("splashscreen")) {
+    (void)shell.window_request("splashscreen", WindowOperation::hide);
+    auto destroyed = shell.window_request("splashscreen", WindowOperation::destroy);
+    if (!destroyed) return std::unexpected("failed to destroy splashscreen: " + destroyed.error());
+  }
+  if (shell.has_window("main")) {
+    (void)shell.window_request("main", WindowOperation::maximize);
+    auto shown = shell.window_request("main", WindowOperation::show);
+    if (!shown) return std::unexpected("failed to show main window: " + shown.error());
+    (void)shell.window_request("main", WindowOperation::focus);
+  }
+  return {};
+}
+
+std::expected<void, std::string> open_in_browser(std::string_view url) {
+  QUARN_TRY(std::string cleaned, clean_browser_url(url));
+  auto started = spawn_detached({"xdg-open", cleaned});
+  if (!started) return std::unexpected("Could not open the browser: " + started.error());
+  return {};
+}
+
+std::expected<void, std::string> set_taskbar_badge(ShellHandle& shell, std::uint32_t ahead,
+                                                   std::uint32_t behind, std::uint32_t changes) {
+  std::uint32_t count = saturating_add(saturating_add(ahead, behind), changes);
+  if (!shell.has_window("main")) return {};
+  std::optional<std::uint64_t> badge;
+  if (count != 0) badge = count;
+  auto set = shell.set_badge_count(badge);
+  if (!set) return std::unexpected("Could not set taskbar badge: " + set.error());
+  return {};
+}
+
+CommandResult close_splashscreen_command(CommandContext& call) {
+  auto done = close_splashscreen(call.shell);
+  if (!done) return std::unexpected(std::move(done.error()));
+  return nullptr;
+}
+
+CommandResult open_in_browser_command(CommandContext& call) {
+  QUARN_TRY(std::string url, read_arg<std::string>(call, "url"));
+  auto done = open_in_browser(url);
+  if (!done) return std::unexpected(std::move(done.error()));
+  return nullptr;
+}
+
+CommandResult set_sync_badge_command(CommandContext& call) {
+  QUARN_TRY(std::uint32_t ahead, read_arg<std::uint32_t>(call, "ahead"));
+  QUARN_TRY(std::uint32_t behind, read_arg<std::uint32_t>(call, "behind"));
+  QUARN_TRY(std::uint32_t changes, read_arg<std::uint32_t>(call, "changes"));
+  auto done = set_taskbar_badge(call.shell, ahead, behind, changes);
+  if (!done) return std::unexpected(std::move(done.error()));
+  return nullptr;
+}
+
+}  // namespace quarn

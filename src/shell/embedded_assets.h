@@ -1,0 +1,10 @@
+// The interface's files, generated into the program at build time.
+#pragma once
+
+#include "main/assets.h"
+
+namespace quarn {
+
+const AssetTable& embedded_assets();
+
+}  // namespace quarn

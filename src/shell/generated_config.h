@@ -1,0 +1,10 @@
+// The application configuration, generated into the program at build time.
+#pragma once
+
+#include "main/app_config.h"
+
+namespace quarn {
+
+AppConfig build_app_config();
+
+}  // namespace quarn

@@ -1,0 +1,40 @@
+// The desktop shell's built-in commands that the interface uses: the main
+// window's controls and notifications and the application's version.
+import { bridge, type UnlistenFn } from './bridge';
+
+export const CLOSE_REQUESTED_EVENT = 'quarn://close-requested';
+export const RESIZED_EVENT = 'quarn://resize';
+
+function windowCommand<T>(command: string): Promise<T> {
+  return bridge().invoke(`plugin:window|${command}`, { label: 'main' }) as Promise<T>;
+}
+
+export const mainWindow = {
+  isMaximized: () => windowCommand<boolean>('is_maximized'),
+  minimize: () => windowCommand<null>('minimize'),
+  toggleMaximize: () => windowCommand<null>('toggle_maximize'),
+  close: () => windowCommand<null>('close'),
+  destroy: () => windowCommand<null>('destroy'),
+  startDragging: () => windowCommand<null>('start_dragging'),
+  onResized(handler: () => void): Promise<UnlistenFn> {
+    return bridge().listen(RESIZED_EVENT, () => handler(), 'main');
+  },
+  // The close is never held back: the handler runs, then the window goes.
+  onCloseRequested(handler: () => void): Promise<UnlistenFn> {
+    return bridge().listen(
+      CLOSE_REQUESTED_EVENT,
+      () => {
+        try {
+          handler();
+        } finally {
+          void mainWindow.destroy().catch(() => undefined);
+        }
+      },
+      'main',
+    );
+  },
+};
+
+export function appVersion(): Promise<string> {
+  return bridge().invoke('plugin:app|version') as Promise<string>;
+}
