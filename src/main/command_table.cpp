@@ -2,6 +2,8 @@
 // Inline commands do short work on the main thread; tasks run on the pool.
 #include <array>
 
+#include "git/commit.h"
+#include "git/status.h"
 #include "main/dispatcher.h"
 #include "main/startup.h"
 
@@ -9,10 +11,16 @@ namespace quarn {
 namespace {
 
 constexpr auto inline_call = CommandMode::inline_call;
+constexpr auto task = CommandMode::task;
 
 constexpr std::array commands{
     CommandEntry{"take_startup_repository", inline_call, take_startup_repository_command},
     CommandEntry{"take_startup_clone", inline_call, take_startup_clone_command},
+    CommandEntry{"get_status", task, get_status_command},
+    CommandEntry{"commit", task, commit_command},
+    CommandEntry{"amend_commit", task, amend_commit_command},
+    CommandEntry{"undo_last_commit", task, undo_last_commit_command},
+    CommandEntry{"last_commit_message", task, last_commit_message_command},
 };
 
 }  // namespace
