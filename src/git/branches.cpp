@@ -1,8 +1,8 @@
 #include "git/branches.h"
 
-#include "git/blocking_work.h"
 #include "git/repo.h"
 #include "git/runner.h"
+#include "git/status.h"
 #include "git/text_lines.h"
 #include "main/text.h"
 
