@@ -2,8 +2,12 @@
 // Inline commands do short work on the main thread; tasks run on the pool.
 #include <array>
 
+#include "git/branches.h"
 #include "git/commit.h"
+#include "git/files.h"
+#include "git/stashes.h"
 #include "git/status.h"
+#include "git/tags.h"
 #include "main/dispatcher.h"
 #include "main/startup.h"
 
@@ -21,6 +25,10 @@ constexpr std::array commands{
     CommandEntry{"amend_commit", task, amend_commit_command},
     CommandEntry{"undo_last_commit", task, undo_last_commit_command},
     CommandEntry{"last_commit_message", task, last_commit_message_command},
+    CommandEntry{"list_repository_files", task, list_repository_files_command},
+    CommandEntry{"list_branches", task, list_branches_command},
+    CommandEntry{"list_tags", task, list_tags_command},
+    CommandEntry{"list_stashes", task, list_stashes_command},
 };
 
 }  // namespace
