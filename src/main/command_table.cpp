@@ -2,9 +2,12 @@
 // Inline commands do short work on the main thread; tasks run on the pool.
 #include <array>
 
+#include "git/blame.h"
 #include "git/branches.h"
 #include "git/commit.h"
 #include "git/files.h"
+#include "git/history.h"
+#include "git/reflog.h"
 #include "git/stashes.h"
 #include "git/status.h"
 #include "git/tags.h"
@@ -29,6 +32,9 @@ constexpr std::array commands{
     CommandEntry{"list_branches", task, list_branches_command},
     CommandEntry{"list_tags", task, list_tags_command},
     CommandEntry{"list_stashes", task, list_stashes_command},
+    CommandEntry{"list_commits", task, list_commits_command},
+    CommandEntry{"get_file_blame", task, get_file_blame_command},
+    CommandEntry{"list_reflog", task, list_reflog_command},
 };
 
 }  // namespace
