@@ -4,6 +4,7 @@
 
 #include "git/blame.h"
 #include "git/branches.h"
+#include "git/cancellation.h"
 #include "git/commit.h"
 #include "git/files.h"
 #include "git/history.h"
@@ -35,6 +36,8 @@ constexpr std::array commands{
     CommandEntry{"list_commits", task, list_commits_command},
     CommandEntry{"get_file_blame", task, get_file_blame_command},
     CommandEntry{"list_reflog", task, list_reflog_command},
+    CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},
+    CommandEntry{"cancel_code_search", inline_call, cancel_code_search_command},
 };
 
 }  // namespace
