@@ -313,8 +313,8 @@ std::expected<std::vector<CommitInfo>, std::string> read_commit_graph(
     std::optional<std::uint32_t> skip) {
   // An unborn HEAD has no history to show; that is not an error.
   if (!resolve_commit(root, "HEAD")) return std::vector<CommitInfo>();
-  std::uint32_t page_size = limit ? std::clamp<std::uint32_t>(*limit, 1, max_page_size)
-                                  : default_page_size;
+  std::uint32_t page_size =
+      limit ? std::clamp<std::uint32_t>(*limit, 1, max_page_size) : default_page_size;
   std::uint32_t skipped = std::min(skip.value_or(0), max_skip);
   auto output = run_git(root, commit_log_arguments(page_size, skipped));
   if (!output) return std::unexpected(std::move(output.error()));

@@ -4,6 +4,7 @@
 
 #include "git/blame.h"
 #include "git/branches.h"
+#include "git/bundle.h"
 #include "git/cancellation.h"
 #include "git/commit.h"
 #include "git/files.h"
@@ -29,6 +30,9 @@ constexpr std::array commands{
     CommandEntry{"amend_commit", task, amend_commit_command},
     CommandEntry{"undo_last_commit", task, undo_last_commit_command},
     CommandEntry{"last_commit_message", task, last_commit_message_command},
+    CommandEntry{"open_repository_bundle", task, open_repository_bundle_command},
+    CommandEntry{"open_repository", task, open_repository_command},
+    CommandEntry{"init_repository", task, init_repository_command},
     CommandEntry{"list_repository_files", task, list_repository_files_command},
     CommandEntry{"list_branches", task, list_branches_command},
     CommandEntry{"list_tags", task, list_tags_command},

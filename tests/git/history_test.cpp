@@ -309,8 +309,8 @@ TEST(ListCommits, ReadsTheGraphOfEveryRefWithFilesRenamesAndDecorations) {
   const CommitInfo* merge = find_by_summary(commits, "merge side");
   ASSERT_NE(merge, nullptr);
   EXPECT_EQ(merge->refs, (std::vector<std::string>{"tag: v1", "origin/main", "main"}));
-  EXPECT_EQ(merge->parents, (std::vector<std::string>{rev_parse(path, "main~1"),
-                                                       rev_parse(path, "side")}));
+  EXPECT_EQ(merge->parents,
+            (std::vector<std::string>{rev_parse(path, "main~1"), rev_parse(path, "side")}));
   EXPECT_TRUE(merge->files.empty());
   EXPECT_EQ(merge->hash, rev_parse(path, "main"));
   EXPECT_EQ(merge->short_hash, run_git_in(path, {"rev-parse", "--short", "main"}).substr(0, 7));
@@ -406,14 +406,17 @@ TEST(ListCommits, UserConfigurationDoesNotChangeTheOutput) {
       "\nauthor S <s@x> 1700000000 +0000\ncommitter S <s@x> 1700000000 +0000\n"
       "gpgsig -----BEGIN PGP SIGNATURE-----\n \n iQEzBAABCAAdFiEE\n -----END PGP SIGNATURE-----\n"
       "\nsigned\n";
-  auto signed_commit = run_git_with_input(path, {"hash-object", "-t", "commit", "-w", "--stdin"},
-                                          object);
+  auto signed_commit =
+      run_git_with_input(path, {"hash-object", "-t", "commit", "-w", "--stdin"}, object);
   ASSERT_TRUE(signed_commit.has_value()) << signed_commit.error();
   run_git_in(path, {"update-ref", "refs/heads/signed", std::string(trim(*signed_commit))});
-  for (std::vector<std::string> setting :
-       {std::vector<std::string>{"log.showSignature", "true"}, {"color.ui", "always"},
-        {"color.diff", "always"}, {"log.abbrevCommit", "true"}, {"diff.renames", "false"},
-        {"log.showRoot", "false"}, {"format.pretty", "oneline"}}) {
+  for (std::vector<std::string> setting : {std::vector<std::string>{"log.showSignature", "true"},
+                                           {"color.ui", "always"},
+                                           {"color.diff", "always"},
+                                           {"log.abbrevCommit", "true"},
+                                           {"diff.renames", "false"},
+                                           {"log.showRoot", "false"},
+                                           {"format.pretty", "oneline"}}) {
     run_git_in(path, {"config", setting[0], setting[1]});
   }
   std::vector<CommitInfo> commits = read_all(path);
@@ -474,8 +477,9 @@ TEST(ListCommits, AnswersThroughTheCommandWithItsErrors) {
     std::string args;
     std::string message_start;
   } cases[] = {
-      {"{}", "invalid args `path` for command `list_commits`: command list_commits missing "
-             "required key path"},
+      {"{}",
+       "invalid args `path` for command `list_commits`: command list_commits missing "
+       "required key path"},
       {R"({"path":)" + path_json + R"(,"limit":-1})",
        "invalid args `limit` for command `list_commits`: invalid value: integer `-1`, expected "
        "u32"},
