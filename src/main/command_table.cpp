@@ -5,6 +5,8 @@
 #include "git/blame.h"
 #include "git/history.h"
 #include "git/reflog.h"
+#include "git/commit.h"
+#include "git/status.h"
 #include "main/dispatcher.h"
 #include "main/startup.h"
 
@@ -20,6 +22,11 @@ constexpr std::array commands{
     CommandEntry{"list_commits", task, list_commits_command},
     CommandEntry{"get_file_blame", task, get_file_blame_command},
     CommandEntry{"list_reflog", task, list_reflog_command},
+    CommandEntry{"get_status", task, get_status_command},
+    CommandEntry{"commit", task, commit_command},
+    CommandEntry{"amend_commit", task, amend_commit_command},
+    CommandEntry{"undo_last_commit", task, undo_last_commit_command},
+    CommandEntry{"last_commit_message", task, last_commit_message_command},
 };
 
 }  // namespace
