@@ -4,6 +4,7 @@
 
 #include "git/repo.h"
 #include "git/runner.h"
+#include "main/command.h"
 #include "main/text.h"
 
 namespace quarn {

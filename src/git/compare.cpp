@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "git/cancellable.h"
 #include "git/repo.h"
 #include "git/runner.h"
 #include "main/text.h"

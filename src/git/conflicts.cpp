@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "git/path_batches.h"
+#include "git/cancellable.h"
 #include "git/process.h"
 #include "git/repo.h"
 #include "git/runner.h"
@@ -192,6 +192,14 @@ std::expected<std::string, std::string> worktree_file_path(const std::string& ro
   // Follows every symbolic link that exists on the way, so a link that
   // points out of the tree (or into the git directory) is caught here.
   fs::path resolved = fs::weakly_canonical(canonical_root / relative, error);
+  // A dangling link is left as it is by weakly_canonical; where it points
+  // matters all the same, because reading or writing goes through it.
+  for (int hops = 0; !error && fs::is_symlink(resolved); ++hops) {
+    if (hops == 40) return std::unexpected(outside_worktree_message(file));
+    fs::path target = fs::read_symlink(resolved, error);
+    if (target.is_relative()) target = resolved.parent_path() / target;
+    if (!error) resolved = fs::weakly_canonical(target, error);
+  }
   if (error) return std::unexpected(outside_worktree_message(file));
   if (!stays_below_root(resolved.lexically_relative(canonical_root)))
     return std::unexpected(outside_worktree_message(file));
@@ -279,7 +287,8 @@ std::expected<RepoStatus, std::string> resolve_conflict_side(const std::string& 
                                                              const std::string& side) {
   QUARN_TRY(std::string root, root_checking_file(path, file));
   QUARN_TRY(std::string_view option, conflict_side_option(side));
-  QUARN_TRY(std::string target, worktree_file_path(root, file));
+  if (auto checked = worktree_file_path(root, file); !checked)
+    return std::unexpected(std::move(checked.error()));
   QUARN_TRY(std::string ignored,
             run_git_in_path_batches(root, checkout_side_arguments(option), {file}));
   return stage_and_read_status(root, file);

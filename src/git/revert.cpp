@@ -5,7 +5,7 @@
 #include "git/branch_names.h"
 #include "git/conflicts.h"
 #include "git/merge.h"
-#include "git/path_batches.h"
+#include "git/cancellable.h"
 #include "git/repo.h"
 #include "git/runner.h"
 
