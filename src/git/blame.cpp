@@ -5,6 +5,8 @@
 #include <unordered_map>
 
 #include "git/object_name.h"
+#include "git/repo.h"
+#include "git/runner.h"
 #include "main/text.h"
 
 namespace quarn {
@@ -87,7 +89,8 @@ void to_json(Json& json, const FileBlame& blame) {
 }
 
 std::vector<std::string> blame_arguments(const std::string& file) {
-  return {"blame", "--line-porcelain", "--", file};
+  // The file is one literal path, never a pattern.
+  return {std::string(literal_pathspecs), "blame", "--line-porcelain", "--", file};
 }
 
 std::vector<BlameLine> parse_blame_porcelain(std::string_view output) {
@@ -158,6 +161,26 @@ std::vector<BlameLine> parse_blame_porcelain(std::string_view output) {
     }
   }
   return lines;
+}
+
+std::expected<FileBlame, std::string> get_file_blame(const std::string& path,
+                                                     const std::string& file) {
+  auto root = resolve_repo_root(path);
+  if (!root) return std::unexpected(std::move(root.error()));
+  if (file.empty()) return std::unexpected("File list contains an empty path.");
+  if (!resolve_commit(*root, "HEAD")) return std::unexpected("Repository has no commits yet.");
+  auto output = run_git(*root, blame_arguments(file));
+  if (!output) {
+    return std::unexpected("Could not load blame for '" + file + "': " + output.error());
+  }
+  return FileBlame{file, parse_blame_porcelain(*output)};
+}
+
+CommandResult get_file_blame_command(CommandContext& call) {
+  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
+  QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
+  QUARN_TRY(auto blame, get_file_blame(path, file));
+  return Json(blame);
 }
 
 }  // namespace quarn

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "git/object_name.h"
+#include "git/repo.h"
+#include "git/runner.h"
 #include "main/text.h"
 
 namespace quarn {
@@ -294,6 +296,48 @@ std::set<std::string> parse_notes_list(std::string_view output) {
     rest.remove_prefix(end + 1);
   }
   return noted;
+}
+
+std::expected<std::optional<std::set<std::string>>, std::string> read_noted_commits(
+    const std::string& root) {
+  auto exists = git_ref_exists(root, "refs/notes/commits");
+  if (!exists) return std::unexpected(std::move(exists.error()));
+  if (!*exists) return std::optional<std::set<std::string>>();
+  auto listing = run_git(root, {"notes", "--ref", "refs/notes/commits", "list"});
+  if (!listing) return std::unexpected(std::move(listing.error()));
+  return std::optional<std::set<std::string>>(parse_notes_list(*listing));
+}
+
+std::expected<std::vector<CommitInfo>, std::string> read_commit_graph(
+    const std::string& root, std::optional<std::uint32_t> limit,
+    std::optional<std::uint32_t> skip) {
+  // An unborn HEAD has no history to show; that is not an error.
+  if (!resolve_commit(root, "HEAD")) return std::vector<CommitInfo>();
+  std::uint32_t page_size = limit ? std::clamp<std::uint32_t>(*limit, 1, max_page_size)
+                                  : default_page_size;
+  std::uint32_t skipped = std::min(skip.value_or(0), max_skip);
+  auto output = run_git(root, commit_log_arguments(page_size, skipped));
+  if (!output) return std::unexpected(std::move(output.error()));
+  auto commits = parse_commit_log(*output);
+  if (!commits) return std::unexpected(std::move(commits.error()));
+  auto marked = mark_commits_with_notes(root, std::span<CommitInfo>(*commits));
+  if (!marked) return std::unexpected(std::move(marked.error()));
+  return commits;
+}
+
+CommandResult list_commits_command(CommandContext& call) {
+  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
+  QUARN_TRY(auto limit, read_arg<std::optional<std::uint32_t>>(call, "limit"));
+  QUARN_TRY(auto skip, read_arg<std::optional<std::uint32_t>>(call, "skip"));
+  try {
+    auto root = resolve_repo_root(path);
+    if (!root) return std::unexpected(std::move(root.error()));
+    auto commits = read_commit_graph(*root, limit, skip);
+    if (!commits) return std::unexpected(std::move(commits.error()));
+    return Json(*commits);
+  } catch (const std::exception& error) {
+    return std::unexpected(std::string("Could not load commit history: ") + error.what());
+  }
 }
 
 }  // namespace quarn

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "git/object_name.h"
+#include "git/repo.h"
+#include "git/runner.h"
 #include "main/text.h"
 
 namespace quarn {
@@ -11,6 +13,8 @@ namespace {
 
 constexpr std::string_view reflog_format = "--format=%H%x00%h%x00%aI%x00%gD%x00%an%x00%gs";
 constexpr std::size_t reflog_field_count = 6;
+constexpr std::uint32_t default_limit = 250;
+constexpr std::uint32_t max_limit = 1000;
 constexpr std::string_view unexpected_record_message = "Git returned an unexpected reflog record.";
 
 // The fixed-shape fields may carry stray line breaks or blanks around them.
@@ -68,6 +72,23 @@ std::expected<std::vector<ReflogEntry>, std::string> parse_reflog(std::string_vi
     entries.push_back(std::move(entry));
   }
   return entries;
+}
+
+std::expected<std::vector<ReflogEntry>, std::string> list_reflog(
+    const std::string& path, std::optional<std::uint32_t> limit) {
+  auto root = resolve_repo_root(path);
+  if (!root) return std::unexpected(std::move(root.error()));
+  std::uint32_t count = limit ? std::clamp<std::uint32_t>(*limit, 1, max_limit) : default_limit;
+  auto output = run_git(*root, reflog_arguments(count));
+  if (!output) return std::unexpected(std::move(output.error()));
+  return parse_reflog(*output);
+}
+
+CommandResult list_reflog_command(CommandContext& call) {
+  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
+  QUARN_TRY(auto limit, read_arg<std::optional<std::uint32_t>>(call, "limit"));
+  QUARN_TRY(auto entries, list_reflog(path, limit));
+  return Json(entries);
 }
 
 }  // namespace quarn

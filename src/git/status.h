@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <expected>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,12 @@ struct StatusFile {
   std::optional<FileStatus> unstaged;
   bool operator==(const StatusFile&) const = default;
 };
+
+// Readable test failures and log lines.
+std::string describe_status_file(const StatusFile& file);
+inline void PrintTo(const StatusFile& file, std::ostream* out) {
+  *out << describe_status_file(file);
+}
 
 struct RepoStatus {
   std::string repo_path;
@@ -98,6 +106,19 @@ void pair_unstaged_renames(std::vector<StatusFile>& files, const ObjectPaths& in
 bool is_rebase_editor_copy_path(std::string_view path);
 
 std::expected<RepoStatus, std::string> read_repository_status(const std::string& root);
+
+// Runs a command's blocking body; should the body itself break down (throw)
+// rather than answer, the answer is "{context}: {what happened}".
+template <typename Body>
+CommandResult run_blocking_work(std::string_view context, Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    return std::unexpected(std::string(context) + ": " + error.what());
+  } catch (...) {
+    return std::unexpected(std::string(context) + ": the worker task stopped unexpectedly");
+  }
+}
 
 CommandResult get_status_command(CommandContext& call);
 

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# list_commits and get_file_blame through quarn-invoke against the git runs
+# they stand for, side by side in one hyperfine run each, on a synthetic
+# repository of 100,000 commits (with merges) and 10,000 files. The
+# repository is generated once with git fast-import and kept under
+# build/bench-repos/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+invoke=$PWD/build/quarn-invoke
+commits=${HISTORY_BENCH_COMMITS:-100000}
+runs=${HISTORY_BENCH_RUNS:-10}
+repo=$PWD/build/bench-repos/history-$commits
+stamp=$repo/.quarn-generator
+generator_sum=$(sha256sum bench/history_repo.pl | cut -c1-16)
+
+export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null LC_ALL=C
+
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$generator_sum" ]; then
+  echo "history: generating $repo (once)"
+  rm -rf "$repo"
+  mkdir -p "$repo"
+  git init -q -b main "$repo"
+  perl bench/history_repo.pl "$commits" | git -C "$repo" fast-import --quiet
+  git -C "$repo" symbolic-ref HEAD refs/heads/main
+  git -C "$repo" reset -q --hard main
+  # As "git gc" leaves a busy repository: one pack and a commit-graph.
+  git -C "$repo" repack -adq
+  git -C "$repo" commit-graph write --reachable
+  echo "$generator_sum" >"$stamp"
+fi
+
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+
+log_format='--pretty=format:%x1e%H%x00%h%x00%aI%x00%P%x00%D%x00%an%x00%ae%x00%s%x00'
+git_log_runs() {
+  local limit=$1
+  printf '%s' "git -C $repo rev-parse --show-toplevel >/dev/null && \
+git -C $repo rev-parse --verify --quiet 'HEAD^{commit}' >/dev/null && \
+git -C $repo log --no-show-signature --no-color --no-ext-diff --branches --remotes --tags HEAD \
+--topo-order --decorate=short --name-status -M -z --root '$log_format' --skip 0 -n $limit >/dev/null && \
+git -C $repo show-ref --verify --quiet refs/notes/commits && \
+git -C $repo notes --ref refs/notes/commits list >/dev/null"
+}
+
+# Mean time of command A over command B from a hyperfine export.
+ratio() {
+  perl -MJSON::PP -e '
+    local $/; my $r = decode_json(<STDIN>)->{results};
+    printf "%.3f\n", $r->[0]{mean} / $r->[1]{mean};' <"$1"
+}
+
+report=()
+for limit in 100 5000; do
+  echo "== list_commits, $limit commits with their files"
+  hyperfine -N --warmup 2 --runs "$runs" --export-json "$results/log-$limit.json" \
+    -n "quarn list_commits $limit" "$invoke list_commits {\"path\":\"$repo\",\"limit\":$limit}" \
+    -n "git runs" "sh -c \"$(git_log_runs "$limit")\""
+  report+=("list_commits $limit: $(ratio "$results/log-$limit.json") x the git runs (goal <= 1.3)")
+done
+
+echo "== get_file_blame, 5,000 lines and 1,000 commits"
+hyperfine -N --warmup 1 --runs "$runs" --export-json "$results/blame.json" \
+  -n "quarn get_file_blame" "$invoke get_file_blame {\"path\":\"$repo\",\"file\":\"blame/target.txt\"}" \
+  -n "git blame --porcelain" "git -C $repo blame --porcelain -- blame/target.txt"
+report+=("get_file_blame: $(ratio "$results/blame.json") x git blame --porcelain (goal <= 1.2)")
+
+echo "== ratios"
+printf '%s\n' "${report[@]}"
