@@ -7,6 +7,7 @@
 
 #include "git/cancel_scope.h"
 #include "git/cancellable.h"
+#include "git/compare.h"
 #include "git/file_history.h"
 #include "git/git_batch.h"
 #include "git/object_name.h"
@@ -70,37 +71,11 @@ std::string lower_ascii(std::string_view text) {
   return lowered;
 }
 
-std::string to_lf_line_endings(std::string_view text) {
-  std::string result;
-  result.reserve(text.size());
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != '\r') {
-      result += text[at];
-      continue;
-    }
-    result += '\n';
-    if (at + 1 < text.size() && text[at + 1] == '\n') ++at;
-  }
-  return result;
-}
-
 // A file's content as text: absent for binary content.
 std::optional<std::string> content_text(std::string_view bytes) {
   if (bytes.substr(0, binary_probe_bytes).find('\0') != std::string_view::npos)
     return std::nullopt;
-  return to_lf_line_endings(to_valid_utf8(bytes));
-}
-
-// The one-off reader for names a batch line cannot carry and for objects
-// that are not blobs: what "git show REV:PATH" prints, or absent.
-std::expected<std::optional<std::string>, std::string> show_text_at_revision(
-    const std::string& root, const std::string& object_name) {
-  ProcessSpec spec = git_command();
-  spec.arg("-C").arg(root).arg("show").arg(object_name);
-  auto output = run_git_command(spec);
-  if (!output) return std::unexpected(std::move(output.error()));
-  if (!output->success()) return std::optional<std::string>();
-  return content_text(output->stdout_bytes);
+  return normalize_line_endings(to_valid_utf8(bytes));
 }
 
 // "<id> <type> <size>" of an object "cat-file --batch" found.
@@ -150,7 +125,7 @@ class TextReader {
     std::string object_name = revision + ":" + path;
     // A batch request is one line; git also drops a CR before its end.
     if (path.find_first_of("\r\n") != std::string::npos)
-      return show_text_at_revision(root_, object_name);
+      return read_text_at_revision(root_, revision, path);
     if (!process_) {
       auto started = GitBatchProcess::start(root_, {"cat-file", "--batch"});
       if (!started) return std::unexpected(std::move(started.error()));
@@ -166,7 +141,7 @@ class TextReader {
     auto header = parse_object_header(std::string_view(*answer).substr(0, newline));
     if (!header) return std::optional<std::string>();
     // Trees and other objects print differently through "show".
-    if (header->type != "blob") return show_text_at_revision(root_, object_name);
+    if (header->type != "blob") return read_text_at_revision(root_, revision, path);
     return content_text(std::string_view(*answer).substr(newline + 1, header->size));
   }
 
@@ -174,16 +149,6 @@ class TextReader {
   const std::string& root_;
   std::optional<GitBatchProcess> process_;
 };
-
-std::expected<std::vector<std::string>, std::string> read_parents_alone(const std::string& root,
-                                                                        const std::string& commit) {
-  auto output = run_git(root, {"rev-list", "--parents", "-n", "1", commit});
-  if (!output) return std::unexpected(std::move(output.error()));
-  std::vector<std::string> parents;
-  auto words = split_words(to_valid_utf8(*output));
-  for (std::size_t index = 1; index < words.size(); ++index) parents.emplace_back(words[index]);
-  return parents;
-}
 
 // Parents of the candidate commits, read ahead in growing slices so a search
 // that stops early reads few and a long one starts few processes.
@@ -199,7 +164,7 @@ class ParentReader {
       if (!loaded) return std::unexpected(std::move(loaded.error()));
     }
     auto found = parents_.find(commit);
-    if (found == parents_.end()) return read_parents_alone(root_, commit);
+    if (found == parents_.end()) return read_commit_parents(root_, commit);
     return found->second;
   }
 
@@ -496,7 +461,7 @@ std::expected<std::vector<SearchMatch>, std::string> search(
     std::optional<bool> case_sensitive, std::optional<std::uint32_t> limit,
     const std::optional<std::string>& search_id) {
   QUARN_TRY(auto root, resolve_repo_root(path));
-  std::string query = to_lf_line_endings(raw_query);
+  std::string query = normalize_line_endings(raw_query);
   std::size_t first = query.find_first_not_of('\n');
   query = first == std::string::npos ? std::string()
                                      : query.substr(first, query.find_last_not_of('\n') - first + 1);
