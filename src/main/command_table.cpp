@@ -4,6 +4,7 @@
 
 #include "git/bisect.h"
 #include "git/blame.h"
+#include "git/cancellation.h"
 #include "git/code_search.h"
 #include "git/commit.h"
 #include "git/compare.h"
@@ -60,6 +61,8 @@ constexpr std::array commands{
     CommandEntry{"start_bisect", task, start_bisect_command},
     CommandEntry{"mark_bisect", task, mark_bisect_command},
     CommandEntry{"reset_bisect", task, reset_bisect_command},
+    CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},
+    CommandEntry{"cancel_code_search", inline_call, cancel_code_search_command},
 };
 
 }  // namespace
