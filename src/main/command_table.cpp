@@ -16,8 +16,10 @@
 #include "git/history.h"
 #include "git/merge.h"
 #include "git/notes.h"
+#include "git/patch.h"
 #include "git/reflog.h"
 #include "git/revert.h"
+#include "git/staging.h"
 #include "git/stashes.h"
 #include "git/status.h"
 #include "git/tags.h"
@@ -33,7 +35,13 @@ constexpr auto task = CommandMode::task;
 constexpr std::array commands{
     CommandEntry{"take_startup_repository", inline_call, take_startup_repository_command},
     CommandEntry{"take_startup_clone", inline_call, take_startup_clone_command},
+    CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},
+    CommandEntry{"cancel_code_search", inline_call, cancel_code_search_command},
     CommandEntry{"get_status", task, get_status_command},
+    CommandEntry{"stage_files", task, stage_files_command},
+    CommandEntry{"unstage_files", task, unstage_files_command},
+    CommandEntry{"restore_files", task, restore_files_command},
+    CommandEntry{"untrack_paths", task, untrack_paths_command},
     CommandEntry{"commit", task, commit_command},
     CommandEntry{"amend_commit", task, amend_commit_command},
     CommandEntry{"undo_last_commit", task, undo_last_commit_command},
@@ -75,6 +83,9 @@ constexpr std::array commands{
     CommandEntry{"reset_bisect", task, reset_bisect_command},
     CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},
     CommandEntry{"cancel_code_search", inline_call, cancel_code_search_command},
+    CommandEntry{"get_file_patch", task, get_file_patch_command},
+    CommandEntry{"get_file_restore_patch", task, get_file_restore_patch_command},
+    CommandEntry{"apply_file_patch", task, apply_file_patch_command},
 };
 
 }  // namespace
