@@ -13,14 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "git/file_status.h"
 #include "main/command.h"
 #include "main/json.h"
 
 namespace quarn {
-
-enum class FileStatus { modified, added, deleted, renamed, untracked, conflicted, unknown };
-
-std::string_view file_status_text(FileStatus status);
 
 struct StatusFile {
   std::string path;

@@ -2,16 +2,32 @@
 // Inline commands do short work on the main thread; tasks run on the pool.
 #include <array>
 
+#include "git/bisect.h"
+#include "git/blame.h"
+#include "git/branches.h"
+#include "git/bundle.h"
 #include "git/cancellation.h"
+#include "git/code_search.h"
 #include "git/commit.h"
 #include "git/credentials.h"
+#include "git/compare.h"
+#include "git/conflicts.h"
+#include "git/file_history.h"
+#include "git/files.h"
+#include "git/history.h"
+#include "git/merge.h"
+#include "git/notes.h"
 #include "git/patch.h"
+#include "git/reflog.h"
+#include "git/revert.h"
 #include "git/staging.h"
+#include "git/stashes.h"
 #include "git/status.h"
 #include "git/blame.h"
 #include "git/history.h"
 #include "git/reflog.h"
 #include "main/desktop_commands.h"
+#include "git/tags.h"
 #include "main/dispatcher.h"
 #include "main/startup.h"
 
@@ -41,6 +57,43 @@ constexpr std::array commands{
     CommandEntry{"amend_commit", task, amend_commit_command},
     CommandEntry{"undo_last_commit", task, undo_last_commit_command},
     CommandEntry{"last_commit_message", task, last_commit_message_command},
+    CommandEntry{"open_repository_bundle", task, open_repository_bundle_command},
+    CommandEntry{"open_repository", task, open_repository_command},
+    CommandEntry{"init_repository", task, init_repository_command},
+    CommandEntry{"list_repository_files", task, list_repository_files_command},
+    CommandEntry{"list_branches", task, list_branches_command},
+    CommandEntry{"list_tags", task, list_tags_command},
+    CommandEntry{"list_stashes", task, list_stashes_command},
+    CommandEntry{"list_commits", task, list_commits_command},
+    CommandEntry{"get_file_blame", task, get_file_blame_command},
+    CommandEntry{"list_reflog", task, list_reflog_command},
+    CommandEntry{"read_conflict", task, read_conflict_command},
+    CommandEntry{"resolve_conflict", task, resolve_conflict_command},
+    CommandEntry{"resolve_conflict_side", task, resolve_conflict_side_command},
+    CommandEntry{"merge_branch", task, merge_branch_command},
+    CommandEntry{"merge_continue", task, merge_continue_command},
+    CommandEntry{"merge_abort", task, merge_abort_command},
+    CommandEntry{"revert_commit", task, revert_commit_command},
+    CommandEntry{"restore_to_commit", task, restore_to_commit_command},
+    CommandEntry{"restore_file_from_commit", task, restore_file_from_commit_command},
+    CommandEntry{"restore_reflog_entry", task, restore_reflog_entry_command},
+    CommandEntry{"compare_commits", task, compare_commits_command},
+    CommandEntry{"compare_file_to_head", task, compare_file_to_head_command},
+    CommandEntry{"compare_file_to_parent", task, compare_file_to_parent_command},
+    CommandEntry{"diff_file_against_working_tree", task, diff_file_against_working_tree_command},
+    CommandEntry{"list_file_history", task, list_file_history_command},
+    CommandEntry{"search_code_introductions", task, search_code_introductions_command},
+    CommandEntry{"get_commit_note", task, get_commit_note_command},
+    CommandEntry{"set_commit_note", task, set_commit_note_command},
+    CommandEntry{"delete_commit_note", task, delete_commit_note_command},
+    CommandEntry{"fetch_commit_notes", task, fetch_commit_notes_command},
+    CommandEntry{"push_commit_notes", task, push_commit_notes_command},
+    CommandEntry{"get_bisect_state", task, get_bisect_state_command},
+    CommandEntry{"start_bisect", task, start_bisect_command},
+    CommandEntry{"mark_bisect", task, mark_bisect_command},
+    CommandEntry{"reset_bisect", task, reset_bisect_command},
+    CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},
+    CommandEntry{"cancel_code_search", inline_call, cancel_code_search_command},
     CommandEntry{"get_file_patch", task, get_file_patch_command},
     CommandEntry{"get_file_restore_patch", task, get_file_restore_patch_command},
     CommandEntry{"apply_file_patch", task, apply_file_patch_command},

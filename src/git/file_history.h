@@ -1,0 +1,70 @@
+// The history of one file or folder: the commits that touched it, newest
+// first, each with all of its changed files, its decorations, parents and
+// note flag; a single file's history follows renames. The newest entry of a
+// file also tells whether the working file still equals that version.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "git/cancellation.h"
+#include "git/git_batch.h"
+#include "git/history.h"
+#include "main/command.h"
+#include "main/json.h"
+
+namespace quarn {
+
+struct FileHistoryEntry {
+  CommitInfo commit;
+  bool matches_working_tree = false;
+};
+
+// The fields of CommitInfo, then `matches_working_tree`, in one object.
+void to_json(Json& json, const FileHistoryEntry& entry);
+
+// "\" becomes "/", then leading and trailing "/" are removed.
+std::string normalize_repo_path(std::string_view path);
+
+// The records of the history log (eight fields split by 0x1F, records ended
+// by 0x1E), without their file lists. Any record without exactly eight
+// fields fails the whole output with "Unexpected Git log entry: {}".
+std::expected<std::vector<CommitInfo>, std::string> parse_file_history_records(
+    std::string_view output);
+
+// The files one commit changed against its first parent (a root commit
+// against the empty tree; a merge commit lists none). One long-lived
+// "diff-tree --stdin" child answers every commit of a walk.
+class CommitFileLister {
+ public:
+  explicit CommitFileLister(std::string root) : root_(std::move(root)) {}
+  std::expected<std::vector<ChangedFile>, std::string> list(std::string_view commit,
+                                                            const BatchCheck& check = {});
+
+ private:
+  std::string root_;
+  std::optional<GitBatchProcess> process_;
+};
+
+// One commit's file list from its own git run.
+std::expected<std::vector<ChangedFile>, std::string> list_commit_files(std::string_view root,
+                                                                       std::string_view commit);
+
+std::expected<std::vector<CommitInfo>, std::string> parse_file_history_log(
+    const std::string& root, std::string_view output);
+
+std::expected<std::vector<CommitInfo>, std::string> read_file_history(
+    const std::string& root, const std::string& file, std::optional<std::uint32_t> limit,
+    const std::optional<CancelToken>& token);
+
+std::expected<std::vector<FileHistoryEntry>, std::string> mark_commits_matching_worktree(
+    const std::string& root, const std::string& file, std::vector<CommitInfo> commits,
+    const std::optional<CancelToken>& token);
+
+CommandResult list_file_history_command(CommandContext& call);
+
+}  // namespace quarn

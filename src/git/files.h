@@ -1,0 +1,40 @@
+// The repository file listing of the file explorer: every tracked file (also
+// those deleted from the working tree) and every untracked file no ignore
+// rule excludes, each with the state the status gives it, sorted by bytes.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "git/status.h"
+#include "main/command.h"
+#include "main/json.h"
+
+namespace quarn {
+
+struct RepositoryFile {
+  std::string path;
+  bool tracked = false;
+  std::optional<FileStatus> status;
+  bool operator==(const RepositoryFile&) const = default;
+};
+
+Json repository_file_json(const RepositoryFile& file);
+Json repository_files_json(const std::vector<RepositoryFile>& files);
+
+// The listing from the outputs of `ls-files -z -t --cached --deleted` and
+// `ls-files -z --others --exclude-standard`, merged with the status.
+std::vector<RepositoryFile> merge_repository_files(const RepoStatus& status,
+                                                   std::string_view tracked_output,
+                                                   std::string_view untracked_output);
+
+std::expected<std::vector<RepositoryFile>, std::string> list_repository_files(
+    const std::string& root, const RepoStatus& status);
+std::expected<std::vector<RepositoryFile>, std::string> load_file_tree(const std::string& root);
+
+CommandResult list_repository_files_command(CommandContext& call);
+
+}  // namespace quarn

@@ -1,0 +1,60 @@
+// Long-lived git children that answer one request after another over their
+// standard streams ("cat-file --batch", "diff-tree --stdin"), so a walk over
+// many commits and files starts a handful of processes instead of one per
+// object. The child is started from `git_command`, like every git run.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarn {
+
+// Called between waits for the child's answer; an error stops the exchange.
+using BatchCheck = std::function<std::expected<void, std::string>()>;
+
+class GitBatchProcess {
+ public:
+  // git -C root args...; the failure is "Could not start Git. Is Git
+  // installed? {}".
+  static std::expected<GitBatchProcess, std::string> start(std::string_view root,
+                                                           const std::vector<std::string>& args);
+  GitBatchProcess(GitBatchProcess&& other) noexcept;
+  GitBatchProcess& operator=(GitBatchProcess&& other) noexcept;
+  GitBatchProcess(const GitBatchProcess&) = delete;
+  GitBatchProcess& operator=(const GitBatchProcess&) = delete;
+  // The child only reads the repository, so it is killed, not asked to end.
+  ~GitBatchProcess();
+
+  // Returns the size of one whole answer at the start of the bytes read so
+  // far, or nothing while the answer is incomplete.
+  using AnswerEnd = std::function<std::optional<std::size_t>(std::string_view)>;
+
+  // Sends `request`, then reads until `answer_end` finds a whole answer and
+  // returns it. `check` runs at least every 60 ms while the child is silent.
+  // Errors: the check's, or "{context}: {detail}" when the child fails.
+  std::expected<std::string, std::string> exchange(std::string_view request,
+                                                   const AnswerEnd& answer_end,
+                                                   const BatchCheck& check,
+                                                   std::string_view context);
+
+ private:
+  GitBatchProcess() = default;
+  void stop();
+  std::string failure_detail();
+
+  pid_t pid_ = -1;
+  int input_fd_ = -1;
+  int output_fd_ = -1;
+  int error_fd_ = -1;
+  std::string output_;
+  std::string errors_;
+};
+
+}  // namespace quarn
