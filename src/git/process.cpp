@@ -5,12 +5,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -217,6 +219,7 @@ std::expected<ChildProcess, SystemError> ChildProcess::spawn(const ProcessSpec& 
 
   ChildProcess child;
   child.pid_ = pid;
+  child.pid_fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   std::swap(child.stdin_fd_, input.write_end);
   std::swap(child.stdout_fd_, output.read_end);
   std::swap(child.stderr_fd_, error_output.read_end);
@@ -234,6 +237,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   close_pipes();
   reap_if_running();
   pid_ = std::exchange(other.pid_, -1);
+  pid_fd_ = std::exchange(other.pid_fd_, -1);
   reaped_ = std::exchange(other.reaped_, false);
   stdin_fd_ = std::exchange(other.stdin_fd_, -1);
   stdout_fd_ = std::exchange(other.stdout_fd_, -1);
@@ -247,6 +251,7 @@ ChildProcess::~ChildProcess() {
 }
 
 void ChildProcess::close_pipes() {
+  close_fd(pid_fd_);
   close_fd(stdin_fd_);
   close_fd(stdout_fd_);
   close_fd(stderr_fd_);
@@ -288,6 +293,21 @@ std::expected<ExitStatus, SystemError> ChildProcess::wait() {
   if (result < 0) return std::unexpected(SystemError{errno});
   reaped_ = true;
   return decode_wait_status(status);
+}
+
+std::expected<std::optional<ExitStatus>, SystemError> ChildProcess::wait_for(
+    std::chrono::milliseconds timeout) {
+  if (pid_fd_ >= 0) {
+    pollfd watched{pid_fd_, POLLIN, 0};
+    if (::poll(&watched, 1, static_cast<int>(timeout.count())) < 0 && errno != EINTR) {
+      return std::unexpected(SystemError{errno});
+    }
+    return try_wait();
+  }
+  auto status = try_wait();
+  if (!status || status->has_value()) return status;
+  std::this_thread::sleep_for(timeout);
+  return try_wait();
 }
 
 std::expected<ProcessOutput, ChildFailure> ChildProcess::communicate(std::string_view input) {

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
@@ -95,6 +96,9 @@ class ChildProcess {
   // Non-blocking: the status once the child has ended, nullopt while it runs.
   std::expected<std::optional<ExitStatus>, SystemError> try_wait();
   std::expected<ExitStatus, SystemError> wait();
+  // Waits at most `timeout` for the child to end: its status, or nullopt
+  // while it still runs.
+  std::expected<std::optional<ExitStatus>, SystemError> wait_for(std::chrono::milliseconds timeout);
   // Forced termination; the caller still waits for the child.
   void kill();
 
@@ -104,6 +108,7 @@ class ChildProcess {
   void reap_if_running();
 
   pid_t pid_ = -1;
+  int pid_fd_ = -1;  // -1 where the kernel has no process descriptors
   bool reaped_ = false;
   int stdin_fd_ = -1;
   int stdout_fd_ = -1;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 
@@ -64,6 +65,17 @@ ProcessSpec git_command() {
   }
   spec.set_env("PATH", search_path);
   return spec;
+}
+
+std::string temp_directory() {
+  const char* directory = std::getenv("TMPDIR");
+  if (directory == nullptr || *directory == '\0') return "/tmp";
+  return directory;
+}
+
+std::uint64_t next_temp_file_number() {
+  static std::atomic<std::uint64_t> counter{0};
+  return counter.fetch_add(1);
 }
 
 std::string git_spawn_error(const SystemError& error) {

@@ -14,6 +14,7 @@
 // - nothing goes through a shell, and no child can prompt on a terminal.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -68,6 +69,12 @@ std::string git_failure_detail(const GitProcessOutput& output);
 std::string git_run_detail(const GitProcessOutput& output);
 // "{context}: {detail}" for a failed run.
 std::string git_failure_message(std::string_view context, const GitProcessOutput& output);
+
+// The directory for temporary files: TMPDIR when set and not empty, else /tmp.
+std::string temp_directory();
+// The process-wide counter shared by patch files and cancellable-run output
+// files: 0 first, then one more for every call.
+std::uint64_t next_temp_file_number();
 
 // "Could not start Git. Is Git installed? {}"
 std::string git_spawn_error(const SystemError& error);

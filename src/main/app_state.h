@@ -2,6 +2,7 @@
 // command that names them, each behind its own lock.
 #pragma once
 
+#include "git/cancellation.h"
 #include "main/startup.h"
 
 namespace quarn {
@@ -9,6 +10,7 @@ namespace quarn {
 struct AppState {
   StartupRepository startup_repository;
   StartupClone startup_clone;
+  SearchCancellationState search_cancellation;
 };
 
 }  // namespace quarn

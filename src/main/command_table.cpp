@@ -3,6 +3,7 @@
 #include <array>
 
 #include "git/blame.h"
+#include "git/cancellation.h"
 #include "git/commit.h"
 #include "git/compare.h"
 #include "git/conflicts.h"
@@ -45,6 +46,8 @@ constexpr std::array commands{
     CommandEntry{"compare_file_to_head", task, compare_file_to_head_command},
     CommandEntry{"compare_file_to_parent", task, compare_file_to_parent_command},
     CommandEntry{"diff_file_against_working_tree", task, diff_file_against_working_tree_command},
+    CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},
+    CommandEntry{"cancel_code_search", inline_call, cancel_code_search_command},
 };
 
 }  // namespace

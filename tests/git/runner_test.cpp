@@ -11,6 +11,7 @@
 namespace quarn {
 namespace {
 
+using test::FakeGit;
 using test::ScopedEnv;
 using test::TempDir;
 
@@ -19,20 +20,6 @@ using test::TempDir;
 std::vector<std::string> alias_run(const std::string& script) {
   return {"-c", "alias.quarn-test=!" + script, "quarn-test"};
 }
-
-// Puts a stand-in "git" first on PATH for one scope.
-class FakeGit {
- public:
-  explicit FakeGit(const std::string& script) {
-    test::write_file(dir_.path(), "git", "#!/bin/sh\n" + script);
-    ::chmod(dir_.join("git").c_str(), 0755);
-    env_.set("PATH", dir_.path() + ":" + std::getenv("PATH"));
-  }
-
- private:
-  TempDir dir_;
-  ScopedEnv env_;
-};
 
 TEST(RunGit, SuccessAnswersStandardOutputEvenWithWarnings) {
   auto repo = test::make_repo();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -223,6 +224,13 @@ ScopedEnv& ScopedEnv::unset(const std::string& name) {
   remember(name);
   ::unsetenv(name.c_str());
   return *this;
+}
+
+FakeGit::FakeGit(const std::string& script) {
+  write_file(dir_.path(), "git", "#!/bin/sh\n" + script);
+  ::chmod(dir_.join("git").c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  env_.set("PATH", dir_.path() + ":" + (path ? path : "/usr/bin:/bin"));
 }
 
 }  // namespace quarn::test
