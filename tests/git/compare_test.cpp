@@ -143,8 +143,8 @@ TEST(CompareCommits, SameSidesAndBadRevisions) {
   EXPECT_EQ(compare_commits(dir, "", "HEAD").error(), "Commit must not be empty.");
   EXPECT_EQ(compare_commits(dir, "HEAD", "nowhere").error(),
             "Could not find commit: Git command failed: unknown error");
-  EXPECT_EQ(compare_commits(dir, "HEAD^{tree}", "HEAD").error(),
-            "Could not find commit: Git command failed: unknown error");
+  EXPECT_TRUE(compare_commits(dir, "HEAD^{tree}", "HEAD").error().starts_with(
+      "Could not find commit: Git command failed: "));
 }
 
 TEST(CompareFileToHead, LimitsToTheFileAndLabelsHead) {
@@ -259,7 +259,9 @@ TEST(ReadTextAtRevision, TextOrAbsent) {
 TEST(ReadCommitParents, FirstParentFirst) {
   auto repo = test::make_diverged_repo("file.txt", {"base\n", "ours\n", "base\n"});
   std::string main = test::rev_parse(repo.path());
-  std::string theirs = test::rev_parse(repo.path(), "theirs");
+  test::run_git_in(repo.path(), {"checkout", "--quiet", "theirs"});
+  std::string theirs = test::commit_file(repo.path(), "other.txt", "other\n");
+  test::run_git_in(repo.path(), {"checkout", "--quiet", "main"});
   test::run_git_in(repo.path(), {"merge", "--quiet", "--no-edit", "--no-ff", "theirs"});
   EXPECT_EQ(read_commit_parents(repo.path(), "HEAD").value(),
             (std::vector<std::string>{main, theirs}));

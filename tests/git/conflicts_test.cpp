@@ -81,8 +81,8 @@ TEST(ReadConflict, TextConflictHasAllThreeStages) {
   EXPECT_EQ(conflict.theirs, "theirs text\n");
   EXPECT_EQ(conflict.ours_size, 5u);
   EXPECT_EQ(conflict.theirs_size, 12u);
-  EXPECT_EQ(write_json(conflict_file_json(conflict)).substr(0, 40),
-            R"({"path":"notes.txt","content":"<<<<<<< )");
+  EXPECT_TRUE(write_json(conflict_file_json(conflict))
+                  .starts_with(R"({"path":"notes.txt","content":"<<<<<<< HEAD\n)"));
 }
 
 TEST(ReadConflict, MissingStagesAreNull) {

@@ -97,9 +97,9 @@ TEST(RestoreFileFromCommit, RestoresOneFile) {
 
   EXPECT_EQ(restore_file_from_commit(repo.path(), "nowhere", "").error(),
             "File list contains an empty path.");
-  auto absent = restore_file_from_commit(repo.path(), old, "b.txt");
+  auto absent = restore_file_from_commit(repo.path(), old, "never.txt");
   ASSERT_FALSE(absent.has_value());
-  EXPECT_TRUE(absent.error().starts_with("Git command failed: error: pathspec 'b.txt'"))
+  EXPECT_TRUE(absent.error().starts_with("Git command failed: error: pathspec 'never.txt'"))
       << absent.error();
 }
 
