@@ -13,9 +13,7 @@ namespace {
 // Rename detection in every run so the three outputs pair up; a million lines
 // of context shows each changed text file whole; no external driver or text
 // conversion may change what the patch says.
-std::vector<std::string> name_status_arguments() {
-  return {"diff", "--name-status", "-M", "-z"};
-}
+std::vector<std::string> name_status_arguments() { return {"diff", "--name-status", "-M", "-z"}; }
 std::vector<std::string> numstat_arguments() { return {"diff", "--numstat", "-M", "-z"}; }
 std::vector<std::string> patch_arguments() {
   return {"diff", "--no-ext-diff", "--no-textconv", "-M", "--unified=1000000"};
@@ -59,7 +57,7 @@ std::expected<CommitComparison, std::string> run_comparison(
   QUARN_TRY(std::string numstat, run(numstat_arguments()));
   QUARN_TRY(std::string patch, run(patch_arguments()));
   QUARN_TRY(std::vector<FileStat> files, collect_file_stats(name_status, numstat));
-  return CommitComparison{sides.from_hash, sides.from_short,  sides.to_hash,
+  return CommitComparison{sides.from_hash, sides.from_short, sides.to_hash,
                           sides.to_short,  std::move(files), to_valid_utf8(patch)};
 }
 

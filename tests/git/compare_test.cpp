@@ -28,9 +28,8 @@ TEST(ParseCount, ReadsUnsigned32BitCountsOrZero) {
   struct Case {
     std::string_view text;
     std::uint32_t count;
-  } cases[] = {{" 12 ", 12},       {"+7", 7},          {"-", 0},          {"", 0},
-               {"4294967295", 4294967295u},            {"4294967296", 0}, {"1x", 0},
-               {"++1", 0},         {"\t0\n", 0},       {"-1", 0}};
+  } cases[] = {{" 12 ", 12},      {"+7", 7}, {"-", 0},   {"", 0},      {"4294967295", 4294967295u},
+               {"4294967296", 0}, {"1x", 0}, {"++1", 0}, {"\t0\n", 0}, {"-1", 0}};
   for (const Case& c : cases) EXPECT_EQ(parse_count(c.text), c.count) << c.text;
 }
 
@@ -48,9 +47,10 @@ TEST(ShortLabel, CountsCharactersNotBytes) {
 }
 
 TEST(ParseNumstat, PlainBinaryRenamedAndTruncated) {
-  auto records = parse_numstat_z("3\t1\ta.txt\0-\t-\tbin.dat\0"s
-                                 "2\t0\t\0old name.txt\0new name.txt\0"
-                                 "5\t5\t\0dangling\0"s);
+  auto records = parse_numstat_z(
+      "3\t1\ta.txt\0-\t-\tbin.dat\0"s
+      "2\t0\t\0old name.txt\0new name.txt\0"
+      "5\t5\t\0dangling\0"s);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].path, "a.txt");
   EXPECT_EQ(records[0].additions, 3u);
@@ -77,8 +77,9 @@ TEST(CollectFileStats, JoinsCountsByPathInNameStatusOrder) {
   EXPECT_EQ(stats[1].status, FileStatus::renamed);
   EXPECT_EQ(stats[1].additions, 2u);
   EXPECT_EQ(stats[2].additions, 0u);
-  EXPECT_EQ(write_json(file_stat_json(stats[1])),
-            R"({"path":"new.txt","old_path":"old.txt","status":"renamed","additions":2,"deletions":0})");
+  EXPECT_EQ(
+      write_json(file_stat_json(stats[1])),
+      R"({"path":"new.txt","old_path":"old.txt","status":"renamed","additions":2,"deletions":0})");
   EXPECT_EQ(collect_file_stats("M\0"s, "").error(), "Git diff entry without path: M");
 }
 
@@ -143,8 +144,9 @@ TEST(CompareCommits, SameSidesAndBadRevisions) {
   EXPECT_EQ(compare_commits(dir, "", "HEAD").error(), "Commit must not be empty.");
   EXPECT_EQ(compare_commits(dir, "HEAD", "nowhere").error(),
             "Could not find commit: Git command failed: unknown error");
-  EXPECT_TRUE(compare_commits(dir, "HEAD^{tree}", "HEAD").error().starts_with(
-      "Could not find commit: Git command failed: "));
+  EXPECT_TRUE(compare_commits(dir, "HEAD^{tree}", "HEAD")
+                  .error()
+                  .starts_with("Could not find commit: Git command failed: "));
 }
 
 TEST(CompareFileToHead, LimitsToTheFileAndLabelsHead) {
@@ -167,8 +169,8 @@ TEST(CompareFileToParent, RootCommitComparesWithTheEmptyTree) {
     test::run_git_in(repo.path(), {"init", "--quiet", "--initial-branch=main",
                                    std::string("--object-format=") + format});
     test::commit_file(repo.path(), "first.txt", "first\n");
-    std::string empty_tree = test::run_git_in(repo.path(), {"hash-object", "-t", "tree",
-                                                            "/dev/null"});
+    std::string empty_tree =
+        test::run_git_in(repo.path(), {"hash-object", "-t", "tree", "/dev/null"});
     empty_tree.pop_back();
     auto comparison = compare_file_to_parent(repo.path(), "HEAD", "first.txt", std::nullopt);
     ASSERT_TRUE(comparison.has_value()) << format << ": " << comparison.error();
@@ -273,17 +275,16 @@ TEST(ReadCommitParents, FirstParentFirst) {
 TEST(CompareCommands, AnswerThroughTheDispatcher) {
   History history = make_history();
   const std::string& dir = history.repo.path();
-  Json comparison = test::invoke_ok("compare_commits",
-                                    {{"path", dir}, {"from", history.first}, {"to", "HEAD"}});
+  Json comparison =
+      test::invoke_ok("compare_commits", {{"path", dir}, {"from", history.first}, {"to", "HEAD"}});
   std::vector<std::string> keys;
   for (const auto& [key, value] : comparison.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"from_hash", "from_short", "to_hash", "to_short",
                                             "files", "patch"}));
   EXPECT_TRUE(comparison.at("files").at(0).at("old_path").is_null());
-  Json parent = test::invoke_ok("compare_file_to_parent", {{"path", dir},
-                                                           {"commit", "HEAD"},
-                                                           {"file", "moved.txt"},
-                                                           {"oldFile", nullptr}});
+  Json parent = test::invoke_ok(
+      "compare_file_to_parent",
+      {{"path", dir}, {"commit", "HEAD"}, {"file", "moved.txt"}, {"oldFile", nullptr}});
   EXPECT_EQ(parent.at("files").size(), 1u);
   Json head = test::invoke_ok("compare_file_to_head",
                               {{"path", dir}, {"commit", history.first}, {"file", "README.md"}});
