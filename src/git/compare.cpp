@@ -1,5 +1,6 @@
 #include "git/compare.h"
 
+#include <unordered_map>
 #include <utility>
 
 #include "git/cancellable.h"
@@ -142,16 +143,17 @@ std::expected<std::vector<FileStat>, std::string> collect_file_stats(
     std::string_view name_status_output, std::string_view numstat_output) {
   QUARN_TRY(std::vector<ChangedFile> changed, parse_name_status(name_status_output));
   std::vector<NumstatRecord> counts = parse_numstat_z(numstat_output);
+  // The first record of a path wins; a map keeps large comparisons linear.
+  std::unordered_map<std::string_view, const NumstatRecord*> first_record;
+  first_record.reserve(counts.size());
+  for (const NumstatRecord& record : counts) first_record.emplace(record.path, &record);
   std::vector<FileStat> stats;
   stats.reserve(changed.size());
   for (ChangedFile& file : changed) {
     FileStat stat{std::move(file.path), std::move(file.old_path), file.status, 0, 0};
-    for (const NumstatRecord& record : counts) {
-      if (record.path == stat.path) {
-        stat.additions = record.additions;
-        stat.deletions = record.deletions;
-        break;
-      }
+    if (auto found = first_record.find(stat.path); found != first_record.end()) {
+      stat.additions = found->second->additions;
+      stat.deletions = found->second->deletions;
     }
     stats.push_back(std::move(stat));
   }

@@ -40,5 +40,22 @@ TEST(ValidateNewBranchName, Refusals) {
   }
 }
 
+TEST(NormalizeBranchName, AsksGitWithoutTrimming) {
+  EXPECT_EQ(normalize_branch_name("feature/x").value(), "feature/x");
+  EXPECT_EQ(normalize_branch_name(" x").error(),
+            "Invalid branch name: fatal: ' x' is not a valid branch name");
+}
+
+TEST(RequireLocalBranch, OnlyExistingLocalBranches) {
+  auto repo = test::make_repo_with_commit();
+  test::run_git_in(repo.path(), {"update-ref", "refs/remotes/origin/topic", "HEAD"});
+  EXPECT_EQ(require_local_branch(repo.path(), "  main ").value(), "main");
+  EXPECT_EQ(require_local_branch(repo.path(), "topic").error(),
+            "Local branch 'topic' was not found.");
+  EXPECT_EQ(require_local_branch(repo.path(), "\t").error(), "Branch name must not be empty.");
+  EXPECT_EQ(require_local_branch(repo.path(), "a..b").error(),
+            "Invalid branch name: fatal: 'a..b' is not a valid branch name");
+}
+
 }  // namespace
 }  // namespace quarn
