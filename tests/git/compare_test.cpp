@@ -6,6 +6,7 @@
 
 #include "support/conflict_fixture.h"
 #include "support/git_fixture.h"
+#include "support/invoke.h"
 
 namespace quarn {
 namespace {
@@ -275,25 +276,31 @@ TEST(ReadCommitParents, FirstParentFirst) {
 TEST(CompareCommands, AnswerThroughTheDispatcher) {
   History history = make_history();
   const std::string& dir = history.repo.path();
-  Json comparison =
-      test::invoke_ok("compare_commits", {{"path", dir}, {"from", history.first}, {"to", "HEAD"}});
+  Json comparison = test::invoke_quarn("compare_commits",
+                                       {{"path", dir}, {"from", history.first}, {"to", "HEAD"}})
+                        .value();
   std::vector<std::string> keys;
   for (const auto& [key, value] : comparison.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"from_hash", "from_short", "to_hash", "to_short",
                                             "files", "patch"}));
   EXPECT_TRUE(comparison.at("files").at(0).at("old_path").is_null());
-  Json parent = test::invoke_ok(
-      "compare_file_to_parent",
-      {{"path", dir}, {"commit", "HEAD"}, {"file", "moved.txt"}, {"oldFile", nullptr}});
+  Json parent =
+      test::invoke_quarn(
+          "compare_file_to_parent",
+          {{"path", dir}, {"commit", "HEAD"}, {"file", "moved.txt"}, {"oldFile", nullptr}})
+          .value();
   EXPECT_EQ(parent.at("files").size(), 1u);
-  Json head = test::invoke_ok("compare_file_to_head",
-                              {{"path", dir}, {"commit", history.first}, {"file", "README.md"}});
+  Json head = test::invoke_quarn("compare_file_to_head",
+                                 {{"path", dir}, {"commit", history.first}, {"file", "README.md"}})
+                  .value();
   EXPECT_EQ(head.at("to_short"), "HEAD");
-  EXPECT_EQ(test::invoke("diff_file_against_working_tree", {{"path", dir}, {"commit", "HEAD"}}),
-            std::make_pair(1, std::string("invalid args `file` for command "
-                                          "`diff_file_against_working_tree`: command "
-                                          "diff_file_against_working_tree missing required key "
-                                          "file")));
+  EXPECT_EQ(
+      test::invoke_quarn("diff_file_against_working_tree", {{"path", dir}, {"commit", "HEAD"}})
+          .error(),
+      "invalid args `file` for command "
+      "`diff_file_against_working_tree`: command "
+      "diff_file_against_working_tree missing required key "
+      "file");
 }
 
 }  // namespace
