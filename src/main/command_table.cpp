@@ -8,6 +8,7 @@
 #include "git/bundle.h"
 #include "git/cancellation.h"
 #include "git/code_search.h"
+#include "git/cancellation.h"
 #include "git/commit.h"
 #include "git/credentials.h"
 #include "git/compare.h"
