@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 
+#include "git/process.h"
 #include "main/desktop_commands.h"
 
 namespace quarn {

@@ -8,11 +8,10 @@
 #include "git/bundle.h"
 #include "git/cancellation.h"
 #include "git/code_search.h"
-#include "git/cancellation.h"
 #include "git/commit.h"
-#include "git/credentials.h"
 #include "git/compare.h"
 #include "git/conflicts.h"
+#include "git/credentials.h"
 #include "git/file_history.h"
 #include "git/files.h"
 #include "git/history.h"
@@ -24,11 +23,8 @@
 #include "git/staging.h"
 #include "git/stashes.h"
 #include "git/status.h"
-#include "git/blame.h"
-#include "git/history.h"
-#include "git/reflog.h"
-#include "main/desktop_commands.h"
 #include "git/tags.h"
+#include "main/desktop_commands.h"
 #include "main/dispatcher.h"
 #include "main/startup.h"
 
@@ -93,14 +89,9 @@ constexpr std::array commands{
     CommandEntry{"start_bisect", task, start_bisect_command},
     CommandEntry{"mark_bisect", task, mark_bisect_command},
     CommandEntry{"reset_bisect", task, reset_bisect_command},
-    CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},
-    CommandEntry{"cancel_code_search", inline_call, cancel_code_search_command},
     CommandEntry{"get_file_patch", task, get_file_patch_command},
     CommandEntry{"get_file_restore_patch", task, get_file_restore_patch_command},
     CommandEntry{"apply_file_patch", task, apply_file_patch_command},
-    CommandEntry{"list_commits", task, list_commits_command},
-    CommandEntry{"get_file_blame", task, get_file_blame_command},
-    CommandEntry{"list_reflog", task, list_reflog_command},
 };
 
 }  // namespace
