@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
@@ -60,6 +61,27 @@ TEST(AskpassScript, PrivateExclusiveAndRemoved) {
   }
   EXPECT_FALSE(test::path_exists(path));
   EXPECT_FALSE(test::path_exists(directory));
+}
+
+// Run in a fresh copy of this process by the test below.
+TEST(FreshProcess, DISABLED_PrintFirstNumbers) {
+  auto script = write_askpass_script();
+  ASSERT_TRUE(script.has_value());
+  std::printf("FIRST[%s %llu]\n", std::filesystem::path(script->path()).filename().c_str(),
+              static_cast<unsigned long long>(next_temp_file_number()));
+}
+
+TEST(FreshProcess, CountersStartAtOneForScriptsAndZeroForFiles) {
+  ProcessSpec spec;
+  spec.program = std::filesystem::read_symlink("/proc/self/exe").string();
+  spec.arg("--gtest_also_run_disabled_tests").arg("--gtest_filter=FreshProcess.DISABLED_*");
+  auto output = run_process(spec);
+  ASSERT_TRUE(output.has_value());
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(output->stdout_bytes, match,
+                                std::regex("FIRST\\[quarn-askpass-([0-9]+)-1\\.sh 0\\]")))
+      << output->stdout_bytes;
+  EXPECT_NE(match[1], std::to_string(::getpid()));
 }
 
 TEST(AskpassScript, UnwritableTemporaryDirectory) {

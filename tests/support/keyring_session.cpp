@@ -24,7 +24,7 @@ until dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
     grep -q 'boolean true'; do
   tries=$((tries + 1))
-  [ "$tries" -lt 100 ] || { echo 'gnome-keyring did not start' >&2; exit 1; }
+  [ "$tries" -lt 400 ] || { echo 'gnome-keyring did not start' >&2; exit 1; }
   sleep 0.05
 done
 exec "$@"
