@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -153,6 +154,15 @@ std::optional<std::string> ProcessSpec::env_value(std::string_view name) const {
 }
 
 std::expected<ChildProcess, SystemError> ChildProcess::spawn(const ProcessSpec& spec) {
+  // A NUL byte would silently cut a C string short: a path "a\0b" would
+  // name "a" to the child. Such a command is refused rather than started.
+  auto has_nul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+  bool cut_short =
+      has_nul(spec.program) || std::any_of(spec.args.begin(), spec.args.end(), has_nul);
+  for (const auto& [name, value] : spec.env)
+    cut_short = cut_short || has_nul(name) || (value && has_nul(*value));
+  if (cut_short) return std::unexpected(SystemError{EINVAL});
+
   auto program = find_program(spec);
   if (!program) return std::unexpected(program.error());
 

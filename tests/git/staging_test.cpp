@@ -192,6 +192,17 @@ TEST(RestoreFiles, DiscardingAPatternLikeNameTouchesNoOtherFile) {
   }
 }
 
+TEST(RestoreFiles, APathWithANulByteNamesNoShorterPath) {
+  auto repo = repo_with({{"a", "1\n"}});
+  write_file(repo.path(), "a", "changed\n");
+  auto answer = invoke_quarn(
+      "restore_files",
+      {{"path", repo.path()}, {"files", {std::string("a\0zzz", 5)}}, {"staged", false}});
+  EXPECT_EQ(answer.error(),
+            "Could not start Git. Is Git installed? Invalid argument (os error 22)");
+  EXPECT_EQ(read_file(repo.join("a")), "changed\n");
+}
+
 TEST(UntrackPaths, FoldersLeaveTheIndexAndStayOnDisk) {
   auto repo = repo_with({{"dir/a", "a"}, {"dir/sub/b", "b"}, {"keep", "k"}});
   auto answer =
