@@ -302,6 +302,8 @@ std::vector<std::string> commit_log_arguments(std::uint32_t page_size, std::uint
 
 std::expected<std::vector<CommitInfo>, std::string> parse_commit_log(std::string_view output) {
   std::vector<CommitInfo> commits;
+  // At least one 0x1E per record: enough room without moving records around.
+  commits.reserve(static_cast<std::size_t>(std::count(output.begin(), output.end(), record_start)));
   TokenReader tokens(output);
   while (!tokens.at_end()) {
     std::string_view token = tokens.next();
