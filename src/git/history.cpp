@@ -324,6 +324,25 @@ std::set<std::string> parse_notes_list(std::string_view output) {
   return noted;
 }
 
+namespace {
+
+// run_git for a run with a large output: git flushes after every commit when
+// it writes into a pipe, which costs a write and a wake-up per commit on both
+// sides; GIT_FLUSH=0 lets it fill its buffer.
+std::expected<std::string, std::string> run_git_buffered(const std::string& root,
+                                                         const std::vector<std::string>& args) {
+  ProcessSpec spec = git_command();
+  spec.arg("-C").arg(root);
+  for (const std::string& arg : args) spec.arg(arg);
+  spec.set_env("GIT_FLUSH", "0");
+  auto output = run_git_command(spec);
+  if (!output) return std::unexpected(std::move(output.error()));
+  if (!output->success()) return std::unexpected(git_failure_message(default_git_context, *output));
+  return std::move(output->stdout_bytes);
+}
+
+}  // namespace
+
 std::expected<std::optional<std::set<std::string>>, std::string> read_noted_commits(
     const std::string& root) {
   auto exists = git_ref_exists(root, "refs/notes/commits");
@@ -342,7 +361,7 @@ std::expected<std::vector<CommitInfo>, std::string> read_commit_graph(
   std::uint32_t page_size =
       limit ? std::clamp<std::uint32_t>(*limit, 1, max_page_size) : default_page_size;
   std::uint32_t skipped = std::min(skip.value_or(0), max_skip);
-  auto output = run_git(root, commit_log_arguments(page_size, skipped));
+  auto output = run_git_buffered(root, commit_log_arguments(page_size, skipped));
   if (!output) return std::unexpected(std::move(output.error()));
   auto commits = parse_commit_log(*output);
   if (!commits) return std::unexpected(std::move(commits.error()));
