@@ -89,8 +89,10 @@ void to_json(Json& json, const FileBlame& blame) {
 }
 
 std::vector<std::string> blame_arguments(const std::string& file) {
-  // The file is one literal path, never a pattern.
-  return {std::string(literal_pathspecs), "blame", "--line-porcelain", "--", file};
+  // The file is one literal path, never a pattern. Plain porcelain names a
+  // commit's details once; the reader's cache gives them to every later line,
+  // so the answer equals the line-porcelain one at a fraction of the output.
+  return {std::string(literal_pathspecs), "blame", "--porcelain", "--", file};
 }
 
 std::vector<BlameLine> parse_blame_porcelain(std::string_view output) {

@@ -1,5 +1,5 @@
 // Blame of one file in its working-tree state: for every line the commit that
-// last touched it, folded from git's line-porcelain output.
+// last touched it, folded from git's porcelain output.
 #pragma once
 
 #include <cstdint>
