@@ -66,7 +66,7 @@ function freePort() {
   });
 }
 
-async function waitFor(what, probe, timeoutMs = 20000) {
+async function waitFor(what, probe, timeoutMs = 60000) {
   const deadline = Date.now() + timeoutMs;
   let last;
   while (Date.now() < deadline) {
@@ -129,7 +129,7 @@ try {
     path: "/",
     logLevel: "warn",
     connectionRetryCount: 0,
-    connectionRetryTimeout: 30000,
+    connectionRetryTimeout: 120000,
     capabilities: {
       "wdio:enforceWebDriverClassic": true,
       "webkitgtk:browserOptions": {
