@@ -55,6 +55,25 @@ function makeRepository(name) {
 const firstRepository = makeRepository("first repo");
 const laterRepository = makeRepository("later-repo");
 
+function childProcesses(parent) {
+  try {
+    return readFileSync(`/proc/${parent}/task/${parent}/children`, "utf8")
+      .split(" ")
+      .filter(Boolean)
+      .map(Number);
+  } catch {
+    return [];
+  }
+}
+
+function processName(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return "";
+  }
+}
+
 function freePort() {
   return new Promise((done, fail) => {
     const server = createServer();
