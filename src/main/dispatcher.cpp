@@ -12,8 +12,8 @@ std::string command_not_found_message(std::string_view name) {
   return "Command " + std::string(name) + " not found";
 }
 
-const CommandEntry* find_command(std::string_view name) {
-  for (const CommandEntry& entry : command_table()) {
+const CommandEntry* find_command(std::span<const CommandEntry> table, std::string_view name) {
+  for (const CommandEntry& entry : table) {
     if (entry.name.size() == name.size() &&
         std::memcmp(entry.name.data(), name.data(), name.size()) == 0)
       return &entry;
@@ -38,7 +38,7 @@ Answer Dispatcher::run(const CommandEntry& entry, Call& call) {
 }
 
 bool Dispatcher::handle_ipc_invoke(Call call) {
-  const CommandEntry* entry = find_command(call.command);
+  const CommandEntry* entry = find_command(table_, call.command);
   if (entry == nullptr) return false;
   if (entry->mode == CommandMode::inline_call) {
     Answer answer = run(*entry, call);

@@ -28,7 +28,8 @@ struct CommandEntry {
 
 // The program's commands, fixed at build time.
 std::span<const CommandEntry> command_table();
-const CommandEntry* find_command(std::string_view name);
+// Exact match: same length, same bytes; no trimming, no case folding.
+const CommandEntry* find_command(std::span<const CommandEntry> table, std::string_view name);
 
 // JSON text that resolves the page's call, or the message that rejects it.
 using Answer = std::expected<std::string, std::string>;
@@ -47,8 +48,9 @@ std::string command_not_found_message(std::string_view name);
 
 class Dispatcher {
  public:
-  Dispatcher(AppState& state, ShellHandle& shell, WorkerPool& pool)
-      : state_(state), shell_(shell), pool_(pool) {}
+  Dispatcher(AppState& state, ShellHandle& shell, WorkerPool& pool,
+             std::span<const CommandEntry> table = command_table())
+      : state_(state), shell_(shell), pool_(pool), table_(table) {}
 
   // True when the name is in the table (the call is or will be answered);
   // false leaves the call unanswered for the shell to reject as not found.
@@ -60,6 +62,7 @@ class Dispatcher {
   AppState& state_;
   ShellHandle& shell_;
   WorkerPool& pool_;
+  std::span<const CommandEntry> table_;
 };
 
 }  // namespace quarn

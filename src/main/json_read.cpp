@@ -111,7 +111,12 @@ JsonReadResult<std::uint64_t> read_unsigned(const Json& value, std::uint64_t max
     if (number > max) return std::unexpected(invalid_value(value, expected));
     return number;
   }
-  if (value.is_number_integer()) return std::unexpected(invalid_value(value, expected));
+  if (value.is_number_integer()) {
+    auto number = value.get<std::int64_t>();
+    if (number < 0 || static_cast<std::uint64_t>(number) > max)
+      return std::unexpected(invalid_value(value, expected));
+    return static_cast<std::uint64_t>(number);
+  }
   return std::unexpected(invalid_type(value, expected));
 }
 
