@@ -6,7 +6,7 @@
 #include <cstring>
 #include <exception>
 
-#include "main/desktop_commands.h"
+#include "git/process.h"
 
 namespace quarn {
 namespace {

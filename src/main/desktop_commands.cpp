@@ -9,6 +9,7 @@
 #include <limits>
 #include <thread>
 
+#include "git/process.h"
 #include "main/logger.h"
 #include "main/shell_handle.h"
 #include "main/text.h"
@@ -32,13 +33,6 @@ void reap_when_done(pid_t pid) {
 }
 
 }  // namespace
-
-std::string os_error_text(int code) {
-  char buffer[256];
-  // The GNU strerror_r returns the text, which need not be in buffer.
-  const char* text = ::strerror_r(code, buffer, sizeof buffer);
-  return std::string(text) + " (os error " + std::to_string(code) + ")";
-}
 
 std::expected<pid_t, std::string> spawn_detached(const std::vector<std::string>& argv) {
   if (argv.empty()) return std::unexpected(os_error_text(EINVAL));

@@ -17,9 +17,6 @@ namespace quarn {
 
 class ShellHandle;
 
-// "{} (os error {})" with the system's text for errno `code`.
-std::string os_error_text(int code);
-
 // Starts argv[0] (looked up on PATH) with standard input from /dev/null and
 // without waiting for it; a watcher thread reaps it when it ends, so no
 // zombie is left behind. Answers the child's pid or the system's error text.
