@@ -28,7 +28,8 @@ tree_pss() {
   echo "${total:-0}"
 }
 
-ms_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", (b - a) * 1000 }'; }
+# The program logs how long after its exec each step came.
+ms_of() { awk -v pattern="$1" '$0 ~ pattern { for (i = 1; i <= NF; i++) if ($i == "ms") { print $(i - 1); exit } }' "$2"; }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
@@ -37,8 +38,7 @@ hand_over=()
 pss=()
 for run in $(seq "$RUNS"); do
   log=$sandbox/run-$run.log
-  start=$EPOCHREALTIME
-  build/quarn 2> >(while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done >"$log") &
+  build/quarn 2>"$log" &
   pid=$!
   for _ in $(seq 300); do
     grep -q "window splashscreen closed" "$log" 2>/dev/null && break
@@ -53,8 +53,8 @@ for run in $(seq "$RUNS"); do
   pss+=("$(tree_pss "$pid")")
   kill "$pid"
   wait "$pid" 2>/dev/null || true
-  first_script+=("$(ms_between "$start" "$(awk '/page of window main is running/ {print $1; exit}' "$log")")")
-  hand_over+=("$(ms_between "$start" "$(awk '/window splashscreen closed/ {print $1; exit}' "$log")")")
+  first_script+=("$(ms_of "page of window main is running" "$log")")
+  hand_over+=("$(ms_of "window splashscreen closed" "$log")")
   echo "run $run: first page script ${first_script[-1]} ms, splash hand-over ${hand_over[-1]} ms, PSS $((pss[-1] / 1024)) MiB"
 done
 

@@ -1,10 +1,13 @@
 #include "shell/desktop_shell.h"
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -71,6 +74,34 @@ std::string envelope_value(std::string_view json_text) {
 
 std::string envelope_error(std::string_view message) {
   return write_json(Json{{"error", message}});
+}
+
+// Time since this process was started by exec, from the kernel's start time
+// (clock ticks since boot), for the start-up figures in the log.
+long milliseconds_since_exec() {
+  FILE* stat = std::fopen("/proc/self/stat", "r");
+  if (stat == nullptr) return -1;
+  char buffer[1024];
+  std::size_t size = std::fread(buffer, 1, sizeof buffer - 1, stat);
+  std::fclose(stat);
+  buffer[size] = '\0';
+  // Fields after the command name, which may hold blanks, end with ')'.
+  const char* rest = std::strrchr(buffer, ')');
+  if (rest == nullptr) return -1;
+  unsigned long long start_ticks = 0;
+  int field = 2;
+  for (const char* at = rest + 1; *at != '\0' && field < 22; ++at) {
+    if (*at == ' ') {
+      ++field;
+      if (field == 22) start_ticks = std::strtoull(at + 1, nullptr, 10);
+    }
+  }
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  long ticks_per_second = sysconf(_SC_CLK_TCK);
+  long long started_ms = static_cast<long long>(start_ticks) * 1000 / ticks_per_second;
+  long long now_ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return static_cast<long>(now_ms - started_ms);
 }
 
 bool is_local_page(WebKitWebView* view) {
@@ -479,7 +510,7 @@ void DesktopShell::window_destroyed(ShellWindow* window) {
   }
   std::string label = window->label;
   std::erase_if(windows_, [&](const auto& owned) { return owned.get() == window; });
-  log_info("quarn::shell", "window {} closed", label);
+  log_info("quarn::shell", "window {} closed, {} ms after start", label, milliseconds_since_exec());
   if (windows_.empty() && loop_ != nullptr) g_main_loop_quit(loop_);
 }
 
@@ -514,7 +545,8 @@ void DesktopShell::handle_ipc(ShellWindow* window, JSCValue* message,
       new IpcCall{this, webkit_script_message_reply_ref(reply), JSC_VALUE(g_object_ref(message))};
   if (!window->first_script_seen) {
     window->first_script_seen = true;
-    log_info("quarn::shell", "page of window {} is running", window->label);
+    log_info("quarn::shell", "page of window {} is running, {} ms after start", window->label,
+             milliseconds_since_exec());
   }
   if (!jsc_value_is_string(message)) {
     answer(call, std::unexpected("The IPC message must be JSON text."));

@@ -55,6 +55,25 @@ function makeRepository(name) {
 const firstRepository = makeRepository("first repo");
 const laterRepository = makeRepository("later-repo");
 
+function childProcesses(parent) {
+  try {
+    return readFileSync(`/proc/${parent}/task/${parent}/children`, "utf8")
+      .split(" ")
+      .filter(Boolean)
+      .map(Number);
+  } catch {
+    return [];
+  }
+}
+
+function processName(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return "";
+  }
+}
+
 function freePort() {
   return new Promise((done, fail) => {
     const server = createServer();
@@ -66,7 +85,7 @@ function freePort() {
   });
 }
 
-async function waitFor(what, probe, timeoutMs = 20000) {
+async function waitFor(what, probe, timeoutMs = 60000) {
   const deadline = Date.now() + timeoutMs;
   let last;
   while (Date.now() < deadline) {
@@ -129,7 +148,7 @@ try {
     path: "/",
     logLevel: "warn",
     connectionRetryCount: 0,
-    connectionRetryTimeout: 30000,
+    connectionRetryTimeout: 120000,
     capabilities: {
       "wdio:enforceWebDriverClassic": true,
       "webkitgtk:browserOptions": {

@@ -8,14 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <set>
 #include <thread>
 
 #include "main/app_state.h"
 #include "main/dispatcher.h"
 #include "main/shell_handle.h"
 #include "main/worker_pool.h"
+#include "support/fake_shell.h"
 
 namespace quarn {
 
@@ -37,31 +36,15 @@ std::string_view operation_name(WindowOperation operation) {
   return "?";
 }
 
-class FakeShell final : public ShellHandle {
- public:
-  std::set<std::string> windows{"main", "splashscreen"};
-  std::set<std::string> failing;  // "label:operation" requests that cannot be delivered
-  std::vector<std::string> requests;
-  std::vector<std::optional<std::uint64_t>> badges;
-  std::optional<std::string> badge_failure;
+using testing::FakeShell;
 
-  std::optional<std::string> desktop_unavailable() const override { return std::nullopt; }
-  bool has_window(std::string_view label) override { return windows.contains(std::string(label)); }
-  std::expected<void, std::string> window_request(std::string_view label,
-                                                  WindowOperation operation) override {
-    std::string request = std::string(label) + ":" + std::string(operation_name(operation));
-    requests.push_back(request);
-    if (failing.contains(request)) return std::unexpected("window is gone");
-    if (operation == WindowOperation::destroy) windows.erase(std::string(label));
-    return {};
-  }
-  std::expected<void, std::string> set_badge_count(std::optional<std::uint64_t> count) override {
-    if (badge_failure) return std::unexpected(*badge_failure);
-    badges.push_back(count);
-    return {};
-  }
-  void emit_event(std::string_view, const Json&) override {}
-};
+// "label:operation" for each request the shell received, in order.
+std::vector<std::string> requests_of(const FakeShell& shell) {
+  std::vector<std::string> described;
+  for (const auto& [label, operation] : shell.requests)
+    described.push_back(label + ":" + std::string(operation_name(operation)));
+  return described;
+}
 
 struct Harness {
   AppState state;
@@ -84,31 +67,33 @@ struct Harness {
 TEST(CloseSplashscreen, HandsOverToTheMainWindowAndIsRepeatable) {
   Harness h;
   EXPECT_EQ(h.call("close_splashscreen"), "value null");
-  EXPECT_EQ(h.shell.requests,
+  EXPECT_EQ(requests_of(h.shell),
             (std::vector<std::string>{"splashscreen:hide", "splashscreen:destroy", "main:maximize",
                                       "main:show", "main:focus"}));
   h.shell.requests.clear();
   EXPECT_EQ(h.call("close_splashscreen"), "value null");
-  EXPECT_EQ(h.shell.requests,
+  EXPECT_EQ(requests_of(h.shell),
             (std::vector<std::string>{"main:maximize", "main:show", "main:focus"}));
 }
 
 TEST(CloseSplashscreen, FailuresThatStopTheHandOver) {
   Harness h;
-  h.shell.failing = {"splashscreen:destroy"};
+  h.shell.failures[{"splashscreen", WindowOperation::destroy}] = "window is gone";
   EXPECT_EQ(h.call("close_splashscreen"),
             "error "
             "failed to destroy splashscreen: window is gone");
-  EXPECT_EQ(h.shell.requests,
+  EXPECT_EQ(requests_of(h.shell),
             (std::vector<std::string>{"splashscreen:hide", "splashscreen:destroy"}))
       << "the main window stays untouched";
 
   Harness show;
-  show.shell.failing = {"main:show", "splashscreen:hide", "main:maximize"};
+  for (auto operation : {WindowOperation::show, WindowOperation::maximize})
+    show.shell.failures[{"main", operation}] = "window is gone";
+  show.shell.failures[{"splashscreen", WindowOperation::hide}] = "window is gone";
   EXPECT_EQ(show.call("close_splashscreen"),
             "error "
             "failed to show main window: window is gone");
-  EXPECT_EQ(show.shell.requests.back(), "main:show") << "no focus after a failed show";
+  EXPECT_EQ(requests_of(show.shell).back(), "main:show") << "no focus after a failed show";
 }
 
 TEST(CloseSplashscreen, MissingWindowsAreNoError) {
