@@ -7,6 +7,7 @@
 #include "git/branches.h"
 #include "git/bundle.h"
 #include "git/cancellation.h"
+#include "git/clone.h"
 #include "git/code_search.h"
 #include "git/commit.h"
 #include "git/compare.h"
@@ -14,6 +15,7 @@
 #include "git/file_history.h"
 #include "git/files.h"
 #include "git/history.h"
+#include "git/ignore.h"
 #include "git/merge.h"
 #include "git/notes.h"
 #include "git/patch.h"
@@ -49,7 +51,9 @@ constexpr std::array commands{
     CommandEntry{"open_repository_bundle", task, open_repository_bundle_command},
     CommandEntry{"open_repository", task, open_repository_command},
     CommandEntry{"init_repository", task, init_repository_command},
+    CommandEntry{"clone_repository", task, clone_repository_command},
     CommandEntry{"list_repository_files", task, list_repository_files_command},
+    CommandEntry{"add_to_gitignore", task, add_to_gitignore_command},
     CommandEntry{"list_branches", task, list_branches_command},
     CommandEntry{"list_tags", task, list_tags_command},
     CommandEntry{"list_stashes", task, list_stashes_command},
