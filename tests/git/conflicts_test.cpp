@@ -162,7 +162,8 @@ TEST(ReadConflict, InvalidStageTextMakesTheFileNonText) {
 }
 
 TEST(ReadConflict, CrlfTextIsKeptAsIs) {
-  auto repo = test::make_merge_conflict("dos.txt", {"a\r\nb\r\n", "a\r\nours\r\n", "a\r\nthem\r\n"});
+  auto repo =
+      test::make_merge_conflict("dos.txt", {"a\r\nb\r\n", "a\r\nours\r\n", "a\r\nthem\r\n"});
   auto conflict = read_conflict(repo.path(), "dos.txt").value();
   EXPECT_FALSE(conflict.binary);
   EXPECT_EQ(conflict.ours, "a\r\nours\r\n");
@@ -273,8 +274,7 @@ TEST(ResolveConflictSide, Failures) {
   ASSERT_FALSE(missing_side.has_value());
   EXPECT_TRUE(missing_side.error().starts_with("Git command failed: ")) << missing_side.error();
   EXPECT_NE(missing_side.error().find("does not have their version"), std::string::npos);
-  EXPECT_FALSE(
-      test::run_git_in(repo.path(), {"ls-files", "--unmerged", "--", "gone.txt"}).empty());
+  EXPECT_FALSE(test::run_git_in(repo.path(), {"ls-files", "--unmerged", "--", "gone.txt"}).empty());
 }
 
 TEST(ConflictCommands, AnswerThroughTheDispatcher) {
@@ -287,9 +287,10 @@ TEST(ConflictCommands, AnswerThroughTheDispatcher) {
   EXPECT_EQ(test::invoke("resolve_conflict_side",
                          {{"path", repo.path()}, {"file", "notes.txt"}, {"side", "mine"}}),
             std::make_pair(1, std::string("Invalid side. Allowed values are 'ours' or 'theirs'.")));
-  EXPECT_EQ(test::invoke("resolve_conflict", {{"path", repo.path()}, {"file", "notes.txt"}}),
-            std::make_pair(1, std::string("invalid args `content` for command `resolve_conflict`: "
-                                          "command resolve_conflict missing required key content")));
+  EXPECT_EQ(
+      test::invoke("resolve_conflict", {{"path", repo.path()}, {"file", "notes.txt"}}),
+      std::make_pair(1, std::string("invalid args `content` for command `resolve_conflict`: "
+                                    "command resolve_conflict missing required key content")));
   Json status = test::invoke_ok(
       "resolve_conflict", {{"path", repo.path()}, {"file", "notes.txt"}, {"content", "done\n"}});
   EXPECT_EQ(status.at("repo_path"), repo.path());

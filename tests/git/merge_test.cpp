@@ -128,8 +128,7 @@ TEST(MergeContinue, WaitsForTheLastResolutionThenCommits) {
   EXPECT_FALSE(status.merge_in_progress);
   EXPECT_TRUE(status.clean);
   EXPECT_EQ(parents_of(repo.path()), main + " " + theirs + "\n");
-  EXPECT_EQ(test::run_git_in(repo.path(), {"log", "-1", "--format=%s"}),
-            "Merge branch 'theirs'\n");
+  EXPECT_EQ(test::run_git_in(repo.path(), {"log", "-1", "--format=%s"}), "Merge branch 'theirs'\n");
 }
 
 TEST(MergeAbort, RestoresTheStateBeforeTheMerge) {
@@ -153,11 +152,11 @@ TEST(MergeContinueAndAbort, WithoutAMergeChangeNothing) {
 
 TEST(MergeCommands, AnswerThroughTheDispatcher) {
   auto repo = test::make_diverged_repo("file.txt", {"base\n", "ours\n", "theirs\n"});
-  EXPECT_EQ(test::invoke("merge_branch", {{"path", repo.path()}, {"branch", "theirs"},
-                                          {"strategy", ""}}),
-            std::make_pair(1, std::string("Unknown merge strategy.")));
-  Json status = test::invoke_ok("merge_branch", {{"path", repo.path()}, {"branch", "theirs"},
-                                                 {"strategy", nullptr}});
+  EXPECT_EQ(
+      test::invoke("merge_branch", {{"path", repo.path()}, {"branch", "theirs"}, {"strategy", ""}}),
+      std::make_pair(1, std::string("Unknown merge strategy.")));
+  Json status = test::invoke_ok(
+      "merge_branch", {{"path", repo.path()}, {"branch", "theirs"}, {"strategy", nullptr}});
   EXPECT_EQ(status.at("merge_in_progress"), true);
   Json aborted = test::invoke_ok("merge_abort", {{"path", repo.path()}});
   EXPECT_EQ(aborted.at("merge_in_progress"), false);
