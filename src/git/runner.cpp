@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "git/auth.h"
 #include "main/text.h"
 
 namespace quarn {
@@ -16,11 +17,12 @@ std::string decoded_trimmed(std::string_view bytes) {
   return std::string(trim(to_valid_utf8(bytes)));
 }
 
+// Git may quote a remote URL with its credentials; messages never carry them.
 std::string detail_with_fallback(const GitProcessOutput& output, std::string_view fallback) {
   std::string detail = decoded_trimmed(output.stderr_bytes);
-  if (!detail.empty()) return detail;
+  if (!detail.empty()) return mask_url_credentials(detail);
   detail = decoded_trimmed(output.stdout_bytes);
-  if (!detail.empty()) return detail;
+  if (!detail.empty()) return mask_url_credentials(detail);
   return std::string(fallback);
 }
 

@@ -7,6 +7,7 @@
 #include "git/commit.h"
 #include "git/compare.h"
 #include "git/conflicts.h"
+#include "git/credentials.h"
 #include "git/history.h"
 #include "git/merge.h"
 #include "git/reflog.h"
@@ -48,6 +49,9 @@ constexpr std::array commands{
     CommandEntry{"diff_file_against_working_tree", task, diff_file_against_working_tree_command},
     CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},
     CommandEntry{"cancel_code_search", inline_call, cancel_code_search_command},
+    CommandEntry{"cred_load", task, cred_load_command},
+    CommandEntry{"cred_save", task, cred_save_command},
+    CommandEntry{"cred_delete", task, cred_delete_command},
 };
 
 }  // namespace
