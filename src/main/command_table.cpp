@@ -10,8 +10,10 @@
 #include "git/credentials.h"
 #include "git/history.h"
 #include "git/merge.h"
+#include "git/patch.h"
 #include "git/reflog.h"
 #include "git/revert.h"
+#include "git/staging.h"
 #include "git/status.h"
 #include "main/dispatcher.h"
 #include "main/startup.h"
@@ -52,6 +54,13 @@ constexpr std::array commands{
     CommandEntry{"cred_load", task, cred_load_command},
     CommandEntry{"cred_save", task, cred_save_command},
     CommandEntry{"cred_delete", task, cred_delete_command},
+    CommandEntry{"stage_files", task, stage_files_command},
+    CommandEntry{"unstage_files", task, unstage_files_command},
+    CommandEntry{"restore_files", task, restore_files_command},
+    CommandEntry{"untrack_paths", task, untrack_paths_command},
+    CommandEntry{"get_file_patch", task, get_file_patch_command},
+    CommandEntry{"get_file_restore_patch", task, get_file_restore_patch_command},
+    CommandEntry{"apply_file_patch", task, apply_file_patch_command},
 };
 
 }  // namespace
