@@ -12,6 +12,7 @@
 #include "git/commit.h"
 #include "git/compare.h"
 #include "git/conflicts.h"
+#include "git/credentials.h"
 #include "git/file_history.h"
 #include "git/files.h"
 #include "git/history.h"
@@ -40,10 +41,6 @@ constexpr std::array commands{
     CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},
     CommandEntry{"cancel_code_search", inline_call, cancel_code_search_command},
     CommandEntry{"get_status", task, get_status_command},
-    CommandEntry{"stage_files", task, stage_files_command},
-    CommandEntry{"unstage_files", task, unstage_files_command},
-    CommandEntry{"restore_files", task, restore_files_command},
-    CommandEntry{"untrack_paths", task, untrack_paths_command},
     CommandEntry{"commit", task, commit_command},
     CommandEntry{"amend_commit", task, amend_commit_command},
     CommandEntry{"undo_last_commit", task, undo_last_commit_command},
@@ -87,6 +84,13 @@ constexpr std::array commands{
     CommandEntry{"reset_bisect", task, reset_bisect_command},
     CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},
     CommandEntry{"cancel_code_search", inline_call, cancel_code_search_command},
+    CommandEntry{"cred_load", task, cred_load_command},
+    CommandEntry{"cred_save", task, cred_save_command},
+    CommandEntry{"cred_delete", task, cred_delete_command},
+    CommandEntry{"stage_files", task, stage_files_command},
+    CommandEntry{"unstage_files", task, unstage_files_command},
+    CommandEntry{"restore_files", task, restore_files_command},
+    CommandEntry{"untrack_paths", task, untrack_paths_command},
     CommandEntry{"get_file_patch", task, get_file_patch_command},
     CommandEntry{"get_file_restore_patch", task, get_file_restore_patch_command},
     CommandEntry{"apply_file_patch", task, apply_file_patch_command},
