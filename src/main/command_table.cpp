@@ -82,8 +82,6 @@ constexpr std::array commands{
     CommandEntry{"start_bisect", task, start_bisect_command},
     CommandEntry{"mark_bisect", task, mark_bisect_command},
     CommandEntry{"reset_bisect", task, reset_bisect_command},
-    CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},
-    CommandEntry{"cancel_code_search", inline_call, cancel_code_search_command},
     CommandEntry{"cred_load", task, cred_load_command},
     CommandEntry{"cred_save", task, cred_save_command},
     CommandEntry{"cred_delete", task, cred_delete_command},
