@@ -94,14 +94,14 @@ for repo in "$history_repo" "$files_repo"; do
   echo "== open_repository_bundle, $name"
   before="$(status_runs "$repo") && git -C $repo rev-parse --verify --quiet 'HEAD^{commit}' >/dev/null"
   hyperfine -N --warmup 2 --runs "$runs" --export-json "$results/bundle-$name.json" \
-    -n "quarn open_repository_bundle" "$invoke open_repository_bundle {\"path\":\"$repo\"}" \
+    -n "quarn open_repository_bundle" "$invoke open_repository_bundle '{\"path\":\"$repo\"}'" \
     -n "git runs, history loader" "sh -c \"$before && $(history_runs "$repo")\"" \
     -n "git runs, file loader" "sh -c \"$before && $(file_runs "$repo")\""
   report+=("open_repository_bundle $name: $(ratio "$results/bundle-$name.json") x the slowest loader's git runs (goal <= 1.2)")
 
   echo "== list_repository_files, $name"
   hyperfine -N --warmup 2 --runs "$runs" --export-json "$results/files-$name.json" \
-    -n "quarn list_repository_files" "$invoke list_repository_files {\"path\":\"$repo\"}" \
+    -n "quarn list_repository_files" "$invoke list_repository_files '{\"path\":\"$repo\"}'" \
     -n "git runs" "sh -c \"$(status_runs "$repo") && $(file_runs "$repo")\""
   report+=("list_repository_files $name: $(ratio "$results/files-$name.json") x its git runs (goal <= 1.3)")
 done
