@@ -9,6 +9,7 @@
 
 #include "git/process.h"
 #include "git/repo.h"
+#include "git/staging.h"
 #include "git/status.h"
 #include "main/text.h"
 
@@ -221,6 +222,37 @@ std::expected<bool, std::string> append_gitignore_pattern(std::string_view direc
     written += static_cast<std::size_t>(count);
   }
   return true;
+}
+
+std::expected<RepoStatus, std::string> add_to_gitignore(const std::string& root,
+                                                        std::string_view target,
+                                                        GitIgnoreKind kind) {
+  QUARN_TRY(GitIgnoreRule rule, gitignore_rule(target, kind));
+  QUARN_TRY(RepoStatus status, read_repository_status(root));
+  std::vector<std::string> candidates;
+  for (const StatusFile& file : status.files) {
+    if (matches_ignore_target(kind, rule.target, file)) candidates.push_back(file.path);
+  }
+  QUARN_TRY([[maybe_unused]] bool appended, append_gitignore_pattern(root, rule.pattern, true));
+  // Files only just added would stay tracked despite the rule; they leave
+  // the index and stay on disk. Committed files are never candidates.
+  if (!candidates.empty()) {
+    if (auto unstaged = unstage_paths(root, status.files, candidates); !unstaged) {
+      return std::unexpected(std::move(unstaged.error()));
+    }
+  }
+  return read_repository_status(root);
+}
+
+CommandResult add_to_gitignore_command(CommandContext& call) {
+  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
+  QUARN_TRY(auto target, read_arg<std::string>(call, "target"));
+  QUARN_TRY(auto kind, read_arg<GitIgnoreKind>(call, "kind"));
+  return run_blocking_work("Could not update .gitignore", [&]() -> CommandResult {
+    QUARN_TRY(std::string root, resolve_repo_root(path));
+    QUARN_TRY(RepoStatus status, add_to_gitignore(root, target, kind));
+    return repo_status_json(status);
+  });
 }
 
 }  // namespace quarn

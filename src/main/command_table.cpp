@@ -7,6 +7,7 @@
 #include "git/branches.h"
 #include "git/bundle.h"
 #include "git/cancellation.h"
+#include "git/clone.h"
 #include "git/code_search.h"
 #include "git/commit.h"
 #include "git/compare.h"
@@ -15,6 +16,7 @@
 #include "git/file_history.h"
 #include "git/files.h"
 #include "git/history.h"
+#include "git/ignore.h"
 #include "git/merge.h"
 #include "git/notes.h"
 #include "git/patch.h"
@@ -42,14 +44,7 @@ constexpr std::array commands{
     CommandEntry{"take_startup_clone", inline_call, take_startup_clone_command},
     CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},
     CommandEntry{"cancel_code_search", inline_call, cancel_code_search_command},
-    CommandEntry{"cred_load", task, cred_load_command},
-    CommandEntry{"cred_save", task, cred_save_command},
-    CommandEntry{"cred_delete", task, cred_delete_command},
     CommandEntry{"get_status", task, get_status_command},
-    CommandEntry{"stage_files", task, stage_files_command},
-    CommandEntry{"unstage_files", task, unstage_files_command},
-    CommandEntry{"restore_files", task, restore_files_command},
-    CommandEntry{"untrack_paths", task, untrack_paths_command},
     CommandEntry{"commit", task, commit_command},
     CommandEntry{"amend_commit", task, amend_commit_command},
     CommandEntry{"undo_last_commit", task, undo_last_commit_command},
@@ -57,7 +52,9 @@ constexpr std::array commands{
     CommandEntry{"open_repository_bundle", task, open_repository_bundle_command},
     CommandEntry{"open_repository", task, open_repository_command},
     CommandEntry{"init_repository", task, init_repository_command},
+    CommandEntry{"clone_repository", task, clone_repository_command},
     CommandEntry{"list_repository_files", task, list_repository_files_command},
+    CommandEntry{"add_to_gitignore", task, add_to_gitignore_command},
     CommandEntry{"list_branches", task, list_branches_command},
     CommandEntry{"list_tags", task, list_tags_command},
     CommandEntry{"list_stashes", task, list_stashes_command},
@@ -89,6 +86,13 @@ constexpr std::array commands{
     CommandEntry{"start_bisect", task, start_bisect_command},
     CommandEntry{"mark_bisect", task, mark_bisect_command},
     CommandEntry{"reset_bisect", task, reset_bisect_command},
+    CommandEntry{"cred_load", task, cred_load_command},
+    CommandEntry{"cred_save", task, cred_save_command},
+    CommandEntry{"cred_delete", task, cred_delete_command},
+    CommandEntry{"stage_files", task, stage_files_command},
+    CommandEntry{"unstage_files", task, unstage_files_command},
+    CommandEntry{"restore_files", task, restore_files_command},
+    CommandEntry{"untrack_paths", task, untrack_paths_command},
     CommandEntry{"get_file_patch", task, get_file_patch_command},
     CommandEntry{"get_file_restore_patch", task, get_file_restore_patch_command},
     CommandEntry{"apply_file_patch", task, apply_file_patch_command},

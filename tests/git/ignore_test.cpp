@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "support/git_fixture.h"
+#include "support/invoke.h"
 
 namespace quarn {
 namespace {
@@ -139,6 +140,59 @@ TEST_F(AppendGitignoreTest, UnreadableFileIsReportedWhenNotRoot) {
   ::chmod(gitignore().c_str(), 0200);
   EXPECT_EQ(append_gitignore_pattern(dir.path(), "/x", true).error(),
             "Could not read .gitignore: Permission denied (os error 13)");
+}
+
+}  // namespace
+}  // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST(AddToGitignore, AppendsAndUntracksOnlyNewlyAddedFiles) {
+  auto repo = test::make_repo_with_commit();
+  test::commit_file(repo.path(), "old.log", "old\n");
+  test::write_file(repo.path(), "debug.log", "debug\n");
+  test::write_file(repo.path(), "docs/a.md", "a\n");
+  test::write_file(repo.path(), "docs2/b.md", "b\n");
+  test::run_git_in(repo.path(), {"add", "debug.log", "docs/a.md", "docs2/b.md"});
+
+  auto status = test::invoke_quarn(
+      "add_to_gitignore",
+      {{"path", repo.path()}, {"target", "logs/trace.log"}, {"kind", "extension"}});
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_EQ(test::read_file(repo.join(".gitignore")), "*.log\n");
+  EXPECT_EQ(test::run_git_in(repo.path(), {"ls-files", "--", "debug.log", "old.log"}), "old.log\n");
+  EXPECT_TRUE(test::path_exists(repo.join("debug.log")));
+
+  auto folder = add_to_gitignore(repo.path(), "docs/", GitIgnoreKind::folder);
+  ASSERT_TRUE(folder) << folder.error();
+  EXPECT_EQ(test::read_file(repo.join(".gitignore")), "*.log\n/docs/\n");
+  EXPECT_EQ(test::run_git_in(repo.path(), {"ls-files", "--", "docs", "docs2"}), "docs2/b.md\n");
+
+  // An identical line is not added again, but new files are still untracked.
+  test::write_file(repo.path(), "docs/c.md", "c\n");
+  test::run_git_in(repo.path(), {"add", "-f", "docs/c.md"});
+  ASSERT_TRUE(add_to_gitignore(repo.path(), "docs", GitIgnoreKind::folder));
+  EXPECT_EQ(test::read_file(repo.join(".gitignore")), "*.log\n/docs/\n");
+  EXPECT_EQ(test::run_git_in(repo.path(), {"ls-files", "--", "docs"}), "");
+}
+
+TEST(AddToGitignore, CommandErrors) {
+  auto repo = test::make_repo_with_commit();
+  EXPECT_EQ(test::invoke_quarn("add_to_gitignore",
+                               {{"path", repo.path()}, {"target", "a"}, {"kind", "glob"}})
+                .error(),
+            "invalid args `kind` for command `add_to_gitignore`: unknown variant `glob`, expected "
+            "one of `file`, `extension`, `folder`");
+  EXPECT_EQ(test::invoke_quarn("add_to_gitignore",
+                               {{"path", repo.path()}, {"target", ".git"}, {"kind", "folder"}})
+                .error(),
+            "The repository metadata directory cannot be ignored.");
+  EXPECT_FALSE(test::path_exists(repo.join(".gitignore")));
+  EXPECT_EQ(
+      test::invoke_quarn("add_to_gitignore", {{"path", " "}, {"target", "a"}, {"kind", "file"}})
+          .error(),
+      "Repository path must not be empty.");
 }
 
 }  // namespace

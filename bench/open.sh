@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# open_repository_bundle and list_repository_files through quarn-invoke
+# against the git runs they stand for, in one hyperfine run each, on the
+# synthetic history repository (100,000 commits, 10,000 files) and on a
+# repository of 100,000 files. The bundle is compared with the runs before
+# its fan-out plus its slowest loader's runs; the listing with all its runs.
+# Repositories are generated once and kept under build/bench-repos/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+invoke=$PWD/build/quarn-invoke
+commits=${OPEN_BENCH_COMMITS:-100000}
+file_count=${OPEN_BENCH_FILES:-100000}
+runs=${OPEN_BENCH_RUNS:-10}
+history_repo=$PWD/build/bench-repos/history-$commits
+files_repo=$PWD/build/bench-repos/files-$file_count
+
+export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null LC_ALL=C
+
+# Same generator and cache stamp as the history benchmark, so the two share
+# one repository.
+history_sum=$(sha256sum bench/history_repo.pl | cut -c1-16)
+if [ ! -f "$history_repo/.quarn-generator" ] || [ "$(cat "$history_repo/.quarn-generator")" != "$history_sum" ]; then
+  echo "open: generating $history_repo (once)"
+  rm -rf "$history_repo"
+  mkdir -p "$history_repo"
+  git init -q -b main "$history_repo"
+  perl bench/history_repo.pl "$commits" | MALLOC_TOP_PAD_=268435456 git -C "$history_repo" fast-import --quiet
+  git -C "$history_repo" symbolic-ref HEAD refs/heads/main
+  git -C "$history_repo" reset -q --hard main
+  git -C "$history_repo" repack -adq
+  git -C "$history_repo" commit-graph write --reachable
+  echo "$history_sum" >"$history_repo/.quarn-generator"
+fi
+
+# One commit of 100,000 files in 1,000 folders, a few changed and untracked.
+if [ ! -f "$files_repo/.quarn-generator" ]; then
+  echo "open: generating $files_repo (once)"
+  rm -rf "$files_repo"
+  mkdir -p "$files_repo"
+  git init -q -b main "$files_repo"
+  perl -e '
+    my $n = shift; binmode STDOUT;
+    print "commit refs/heads/main\ncommitter Bench <bench\@quarn.invalid> 1600000000 +0000\ndata 5\nfiles\n";
+    for my $i (0 .. $n - 1) {
+      my $body = "file $i\n";
+      printf "M 100644 inline d%03d/f%06d.txt\ndata %d\n%s\n", $i % 1000, $i, length($body), $body;
+    }' "$file_count" | git -C "$files_repo" fast-import --quiet
+  git -C "$files_repo" reset -q --hard main
+  for i in 1 2 3; do echo changed >>"$files_repo/d00$i/f00000$i.txt"; echo new >"$files_repo/new$i.txt"; done
+  echo done >"$files_repo/.quarn-generator"
+  echo ".quarn-generator" >>"$files_repo/.git/info/exclude"
+fi
+grep -qx ".quarn-generator" "$history_repo/.git/info/exclude" 2>/dev/null || echo ".quarn-generator" >>"$history_repo/.git/info/exclude"
+
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+
+log_format='--pretty=format:%x1e%H%x00%h%x00%aI%x00%P%x00%D%x00%an%x00%ae%x00%s%x00'
+# What every command runs before its own work: the root and the status.
+status_runs() {
+  local repo=$1
+  printf '%s' "git -C $repo rev-parse --show-toplevel >/dev/null && \
+git -C $repo status --porcelain=v1 -b -z --untracked-files=all >/dev/null && \
+git -C $repo rev-parse --git-path rebase-merge >/dev/null && \
+git -C $repo rev-parse --git-path rebase-apply >/dev/null && \
+git -C $repo rev-parse --git-path CHERRY_PICK_HEAD >/dev/null && \
+git -C $repo rev-parse --git-path MERGE_HEAD >/dev/null"
+}
+file_runs() {
+  local repo=$1
+  printf '%s' "git -C $repo ls-files -z -t --cached --deleted >/dev/null && \
+git -C $repo ls-files -z --others --exclude-standard >/dev/null"
+}
+history_runs() {
+  local repo=$1
+  printf '%s' "git -C $repo log --no-show-signature --no-color --no-ext-diff --branches --remotes --tags HEAD \
+--topo-order --decorate=short --name-status -M -z --root '$log_format' --skip 0 -n 100 >/dev/null && \
+{ ! git -C $repo show-ref --verify --quiet refs/notes/commits || git -C $repo notes --ref refs/notes/commits list >/dev/null; }"
+}
+
+# Mean of command A over the slower of the other commands.
+ratio() {
+  perl -MJSON::PP -e '
+    local $/; my $r = decode_json(<STDIN>)->{results};
+    my $slowest = 0;
+    for my $i (1 .. $#$r) { $slowest = $r->[$i]{mean} if $r->[$i]{mean} > $slowest; }
+    printf "%.3f\n", $r->[0]{mean} / $slowest;' <"$1"
+}
+
+report=()
+for repo in "$history_repo" "$files_repo"; do
+  name=$(basename "$repo")
+  echo "== open_repository_bundle, $name"
+  before="$(status_runs "$repo") && git -C $repo rev-parse --verify --quiet 'HEAD^{commit}' >/dev/null"
+  hyperfine -N --warmup 2 --runs "$runs" --export-json "$results/bundle-$name.json" \
+    -n "quarn open_repository_bundle" "$invoke open_repository_bundle '{\"path\":\"$repo\"}'" \
+    -n "git runs, history loader" "sh -c \"$before && $(history_runs "$repo")\"" \
+    -n "git runs, file loader" "sh -c \"$before && $(file_runs "$repo")\""
+  report+=("open_repository_bundle $name: $(ratio "$results/bundle-$name.json") x the slowest loader's git runs (goal <= 1.2)")
+
+  echo "== list_repository_files, $name"
+  hyperfine -N --warmup 2 --runs "$runs" --export-json "$results/files-$name.json" \
+    -n "quarn list_repository_files" "$invoke list_repository_files '{\"path\":\"$repo\"}'" \
+    -n "git runs" "sh -c \"$(status_runs "$repo") && $(file_runs "$repo")\""
+  report+=("list_repository_files $name: $(ratio "$results/files-$name.json") x its git runs (goal <= 1.3)")
+done
+
+echo "== ratios"
+printf '%s\n' "${report[@]}"
