@@ -213,6 +213,19 @@ TEST(CodeSearch, NeverStartsAnExternalDiffTool) {
   EXPECT_FALSE(test::path_exists(marker));
 }
 
+TEST(CodeSearch, FallsBackToTheIdWhenDetailsCannotBeRead) {
+  auto repo = make_repo();
+  // A 0x1F in the subject breaks the details record.
+  std::string id = commit_file(repo.path(), "a.txt", "needle\n", "odd\x1fsubject");
+  Json matches = search(repo, {{"query", "needle"}});
+  ASSERT_EQ(matches.size(), 1u);
+  EXPECT_EQ(matches[0]["commit_hash"], id);
+  EXPECT_EQ(matches[0]["short_hash"], id.substr(0, 7));
+  EXPECT_EQ(matches[0]["summary"], "");
+  EXPECT_EQ(matches[0]["author_name"], "");
+  EXPECT_EQ(matches[0]["date"], "");
+}
+
 TEST(CodeSearch, AnswersErrorsAndEmptyResults) {
   auto empty = make_repo();
   auto none = invoke_quarn("search_code_introductions", {{"path", empty.path()}, {"query", "x"}});
