@@ -29,8 +29,8 @@ constexpr std::size_t max_line_characters = 240;
 constexpr std::size_t binary_probe_bytes = 8000;
 
 std::vector<std::string> pickaxe_arguments(const std::string& query, bool case_sensitive) {
-  std::vector<std::string> args{"log",          "--all",          "--reverse",
-                                "--format=%H",  "--no-textconv",  "--no-show-signature"};
+  std::vector<std::string> args{"log",         "--all",         "--reverse",
+                                "--format=%H", "--no-textconv", "--no-show-signature"};
   if (!case_sensitive) args.emplace_back("-i");
   args.push_back("-S" + query);
   return args;
@@ -68,8 +68,7 @@ std::string lower_ascii(std::string_view text) {
 
 // A file's content as text: absent for binary content.
 std::optional<std::string> content_text(std::string_view bytes) {
-  if (bytes.substr(0, binary_probe_bytes).find('\0') != std::string_view::npos)
-    return std::nullopt;
+  if (bytes.substr(0, binary_probe_bytes).find('\0') != std::string_view::npos) return std::nullopt;
   return normalize_line_endings(to_valid_utf8(bytes));
 }
 
@@ -431,8 +430,7 @@ LineResult find_line_in_diff(const std::string& root, const std::string& parent,
                              const std::string& commit, const std::string& path,
                              const std::string& needle, bool case_sensitive,
                              const std::optional<CancelToken>& token) {
-  if (auto checked = ensure_not_cancelled(token); !checked)
-    return std::unexpected(checked.error());
+  if (auto checked = ensure_not_cancelled(token); !checked) return std::unexpected(checked.error());
   auto diff = run_git_cancellable(root, match_diff_arguments(parent, commit, path), token,
                                   "Git diff for search result failed");
   if (!diff) return std::unexpected(std::move(diff.error()));
@@ -520,23 +518,23 @@ class IntroductionWalk {
 
  private:
   void add_match(const CommitDetails& details, const std::string& commit,
-                 const std::vector<std::string>& parents, const ChangedFile& file,
-                 std::string text, std::size_t added) {
-    FoundMatch found{SearchMatch{details.hash, details.short_hash, details.summary,
-                                 details.author_name, details.author_email, details.date,
-                                 file.path, file.old_path, std::nullopt, "",
-                                 static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                                     added, std::numeric_limits<std::uint32_t>::max()))},
-                     std::move(text), std::nullopt};
+                 const std::vector<std::string>& parents, const ChangedFile& file, std::string text,
+                 std::size_t added) {
+    FoundMatch found{
+        SearchMatch{details.hash, details.short_hash, details.summary, details.author_name,
+                    details.author_email, details.date, file.path, file.old_path, std::nullopt, "",
+                    static_cast<std::uint32_t>(
+                        std::min<std::uint64_t>(added, std::numeric_limits<std::uint32_t>::max()))},
+        std::move(text), std::nullopt};
     if (!parents.empty()) {
       // Keep a bounded number of diffs running: wait for the oldest first.
       while (in_flight_ < found_.size() && found_.size() - in_flight_ >= diffs_in_flight) {
         if (found_[in_flight_].diff_line) found_[in_flight_].diff_line->wait();
         ++in_flight_;
       }
-      found.diff_line = std::async(std::launch::async, find_line_in_diff, std::cref(root_),
-                                   parents.front(), commit, file.path, std::cref(needle_),
-                                   case_sensitive_, std::cref(token_));
+      found.diff_line =
+          std::async(std::launch::async, find_line_in_diff, std::cref(root_), parents.front(),
+                     commit, file.path, std::cref(needle_), case_sensitive_, std::cref(token_));
     }
     found_.push_back(std::move(found));
   }
@@ -560,8 +558,7 @@ class IntroductionWalk {
 std::expected<std::vector<SearchMatch>, std::string> find_code_introductions(
     const std::string& root, const std::string& query, bool case_sensitive, std::uint32_t limit,
     const std::optional<CancelToken>& token) {
-  if (auto checked = ensure_not_cancelled(token); !checked)
-    return std::unexpected(checked.error());
+  if (auto checked = ensure_not_cancelled(token); !checked) return std::unexpected(checked.error());
   bool multi_line = query.find('\n') != std::string::npos;
   auto listing = run_git_cancellable(
       root, multi_line ? all_commits_arguments() : pickaxe_arguments(query, case_sensitive), token,
@@ -582,8 +579,9 @@ std::expected<std::vector<SearchMatch>, std::string> search(
   QUARN_TRY(auto root, resolve_repo_root(path));
   std::string query = normalize_line_endings(raw_query);
   std::size_t first = query.find_first_not_of('\n');
-  query = first == std::string::npos ? std::string()
-                                     : query.substr(first, query.find_last_not_of('\n') - first + 1);
+  query = first == std::string::npos
+              ? std::string()
+              : query.substr(first, query.find_last_not_of('\n') - first + 1);
   if (trim(query).empty()) return std::unexpected("Search text must not be empty.");
   if (!resolve_commit(root, "HEAD")) return std::vector<SearchMatch>();
   std::uint32_t effective_limit =

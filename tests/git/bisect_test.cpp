@@ -74,8 +74,9 @@ struct BisectRepo {
 TEST(Bisect, FindsTheFirstBadCommit) {
   BisectRepo b;
   Json idle = b.call("get_bisect_state").value();
-  EXPECT_EQ(idle, Json::parse(R"({"active":false,"finished":false,"current":null,"culprit":null,)"
-                              R"("remaining_revisions":null,"remaining_steps":null,"message":""})"));
+  EXPECT_EQ(idle,
+            Json::parse(R"({"active":false,"finished":false,"current":null,"culprit":null,)"
+                        R"("remaining_revisions":null,"remaining_steps":null,"message":""})"));
 
   auto started = b.call("start_bisect", {{"good", "HEAD~7"}, {"bad", "main"}});
   ASSERT_TRUE(started.has_value()) << started.error();

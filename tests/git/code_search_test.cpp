@@ -70,8 +70,8 @@ TEST(FindAddedLine, ReadsLineNumbersFromHunks) {
     std::optional<std::uint32_t> number;
     std::string text;
   } cases[] = {
-      {"first hunk", "diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -1,0 +2,2 @@\n+x\n+has foo\n", "foo", 3,
-       "has foo"},
+      {"first hunk", "diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -1,0 +2,2 @@\n+x\n+has foo\n", "foo",
+       3, "has foo"},
       {"later hunk", "@@ -1 +1 @@\n+a\n@@ -9,0 +20,3 @@\n+b\n+c\n+foo here\n", "foo", 22,
        "foo here"},
       {"no header yet counts line 1", "+foo\n", "foo", 1, "foo"},
@@ -127,9 +127,8 @@ Json search(const test::TestRepo& repo, Json args) {
 TEST(CodeSearch, ReportsIntroductionsOldestFirst) {
   auto repo = make_repo();
   std::string root_commit = commit_file(repo.path(), "a.txt", "zero\nneedle one\n", "root");
-  std::string grow =
-      commit_file(repo.path(), "a.txt", "zero\nneedle one\nx\n\tNEEDLE two and needle three\n",
-                  "grow");
+  std::string grow = commit_file(repo.path(), "a.txt",
+                                 "zero\nneedle one\nx\n\tNEEDLE two and needle three\n", "grow");
   commit_file(repo.path(), "a.txt", "zero\nneedle one\n", "shrink");
   commit_file(repo.path(), "b.txt", "no match\n", "unrelated");
 
@@ -233,8 +232,8 @@ TEST(CodeSearch, AnswersErrorsAndEmptyResults) {
   EXPECT_EQ(*none, Json::array());
 
   auto repo = make_repo_with_commit();
-  auto blank = invoke_quarn("search_code_introductions",
-                            {{"path", repo.path()}, {"query", "\r\n \n\t"}});
+  auto blank =
+      invoke_quarn("search_code_introductions", {{"path", repo.path()}, {"query", "\r\n \n\t"}});
   ASSERT_FALSE(blank.has_value());
   EXPECT_EQ(blank.error(), "Search text must not be empty.");
 }

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-
 #include <string>
 #include <vector>
 
@@ -51,10 +50,24 @@ TEST(FileHistoryRecords, ReadsEightFieldsPerRecord) {
 }
 
 TEST(FileHistoryRecords, RefusesARecordWithAnotherFieldCount) {
-  auto commits = parse_file_history_records("a\x1f" "b\x1f" "c\x1e");
+  auto commits = parse_file_history_records(
+      "a\x1f"
+      "b\x1f"
+      "c\x1e");
   ASSERT_FALSE(commits.has_value());
-  EXPECT_EQ(commits.error(), "Unexpected Git log entry: a\x1f" "b\x1f" "c");
-  auto extra = parse_file_history_records("1\x1f" "2\x1f" "3\x1f" "4\x1f" "5\x1f" "6\x1f" "7\x1f" "sub\x1fject\x1e");
+  EXPECT_EQ(commits.error(),
+            "Unexpected Git log entry: a\x1f"
+            "b\x1f"
+            "c");
+  auto extra = parse_file_history_records(
+      "1\x1f"
+      "2\x1f"
+      "3\x1f"
+      "4\x1f"
+      "5\x1f"
+      "6\x1f"
+      "7\x1f"
+      "sub\x1fject\x1e");
   ASSERT_FALSE(extra.has_value());
   EXPECT_TRUE(extra.error().starts_with("Unexpected Git log entry: 1"));
 }

@@ -96,7 +96,8 @@ TEST(CommitNotes, RefusesEmptyAndOversizedNotesAfterTheCommit) {
   } cases[] = {
       {"HEAD", " \n\t\n", "Commit note must not be empty. Use Delete to remove it."},
       {"HEAD", std::string(262'145, 'x'), "Commit note is too large (maximum 256 KiB)."},
-      {"HEAD", [] {
+      {"HEAD",
+       [] {
          std::string text;
          for (int i = 0; i < 100'000; ++i) text += "\xE2\x82\xAC";
          return text;
@@ -138,7 +139,8 @@ TEST(CommitNotesSync, PushesAndFetchesThroughABareRemote) {
   auto empty_fetch = call("fetch_commit_notes", {{"path", other.path()}, {"remote", "origin"}});
   ASSERT_FALSE(empty_fetch.has_value());
   EXPECT_EQ(empty_fetch.error(), "Remote 'origin' does not contain commit notes yet.");
-  EXPECT_NE(try_git_in(other.path(), {"rev-parse", "--verify", "refs/pelvark/notes-sync"}).first, 0);
+  EXPECT_NE(try_git_in(other.path(), {"rev-parse", "--verify", "refs/pelvark/notes-sync"}).first,
+            0);
 
   run_git_in(pair.local.path(), {"notes", "add", "-m", "b line\na line", pair.head});
   ASSERT_EQ(call("push_commit_notes", push).value(), nullptr);
@@ -151,7 +153,8 @@ TEST(CommitNotesSync, PushesAndFetchesThroughABareRemote) {
             nullptr);
   EXPECT_EQ(rev_parse(other.path(), "refs/notes/commits"),
             rev_parse(pair.remote.path(), "refs/notes/commits"));
-  EXPECT_NE(try_git_in(other.path(), {"rev-parse", "--verify", "refs/pelvark/notes-sync"}).first, 0);
+  EXPECT_NE(try_git_in(other.path(), {"rev-parse", "--verify", "refs/pelvark/notes-sync"}).first,
+            0);
 
   // Both sides annotate the same commit: one note with the sorted, unique lines.
   run_git_in(other.path(), {"notes", "add", "-f", "-m", "c line\na line", pair.head});
@@ -171,7 +174,9 @@ TEST(CommitNotesSync, PushesAndFetchesThroughABareRemote) {
 
 TEST(CommitNotesSync, ChecksTheRemoteName) {
   SyncedPair pair;
-  for (std::string name : {"", "  ", "-x", "my remote", "a\xC2\xA0" "b"}) {
+  for (std::string name : {"", "  ", "-x", "my remote",
+                           "a\xC2\xA0"
+                           "b"}) {
     auto answer = call("fetch_commit_notes", {{"path", pair.local.path()}, {"remote", name}});
     ASSERT_FALSE(answer.has_value());
     EXPECT_EQ(answer.error(), "Invalid remote name.") << name;
