@@ -21,7 +21,8 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$generator_sum" ]; then
   rm -rf "$repo"
   mkdir -p "$repo"
   git init -q -b main "$repo"
-  perl bench/history_repo.pl "$commits" | git -C "$repo" fast-import --quiet
+  # A generous heap pad spares fast-import a slow growth in small steps.
+  perl bench/history_repo.pl "$commits" | MALLOC_TOP_PAD_=268435456 git -C "$repo" fast-import --quiet
   git -C "$repo" symbolic-ref HEAD refs/heads/main
   git -C "$repo" reset -q --hard main
   # As "git gc" leaves a busy repository: one pack and a commit-graph.
@@ -34,14 +35,14 @@ results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 
 log_format='--pretty=format:%x1e%H%x00%h%x00%aI%x00%P%x00%D%x00%an%x00%ae%x00%s%x00'
-git_log_runs() {
-  local limit=$1
-  printf '%s' "git -C $repo rev-parse --show-toplevel >/dev/null && \
-git -C $repo rev-parse --verify --quiet 'HEAD^{commit}' >/dev/null && \
-git -C $repo log --no-show-signature --no-color --no-ext-diff --branches --remotes --tags HEAD \
---topo-order --decorate=short --name-status -M -z --root '$log_format' --skip 0 -n $limit >/dev/null && \
-git -C $repo show-ref --verify --quiet refs/notes/commits && \
-git -C $repo notes --ref refs/notes/commits list >/dev/null"
+
+# Each side is a small script, so both pay the same shell start.
+script() {
+  local name=$1
+  shift
+  printf '#!/usr/bin/env bash\nset -e\n%s\n' "$*" >"$results/$name"
+  chmod +x "$results/$name"
+  echo "$results/$name"
 }
 
 # Mean time of command A over command B from a hyperfine export.
@@ -54,16 +55,27 @@ ratio() {
 report=()
 for limit in 100 5000; do
   echo "== list_commits, $limit commits with their files"
+  quarn=$(script "quarn-log-$limit" \
+    "exec '$invoke' list_commits '{\"path\":\"$repo\",\"limit\":$limit}' >/dev/null")
+  # The runs list_commits makes: root, HEAD, the page, the notes ref and its listing.
+  git_runs=$(script "git-log-$limit" "
+git -C '$repo' rev-parse --show-toplevel >/dev/null
+git -C '$repo' rev-parse --verify --quiet 'HEAD^{commit}' >/dev/null
+git -C '$repo' log --no-show-signature --no-color --no-ext-diff --branches --remotes --tags HEAD \\
+  --topo-order --decorate=short --name-status -M -z --root '$log_format' --skip 0 -n $limit >/dev/null
+git -C '$repo' show-ref --verify --quiet refs/notes/commits
+git -C '$repo' notes --ref refs/notes/commits list >/dev/null")
   hyperfine -N --warmup 2 --runs "$runs" --export-json "$results/log-$limit.json" \
-    -n "quarn list_commits $limit" "$invoke list_commits {\"path\":\"$repo\",\"limit\":$limit}" \
-    -n "git runs" "sh -c \"$(git_log_runs "$limit")\""
+    -n "quarn list_commits $limit" "$quarn" -n "git runs" "$git_runs"
   report+=("list_commits $limit: $(ratio "$results/log-$limit.json") x the git runs (goal <= 1.3)")
 done
 
 echo "== get_file_blame, 5,000 lines and 1,000 commits"
+quarn=$(script quarn-blame \
+  "exec '$invoke' get_file_blame '{\"path\":\"$repo\",\"file\":\"blame/target.txt\"}' >/dev/null")
+git_runs=$(script git-blame "exec git -C '$repo' blame --porcelain -- blame/target.txt >/dev/null")
 hyperfine -N --warmup 1 --runs "$runs" --export-json "$results/blame.json" \
-  -n "quarn get_file_blame" "$invoke get_file_blame {\"path\":\"$repo\",\"file\":\"blame/target.txt\"}" \
-  -n "git blame --porcelain" "git -C $repo blame --porcelain -- blame/target.txt"
+  -n "quarn get_file_blame" "$quarn" -n "git blame --porcelain" "$git_runs"
 report+=("get_file_blame: $(ratio "$results/blame.json") x git blame --porcelain (goal <= 1.2)")
 
 echo "== ratios"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # get_status on a working tree of 100,000 files with 1,000 changes, against
-# the git runs it needs, side by side in one hyperfine run. The repository is
+# the git runs it needs, side by side in one run. The repository is
 # built once with `git fast-import` and kept under build/bench-data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,7 +50,7 @@ for ((k = 0; k < 100; k++)); do echo "new $k" >"$repo/new/n$k.txt"; untracked+=(
 # Exactly the runs get_status makes: root, status, the pairing's ls-files and
 # hash-object, and the four state-file queries.
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${STATUS_BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
 printf '%s\n' "${untracked[@]}" | head -c -1 >"$work/untracked"
 {
   echo "git -C '$repo' rev-parse --show-toplevel >/dev/null"
@@ -69,7 +69,23 @@ echo "exec '$invoke' get_status '{\"path\":\"$repo\"}' >/dev/null" >"$work/get-s
 renamed=$("$invoke" get_status "{\"path\":\"$repo\"}" | grep -o '"unstaged":"renamed"' | wc -l)
 echo "status bench: $files files, 1000 changes, $renamed unstaged renames found"
 
-hyperfine --warmup 3 --runs 20 --export-csv "$work/times.csv" \
-  -n get_status "sh $work/get-status.sh" -n "git runs" "sh $work/git-runs.sh"
-awk -F, 'NR == 2 { a = $2 } NR == 3 { b = $2 }
-  END { printf "status bench: get_status / git runs = %.3f (goal at most 1.30)\n", a / b }' "$work/times.csv"
+# Runs alternate (A B, then B A) and the ratio is taken pair by pair, so a
+# machine whose speed drifts during the run still gives a fair figure.
+runs=${STATUS_BENCH_RUNS:-15}
+now() { date +%s%N; }
+timed() { local start; start=$(now); sh "$1"; echo $(($(now) - start)); }
+for ((i = 0; i < 2; i++)); do sh "$work/get-status.sh"; sh "$work/git-runs.sh"; done
+for ((i = 0; i < runs; i++)); do
+  if ((i % 2 == 0)); then
+    a=$(timed "$work/get-status.sh"); b=$(timed "$work/git-runs.sh")
+  else
+    b=$(timed "$work/git-runs.sh"); a=$(timed "$work/get-status.sh")
+  fi
+  echo "$a $b"
+done >"$work/pairs"
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+a_ms=$(awk '{ print $1 / 1e6 }' "$work/pairs" | median)
+b_ms=$(awk '{ print $2 / 1e6 }' "$work/pairs" | median)
+ratio=$(awk '{ print $1 / $2 }' "$work/pairs" | median)
+printf 'status bench: get_status median %.1f ms, git runs median %.1f ms (%d pairs)\n' "$a_ms" "$b_ms" "$runs"
+printf 'status bench: get_status / git runs = %.3f, median of paired ratios (goal at most 1.30)\n' "$ratio"

@@ -177,20 +177,22 @@ std::string credential_host_for_run(std::string_view root, const std::vector<std
       text.remove_prefix(end + 1);
     }
   }
-  std::vector<std::string> query{"ls-remote", "--get-url"};
   // The subcommand itself is never the repository argument, even when a
   // remote happens to share its name.
   auto subcommand = std::find_if(args.begin(), args.end(),
                                  [](const std::string& arg) { return !arg.starts_with('-'); });
+  bool pushing = subcommand != args.end() && *subcommand == "push";
+  std::vector<std::string> query{"ls-remote", "--get-url"};
   for (auto it = subcommand == args.end() ? args.end() : std::next(subcommand); it != args.end();
        ++it) {
     const std::string& arg = *it;
     bool is_remote = std::find(remotes.begin(), remotes.end(), arg) != remotes.end();
-    if (is_remote || credential_host_of_url(arg)) {
-      query.push_back("--end-of-options");
-      query.push_back(arg);
-      break;
-    }
+    if (!is_remote && !credential_host_of_url(arg)) continue;
+    // A push goes to the remote's push URL when it has one.
+    if (pushing && is_remote) query = {"remote", "get-url", "--push"};
+    query.push_back("--end-of-options");
+    query.push_back(arg);
+    break;
   }
   auto url = run_git(root, query);
   if (!url) return {};

@@ -1,5 +1,6 @@
 #include "git/compare.h"
 
+#include <unordered_map>
 #include <utility>
 
 #include "git/cancellable.h"
@@ -13,9 +14,7 @@ namespace {
 // Rename detection in every run so the three outputs pair up; a million lines
 // of context shows each changed text file whole; no external driver or text
 // conversion may change what the patch says.
-std::vector<std::string> name_status_arguments() {
-  return {"diff", "--name-status", "-M", "-z"};
-}
+std::vector<std::string> name_status_arguments() { return {"diff", "--name-status", "-M", "-z"}; }
 std::vector<std::string> numstat_arguments() { return {"diff", "--numstat", "-M", "-z"}; }
 std::vector<std::string> patch_arguments() {
   return {"diff", "--no-ext-diff", "--no-textconv", "-M", "--unified=1000000"};
@@ -59,7 +58,7 @@ std::expected<CommitComparison, std::string> run_comparison(
   QUARN_TRY(std::string numstat, run(numstat_arguments()));
   QUARN_TRY(std::string patch, run(patch_arguments()));
   QUARN_TRY(std::vector<FileStat> files, collect_file_stats(name_status, numstat));
-  return CommitComparison{sides.from_hash, sides.from_short,  sides.to_hash,
+  return CommitComparison{sides.from_hash, sides.from_short, sides.to_hash,
                           sides.to_short,  std::move(files), to_valid_utf8(patch)};
 }
 
@@ -144,16 +143,17 @@ std::expected<std::vector<FileStat>, std::string> collect_file_stats(
     std::string_view name_status_output, std::string_view numstat_output) {
   QUARN_TRY(std::vector<ChangedFile> changed, parse_name_status(name_status_output));
   std::vector<NumstatRecord> counts = parse_numstat_z(numstat_output);
+  // The first record of a path wins; a map keeps large comparisons linear.
+  std::unordered_map<std::string_view, const NumstatRecord*> first_record;
+  first_record.reserve(counts.size());
+  for (const NumstatRecord& record : counts) first_record.emplace(record.path, &record);
   std::vector<FileStat> stats;
   stats.reserve(changed.size());
   for (ChangedFile& file : changed) {
     FileStat stat{std::move(file.path), std::move(file.old_path), file.status, 0, 0};
-    for (const NumstatRecord& record : counts) {
-      if (record.path == stat.path) {
-        stat.additions = record.additions;
-        stat.deletions = record.deletions;
-        break;
-      }
+    if (auto found = first_record.find(stat.path); found != first_record.end()) {
+      stat.additions = found->second->additions;
+      stat.deletions = found->second->deletions;
     }
     stats.push_back(std::move(stat));
   }

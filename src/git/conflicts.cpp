@@ -95,9 +95,9 @@ std::expected<void, SystemError> replace_file(const fs::path& target, std::strin
   struct stat existing {};
   bool keep_mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   fs::path temporary =
-      target.parent_path() / ("." + target.filename().string() + ".quarn-resolve-" +
-                              std::to_string(::getpid()) + "-" +
-                              std::to_string(resolve_file_counter.fetch_add(1)));
+      target.parent_path() /
+      ("." + target.filename().string() + ".quarn-resolve-" + std::to_string(::getpid()) + "-" +
+       std::to_string(resolve_file_counter.fetch_add(1)));
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(SystemError{errno});
   auto fail = [&](int code) -> std::expected<void, SystemError> {

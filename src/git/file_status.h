@@ -3,14 +3,10 @@
 
 #include <string_view>
 
-#include "main/json.h"
-
 namespace quarn {
 
 enum class FileStatus { modified, added, deleted, renamed, untracked, conflicted, unknown };
 
 std::string_view file_status_text(FileStatus status);
-
-inline void to_json(Json& json, FileStatus status) { json = file_status_text(status); }
 
 }  // namespace quarn

@@ -187,25 +187,49 @@ std::expected<CommitInfo, std::string> read_record(std::string_view first_token,
 
 }  // namespace
 
-void to_json(Json& json, const ChangedFile& file) {
-  json = Json::object();
-  json["path"] = file.path;
-  json["old_path"] = file.old_path ? Json(*file.old_path) : Json(nullptr);
-  json["status"] = file.status;
+// The one place that fixes the JSON fields of a changed file and a commit.
+// Both take their record over, so a page of thousands of commits is built
+// without copying its texts again.
+Json changed_file_json(ChangedFile&& file) {
+  Json entry = Json::object();
+  entry.get_ref<Json::object_t&>().reserve(3);
+  entry["path"] = std::move(file.path);
+  entry["old_path"] = file.old_path ? Json(std::move(*file.old_path)) : Json(nullptr);
+  entry["status"] = file_status_text(file.status);
+  return entry;
 }
 
-void to_json(Json& json, const CommitInfo& commit) {
-  json = Json::object();
-  json["hash"] = commit.hash;
-  json["short_hash"] = commit.short_hash;
-  json["summary"] = commit.summary;
-  json["author_name"] = commit.author_name;
-  json["author_email"] = commit.author_email;
-  json["date"] = commit.date;
-  json["refs"] = commit.refs;
-  json["parents"] = commit.parents;
-  json["files"] = commit.files;
-  json["has_note"] = commit.has_note;
+Json commit_json(CommitInfo&& commit) {
+  Json files = Json::array();
+  auto& file_items = files.get_ref<Json::array_t&>();
+  file_items.reserve(commit.files.size());
+  for (ChangedFile& file : commit.files) file_items.push_back(changed_file_json(std::move(file)));
+  Json entry = Json::object();
+  entry.get_ref<Json::object_t&>().reserve(10);
+  entry["hash"] = std::move(commit.hash);
+  entry["short_hash"] = std::move(commit.short_hash);
+  entry["summary"] = std::move(commit.summary);
+  entry["author_name"] = std::move(commit.author_name);
+  entry["author_email"] = std::move(commit.author_email);
+  entry["date"] = std::move(commit.date);
+  entry["refs"] = std::move(commit.refs);
+  entry["parents"] = std::move(commit.parents);
+  entry["files"] = std::move(files);
+  entry["has_note"] = commit.has_note;
+  return entry;
+}
+
+void to_json(Json& json, const ChangedFile& file) { json = changed_file_json(ChangedFile(file)); }
+
+void to_json(Json& json, const CommitInfo& commit) { json = commit_json(CommitInfo(commit)); }
+
+Json commits_to_json(std::vector<CommitInfo>&& commits) {
+  Json list = Json::array();
+  auto& items = list.get_ref<Json::array_t&>();
+  items.reserve(commits.size());
+  for (CommitInfo& commit : commits) items.push_back(commit_json(std::move(commit)));
+  commits.clear();
+  return list;
 }
 
 void to_json(Json& json, const CommitSummary& commit) {
@@ -268,6 +292,8 @@ std::vector<std::string> commit_log_arguments(std::uint32_t page_size, std::uint
 
 std::expected<std::vector<CommitInfo>, std::string> parse_commit_log(std::string_view output) {
   std::vector<CommitInfo> commits;
+  // At least one 0x1E per record: enough room without moving records around.
+  commits.reserve(static_cast<std::size_t>(std::count(output.begin(), output.end(), record_start)));
   TokenReader tokens(output);
   while (!tokens.at_end()) {
     std::string_view token = tokens.next();
@@ -313,8 +339,8 @@ std::expected<std::vector<CommitInfo>, std::string> read_commit_graph(
     std::optional<std::uint32_t> skip) {
   // An unborn HEAD has no history to show; that is not an error.
   if (!resolve_commit(root, "HEAD")) return std::vector<CommitInfo>();
-  std::uint32_t page_size = limit ? std::clamp<std::uint32_t>(*limit, 1, max_page_size)
-                                  : default_page_size;
+  std::uint32_t page_size =
+      limit ? std::clamp<std::uint32_t>(*limit, 1, max_page_size) : default_page_size;
   std::uint32_t skipped = std::min(skip.value_or(0), max_skip);
   auto output = run_git(root, commit_log_arguments(page_size, skipped));
   if (!output) return std::unexpected(std::move(output.error()));
@@ -334,7 +360,7 @@ CommandResult list_commits_command(CommandContext& call) {
     if (!root) return std::unexpected(std::move(root.error()));
     auto commits = read_commit_graph(*root, limit, skip);
     if (!commits) return std::unexpected(std::move(commits.error()));
-    return Json(*commits);
+    return commits_to_json(std::move(*commits));
   } catch (const std::exception& error) {
     return std::unexpected(std::string("Could not load commit history: ") + error.what());
   }

@@ -45,9 +45,13 @@ struct CommitSummary {
   std::string date;
 };
 
+Json changed_file_json(ChangedFile&& file);
+Json commit_json(CommitInfo&& commit);
 void to_json(Json& json, const ChangedFile& file);
 void to_json(Json& json, const CommitInfo& commit);
 void to_json(Json& json, const CommitSummary& commit);
+// The JSON list of a page, taking over the records' texts.
+Json commits_to_json(std::vector<CommitInfo>&& commits);
 
 // Reads git's NUL-separated name-status listing ("--name-status -z").
 std::expected<std::vector<ChangedFile>, std::string> parse_name_status(std::string_view bytes);

@@ -56,7 +56,8 @@ std::expected<RepoStatus, std::string> merge_branch(const std::string& path,
   QUARN_TRY(std::string root, resolve_repo_root(path));
   std::string_view name = trim(branch);
   if (name.empty()) return std::unexpected(std::string("Branch name must not be empty."));
-  if (name.front() == '-') return std::unexpected(std::string("Branch name must not start with '-'."));
+  if (name.front() == '-')
+    return std::unexpected(std::string("Branch name must not start with '-'."));
   QUARN_TRY(auto option, merge_strategy_option(strategy));
 
   // Git refuses to merge over unresolved conflicts; those must not be taken

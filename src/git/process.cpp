@@ -266,6 +266,17 @@ void ChildProcess::reap_if_running() {
   reaped_ = true;
 }
 
+void ChildProcess::detach() {
+  close_pipes();
+  if (pid_ <= 0 || reaped_) return;
+  reaped_ = true;
+  std::thread([pid = pid_] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
 void ChildProcess::kill() {
   if (pid_ > 0 && !reaped_) ::kill(pid_, SIGKILL);
 }

@@ -101,6 +101,9 @@ class ChildProcess {
   std::expected<std::optional<ExitStatus>, SystemError> wait_for(std::chrono::milliseconds timeout);
   // Forced termination; the caller still waits for the child.
   void kill();
+  // Lets the child run on unwatched (a launched browser or tool): our pipe
+  // ends are closed and a background thread reaps it when it ends.
+  void detach();
 
  private:
   ChildProcess() = default;

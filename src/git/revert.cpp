@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "git/branch_names.h"
+#include "git/cancellable.h"
 #include "git/conflicts.h"
 #include "git/merge.h"
-#include "git/cancellable.h"
 #include "git/repo.h"
 #include "git/runner.h"
 

@@ -9,12 +9,15 @@
 #include "git/commit.h"
 #include "git/compare.h"
 #include "git/conflicts.h"
+#include "git/credentials.h"
 #include "git/file_history.h"
 #include "git/history.h"
 #include "git/merge.h"
 #include "git/notes.h"
+#include "git/patch.h"
 #include "git/reflog.h"
 #include "git/revert.h"
+#include "git/staging.h"
 #include "git/status.h"
 #include "main/dispatcher.h"
 #include "main/startup.h"
@@ -50,6 +53,18 @@ constexpr std::array commands{
     CommandEntry{"compare_file_to_head", task, compare_file_to_head_command},
     CommandEntry{"compare_file_to_parent", task, compare_file_to_parent_command},
     CommandEntry{"diff_file_against_working_tree", task, diff_file_against_working_tree_command},
+    CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},
+    CommandEntry{"cancel_code_search", inline_call, cancel_code_search_command},
+    CommandEntry{"cred_load", task, cred_load_command},
+    CommandEntry{"cred_save", task, cred_save_command},
+    CommandEntry{"cred_delete", task, cred_delete_command},
+    CommandEntry{"stage_files", task, stage_files_command},
+    CommandEntry{"unstage_files", task, unstage_files_command},
+    CommandEntry{"restore_files", task, restore_files_command},
+    CommandEntry{"untrack_paths", task, untrack_paths_command},
+    CommandEntry{"get_file_patch", task, get_file_patch_command},
+    CommandEntry{"get_file_restore_patch", task, get_file_restore_patch_command},
+    CommandEntry{"apply_file_patch", task, apply_file_patch_command},
     CommandEntry{"list_file_history", task, list_file_history_command},
     CommandEntry{"search_code_introductions", task, search_code_introductions_command},
     CommandEntry{"get_commit_note", task, get_commit_note_command},
@@ -61,8 +76,6 @@ constexpr std::array commands{
     CommandEntry{"start_bisect", task, start_bisect_command},
     CommandEntry{"mark_bisect", task, mark_bisect_command},
     CommandEntry{"reset_bisect", task, reset_bisect_command},
-    CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},
-    CommandEntry{"cancel_code_search", inline_call, cancel_code_search_command},
 };
 
 }  // namespace

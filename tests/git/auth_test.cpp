@@ -141,12 +141,15 @@ TEST(CredentialHost, ForARunFollowsGitsOwnResolution) {
   test::run_git_in(repo.path(), {"remote", "add", "mirror", "https://alias.example/r.git"});
   test::run_git_in(repo.path(),
                    {"config", "url.https://real.example/.insteadOf", "https://alias.example/"});
+  test::run_git_in(repo.path(), {"config", "remote.mirror.pushurl", "https://push.example/r"});
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"push", "origin", "refs/notes/commits"}, "origin.example"},
       {{"fetch", "--prune", "mirror"}, "real.example"},
       {{"pull", "--ff-only"}, "origin.example"},
       {{"ls-remote", "https://u:p@direct.example:99/x"}, "direct.example:99"},
       {{"fetch", "fetch"}, "named-fetch.example"},
+      {{"push", "--force", "mirror", "main"}, "push.example"},
+      {{"push", "origin", "main"}, "origin.example"},
   };
   for (const auto& [args, host] : cases) {
     EXPECT_EQ(credential_host_for_run(repo.path(), args), host) << args.back();

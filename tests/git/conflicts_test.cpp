@@ -7,6 +7,7 @@
 
 #include "support/conflict_fixture.h"
 #include "support/git_fixture.h"
+#include "support/invoke.h"
 
 namespace quarn {
 namespace {
@@ -81,8 +82,8 @@ TEST(ReadConflict, TextConflictHasAllThreeStages) {
   EXPECT_EQ(conflict.theirs, "theirs text\n");
   EXPECT_EQ(conflict.ours_size, 5u);
   EXPECT_EQ(conflict.theirs_size, 12u);
-  EXPECT_EQ(write_json(conflict_file_json(conflict)).substr(0, 40),
-            R"({"path":"notes.txt","content":"<<<<<<< )");
+  EXPECT_TRUE(write_json(conflict_file_json(conflict))
+                  .starts_with(R"({"path":"notes.txt","content":"<<<<<<< HEAD\n)"));
 }
 
 TEST(ReadConflict, MissingStagesAreNull) {
@@ -162,7 +163,8 @@ TEST(ReadConflict, InvalidStageTextMakesTheFileNonText) {
 }
 
 TEST(ReadConflict, CrlfTextIsKeptAsIs) {
-  auto repo = test::make_merge_conflict("dos.txt", {"a\r\nb\r\n", "a\r\nours\r\n", "a\r\nthem\r\n"});
+  auto repo =
+      test::make_merge_conflict("dos.txt", {"a\r\nb\r\n", "a\r\nours\r\n", "a\r\nthem\r\n"});
   auto conflict = read_conflict(repo.path(), "dos.txt").value();
   EXPECT_FALSE(conflict.binary);
   EXPECT_EQ(conflict.ours, "a\r\nours\r\n");
@@ -273,25 +275,29 @@ TEST(ResolveConflictSide, Failures) {
   ASSERT_FALSE(missing_side.has_value());
   EXPECT_TRUE(missing_side.error().starts_with("Git command failed: ")) << missing_side.error();
   EXPECT_NE(missing_side.error().find("does not have their version"), std::string::npos);
-  EXPECT_FALSE(
-      test::run_git_in(repo.path(), {"ls-files", "--unmerged", "--", "gone.txt"}).empty());
+  EXPECT_FALSE(test::run_git_in(repo.path(), {"ls-files", "--unmerged", "--", "gone.txt"}).empty());
 }
 
 TEST(ConflictCommands, AnswerThroughTheDispatcher) {
   auto repo = test::make_merge_conflict("notes.txt", {"base\n", "ours\n", "theirs\n"});
-  Json conflict = test::invoke_ok("read_conflict", {{"path", repo.path()}, {"file", "notes.txt"}});
+  Json conflict =
+      test::invoke_quarn("read_conflict", {{"path", repo.path()}, {"file", "notes.txt"}}).value();
   std::vector<std::string> keys;
   for (const auto& [key, value] : conflict.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"path", "content", "ours", "theirs", "base", "binary",
                                             "ours_size", "theirs_size"}));
-  EXPECT_EQ(test::invoke("resolve_conflict_side",
-                         {{"path", repo.path()}, {"file", "notes.txt"}, {"side", "mine"}}),
-            std::make_pair(1, std::string("Invalid side. Allowed values are 'ours' or 'theirs'.")));
-  EXPECT_EQ(test::invoke("resolve_conflict", {{"path", repo.path()}, {"file", "notes.txt"}}),
-            std::make_pair(1, std::string("invalid args `content` for command `resolve_conflict`: "
-                                          "command resolve_conflict missing required key content")));
-  Json status = test::invoke_ok(
-      "resolve_conflict", {{"path", repo.path()}, {"file", "notes.txt"}, {"content", "done\n"}});
+  EXPECT_EQ(test::invoke_quarn("resolve_conflict_side",
+                               {{"path", repo.path()}, {"file", "notes.txt"}, {"side", "mine"}})
+                .error(),
+            "Invalid side. Allowed values are 'ours' or 'theirs'.");
+  EXPECT_EQ(test::invoke_quarn("resolve_conflict", {{"path", repo.path()}, {"file", "notes.txt"}})
+                .error(),
+            "invalid args `content` for command `resolve_conflict`: "
+            "command resolve_conflict missing required key content");
+  Json status =
+      test::invoke_quarn("resolve_conflict",
+                         {{"path", repo.path()}, {"file", "notes.txt"}, {"content", "done\n"}})
+          .value();
   EXPECT_EQ(status.at("repo_path"), repo.path());
   EXPECT_EQ(status.at("merge_in_progress"), true);
 }

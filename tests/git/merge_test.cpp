@@ -5,6 +5,7 @@
 #include "git/conflicts.h"
 #include "support/conflict_fixture.h"
 #include "support/git_fixture.h"
+#include "support/invoke.h"
 
 namespace quarn {
 namespace {
@@ -128,8 +129,7 @@ TEST(MergeContinue, WaitsForTheLastResolutionThenCommits) {
   EXPECT_FALSE(status.merge_in_progress);
   EXPECT_TRUE(status.clean);
   EXPECT_EQ(parents_of(repo.path()), main + " " + theirs + "\n");
-  EXPECT_EQ(test::run_git_in(repo.path(), {"log", "-1", "--format=%s"}),
-            "Merge branch 'theirs'\n");
+  EXPECT_EQ(test::run_git_in(repo.path(), {"log", "-1", "--format=%s"}), "Merge branch 'theirs'\n");
 }
 
 TEST(MergeAbort, RestoresTheStateBeforeTheMerge) {
@@ -153,16 +153,19 @@ TEST(MergeContinueAndAbort, WithoutAMergeChangeNothing) {
 
 TEST(MergeCommands, AnswerThroughTheDispatcher) {
   auto repo = test::make_diverged_repo("file.txt", {"base\n", "ours\n", "theirs\n"});
-  EXPECT_EQ(test::invoke("merge_branch", {{"path", repo.path()}, {"branch", "theirs"},
-                                          {"strategy", ""}}),
-            std::make_pair(1, std::string("Unknown merge strategy.")));
-  Json status = test::invoke_ok("merge_branch", {{"path", repo.path()}, {"branch", "theirs"},
-                                                 {"strategy", nullptr}});
+  EXPECT_EQ(test::invoke_quarn("merge_branch",
+                               {{"path", repo.path()}, {"branch", "theirs"}, {"strategy", ""}})
+                .error(),
+            "Unknown merge strategy.");
+  Json status =
+      test::invoke_quarn("merge_branch",
+                         {{"path", repo.path()}, {"branch", "theirs"}, {"strategy", nullptr}})
+          .value();
   EXPECT_EQ(status.at("merge_in_progress"), true);
-  Json aborted = test::invoke_ok("merge_abort", {{"path", repo.path()}});
+  Json aborted = test::invoke_quarn("merge_abort", {{"path", repo.path()}}).value();
   EXPECT_EQ(aborted.at("merge_in_progress"), false);
-  EXPECT_EQ(test::invoke("merge_continue", {{"path", repo.path()}}),
-            std::make_pair(1, std::string("No merge is in progress.")));
+  EXPECT_EQ(test::invoke_quarn("merge_continue", {{"path", repo.path()}}).error(),
+            "No merge is in progress.");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace quarn {
 namespace {
@@ -122,6 +124,25 @@ TEST(Process, KillEndsARunningChild) {
   auto status = child->wait();
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->signal, SIGKILL);
+}
+
+TEST(Process, DetachedChildOutlivesItsHandleAndIsReaped) {
+  ProcessSpec spec;
+  spec.program = "sleep";
+  spec.arg("0.3");
+  pid_t pid = 0;
+  {
+    auto child = ChildProcess::spawn(spec);
+    ASSERT_TRUE(child.has_value());
+    pid = child->pid();
+    child->detach();
+  }
+  EXPECT_EQ(::kill(pid, 0), 0);
+  // Gone, zombie included, once it has ended.
+  for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_NE(::kill(pid, 0), 0);
 }
 
 TEST(Process, OsErrorTextFollowsTheTemplate) {

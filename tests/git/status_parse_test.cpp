@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "git/status.h"
@@ -22,6 +23,8 @@ struct HeaderCase {
   std::string header;
   StatusBranch expected;
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.name; }
 
 class StatusHeaderTest : public testing::TestWithParam<HeaderCase> {};
 
@@ -73,6 +76,8 @@ struct EntryCase {
   std::string output;
   std::vector<StatusFile> expected;
 };
+
+void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.name; }
 
 class StatusEntryTest : public testing::TestWithParam<EntryCase> {};
 
@@ -229,6 +234,16 @@ TEST(StatusJson, WritesEveryFieldInOrder) {
             R"({"path":"u","old_path":null,"staged":null,"unstaged":"untracked"}],)"
             R"("clean":false,"rebase_in_progress":false,"cherry_pick_in_progress":false,)"
             R"("merge_in_progress":true})");
+}
+
+TEST(BlockingWork, ABrokenBodyAnswersTheCommandsContext) {
+  auto thrown = run_blocking_work("Could not refresh repository status",
+                                  []() -> CommandResult { throw std::runtime_error("boom"); });
+  EXPECT_EQ(thrown.error(), "Could not refresh repository status: boom");
+  auto answered = run_blocking_work("Could not commit", []() -> CommandResult {
+    return std::unexpected("Git command failed: x");
+  });
+  EXPECT_EQ(answered.error(), "Git command failed: x");
 }
 
 }  // namespace

@@ -4,32 +4,14 @@
 #include <stdexcept>
 
 #include "git/process.h"
-#include "main/shell_handle.h"
 #include "main/worker_pool.h"
+#include "support/fake_shell.h"
 
 namespace quarn::test {
-namespace {
-
-class TestShell final : public ShellHandle {
- public:
-  std::optional<std::string> desktop_unavailable() const override {
-    return "The tests run without a desktop.";
-  }
-  bool has_window(std::string_view) override { return false; }
-  std::expected<void, std::string> window_request(std::string_view, WindowOperation) override {
-    return std::unexpected(*desktop_unavailable());
-  }
-  std::expected<void, std::string> set_badge_count(std::optional<std::uint64_t>) override {
-    return std::unexpected(*desktop_unavailable());
-  }
-  void emit_event(std::string_view, const Json&) override {}
-};
-
-}  // namespace
 
 struct CommandHarness::Parts {
   AppState state;
-  TestShell shell;
+  quarn::testing::FakeShell shell;
   WorkerPool pool;
   Dispatcher dispatcher{state, shell, pool};
 };

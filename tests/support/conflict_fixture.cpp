@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "git/process.h"
-
 namespace quarn::test {
 namespace {
 
@@ -37,24 +35,6 @@ TestRepo make_merge_conflict(std::string_view file, const ConflictSides& sides) 
   auto [code, output] = try_git_in(repo.path(), {"merge", "--no-edit", "theirs"});
   if (code == 0) throw std::runtime_error("the merge did not stop on conflicts: " + output);
   return repo;
-}
-
-std::pair<int, std::string> invoke(std::string_view command, const Json& args) {
-  ProcessSpec spec;
-  spec.program = QUARN_INVOKE_PATH;
-  spec.arg(std::string(command)).arg(write_json(args));
-  auto output = run_process(spec);
-  if (!output) throw std::runtime_error("could not run quarn-invoke");
-  int code = output->status.code.value_or(-1);
-  std::string text = code == 0 ? output->stdout_bytes : output->stderr_bytes;
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return {code, text};
-}
-
-Json invoke_ok(std::string_view command, const Json& args) {
-  auto [code, text] = invoke(command, args);
-  if (code != 0) throw std::runtime_error(std::string(command) + " failed: " + text);
-  return Json::parse(text);
 }
 
 }  // namespace quarn::test

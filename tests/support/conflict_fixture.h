@@ -1,13 +1,12 @@
-// Repositories stopped in the middle of a merge, for the conflict, merge and
-// revert tests, and a runner of quarn-invoke for the command-level checks.
+// Repositories whose branches "main" and "theirs" diverge on one file, and
+// ones stopped in the middle of merging them, for the conflict, merge and
+// revert tests.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
-#include "main/json.h"
 #include "support/git_fixture.h"
 
 namespace quarn::test {
@@ -24,10 +23,5 @@ struct ConflictSides {
 TestRepo make_diverged_repo(std::string_view file, const ConflictSides& sides);
 // The same, then `git merge theirs`, which must stop on conflicts.
 TestRepo make_merge_conflict(std::string_view file, const ConflictSides& sides);
-
-// quarn-invoke COMMAND ARGS: {exit code, stdout (exit 0) or stderr}.
-std::pair<int, std::string> invoke(std::string_view command, const Json& args);
-// The parsed result of a command that must succeed.
-Json invoke_ok(std::string_view command, const Json& args);
 
 }  // namespace quarn::test

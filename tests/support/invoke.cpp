@@ -6,8 +6,11 @@
 
 namespace quarn::test {
 
-std::expected<Json, std::string> invoke_quarn(std::string_view command, const Json& args) {
+std::expected<Json, std::string> invoke_quarn(
+    std::string_view command, const Json& args,
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& env) {
   ProcessSpec spec;
+  spec.env = env;
   spec.program = QUARN_INVOKE_PATH;
   spec.arg(std::string(command)).arg(write_json(args));
   auto output = run_process(spec);

@@ -3,13 +3,19 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "main/json.h"
 
 namespace quarn::test {
 
-std::expected<Json, std::string> invoke_quarn(std::string_view command, const Json& args);
+// `env` changes the environment of quarn-invoke (nullopt removes a variable).
+std::expected<Json, std::string> invoke_quarn(
+    std::string_view command, const Json& args,
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& env = {});
 
 }  // namespace quarn::test
