@@ -11,6 +11,7 @@ invoke=$PWD/build/quarn-invoke
 cancel_bench=$PWD/build/inspect_cancel_bench
 commits=${HISTORY_BENCH_COMMITS:-100000}
 runs=${INSPECT_BENCH_RUNS:-3}
+warmup=${INSPECT_BENCH_WARMUP:-1}
 repo=$PWD/build/bench-repos/history-$commits
 stamp=$repo/.quarn-generator
 generator_sum=$(sha256sum bench/history_repo.pl | cut -c1-16)
@@ -44,22 +45,19 @@ report=()
 search_case() {
   local name=$1 query=$2 pickaxe=$3
   echo "== search_code_introductions: $name"
-  hyperfine -N --warmup 1 --runs "$runs" --export-json "$results/$name.json" \
+  hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "$results/$name.json" \
     -n "quarn search ($name)" \
-    "$invoke search_code_introductions {\"path\":\"$repo\",\"query\":\"$query\"}" \
-    -n "git log -S" "git -C $repo log --all --reverse --format=%H --no-textconv -i -S$pickaxe"
+    "$invoke search_code_introductions '{\"path\":\"$repo\",\"query\":\"$query\"}'" \
+    -n "git log -S" "git -C $repo log --all --reverse --format=%H --no-textconv -i '-S$pickaxe'"
   report+=("search $name: $(ratio "$results/$name.json") x git log -S (goal <= 3)")
 }
 # No commit holds the text: the whole history is walked by git's pickaxe.
 search_case "rare" "no such text anywhere" "no such text anywhere"
 # Many commits change the count: the walk stops at the 250-match limit.
 search_case "frequent" "at 4" "at 4"
-# A two-line text makes every commit a candidate; compared with the pickaxe
-# over its first line.
-search_case "multi-line" "content of 17\\nnever" "content of 17"
 
 echo "== list_file_history, 500 entries of a file changed in 1,000 commits"
-hyperfine -N --warmup 1 --runs "$runs" --export-json "$results/history.json" \
+hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "$results/history.json" \
   -n "quarn list_file_history" \
   "$invoke list_file_history {\"path\":\"$repo\",\"file\":\"blame/target.txt\",\"limit\":500}" \
   -n "git log --follow" \
@@ -72,6 +70,10 @@ if [ -x "$cancel_bench" ]; then
     --benchmark_report_aggregates_only=true | tee "$results/cancel.txt"
   report+=("cancel: $(awk '/_mean|_median/ {print $1 " " $2 " " $3}' "$results/cancel.txt" | tr '\n' ' ')(goal <= 0.2 s)")
 fi
+
+# A two-line text makes every commit a candidate; compared with the pickaxe
+# over its first line.
+search_case "multi-line" "content of 17\\nnever" "content of 17"
 
 echo "== ratios"
 printf '%s\n' "${report[@]}"

@@ -49,9 +49,9 @@ TEST_F(NotesOverHttp, RefusedCredentialsAreMarked) {
   auto fetched = fetch_commit_notes_ref(local_.path(), "origin", "alice", "wrong");
   ASSERT_FALSE(fetched.has_value());
   EXPECT_TRUE(fetched.error().starts_with("AUTH_FAILED:")) << fetched.error();
-  EXPECT_NE(test::try_git_in(local_.path(), {"rev-parse", "--verify", "refs/pelvark/notes-sync"})
-                .first,
-            0);
+  EXPECT_NE(
+      test::try_git_in(local_.path(), {"rev-parse", "--verify", "refs/pelvark/notes-sync"}).first,
+      0);
 }
 
 TEST_F(NotesOverHttp, WithoutUsableCredentialsTheRunIsPlain) {
