@@ -86,8 +86,6 @@ constexpr std::array commands{
     CommandEntry{"start_bisect", task, start_bisect_command},
     CommandEntry{"mark_bisect", task, mark_bisect_command},
     CommandEntry{"reset_bisect", task, reset_bisect_command},
-    CommandEntry{"cancel_file_history", inline_call, cancel_file_history_command},
-    CommandEntry{"cancel_code_search", inline_call, cancel_code_search_command},
     CommandEntry{"cred_load", task, cred_load_command},
     CommandEntry{"cred_save", task, cred_save_command},
     CommandEntry{"cred_delete", task, cred_delete_command},
@@ -98,17 +96,6 @@ constexpr std::array commands{
     CommandEntry{"get_file_patch", task, get_file_patch_command},
     CommandEntry{"get_file_restore_patch", task, get_file_restore_patch_command},
     CommandEntry{"apply_file_patch", task, apply_file_patch_command},
-    CommandEntry{"list_file_history", task, list_file_history_command},
-    CommandEntry{"search_code_introductions", task, search_code_introductions_command},
-    CommandEntry{"get_commit_note", task, get_commit_note_command},
-    CommandEntry{"set_commit_note", task, set_commit_note_command},
-    CommandEntry{"delete_commit_note", task, delete_commit_note_command},
-    CommandEntry{"fetch_commit_notes", task, fetch_commit_notes_command},
-    CommandEntry{"push_commit_notes", task, push_commit_notes_command},
-    CommandEntry{"get_bisect_state", task, get_bisect_state_command},
-    CommandEntry{"start_bisect", task, start_bisect_command},
-    CommandEntry{"mark_bisect", task, mark_bisect_command},
-    CommandEntry{"reset_bisect", task, reset_bisect_command},
 };
 
 }  // namespace
