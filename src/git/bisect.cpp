@@ -16,8 +16,12 @@ namespace quarn {
 namespace {
 
 std::vector<std::string> bisect_commit_arguments(const std::string& revision) {
-  return {"log", "-1", "--no-show-signature", "--format=%H%x1f%h%x1f%s%x1f%an%x1f%aI",
-          "--end-of-options", revision};
+  return {"log",
+          "-1",
+          "--no-show-signature",
+          "--format=%H%x1f%h%x1f%s%x1f%an%x1f%aI",
+          "--end-of-options",
+          revision};
 }
 
 // Lines cut at "\n", with a "\r" before it removed.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <future>
 #include <limits>
 #include <unordered_map>
 
@@ -27,8 +29,8 @@ constexpr std::size_t max_line_characters = 240;
 constexpr std::size_t binary_probe_bytes = 8000;
 
 std::vector<std::string> pickaxe_arguments(const std::string& query, bool case_sensitive) {
-  std::vector<std::string> args{"log",          "--all",          "--reverse",
-                                "--format=%H",  "--no-textconv",  "--no-show-signature"};
+  std::vector<std::string> args{"log",         "--all",         "--reverse",
+                                "--format=%H", "--no-textconv", "--no-show-signature"};
   if (!case_sensitive) args.emplace_back("-i");
   args.push_back("-S" + query);
   return args;
@@ -57,13 +59,6 @@ std::vector<std::string> commit_details_arguments(const std::string& commit) {
           commit};
 }
 
-// Parents of many commits from one run: "--no-walk" lists exactly the
-// commits given, each with its parents as git sees them (grafts, replace
-// refs and shallow boundaries included).
-std::vector<std::string> parents_arguments() {
-  return {"rev-list", "--parents", "--no-walk=unsorted", "--stdin"};
-}
-
 std::string lower_ascii(std::string_view text) {
   std::string lowered(text);
   for (char& c : lowered)
@@ -73,8 +68,7 @@ std::string lower_ascii(std::string_view text) {
 
 // A file's content as text: absent for binary content.
 std::optional<std::string> content_text(std::string_view bytes) {
-  if (bytes.substr(0, binary_probe_bytes).find('\0') != std::string_view::npos)
-    return std::nullopt;
+  if (bytes.substr(0, binary_probe_bytes).find('\0') != std::string_view::npos) return std::nullopt;
   return normalize_line_endings(to_valid_utf8(bytes));
 }
 
@@ -150,54 +144,6 @@ class TextReader {
   std::optional<GitBatchProcess> process_;
 };
 
-// Parents of the candidate commits, read ahead in growing slices so a search
-// that stops early reads few and a long one starts few processes.
-class ParentReader {
- public:
-  ParentReader(const std::string& root, const std::vector<std::string>& commits)
-      : root_(root), commits_(commits) {}
-
-  std::expected<std::vector<std::string>, std::string> parents(std::size_t index) {
-    const std::string& commit = commits_[index];
-    if (index >= loaded_until_) {
-      auto loaded = load_from(index);
-      if (!loaded) return std::unexpected(std::move(loaded.error()));
-    }
-    auto found = parents_.find(commit);
-    if (found == parents_.end()) return read_commit_parents(root_, commit);
-    return found->second;
-  }
-
- private:
-  std::expected<void, std::string> load_from(std::size_t index) {
-    std::size_t end = std::min(commits_.size(), index + slice_);
-    slice_ = std::min<std::size_t>(slice_ * 4, 16384);
-    std::string input;
-    for (std::size_t at = index; at < end; ++at) input += commits_[at] + "\n";
-    auto output = run_git_with_input(root_, parents_arguments(), input);
-    if (!output) return std::unexpected(std::move(output.error()));
-    parents_.clear();
-    std::string text = to_valid_utf8(*output);
-    std::string_view rest = text;
-    while (!rest.empty()) {
-      std::size_t newline = rest.find('\n');
-      auto words = split_words(rest.substr(0, newline));
-      rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
-      if (words.empty()) continue;
-      std::vector<std::string>& parents = parents_[std::string(words[0])];
-      for (std::size_t at = 1; at < words.size(); ++at) parents.emplace_back(words[at]);
-    }
-    loaded_until_ = end;
-    return {};
-  }
-
-  const std::string& root_;
-  const std::vector<std::string>& commits_;
-  std::unordered_map<std::string, std::vector<std::string>> parents_;
-  std::size_t loaded_until_ = 0;
-  std::size_t slice_ = 64;
-};
-
 struct CommitDetails {
   std::string hash;
   std::string short_hash;
@@ -207,11 +153,10 @@ struct CommitDetails {
   std::string summary;
 };
 
-CommitDetails read_commit_details(const std::string& root, const std::string& commit) {
-  CommitDetails fallback{commit, commit.substr(0, 7), "", "", "", ""};
-  auto output = run_git(root, commit_details_arguments(commit));
-  if (!output) return fallback;
-  std::string text(trim_end(to_valid_utf8(*output)));
+// The details record "%H %h %an %ae %aI %s" split at 0x1F; nothing unless it
+// has exactly six parts.
+std::optional<CommitDetails> parse_commit_details(std::string_view record) {
+  std::string text(trim_end(to_valid_utf8(record)));
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (true) {
@@ -220,9 +165,88 @@ CommitDetails read_commit_details(const std::string& root, const std::string& co
     if (separator == std::string::npos) break;
     start = separator + 1;
   }
-  if (parts.size() != 6) return fallback;
+  if (parts.size() != 6) return std::nullopt;
   return CommitDetails{parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]};
 }
+
+CommitDetails read_commit_details(const std::string& root, const std::string& commit) {
+  CommitDetails fallback{commit, commit.substr(0, 7), "", "", "", ""};
+  auto output = run_git(root, commit_details_arguments(commit));
+  if (!output) return fallback;
+  return parse_commit_details(*output).value_or(fallback);
+}
+
+// Parents and details of the candidate commits, read ahead in growing
+// slices by one log run each, so a search that stops early reads few and a
+// long one starts few processes. A commit the slice did not answer for is
+// read on its own, the way a single commit always can be.
+class CandidateReader {
+ public:
+  CandidateReader(const std::string& root, const std::vector<std::string>& commits)
+      : root_(root), commits_(commits) {}
+
+  std::expected<std::vector<std::string>, std::string> parents(std::size_t index) {
+    if (index >= loaded_until_) load_from(index);
+    auto found = records_.find(commits_[index]);
+    if (found == records_.end()) return read_commit_parents(root_, commits_[index]);
+    return found->second.parents;
+  }
+
+  CommitDetails details(std::size_t index) {
+    auto found = records_.find(commits_[index]);
+    if (found == records_.end() || !found->second.details)
+      return read_commit_details(root_, commits_[index]);
+    return *found->second.details;
+  }
+
+ private:
+  struct Record {
+    std::vector<std::string> parents;
+    std::optional<CommitDetails> details;
+  };
+
+  void load_from(std::size_t index) {
+    std::size_t end = std::min(commits_.size(), index + slice_);
+    slice_ = std::min<std::size_t>(slice_ * 4, 16384);
+    records_.clear();
+    loaded_until_ = end;
+    std::string input;
+    for (std::size_t at = index; at < end; ++at) input += commits_[at] + "\n";
+    auto output = run_git_with_input(root_, slice_arguments(), input);
+    // A failed slice leaves every commit to its own runs and their messages.
+    if (!output) return;
+    std::string_view rest = *output;
+    auto next_field = [&rest]() {
+      std::size_t field_end = rest.find('\0');
+      std::string_view field = rest.substr(0, field_end);
+      rest = field_end == std::string_view::npos ? std::string_view() : rest.substr(field_end + 1);
+      return field;
+    };
+    while (!rest.empty()) {
+      std::string hash(trim(to_valid_utf8(next_field())));
+      std::string parents = to_valid_utf8(next_field());
+      std::string_view details = next_field();
+      if (hash.empty()) continue;
+      Record record;
+      for (std::string_view parent : split_words(parents)) record.parents.emplace_back(parent);
+      record.details = parse_commit_details(details);
+      records_[hash] = std::move(record);
+    }
+  }
+
+  // Fields end in NUL, which neither an id list nor a subject can hold; the
+  // details part is the record "show -s" prints for the commit.
+  static std::vector<std::string> slice_arguments() {
+    return {"log", "--no-walk=unsorted", "--stdin", "--no-show-signature",
+            "--format=%H%x00%P%x00%H%x1f%h%x1f%an%x1f%ae%x1f%aI%x1f%s%x00"};
+  }
+
+  const std::string& root_;
+  const std::vector<std::string>& commits_;
+  std::unordered_map<std::string, Record> records_;
+  std::size_t loaded_until_ = 0;
+  std::size_t slice_ = 64;
+};
 
 std::vector<std::string> candidate_lines(std::string_view output) {
   std::vector<std::string> commits;
@@ -387,71 +411,163 @@ DiffLine find_line_in_text(std::string_view text, std::string_view query, bool c
   return DiffLine{number, std::string(text.substr(line_start, line_length))};
 }
 
+namespace {
+
+// How many per-match diffs may run at once. Starting a git process costs
+// far more waiting than work, so a few in flight hide most of it.
+constexpr std::size_t diffs_in_flight = 6;
+
+using LineResult = std::expected<std::optional<DiffLine>, std::string>;
+
+// A match whose counts are known; its reported line may still be coming.
+struct FoundMatch {
+  SearchMatch match;
+  std::string text;
+  std::optional<std::future<LineResult>> diff_line;
+};
+
+LineResult find_line_in_diff(const std::string& root, const std::string& parent,
+                             const std::string& commit, const std::string& path,
+                             const std::string& needle, bool case_sensitive,
+                             const std::optional<CancelToken>& token) {
+  if (auto checked = ensure_not_cancelled(token); !checked) return std::unexpected(checked.error());
+  auto diff = run_git_cancellable(root, match_diff_arguments(parent, commit, path), token,
+                                  "Git diff for search result failed");
+  if (!diff) return std::unexpected(std::move(diff.error()));
+  return find_added_line(to_valid_utf8(*diff), needle, case_sensitive,
+                         [&token]() { return ensure_not_cancelled(token); });
+}
+
+// The walk over the candidates: which (commit, file) pairs are matches is
+// decided by the counts alone, so the diffs that only place the reported
+// line run beside the walk, and the answer keeps the order of the walk.
+class IntroductionWalk {
+ public:
+  IntroductionWalk(const std::string& root, const std::string& query, bool case_sensitive,
+                   std::uint32_t limit, const std::optional<CancelToken>& token,
+                   const std::vector<std::string>& candidates)
+      : root_(root),
+        query_(query),
+        needle_(search_needle(query)),
+        case_sensitive_(case_sensitive),
+        limit_(limit),
+        token_(token),
+        candidates_(candidates),
+        lister_(root),
+        texts_(root),
+        candidate_reader_(root, candidates) {}
+
+  // An error of the walk itself; the matches found before it stay.
+  std::expected<void, std::string> walk() {
+    BatchCheck check = [this]() { return ensure_not_cancelled(token_); };
+    for (std::size_t index = 0; index < candidates_.size(); ++index) {
+      const std::string& commit = candidates_[index];
+      if (auto checked = check(); !checked) return std::unexpected(checked.error());
+      if (found_.size() >= limit_) return {};
+      QUARN_TRY(auto files, lister_.list(commit, check));
+      // A merge commit lists no files in this form.
+      if (files.empty()) continue;
+      QUARN_TRY(auto parents, candidate_reader_.parents(index));
+      std::optional<CommitDetails> details;
+      for (const ChangedFile& file : files) {
+        if (auto checked = check(); !checked) return std::unexpected(checked.error());
+        if (found_.size() >= limit_) return {};
+        if (file.status == FileStatus::deleted) continue;
+        QUARN_TRY(auto text, texts_.read(commit, file.path, check));
+        if (!text) continue;
+        std::size_t count = count_occurrences(*text, query_, case_sensitive_);
+        if (count == 0) continue;
+        const std::string& parent_path = file.old_path ? *file.old_path : file.path;
+        std::size_t most_in_parents = 0;
+        for (const std::string& parent : parents) {
+          QUARN_TRY(auto parent_text, texts_.read(parent, parent_path, check));
+          if (parent_text)
+            most_in_parents =
+                std::max(most_in_parents, count_occurrences(*parent_text, query_, case_sensitive_));
+        }
+        // Removals and moves of the text are not introductions.
+        if (count <= most_in_parents) continue;
+        if (!details) details = candidate_reader_.details(index);
+        add_match(*details, commit, parents, file, std::move(*text), count - most_in_parents);
+      }
+    }
+    return {};
+  }
+
+  // The matches in walk order with their lines, or the first error in that
+  // order: a failed diff comes before a failure of the walk after it.
+  std::expected<std::vector<SearchMatch>, std::string> finish(
+      std::expected<void, std::string> walked) {
+    std::vector<SearchMatch> matches;
+    matches.reserve(found_.size());
+    for (FoundMatch& found : found_) {
+      std::optional<DiffLine> line;
+      if (found.diff_line) {
+        LineResult result = found.diff_line->get();
+        if (!result) return std::unexpected(std::move(result.error()));
+        line = std::move(*result);
+      }
+      if (!line) line = find_line_in_text(found.text, query_, case_sensitive_);
+      found.match.line_number = line->number;
+      found.match.line = format_match_line(line->text);
+      matches.push_back(std::move(found.match));
+    }
+    if (!walked) return std::unexpected(std::move(walked.error()));
+    return matches;
+  }
+
+ private:
+  void add_match(const CommitDetails& details, const std::string& commit,
+                 const std::vector<std::string>& parents, const ChangedFile& file, std::string text,
+                 std::size_t added) {
+    FoundMatch found{
+        SearchMatch{details.hash, details.short_hash, details.summary, details.author_name,
+                    details.author_email, details.date, file.path, file.old_path, std::nullopt, "",
+                    static_cast<std::uint32_t>(
+                        std::min<std::uint64_t>(added, std::numeric_limits<std::uint32_t>::max()))},
+        std::move(text), std::nullopt};
+    if (!parents.empty()) {
+      // Keep a bounded number of diffs running: wait for the oldest first.
+      while (in_flight_ < found_.size() && found_.size() - in_flight_ >= diffs_in_flight) {
+        if (found_[in_flight_].diff_line) found_[in_flight_].diff_line->wait();
+        ++in_flight_;
+      }
+      found.diff_line =
+          std::async(std::launch::async, find_line_in_diff, std::cref(root_), parents.front(),
+                     commit, file.path, std::cref(needle_), case_sensitive_, std::cref(token_));
+    }
+    found_.push_back(std::move(found));
+  }
+
+  const std::string& root_;
+  const std::string& query_;
+  std::string needle_;
+  bool case_sensitive_;
+  std::uint32_t limit_;
+  const std::optional<CancelToken>& token_;
+  const std::vector<std::string>& candidates_;
+  CommitFileLister lister_;
+  TextReader texts_;
+  CandidateReader candidate_reader_;
+  std::vector<FoundMatch> found_;
+  std::size_t in_flight_ = 0;
+};
+
+}  // namespace
+
 std::expected<std::vector<SearchMatch>, std::string> find_code_introductions(
     const std::string& root, const std::string& query, bool case_sensitive, std::uint32_t limit,
     const std::optional<CancelToken>& token) {
-  BatchCheck check = [&token]() { return ensure_not_cancelled(token); };
-  if (auto checked = check(); !checked) return std::unexpected(checked.error());
+  if (auto checked = ensure_not_cancelled(token); !checked) return std::unexpected(checked.error());
   bool multi_line = query.find('\n') != std::string::npos;
   auto listing = run_git_cancellable(
       root, multi_line ? all_commits_arguments() : pickaxe_arguments(query, case_sensitive), token,
       "Git search failed");
   if (!listing) return std::unexpected(std::move(listing.error()));
   std::vector<std::string> candidates = candidate_lines(*listing);
-  std::string needle = search_needle(query);
-
-  CommitFileLister lister(root);
-  TextReader texts(root);
-  ParentReader parent_reader(root, candidates);
-  std::vector<SearchMatch> matches;
-  for (std::size_t index = 0; index < candidates.size(); ++index) {
-    const std::string& commit = candidates[index];
-    if (auto checked = check(); !checked) return std::unexpected(checked.error());
-    if (matches.size() >= limit) return matches;
-    QUARN_TRY(auto files, lister.list(commit, check));
-    // A merge commit lists no files in this form.
-    if (files.empty()) continue;
-    QUARN_TRY(auto parents, parent_reader.parents(index));
-    std::optional<CommitDetails> details;
-    for (const ChangedFile& file : files) {
-      if (auto checked = check(); !checked) return std::unexpected(checked.error());
-      if (matches.size() >= limit) return matches;
-      if (file.status == FileStatus::deleted) continue;
-      QUARN_TRY(auto text, texts.read(commit, file.path, check));
-      if (!text) continue;
-      std::size_t count = count_occurrences(*text, query, case_sensitive);
-      if (count == 0) continue;
-      const std::string& parent_path = file.old_path ? *file.old_path : file.path;
-      std::size_t most_in_parents = 0;
-      for (const std::string& parent : parents) {
-        QUARN_TRY(auto parent_text, texts.read(parent, parent_path, check));
-        if (parent_text)
-          most_in_parents =
-              std::max(most_in_parents, count_occurrences(*parent_text, query, case_sensitive));
-      }
-      // Removals and moves of the text are not introductions.
-      if (count <= most_in_parents) continue;
-
-      std::optional<DiffLine> line;
-      if (!parents.empty()) {
-        if (auto checked = check(); !checked) return std::unexpected(checked.error());
-        QUARN_TRY(auto diff,
-                  run_git_cancellable(root, match_diff_arguments(parents.front(), commit, file.path),
-                                      token, "Git diff for search result failed"));
-        QUARN_TRY(line, find_added_line(to_valid_utf8(diff), needle, case_sensitive, check));
-      }
-      if (!line) line = find_line_in_text(*text, query, case_sensitive);
-      if (!details) details = read_commit_details(root, commit);
-      std::uint64_t added = count - most_in_parents;
-      matches.push_back(SearchMatch{
-          details->hash, details->short_hash, details->summary, details->author_name,
-          details->author_email, details->date, file.path, file.old_path, line->number,
-          format_match_line(line->text),
-          static_cast<std::uint32_t>(
-              std::min<std::uint64_t>(added, std::numeric_limits<std::uint32_t>::max()))});
-    }
-  }
-  return matches;
+  IntroductionWalk walk(root, query, case_sensitive, limit, token, candidates);
+  auto walked = walk.walk();
+  return walk.finish(std::move(walked));
 }
 
 namespace {
@@ -463,8 +579,9 @@ std::expected<std::vector<SearchMatch>, std::string> search(
   QUARN_TRY(auto root, resolve_repo_root(path));
   std::string query = normalize_line_endings(raw_query);
   std::size_t first = query.find_first_not_of('\n');
-  query = first == std::string::npos ? std::string()
-                                     : query.substr(first, query.find_last_not_of('\n') - first + 1);
+  query = first == std::string::npos
+              ? std::string()
+              : query.substr(first, query.find_last_not_of('\n') - first + 1);
   if (trim(query).empty()) return std::unexpected("Search text must not be empty.");
   if (!resolve_commit(root, "HEAD")) return std::vector<SearchMatch>();
   std::uint32_t effective_limit =

@@ -46,8 +46,14 @@ std::vector<std::string> commit_files_arguments() {
 
 std::vector<std::string> worktree_compare_arguments(const std::string& commit,
                                                     const std::string& file) {
-  return {std::string(literal_pathspecs), "diff", "--quiet", "--no-ext-diff", "--no-textconv",
-          commit, "--", file};
+  return {std::string(literal_pathspecs),
+          "diff",
+          "--quiet",
+          "--no-ext-diff",
+          "--no-textconv",
+          commit,
+          "--",
+          file};
 }
 
 // diff-tree copies a line that is not an object name to its output as is,
@@ -227,7 +233,8 @@ std::expected<std::vector<FileHistoryEntry>, std::string> mark_commits_matching_
   std::vector<FileHistoryEntry> entries;
   entries.reserve(commits.size());
   for (std::size_t index = 0; index < commits.size(); ++index) {
-    if (auto checked = ensure_not_cancelled(token); !checked) return std::unexpected(checked.error());
+    if (auto checked = ensure_not_cancelled(token); !checked)
+      return std::unexpected(checked.error());
     bool matches = false;
     if (index == 0 && regular) {
       // Any failure of the compare just means "not known to match".
@@ -235,7 +242,8 @@ std::expected<std::vector<FileHistoryEntry>, std::string> mark_commits_matching_
                                     token, "Could not compare current file version")
                     .has_value();
     }
-    if (auto checked = ensure_not_cancelled(token); !checked) return std::unexpected(checked.error());
+    if (auto checked = ensure_not_cancelled(token); !checked)
+      return std::unexpected(checked.error());
     entries.push_back(FileHistoryEntry{std::move(commits[index]), matches});
   }
   return entries;

@@ -54,8 +54,8 @@ class CommitFileLister {
 std::expected<std::vector<ChangedFile>, std::string> list_commit_files(std::string_view root,
                                                                        std::string_view commit);
 
-std::expected<std::vector<CommitInfo>, std::string> parse_file_history_log(
-    const std::string& root, std::string_view output);
+std::expected<std::vector<CommitInfo>, std::string> parse_file_history_log(const std::string& root,
+                                                                           std::string_view output);
 
 std::expected<std::vector<CommitInfo>, std::string> read_file_history(
     const std::string& root, const std::string& file, std::optional<std::uint32_t> limit,

@@ -83,8 +83,8 @@ std::expected<GitBatchProcess, std::string> GitBatchProcess::start(
   std::vector<char*> argv = pointers(argv_texts);
   std::vector<char*> envp = pointers(env_texts);
   pid_t pid = -1;
-  int spawned = ::posix_spawnp(&pid, spec.program.c_str(), &actions, nullptr, argv.data(),
-                               envp.data());
+  int spawned =
+      ::posix_spawnp(&pid, spec.program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return fail(spawned);
 

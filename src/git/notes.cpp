@@ -28,8 +28,8 @@ std::vector<std::string> note_remove_arguments(const std::string& commit) {
 
 std::vector<std::string> notes_merge_arguments() {
   // cat_sort_uniq joins both sides' lines and never stops on a conflict.
-  return {"notes", "--ref", std::string(notes_ref), "merge", "-s", "cat_sort_uniq",
-          std::string(notes_sync_ref)};
+  return {"notes", "--ref",         std::string(notes_ref),     "merge",
+          "-s",    "cat_sort_uniq", std::string(notes_sync_ref)};
 }
 
 std::string push_refspec() { return std::string(notes_ref) + ":" + std::string(notes_ref); }
@@ -136,8 +136,7 @@ std::expected<void, std::string> write_commit_note(const std::string& root,
       return std::unexpected("Could not send input to Git: " + failure.failure.error.text());
     return std::unexpected("Could not read Git output: " + failure.failure.error.text());
   }
-  GitProcessOutput output{std::move(run->stdout_bytes), std::move(run->stderr_bytes),
-                          run->status};
+  GitProcessOutput output{std::move(run->stdout_bytes), std::move(run->stderr_bytes), run->status};
   if (!output.success()) return std::unexpected(git_failure_message(default_git_context, output));
   return {};
 }
@@ -163,10 +162,9 @@ std::expected<void, std::string> push_commit_notes_ref(const std::string& root,
   return {};
 }
 
-std::expected<void, std::string> fetch_commit_notes_ref(const std::string& root,
-                                                        const std::string& remote,
-                                                        const std::optional<std::string>& username,
-                                                        const std::optional<std::string>& password) {
+std::expected<void, std::string> fetch_commit_notes_ref(
+    const std::string& root, const std::string& remote, const std::optional<std::string>& username,
+    const std::optional<std::string>& password) {
   QUARN_TRY(auto name, validate_remote_name(root, remote, true));
   // A sync ref left by an interrupted run must not leak into this one.
   delete_sync_ref(root);

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +217,19 @@ TEST(CodeSearch, NeverStartsAnExternalDiffTool) {
   EXPECT_FALSE(test::path_exists(marker));
 }
 
+TEST(CodeSearch, FallsBackToTheIdWhenDetailsCannotBeRead) {
+  auto repo = make_repo();
+  // A 0x1F in the subject breaks the details record.
+  std::string id = commit_file(repo.path(), "a.txt", "needle\n", "odd\x1fsubject");
+  Json matches = search(repo, {{"query", "needle"}});
+  ASSERT_EQ(matches.size(), 1u);
+  EXPECT_EQ(matches[0]["commit_hash"], id);
+  EXPECT_EQ(matches[0]["short_hash"], id.substr(0, 7));
+  EXPECT_EQ(matches[0]["summary"], "");
+  EXPECT_EQ(matches[0]["author_name"], "");
+  EXPECT_EQ(matches[0]["date"], "");
+}
+
 TEST(CodeSearch, AnswersErrorsAndEmptyResults) {
   auto empty = make_repo();
   auto none = invoke_quarn("search_code_introductions", {{"path", empty.path()}, {"query", "x"}});
@@ -239,16 +257,40 @@ TEST(CodeSearch, StopsAtOnceForACancelledId) {
   EXPECT_TRUE(find_code_introductions(repo.path(), "needle", false, 250, other).has_value());
 }
 
+// Whether this process has a git child whose command line holds `word`.
+bool has_git_child_with(std::string_view word) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 2));
+    std::string state;
+    long parent = 0;
+    fields >> state >> parent;
+    if (parent != ::getpid()) continue;
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string arguments((std::istreambuf_iterator<char>(cmdline)), {});
+    if (arguments.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
 TEST(CodeSearch, ACancelStopsARunningSearch) {
-  auto repo = test::make_long_history(4000);
+  auto repo = test::make_long_history(1000);
   SearchCancellationState state;
   auto token = make_cancel_token(state, std::string("long"));
+  std::atomic<bool> done = false;
   std::expected<std::vector<SearchMatch>, std::string> result;
   std::thread worker([&] {
     // Every commit is a candidate of a two-line query that never matches.
     result = find_code_introductions(repo.path(), "no such\ntext", true, 250, token);
+    done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The walk over the commits has begun once its file lister runs.
+  while (!done && !has_git_child_with("diff-tree"))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(cancel_request(state, "long").has_value());
   worker.join();
   ASSERT_FALSE(result.has_value());

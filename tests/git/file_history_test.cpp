@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command_harness.h"
 #include "support/git_fixture.h"
 #include "support/inspect_fixture.h"
 #include "support/invoke.h"
@@ -196,6 +197,27 @@ TEST(FileHistory, StopsForACancelledRequest) {
   auto result = read_file_history(repo.path(), "README.md", std::nullopt, token);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "Search was cancelled.");
+}
+
+TEST(FileHistory, ACancelSentEarlyStopsTheNextJobWithThatIdOnce) {
+  auto repo = test::make_repo_with_commit();
+  test::CommandHarness harness;
+  // Either cancel command serves either job; ids are trimmed.
+  ASSERT_EQ(harness.call("cancel_code_search", {{"searchId", "  job 7  "}}).value(), "null");
+  Json args{{"path", repo.path()}, {"file", "README.md"}, {"requestId", "job 7"}};
+  auto first = harness.call("list_file_history", args);
+  ASSERT_FALSE(first.has_value());
+  EXPECT_EQ(first.error(), "Search was cancelled.");
+  auto second = harness.call("list_file_history", args);
+  ASSERT_TRUE(second.has_value()) << second.error();
+  EXPECT_EQ(Json::parse(*second).size(), 1u);
+
+  ASSERT_EQ(harness.call("cancel_file_history", {{"requestId", "Job 7"}}).value(), "null");
+  EXPECT_TRUE(harness.call("list_file_history", args).has_value());
+  auto search = harness.call("search_code_introductions",
+                             {{"path", repo.path()}, {"query", "x"}, {"searchId", "Job 7"}});
+  ASSERT_FALSE(search.has_value());
+  EXPECT_EQ(search.error(), "Search was cancelled.");
 }
 
 }  // namespace
