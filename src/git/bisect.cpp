@@ -38,21 +38,9 @@ std::vector<std::string_view> text_lines(std::string_view text) {
   return lines;
 }
 
-std::optional<std::uint32_t> parse_count_word(std::string_view word) {
-  if (word.starts_with('+')) word.remove_prefix(1);
-  if (word.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : word) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
-}
-
 std::optional<std::uint32_t> first_count(std::string_view text) {
   for (std::string_view word : split_words(text))
-    if (auto count = parse_count_word(word)) return count;
+    if (auto count = parse_unsigned_word(word)) return count;
   return std::nullopt;
 }
 

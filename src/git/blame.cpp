@@ -7,6 +7,7 @@
 #include "git/object_name.h"
 #include "git/repo.h"
 #include "git/runner.h"
+#include "git/words.h"
 #include "main/text.h"
 
 namespace quarn {
@@ -22,20 +23,6 @@ struct CommitDetails {
 constexpr std::size_t min_key_length = 6;
 // Long enough for SHA-256 object names.
 constexpr std::size_t max_key_length = 64;
-
-std::vector<std::string_view> split_words(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t start = text.find_first_not_of(" \t\n\r\f\v", at);
-    if (start == std::string_view::npos) break;
-    std::size_t end = text.find_first_of(" \t\n\r\f\v", start);
-    if (end == std::string_view::npos) end = text.size();
-    words.push_back(text.substr(start, end - start));
-    at = end;
-  }
-  return words;
-}
 
 std::int64_t parse_author_time(std::string_view value) {
   bool negative = false;

@@ -265,24 +265,12 @@ std::uint32_t saturating_increment(std::uint32_t value) {
   return value == std::numeric_limits<std::uint32_t>::max() ? value : value + 1;
 }
 
-std::optional<std::uint32_t> parse_u32(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
-}
-
 // The new-side start of a hunk header "@@ -a,b +c,d @@".
 std::optional<std::uint32_t> hunk_new_start(std::string_view header) {
   for (std::string_view word : split_words(header)) {
     if (!word.starts_with('+')) continue;
     word.remove_prefix(std::min(word.find_first_not_of('+'), word.size()));
-    return parse_u32(word.substr(0, word.find(',')));
+    return parse_unsigned_word(word.substr(0, word.find(',')));
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include "git/object_name.h"
 #include "git/repo.h"
 #include "git/runner.h"
+#include "git/words.h"
 #include "main/text.h"
 
 namespace quarn {
@@ -129,17 +130,9 @@ std::string unexpected_entry_message(std::span<const std::string_view> fields) {
   return "Unexpected Git log entry: " + to_valid_utf8(record);
 }
 
-std::vector<std::string> split_words(std::string_view text) {
+std::vector<std::string> split_word_strings(std::string_view text) {
   std::vector<std::string> words;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t start = text.find_first_not_of(" \t\n\r\f\v", at);
-    if (start == std::string_view::npos) break;
-    std::size_t end = text.find_first_of(" \t\n\r\f\v", start);
-    if (end == std::string_view::npos) end = text.size();
-    words.emplace_back(text.substr(start, end - start));
-    at = end;
-  }
+  for (std::string_view word : split_words(text)) words.emplace_back(word);
   return words;
 }
 
@@ -169,7 +162,7 @@ std::expected<CommitInfo, std::string> read_record(std::string_view first_token,
   commit.hash = to_valid_utf8(trim(fields[0]));
   commit.short_hash = to_valid_utf8(trim(fields[1]));
   commit.date = to_valid_utf8(trim(fields[2]));
-  commit.parents = split_words(to_valid_utf8(fields[3]));
+  commit.parents = split_word_strings(to_valid_utf8(fields[3]));
   commit.refs = split_decorations(to_valid_utf8(fields[4]));
   commit.author_name = to_valid_utf8(fields[5]);
   commit.author_email = to_valid_utf8(fields[6]);
@@ -316,7 +309,7 @@ std::set<std::string> parse_notes_list(std::string_view output) {
   std::string_view rest = text;
   while (!rest.empty()) {
     std::size_t end = rest.find('\n');
-    std::vector<std::string> words = split_words(rest.substr(0, end));
+    std::vector<std::string> words = split_word_strings(rest.substr(0, end));
     if (words.size() >= 2) noted.insert(std::move(words[1]));
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);

@@ -9,6 +9,7 @@
 #include "git/cancellable.h"
 #include "git/repo.h"
 #include "git/runner.h"
+#include "git/text_lines.h"
 #include "main/text.h"
 
 namespace quarn {
@@ -179,20 +180,7 @@ std::string patch_file_path(unsigned long long number) {
 }
 
 std::vector<std::string_view> split_patch_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    std::string_view line = text.substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
+  return split_output_lines(text);
 }
 
 std::vector<std::string_view> drop_mode_change_lines(const std::vector<std::string_view>& lines) {

@@ -1,6 +1,7 @@
 #include "git/words.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "main/text.h"
 
@@ -51,6 +52,18 @@ bool contains_white_space(std::string_view text) {
     at += sequence_length(static_cast<unsigned char>(text[at]));
   }
   return false;
+}
+
+std::optional<std::uint32_t> parse_unsigned_word(std::string_view word) {
+  if (word.starts_with('+')) word.remove_prefix(1);
+  if (word.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
 }
 
 }  // namespace quarn

@@ -3,6 +3,8 @@
 // characters), for the few places that split git's output into words.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -12,5 +14,8 @@ namespace quarn {
 std::vector<std::string_view> split_words(std::string_view text);
 // Whether any character of `text` is white space.
 bool contains_white_space(std::string_view text);
+// A count as git prints it: decimal digits, optionally after a "+"; absent
+// when it is not one or does not fit 32 bits.
+std::optional<std::uint32_t> parse_unsigned_word(std::string_view word);
 
 }  // namespace quarn
