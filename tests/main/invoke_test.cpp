@@ -33,6 +33,26 @@ TEST(QuarnInvoke, AnswersValuesOnStdoutAndErrorsOnStderr) {
       {{"take_startup_clone", R"({"ignored":1})"}, 0, "null\n", ""},
       {{"Take_startup_repository"}, 1, "", "Command Take_startup_repository not found\n"},
       {{"take_startup_repository "}, 1, "", "Command take_startup_repository  not found\n"},
+      {{"set_sync_badge", R"({"behind":1})"},
+       1,
+       "",
+       "invalid args `ahead` for command `set_sync_badge`: command set_sync_badge missing "
+       "required key ahead\n"},
+      {{"set_sync_badge", R"({"ahead":-1,"behind":0,"changes":0})"},
+       1,
+       "",
+       "invalid args `ahead` for command `set_sync_badge`: invalid value: integer `-1`, expected "
+       "u32\n"},
+      {{"cancel_code_search", R"({"searchId":5})"},
+       1,
+       "",
+       "invalid args `searchId` for command `cancel_code_search`: invalid type: integer `5`, "
+       "expected a string\n"},
+      {{"cancel_code_search", R"({"searchId":"abc"})"}, 0, "null\n", ""},
+      {{"get_status", R"({"path":null})"},
+       1,
+       "",
+       "invalid args `path` for command `get_status`: invalid type: null, expected a string\n"},
   };
   for (const Case& c : cases) {
     Invocation result = invoke(c.args);
