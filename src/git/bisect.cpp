@@ -9,6 +9,7 @@
 #include "git/repo.h"
 #include "git/runner.h"
 #include "git/status.h"
+#include "git/text_lines.h"
 #include "git/words.h"
 #include "main/text.h"
 
@@ -118,16 +119,10 @@ std::expected<CommitSummary, std::string> read_bisect_commit(const std::string& 
                                                              const std::string& revision) {
   QUARN_TRY(auto output, run_git(root, bisect_commit_arguments(revision)));
   std::string text = decoded_trimmed(output);
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t separator = text.find('\x1f', start);
-    parts.push_back(text.substr(start, separator - start));
-    if (separator == std::string::npos) break;
-    start = separator + 1;
-  }
+  std::vector<std::string_view> parts = split_every_field(text, '\x1f');
   if (parts.size() != 5) return std::unexpected("Git returned an unexpected bisect commit record.");
-  return CommitSummary{parts[0], parts[1], parts[2], parts[3], parts[4]};
+  return CommitSummary{std::string(parts[0]), std::string(parts[1]), std::string(parts[2]),
+                       std::string(parts[3]), std::string(parts[4])};
 }
 
 std::expected<BisectState, std::string> read_bisect_state(const std::string& root,

@@ -15,6 +15,7 @@
 #include "git/object_name.h"
 #include "git/repo.h"
 #include "git/runner.h"
+#include "git/text_lines.h"
 #include "git/words.h"
 #include "main/app_state.h"
 #include "main/text.h"
@@ -157,16 +158,10 @@ struct CommitDetails {
 // has exactly six parts.
 std::optional<CommitDetails> parse_commit_details(std::string_view record) {
   std::string text(trim_end(to_valid_utf8(record)));
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t separator = text.find('\x1f', start);
-    parts.push_back(text.substr(start, separator - start));
-    if (separator == std::string::npos) break;
-    start = separator + 1;
-  }
+  std::vector<std::string_view> parts = split_every_field(text, '\x1f');
   if (parts.size() != 6) return std::nullopt;
-  return CommitDetails{parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]};
+  return CommitDetails{std::string(parts[0]), std::string(parts[1]), std::string(parts[2]),
+                       std::string(parts[3]), std::string(parts[4]), std::string(parts[5])};
 }
 
 CommitDetails read_commit_details(const std::string& root, const std::string& commit) {

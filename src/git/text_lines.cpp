@@ -52,4 +52,16 @@ std::vector<std::string_view> split_nul_records(std::string_view output) {
   return records;
 }
 
+std::vector<std::string_view> split_every_field(std::string_view text, char separator) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = text.find(separator, start);
+    fields.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return fields;
+}
+
 }  // namespace quarn

@@ -15,6 +15,10 @@ std::vector<std::string_view> split_output_lines(std::string_view text);
 std::vector<std::string_view> split_fields(std::string_view line, char separator,
                                            std::size_t count);
 
+// Every field between separators, empty ones included; text without a
+// separator is one field.
+std::vector<std::string_view> split_every_field(std::string_view text, char separator);
+
 // Records cut at NUL bytes, empty ones skipped.
 std::vector<std::string_view> split_nul_records(std::string_view output);
 
