@@ -11,25 +11,11 @@ invoke=$PWD/build/quarn-invoke
 commits=${HISTORY_BENCH_COMMITS:-100000}
 runs=${HISTORY_BENCH_RUNS:-10}
 repo=$PWD/build/bench-repos/history-$commits
-stamp=$repo/.quarn-generator
-generator_sum=$(sha256sum bench/history_repo.pl | cut -c1-16)
 
 export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null LC_ALL=C
 
-if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$generator_sum" ]; then
-  echo "history: generating $repo (once)"
-  rm -rf "$repo"
-  mkdir -p "$repo"
-  git init -q -b main "$repo"
-  # A generous heap pad spares fast-import a slow growth in small steps.
-  perl bench/history_repo.pl "$commits" | MALLOC_TOP_PAD_=268435456 git -C "$repo" fast-import --quiet
-  git -C "$repo" symbolic-ref HEAD refs/heads/main
-  git -C "$repo" reset -q --hard main
-  # As "git gc" leaves a busy repository: one pack and a commit-graph.
-  git -C "$repo" repack -adq
-  git -C "$repo" commit-graph write --reachable
-  echo "$generator_sum" >"$stamp"
-fi
+source bench/lib/history_repo.sh
+ensure_history_repo "$repo" "$commits" history
 
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT

@@ -13,24 +13,12 @@ commits=${HISTORY_BENCH_COMMITS:-100000}
 runs=${INSPECT_BENCH_RUNS:-3}
 warmup=${INSPECT_BENCH_WARMUP:-1}
 repo=$PWD/build/bench-repos/history-$commits
-stamp=$repo/.quarn-generator
-generator_sum=$(sha256sum bench/history_repo.pl | cut -c1-16)
 
 export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null LC_ALL=C
 
-# The same repository, path and stamp as bench/history.sh, so it is built once.
-if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$generator_sum" ]; then
-  echo "inspect: generating $repo (once)"
-  rm -rf "$repo"
-  mkdir -p "$repo"
-  git init -q -b main "$repo"
-  perl bench/history_repo.pl "$commits" | git -C "$repo" fast-import --quiet
-  git -C "$repo" symbolic-ref HEAD refs/heads/main
-  git -C "$repo" reset -q --hard main
-  git -C "$repo" repack -adq
-  git -C "$repo" commit-graph write --reachable
-  echo "$generator_sum" >"$stamp"
-fi
+# The same repository as bench/history.sh, so it is built once.
+source bench/lib/history_repo.sh
+ensure_history_repo "$repo" "$commits" inspect
 
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT

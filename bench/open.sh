@@ -17,21 +17,9 @@ files_repo=$PWD/build/bench-repos/files-$file_count
 
 export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null LC_ALL=C
 
-# Same generator and cache stamp as the history benchmark, so the two share
-# one repository.
-history_sum=$(sha256sum bench/history_repo.pl | cut -c1-16)
-if [ ! -f "$history_repo/.quarn-generator" ] || [ "$(cat "$history_repo/.quarn-generator")" != "$history_sum" ]; then
-  echo "open: generating $history_repo (once)"
-  rm -rf "$history_repo"
-  mkdir -p "$history_repo"
-  git init -q -b main "$history_repo"
-  perl bench/history_repo.pl "$commits" | MALLOC_TOP_PAD_=268435456 git -C "$history_repo" fast-import --quiet
-  git -C "$history_repo" symbolic-ref HEAD refs/heads/main
-  git -C "$history_repo" reset -q --hard main
-  git -C "$history_repo" repack -adq
-  git -C "$history_repo" commit-graph write --reachable
-  echo "$history_sum" >"$history_repo/.quarn-generator"
-fi
+# The same repository as bench/history.sh, so it is built once.
+source bench/lib/history_repo.sh
+ensure_history_repo "$history_repo" "$commits" open
 
 # One commit of 100,000 files in 1,000 folders, a few changed and untracked.
 if [ ! -f "$files_repo/.quarn-generator" ]; then

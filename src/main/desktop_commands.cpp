@@ -1,20 +1,13 @@
 #include "main/desktop_commands.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 #include "git/process.h"
 #include "main/logger.h"
 #include "main/shell_handle.h"
 #include "main/text.h"
-
-extern char** environ;
 
 namespace quarn {
 namespace {
@@ -25,29 +18,19 @@ std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
   return sum;
 }
 
-void reap_when_done(pid_t pid) {
-  std::thread([pid] {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-}
-
 }  // namespace
 
 std::expected<pid_t, std::string> spawn_detached(const std::vector<std::string>& argv) {
   if (argv.empty()) return std::unexpected(os_error_text(EINVAL));
-  std::vector<char*> pointers;
-  for (const std::string& argument : argv) pointers.push_back(const_cast<char*>(argument.c_str()));
-  pointers.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  int error = ::posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return std::unexpected(os_error_text(error));
-  reap_when_done(pid);
+  ProcessSpec spec;
+  spec.program = argv.front();
+  spec.args.assign(argv.begin() + 1, argv.end());
+  spec.stdout_mode = OutputMode::inherit;
+  spec.stderr_mode = OutputMode::inherit;
+  auto child = ChildProcess::spawn(spec);
+  if (!child) return std::unexpected(child.error().text());
+  pid_t pid = child->pid();
+  child->detach();
   return pid;
 }
 
