@@ -57,7 +57,7 @@ void list_commits_page(benchmark::State& state) {
   std::string output = synthetic_log(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     auto commits = quarn::parse_commit_log(output);
-    std::string text = quarn::write_json(quarn::commits_to_json(std::move(*commits)));
+    std::string text = quarn::write_json(quarn::commits_to_json(*commits));
     benchmark::DoNotOptimize(text);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output.size()));

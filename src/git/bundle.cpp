@@ -16,13 +16,6 @@ namespace {
 constexpr std::uint32_t default_page_size = 100;
 constexpr std::uint32_t max_page_size = 500;
 
-template <typename T>
-Json list_json(const std::vector<T>& items, Json (*item_json)(const T&)) {
-  Json list = Json::array();
-  for (const T& item : items) list.push_back(item_json(item));
-  return list;
-}
-
 std::vector<std::string> init_args(const std::string& path, const std::string& branch) {
   return {"-C", path, "init", "-b", branch};
 }
@@ -35,9 +28,7 @@ Json repository_bundle_json(const RepositoryBundle& bundle) {
   json["branches"] = git_branches_json(bundle.branches);
   json["tags"] = git_tags_json(bundle.tags);
   json["stashes"] = git_stashes_json(bundle.stashes);
-  Json commits = Json::array();
-  for (const CommitInfo& commit : bundle.commits) commits.push_back(commit);
-  json["commits"] = std::move(commits);
+  json["commits"] = commits_to_json(bundle.commits);
   json["files"] = repository_files_json(bundle.files);
   json["warning"] = bundle.warning ? Json(*bundle.warning) : Json(nullptr);
   return json;

@@ -64,8 +64,6 @@ bool stays_below_root(const fs::path& relative) {
   return true;
 }
 
-bool is_valid_utf8(std::string_view bytes) { return to_valid_utf8(bytes) == bytes; }
-
 std::expected<std::string, SystemError> read_file_bytes(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(SystemError{errno});

@@ -106,8 +106,11 @@ bool is_regular_file_without_following(const std::string& path) {
 }  // namespace
 
 void to_json(Json& json, const FileHistoryEntry& entry) {
-  to_json(json, entry.commit);
-  json["matches_working_tree"] = entry.matches_working_tree;
+  std::string text;
+  append_commit_json(text, entry.commit,
+                     entry.matches_working_tree ? ",\"matches_working_tree\":true"
+                                                : ",\"matches_working_tree\":false");
+  json = prewritten_json(text);
 }
 
 std::string normalize_repo_path(std::string_view path) {

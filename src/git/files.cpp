@@ -1,6 +1,7 @@
 #include "git/files.h"
 
-#include <map>
+#include <algorithm>
+#include <deque>
 #include <unordered_map>
 
 #include "git/repo.h"
@@ -41,31 +42,54 @@ StatusMap build_status_map(const RepoStatus& status) {
 }
 
 std::optional<FileStatus> lookup(const StatusMap& map, std::string_view path) {
+  if (map.empty()) return std::nullopt;
   auto found = map.find(path);
   return found == map.end() ? std::nullopt : found->second;
 }
 
 }  // namespace
 
-Json repository_file_json(const RepositoryFile& file) {
-  Json json = Json::object();
-  json["path"] = file.path;
-  json["tracked"] = file.tracked;
-  json["status"] = file.status ? Json(file_status_text(*file.status)) : Json(nullptr);
-  return json;
-}
-
 Json repository_files_json(const std::vector<RepositoryFile>& files) {
-  Json list = Json::array();
-  for (const RepositoryFile& file : files) list.push_back(repository_file_json(file));
-  return list;
+  std::size_t size = 2;
+  for (const RepositoryFile& file : files) size += file.path.size() + 48;
+  std::string text;
+  text.reserve(size);
+  text += '[';
+  for (const RepositoryFile& file : files) {
+    if (text.size() > 1) text += ',';
+    text += "{\"path\":";
+    append_json_string(text, file.path);
+    text += ",\"tracked\":";
+    append_json_bool(text, file.tracked);
+    text += ",\"status\":";
+    if (file.status) {
+      append_json_string(text, file_status_text(*file.status));
+    } else {
+      text += "null";
+    }
+    text += '}';
+  }
+  text += ']';
+  return prewritten_json(text);
 }
 
 std::vector<RepositoryFile> merge_repository_files(const RepoStatus& status,
                                                    std::string_view tracked_output,
                                                    std::string_view untracked_output) {
   const StatusMap map = build_status_map(status);
-  std::map<std::string, RepositoryFile> merged;
+  // Paths are compared and sorted as decoded text; only the rare path that
+  // is not valid UTF-8 needs a decoded copy.
+  std::deque<std::string> decoded;
+  auto decode = [&](std::string_view bytes) -> std::string_view {
+    if (is_valid_utf8(bytes)) return bytes;
+    return decoded.emplace_back(to_valid_utf8(bytes));
+  };
+  struct Listed {
+    std::string_view path;
+    bool tracked;
+  };
+  std::vector<Listed> listed;
+  listed.reserve(tracked_output.size() / 16 + untracked_output.size() / 16 + 1);
   for (std::string_view record : split_nul_records(tracked_output)) {
     if (record.size() >= 2 && record[1] == ' ') {
       // Files left out by a sparse checkout stay in the index but are not
@@ -73,19 +97,37 @@ std::vector<RepositoryFile> merge_repository_files(const RepoStatus& status,
       if (record[0] == 'S') continue;
       record.remove_prefix(2);
     }
-    std::string path = to_valid_utf8(record);
-    std::optional<FileStatus> state = lookup(map, path);
-    merged.insert_or_assign(path, RepositoryFile{path, true, state});
+    listed.push_back({decode(record), true});
   }
+  const auto untracked_start = static_cast<std::ptrdiff_t>(listed.size());
   for (std::string_view record : split_nul_records(untracked_output)) {
-    std::string path = to_valid_utf8(record);
-    std::optional<FileStatus> state = lookup(map, path);
-    merged.insert_or_assign(path,
-                            RepositoryFile{path, false, state.value_or(FileStatus::untracked)});
+    listed.push_back({decode(record), false});
   }
+
+  // One ordered merge: git writes both lists sorted by bytes already, so
+  // sorting is needed only when it did not; the merge is stable, so a path
+  // in both lists has its tracked entry first and the untracked one wins.
+  auto by_path = [](const Listed& a, const Listed& b) { return a.path < b.path; };
+  const auto middle = listed.begin() + untracked_start;
+  if (!std::is_sorted(listed.begin(), middle, by_path)) {
+    std::stable_sort(listed.begin(), middle, by_path);
+  }
+  if (!std::is_sorted(middle, listed.end(), by_path)) {
+    std::stable_sort(middle, listed.end(), by_path);
+  }
+  std::inplace_merge(listed.begin(), middle, listed.end(), by_path);
+
   std::vector<RepositoryFile> files;
-  files.reserve(merged.size());
-  for (auto& [path, file] : merged) files.push_back(std::move(file));
+  files.reserve(listed.size());
+  for (std::size_t at = 0; at < listed.size(); ++at) {
+    const Listed& entry = listed[at];
+    // Of several entries for one path the last one stands. (With
+    // "--deleted" git lists a file missing from the working tree twice.)
+    if (at + 1 < listed.size() && listed[at + 1].path == entry.path) continue;
+    std::optional<FileStatus> state = lookup(map, entry.path);
+    if (!entry.tracked) state = state.value_or(FileStatus::untracked);
+    files.push_back(RepositoryFile{std::string(entry.path), entry.tracked, state});
+  }
   return files;
 }
 

@@ -22,7 +22,6 @@ struct RepositoryFile {
   bool operator==(const RepositoryFile&) const = default;
 };
 
-Json repository_file_json(const RepositoryFile& file);
 Json repository_files_json(const std::vector<RepositoryFile>& files);
 
 // The listing from the outputs of `ls-files -z -t --cached --deleted` and

@@ -181,48 +181,83 @@ std::expected<CommitInfo, std::string> read_record(std::string_view first_token,
 }  // namespace
 
 // The one place that fixes the JSON fields of a changed file and a commit.
-// Both take their record over, so a page of thousands of commits is built
-// without copying its texts again.
-Json changed_file_json(ChangedFile&& file) {
-  Json entry = Json::object();
-  entry.get_ref<Json::object_t&>().reserve(3);
-  entry["path"] = std::move(file.path);
-  entry["old_path"] = file.old_path ? Json(std::move(*file.old_path)) : Json(nullptr);
-  entry["status"] = file_status_text(file.status);
-  return entry;
+// They are written straight to text: the root commit of a large repository
+// lists every one of its files.
+void append_changed_file_json(std::string& out, const ChangedFile& file) {
+  out += "{\"path\":";
+  append_json_string(out, file.path);
+  out += ",\"old_path\":";
+  if (file.old_path) {
+    append_json_string(out, *file.old_path);
+  } else {
+    out += "null";
+  }
+  out += ",\"status\":";
+  append_json_string(out, file_status_text(file.status));
+  out += '}';
 }
 
-Json commit_json(CommitInfo&& commit) {
-  Json files = Json::array();
-  auto& file_items = files.get_ref<Json::array_t&>();
-  file_items.reserve(commit.files.size());
-  for (ChangedFile& file : commit.files) file_items.push_back(changed_file_json(std::move(file)));
-  Json entry = Json::object();
-  entry.get_ref<Json::object_t&>().reserve(10);
-  entry["hash"] = std::move(commit.hash);
-  entry["short_hash"] = std::move(commit.short_hash);
-  entry["summary"] = std::move(commit.summary);
-  entry["author_name"] = std::move(commit.author_name);
-  entry["author_email"] = std::move(commit.author_email);
-  entry["date"] = std::move(commit.date);
-  entry["refs"] = std::move(commit.refs);
-  entry["parents"] = std::move(commit.parents);
-  entry["files"] = std::move(files);
-  entry["has_note"] = commit.has_note;
-  return entry;
+namespace {
+
+void append_string_list(std::string& out, const std::vector<std::string>& texts) {
+  out += '[';
+  for (std::size_t at = 0; at < texts.size(); ++at) {
+    if (at > 0) out += ',';
+    append_json_string(out, texts[at]);
+  }
+  out += ']';
 }
 
-void to_json(Json& json, const ChangedFile& file) { json = changed_file_json(ChangedFile(file)); }
+}  // namespace
 
-void to_json(Json& json, const CommitInfo& commit) { json = commit_json(CommitInfo(commit)); }
+void append_commit_json(std::string& out, const CommitInfo& commit, std::string_view extra_fields) {
+  out += "{\"hash\":";
+  append_json_string(out, commit.hash);
+  out += ",\"short_hash\":";
+  append_json_string(out, commit.short_hash);
+  out += ",\"summary\":";
+  append_json_string(out, commit.summary);
+  out += ",\"author_name\":";
+  append_json_string(out, commit.author_name);
+  out += ",\"author_email\":";
+  append_json_string(out, commit.author_email);
+  out += ",\"date\":";
+  append_json_string(out, commit.date);
+  out += ",\"refs\":";
+  append_string_list(out, commit.refs);
+  out += ",\"parents\":";
+  append_string_list(out, commit.parents);
+  out += ",\"files\":[";
+  for (std::size_t at = 0; at < commit.files.size(); ++at) {
+    if (at > 0) out += ',';
+    append_changed_file_json(out, commit.files[at]);
+  }
+  out += "],\"has_note\":";
+  append_json_bool(out, commit.has_note);
+  out += extra_fields;
+  out += '}';
+}
 
-Json commits_to_json(std::vector<CommitInfo>&& commits) {
-  Json list = Json::array();
-  auto& items = list.get_ref<Json::array_t&>();
-  items.reserve(commits.size());
-  for (CommitInfo& commit : commits) items.push_back(commit_json(std::move(commit)));
-  commits.clear();
-  return list;
+void to_json(Json& json, const ChangedFile& file) {
+  std::string text;
+  append_changed_file_json(text, file);
+  json = prewritten_json(text);
+}
+
+void to_json(Json& json, const CommitInfo& commit) {
+  std::string text;
+  append_commit_json(text, commit);
+  json = prewritten_json(text);
+}
+
+Json commits_to_json(const std::vector<CommitInfo>& commits) {
+  std::string text = "[";
+  for (const CommitInfo& commit : commits) {
+    if (text.size() > 1) text += ',';
+    append_commit_json(text, commit);
+  }
+  text += ']';
+  return prewritten_json(text);
 }
 
 void to_json(Json& json, const CommitSummary& commit) {
@@ -372,7 +407,7 @@ CommandResult list_commits_command(CommandContext& call) {
     if (!root) return std::unexpected(std::move(root.error()));
     auto commits = read_commit_graph(*root, limit, skip);
     if (!commits) return std::unexpected(std::move(commits.error()));
-    return commits_to_json(std::move(*commits));
+    return commits_to_json(*commits);
   } catch (const std::exception& error) {
     return std::unexpected(std::string("Could not load commit history: ") + error.what());
   }

@@ -45,13 +45,15 @@ struct CommitSummary {
   std::string date;
 };
 
-Json changed_file_json(ChangedFile&& file);
-Json commit_json(CommitInfo&& commit);
+void append_changed_file_json(std::string& out, const ChangedFile& file);
+// `extra_fields` (",\"key\":value...") go after the commit's own fields.
+void append_commit_json(std::string& out, const CommitInfo& commit,
+                        std::string_view extra_fields = {});
 void to_json(Json& json, const ChangedFile& file);
 void to_json(Json& json, const CommitInfo& commit);
 void to_json(Json& json, const CommitSummary& commit);
-// The JSON list of a page, taking over the records' texts.
-Json commits_to_json(std::vector<CommitInfo>&& commits);
+// The JSON list of a page.
+Json commits_to_json(const std::vector<CommitInfo>& commits);
 
 // Reads git's NUL-separated name-status listing ("--name-status -z").
 std::expected<std::vector<ChangedFile>, std::string> parse_name_status(std::string_view bytes);

@@ -193,7 +193,7 @@ std::expected<bool, std::string> append_gitignore_pattern(std::string_view direc
   } else if (read.error() != ENOENT) {
     return std::unexpected(with_system_error("Could not read .gitignore: ", read.error()));
   }
-  if (to_valid_utf8(content) != content) {
+  if (!is_valid_utf8(content)) {
     return std::unexpected(
         std::string(".gitignore is not valid UTF-8 and cannot be updated safely."));
   }

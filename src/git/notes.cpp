@@ -46,8 +46,6 @@ ProcessSpec git_in(const std::string& root, const std::vector<std::string>& args
   return spec;
 }
 
-bool is_valid_utf8(std::string_view bytes) { return to_valid_utf8(bytes) == bytes; }
-
 // Credentials count only when both are given and not both empty.
 bool has_credentials(const std::optional<std::string>& username,
                      const std::optional<std::string>& password) {

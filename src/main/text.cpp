@@ -1,6 +1,7 @@
 #include "main/text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace quarn {
 namespace {
@@ -58,53 +59,87 @@ std::string_view trim(std::string_view text) {
   return trim_end(text.substr(start));
 }
 
-std::string to_valid_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    unsigned char c = static_cast<unsigned char>(bytes[at]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++at;
-      continue;
-    }
-    std::size_t length = 0;
-    std::uint32_t min = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-      min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      min = 0x10000;
-    }
-    std::size_t valid = 0;
-    if (length > 0) {
-      std::uint32_t code = c & (0xFF >> (length + 1));
-      valid = 1;
-      while (valid < length && is_continuation(bytes, at + valid)) {
-        code = (code << 6) | (static_cast<unsigned char>(bytes[at + valid]) & 0x3F);
-        ++valid;
-        // Reject overlong forms, surrogates and values past U+10FFFF as soon
-        // as the second byte shows them, like a streaming decoder does.
-        if (valid == 2) {
-          std::uint32_t partial = code << (6 * (length - 2));
-          if (partial < min || (partial >= 0xD800 && partial <= 0xDFFF) || partial > 0x10FFFF) {
-            valid = 1;
-            break;
-          }
+namespace {
+
+// Length of the well-formed UTF-8 sequence that starts at `at`, or 0 when it
+// is malformed; then `replaced` is how many bytes one U+FFFD stands for (the
+// longest prefix a streaming decoder accepts, at least one byte).
+std::size_t utf8_sequence_at(std::string_view bytes, std::size_t at, std::size_t& replaced) {
+  unsigned char c = static_cast<unsigned char>(bytes[at]);
+  if (c < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint32_t min = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+    min = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    min = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    min = 0x10000;
+  }
+  std::size_t valid = 0;
+  if (length > 0) {
+    std::uint32_t code = c & (0xFF >> (length + 1));
+    valid = 1;
+    while (valid < length && is_continuation(bytes, at + valid)) {
+      code = (code << 6) | (static_cast<unsigned char>(bytes[at + valid]) & 0x3F);
+      ++valid;
+      // Reject overlong forms, surrogates and values past U+10FFFF as soon
+      // as the second byte shows them, like a streaming decoder does.
+      if (valid == 2) {
+        std::uint32_t partial = code << (6 * (length - 2));
+        if (partial < min || (partial >= 0xD800 && partial <= 0xDFFF) || partial > 0x10FFFF) {
+          valid = 1;
+          break;
         }
       }
     }
-    if (length > 0 && valid == length) {
+  }
+  if (length > 0 && valid == length) return length;
+  replaced = valid > 0 ? valid : 1;
+  return 0;
+}
+
+// Where the first malformed sequence starts, or the size when there is none.
+std::size_t valid_utf8_prefix(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    // Plain ASCII, eight bytes at a time.
+    while (at + 8 <= bytes.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + at, sizeof word);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      at += 8;
+    }
+    if (at >= bytes.size()) break;
+    std::size_t replaced = 0;
+    std::size_t length = utf8_sequence_at(bytes, at, replaced);
+    if (length == 0) return at;
+    at += length;
+  }
+  return bytes.size();
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
+
+std::string to_valid_utf8(std::string_view bytes) {
+  std::size_t at = valid_utf8_prefix(bytes);
+  std::string out(bytes.substr(0, at));
+  if (at == bytes.size()) return out;
+  out.reserve(bytes.size() + 2);
+  while (at < bytes.size()) {
+    std::size_t replaced = 0;
+    std::size_t length = utf8_sequence_at(bytes, at, replaced);
+    if (length > 0) {
       out.append(bytes.substr(at, length));
       at += length;
     } else {
       out += "\xEF\xBF\xBD";
-      at += valid > 0 ? valid : 1;
+      at += replaced;
     }
   }
   return out;

@@ -10,7 +10,7 @@
 namespace quarn {
 
 void PrintTo(const RepositoryFile& file, std::ostream* out) {
-  *out << write_json(repository_file_json(file));
+  *out << write_json(repository_files_json({file}));
 }
 
 namespace {
@@ -52,11 +52,24 @@ TEST(MergeRepositoryFiles, TagsDuplicatesStatesAndOrder) {
   EXPECT_EQ(merge_repository_files(status, tracked, untracked), expected);
 }
 
+TEST(MergeRepositoryFiles, PathInBothListsIsUntracked) {
+  RepoStatus status;
+  const std::string tracked = "H b\0H a\0H c\0"s;
+  const std::string untracked = "c\0b\0"s;
+  const std::vector<RepositoryFile> expected{
+      {"a", true, std::nullopt},
+      {"b", false, FileStatus::untracked},
+      {"c", false, FileStatus::untracked},
+  };
+  EXPECT_EQ(merge_repository_files(status, tracked, untracked), expected);
+}
+
 TEST(RepositoryFileJson, KeysInOrder) {
-  EXPECT_EQ(write_json(repository_file_json({"a", true, std::nullopt})),
-            R"({"path":"a","tracked":true,"status":null})");
-  EXPECT_EQ(write_json(repository_file_json({"b", false, FileStatus::untracked})),
-            R"({"path":"b","tracked":false,"status":"untracked"})");
+  EXPECT_EQ(write_json(repository_files_json(
+                {{"a", true, std::nullopt}, {"b\"\n", false, FileStatus::untracked}})),
+            R"([{"path":"a","tracked":true,"status":null},)"
+            R"({"path":"b\"\n","tracked":false,"status":"untracked"}])");
+  EXPECT_EQ(write_json(repository_files_json({})), "[]");
 }
 
 TEST(LoadFileTree, RealRepository) {

@@ -192,5 +192,33 @@ TEST(JsonWriting, FollowsTheResultRules) {
   EXPECT_EQ(write_json(nullptr), "null");
 }
 
+TEST(JsonWriting, TextWriterMatchesTheValueWriter) {
+  const std::vector<std::string> texts{
+      "",
+      "plain",
+      "\b\f\r\n\t\x01\x1f\"\\/",
+      "\x7f caf\xC3\xA9 \xF0\x9F\x98\x80",
+      "bad \xff",
+      "cut \xE2\x82",
+      "overlong \xC0\xAF",
+      "surrogate \xED\xA0\x80",
+      "\xF4\x90\x80\x80",
+      std::string("nul \0 in", 9),
+  };
+  for (const std::string& text : texts) {
+    std::string written;
+    append_json_string(written, text);
+    EXPECT_EQ(written, write_json(Json(text))) << text;
+  }
+}
+
+TEST(JsonWriting, PrewrittenValuesStandAsWritten) {
+  Json record = Json::object();
+  record["list"] = prewritten_json(R"([{"a":1},"x"])");
+  record["key \"quoted\""] = Json::array({prewritten_json("null"), 2});
+  EXPECT_EQ(write_json(record), R"({"list":[{"a":1},"x"],"key \"quoted\"":[null,2]})");
+  EXPECT_EQ(write_json(prewritten_json("[]")), "[]");
+}
+
 }  // namespace
 }  // namespace quarn
