@@ -3,9 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <span>
+#include <thread>
 
 #include "git/cancel_scope.h"
 #include "git/cancellable.h"
@@ -92,10 +98,9 @@ std::expected<bool, std::string> is_folder_in_index(const std::string& root,
   return false;
 }
 
-std::expected<bool, std::string> is_folder(const std::string& root, const std::string& file) {
+bool is_directory_on_disk(const std::string& root, const std::string& file) {
   std::error_code error;
-  if (std::filesystem::is_directory(std::filesystem::path(root) / file, error)) return true;
-  return is_folder_in_index(root, file);
+  return std::filesystem::is_directory(std::filesystem::path(root) / file, error);
 }
 
 bool is_regular_file_without_following(const std::string& path) {
@@ -122,6 +127,36 @@ std::string normalize_repo_path(std::string_view path) {
   return normalized.substr(start, end - start + 1);
 }
 
+std::expected<CommitInfo, std::string> parse_file_history_record(std::string_view record) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t separator = record.find(field_separator, start);
+    parts.push_back(record.substr(start, separator - start));
+    if (separator == std::string_view::npos) break;
+    start = separator + 1;
+  }
+  if (parts.size() != history_field_count)
+    return std::unexpected("Unexpected Git log entry: " + std::string(record));
+  CommitInfo commit;
+  commit.hash = parts[0];
+  commit.short_hash = parts[1];
+  commit.author_name = parts[2];
+  commit.author_email = parts[3];
+  commit.date = parts[4];
+  std::string_view refs = parts[5];
+  while (!refs.empty()) {
+    std::size_t comma = refs.find(',');
+    std::string_view ref = trim(refs.substr(0, comma));
+    if (!ref.empty()) commit.refs.emplace_back(ref);
+    if (comma == std::string_view::npos) break;
+    refs.remove_prefix(comma + 1);
+  }
+  for (std::string_view parent : split_words(parts[6])) commit.parents.emplace_back(parent);
+  commit.summary = parts[7];
+  return commit;
+}
+
 std::expected<std::vector<CommitInfo>, std::string> parse_file_history_records(
     std::string_view output) {
   std::string text = to_valid_utf8(output);
@@ -132,32 +167,7 @@ std::expected<std::vector<CommitInfo>, std::string> parse_file_history_records(
     std::string_view record = trim(rest.substr(0, end));
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (record.empty()) continue;
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-      std::size_t separator = record.find(field_separator, start);
-      parts.push_back(record.substr(start, separator - start));
-      if (separator == std::string_view::npos) break;
-      start = separator + 1;
-    }
-    if (parts.size() != history_field_count)
-      return std::unexpected("Unexpected Git log entry: " + std::string(record));
-    CommitInfo commit;
-    commit.hash = parts[0];
-    commit.short_hash = parts[1];
-    commit.author_name = parts[2];
-    commit.author_email = parts[3];
-    commit.date = parts[4];
-    std::string_view refs = parts[5];
-    while (!refs.empty()) {
-      std::size_t comma = refs.find(',');
-      std::string_view ref = trim(refs.substr(0, comma));
-      if (!ref.empty()) commit.refs.emplace_back(ref);
-      if (comma == std::string_view::npos) break;
-      refs.remove_prefix(comma + 1);
-    }
-    for (std::string_view parent : split_words(parts[6])) commit.parents.emplace_back(parent);
-    commit.summary = parts[7];
+    QUARN_TRY(CommitInfo commit, parse_file_history_record(record));
     commits.push_back(std::move(commit));
   }
   return commits;
@@ -193,44 +203,190 @@ std::expected<std::vector<ChangedFile>, std::string> list_commit_files(std::stri
   return parse_name_status(*output);
 }
 
-std::expected<std::vector<CommitInfo>, std::string> parse_file_history_log(
-    const std::string& root, std::string_view output) {
-  auto commits = parse_file_history_records(output);
-  if (!commits) return commits;
-  CommitFileLister lister(root);
-  for (CommitInfo& commit : *commits) {
-    auto files = lister.list(commit.hash);
-    if (!files) return std::unexpected(std::move(files.error()));
-    commit.files = std::move(*files);
+namespace {
+
+// Lists the files of the history's commits on a few "diff-tree --stdin"
+// children at once while git's log is still walking, each answer kept at
+// its commit's place. Listing the commits of a long history one by one
+// would cost about as much again as the log itself.
+class CommitListingPool {
+ public:
+  using Listing = std::expected<std::vector<ChangedFile>, std::string>;
+
+  CommitListingPool(const std::string& root, const std::optional<CancelToken>& token)
+      : root_(root), token_(token) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    worker_limit_ = std::clamp<std::size_t>(cores / 2, 1, 4);
+  }
+  CommitListingPool(const CommitListingPool&) = delete;
+  CommitListingPool& operator=(const CommitListingPool&) = delete;
+  // Abandons what is left; each worker's child is killed with its lister.
+  ~CommitListingPool() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+      abandoned_ = true;
+    }
+    wake_.notify_all();
+  }
+
+  void add(std::size_t index, std::string commit) {
+    {
+      std::lock_guard lock(mutex_);
+      if (results_.size() <= index) results_.resize(index + 1);
+      queue_.emplace_back(index, std::move(commit));
+      if (workers_.size() < std::min(worker_limit_, queue_.size() + busy_)) {
+        workers_.emplace_back([this] { work(); });
+      }
+    }
+    wake_.notify_one();
+  }
+
+  // Waits for every listing added; one result per index.
+  std::vector<Listing> finish() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    wake_.notify_all();
+    for (std::jthread& worker : workers_) worker.join();
+    workers_.clear();
+    std::vector<Listing> listings;
+    listings.reserve(results_.size());
+    for (std::optional<Listing>& result : results_) {
+      listings.push_back(result ? std::move(*result)
+                                : std::unexpected(std::string("Search was cancelled.")));
+    }
+    return listings;
+  }
+
+ private:
+  void work() {
+    CommitFileLister lister(root_);
+    const BatchCheck check = [this]() -> std::expected<void, std::string> {
+      if (abandoned_) return std::unexpected(std::string("Search was cancelled."));
+      return ensure_not_cancelled(token_);
+    };
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [&] { return closed_ || !queue_.empty(); });
+      if (abandoned_ || queue_.empty()) return;
+      auto [index, commit] = std::move(queue_.front());
+      queue_.pop_front();
+      ++busy_;
+      lock.unlock();
+      Listing listing = lister.list(commit, check);
+      lock.lock();
+      --busy_;
+      results_[index] = std::move(listing);
+    }
+  }
+
+  const std::string& root_;
+  const std::optional<CancelToken>& token_;
+  std::size_t worker_limit_ = 1;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::pair<std::size_t, std::string>> queue_;
+  std::vector<std::optional<Listing>> results_;
+  std::size_t busy_ = 0;
+  bool closed_ = false;
+  std::atomic<bool> abandoned_ = false;
+  // Declared last: joined before anything the workers use goes away.
+  std::vector<std::jthread> workers_;
+};
+
+}  // namespace
+
+std::expected<std::vector<CommitInfo>, std::string> read_file_history(
+    const std::string& root, const std::string& file, std::optional<std::uint32_t> limit,
+    const std::optional<CancelToken>& token, const NewestCommitSeen& newest_seen) {
+  if (auto checked = ensure_not_cancelled(token); !checked) return std::unexpected(checked.error());
+  if (file.empty()) return std::unexpected("File list contains an empty path.");
+
+  // The HEAD check, the folder test, the notes listing and the log run side
+  // by side. The log starts at once as a file's history (the usual case)
+  // and starts again without following renames if the path is a folder
+  // only the index knows; it is stopped unread when HEAD does not resolve.
+  auto head = std::async(std::launch::async, [&] { return resolve_commit(root, "HEAD"); });
+  auto noted = std::async(std::launch::async, [&] { return read_noted_commits(root); });
+  auto start_log = [&](bool folder) {
+    std::vector<std::string> args = history_log_arguments(effective_limit(limit));
+    // A configured log.follow would otherwise follow a folder's single path.
+    args.emplace_back(folder ? "--no-follow" : "--follow");
+    args.emplace_back("--");
+    args.push_back(file);
+    return GitBatchProcess::start(root, args);
+  };
+  const bool directory = is_directory_on_disk(root, file);
+  std::expected<GitBatchProcess, std::string> log = start_log(directory);
+  std::expected<bool, std::string> folder = true;
+  if (!directory) folder = is_folder_in_index(root, file);
+  // No commits yet: there is no history to show, and no error either.
+  if (!head.get()) return std::vector<CommitInfo>();
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  if (*folder && !directory) log = start_log(true);
+  if (!log) return std::unexpected(std::move(log.error()));
+
+  // Records are read while git writes them; each one's file listing starts
+  // at once. Errors are answered in record order once the log has ended.
+  CommitListingPool listings(root, token);
+  std::vector<std::expected<CommitInfo, std::string>> records;
+  std::size_t parsed = 0;
+  auto take = [&](std::string_view piece) {
+    std::string text = to_valid_utf8(piece);
+    std::string_view record = trim(text);
+    if (record.empty()) return;
+    auto commit = parse_file_history_record(record);
+    if (commit) {
+      if (records.empty() && newest_seen) newest_seen(commit->hash);
+      listings.add(records.size(), commit->hash);
+    }
+    records.push_back(std::move(commit));
+  };
+  auto seen = [&](std::string_view output) {
+    for (std::size_t end = output.find(record_end, parsed); end != std::string_view::npos;
+         end = output.find(record_end, parsed)) {
+      take(output.substr(parsed, end - parsed));
+      parsed = end + 1;
+    }
+  };
+  QUARN_TRY(GitProcessOutput output,
+            log->read_to_end(seen, [&] { return ensure_not_cancelled(token); }));
+  if (!output.success()) {
+    return std::unexpected(git_failure_message("Git file history failed", output));
+  }
+  take(std::string_view(output.stdout_bytes).substr(parsed));
+  if (auto checked = ensure_not_cancelled(token); !checked) return std::unexpected(checked.error());
+
+  std::vector<CommitListingPool::Listing> files = listings.finish();
+  std::vector<CommitInfo> commits;
+  commits.reserve(records.size());
+  for (std::size_t index = 0; index < records.size(); ++index) {
+    if (!records[index]) return std::unexpected(std::move(records[index].error()));
+    if (!files[index]) return std::unexpected(std::move(files[index].error()));
+    records[index]->files = std::move(*files[index]);
+    commits.push_back(std::move(*records[index]));
+  }
+  if (commits.empty()) return commits;
+  QUARN_TRY(auto noted_commits, noted.get());
+  if (noted_commits) {
+    for (CommitInfo& commit : commits) commit.has_note = noted_commits->contains(commit.hash);
   }
   return commits;
 }
 
-std::expected<std::vector<CommitInfo>, std::string> read_file_history(
-    const std::string& root, const std::string& file, std::optional<std::uint32_t> limit,
-    const std::optional<CancelToken>& token) {
-  if (auto checked = ensure_not_cancelled(token); !checked) return std::unexpected(checked.error());
-  if (file.empty()) return std::unexpected("File list contains an empty path.");
-  // No commits yet: there is no history to show, and no error either.
-  if (!resolve_commit(root, "HEAD")) return std::vector<CommitInfo>();
-
-  std::vector<std::string> args = history_log_arguments(effective_limit(limit));
-  QUARN_TRY(bool folder, is_folder(root, file));
-  // A configured log.follow would otherwise follow a folder's single path.
-  args.emplace_back(folder ? "--no-follow" : "--follow");
-  args.emplace_back("--");
-  args.push_back(file);
-  QUARN_TRY(auto output, run_git_cancellable(root, args, token, "Git file history failed"));
-  if (auto checked = ensure_not_cancelled(token); !checked) return std::unexpected(checked.error());
-  QUARN_TRY(auto commits, parse_file_history_log(root, output));
-  auto marked = mark_commits_with_notes(root, std::span<CommitInfo>(commits));
-  if (!marked) return std::unexpected(std::move(marked.error()));
-  return commits;
+bool newest_matches_worktree(const std::string& root, const std::string& file,
+                             const std::string& commit, const std::optional<CancelToken>& token) {
+  // Any failure of the compare just means "not known to match".
+  return run_git_cancellable(root, worktree_compare_arguments(commit, file), token,
+                             "Could not compare current file version")
+      .has_value();
 }
 
 std::expected<std::vector<FileHistoryEntry>, std::string> mark_commits_matching_worktree(
     const std::string& root, const std::string& file, std::vector<CommitInfo> commits,
-    const std::optional<CancelToken>& token) {
+    const std::optional<CancelToken>& token, std::optional<bool> newest_matches) {
   // A symbolic link, even to a regular file, is never "the same version".
   bool regular = is_regular_file_without_following((std::filesystem::path(root) / file).string());
   std::vector<FileHistoryEntry> entries;
@@ -240,10 +396,8 @@ std::expected<std::vector<FileHistoryEntry>, std::string> mark_commits_matching_
       return std::unexpected(checked.error());
     bool matches = false;
     if (index == 0 && regular) {
-      // Any failure of the compare just means "not known to match".
-      matches = run_git_cancellable(root, worktree_compare_arguments(commits[index].hash, file),
-                                    token, "Could not compare current file version")
-                    .has_value();
+      matches = newest_matches ? *newest_matches
+                               : newest_matches_worktree(root, file, commits[index].hash, token);
     }
     if (auto checked = ensure_not_cancelled(token); !checked)
       return std::unexpected(checked.error());
@@ -260,8 +414,19 @@ std::expected<std::vector<FileHistoryEntry>, std::string> load_file_history(
   QUARN_TRY(auto root, resolve_repo_root(path));
   std::optional<CancelToken> token = make_cancel_token(state.search_cancellation, request_id);
   FinishRequest finish{state.search_cancellation, token};
-  QUARN_TRY(auto commits, read_file_history(root, file, limit, token));
-  return mark_commits_matching_worktree(root, file, std::move(commits), token);
+  // The newest entry's compare with the working file runs beside the log.
+  std::future<bool> newest_compare;
+  auto start_compare = [&](const std::string& commit) {
+    if (!is_regular_file_without_following((std::filesystem::path(root) / file).string())) return;
+    newest_compare = std::async(std::launch::async, [&root, &file, &token, commit] {
+      return newest_matches_worktree(root, file, commit, token);
+    });
+  };
+  auto commits = read_file_history(root, file, limit, token, start_compare);
+  std::optional<bool> newest_matches;
+  if (newest_compare.valid()) newest_matches = newest_compare.get();
+  if (!commits) return std::unexpected(std::move(commits.error()));
+  return mark_commits_matching_worktree(root, file, std::move(*commits), token, newest_matches);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ void to_json(Json& json, const FileHistoryEntry& entry);
 
 // "\" becomes "/", then leading and trailing "/" are removed.
 std::string normalize_repo_path(std::string_view path);
+
+// One trimmed record of the history log: eight fields split by 0x1F.
+std::expected<CommitInfo, std::string> parse_file_history_record(std::string_view record);
 
 // The records of the history log (eight fields split by 0x1F, records ended
 // by 0x1E), without their file lists. Any record without exactly eight
@@ -54,16 +58,22 @@ class CommitFileLister {
 std::expected<std::vector<ChangedFile>, std::string> list_commit_files(std::string_view root,
                                                                        std::string_view commit);
 
-std::expected<std::vector<CommitInfo>, std::string> parse_file_history_log(const std::string& root,
-                                                                           std::string_view output);
+// Called with the newest commit's id as soon as git has written it.
+using NewestCommitSeen = std::function<void(const std::string& commit)>;
 
 std::expected<std::vector<CommitInfo>, std::string> read_file_history(
     const std::string& root, const std::string& file, std::optional<std::uint32_t> limit,
-    const std::optional<CancelToken>& token);
+    const std::optional<CancelToken>& token, const NewestCommitSeen& newest_seen = {});
 
+// Whether the working file equals its version in `commit`; any failure of
+// the compare, a cancellation included, answers false.
+bool newest_matches_worktree(const std::string& root, const std::string& file,
+                             const std::string& commit, const std::optional<CancelToken>& token);
+
+// `newest_matches`: the compare of the newest entry, when it already ran.
 std::expected<std::vector<FileHistoryEntry>, std::string> mark_commits_matching_worktree(
     const std::string& root, const std::string& file, std::vector<CommitInfo> commits,
-    const std::optional<CancelToken>& token);
+    const std::optional<CancelToken>& token, std::optional<bool> newest_matches = std::nullopt);
 
 CommandResult list_file_history_command(CommandContext& call);
 

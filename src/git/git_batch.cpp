@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "git/runner.h"
+#include "git/cancellable.h"
 #include "main/text.h"
 
 extern char** environ;
@@ -203,6 +203,61 @@ std::expected<std::string, std::string> GitBatchProcess::exchange(std::string_vi
       }
     }
   }
+}
+
+std::expected<GitProcessOutput, std::string> GitBatchProcess::read_to_end(const OutputSeen& seen,
+                                                                          const BatchCheck& check) {
+  if (pid_ < 0) return std::unexpected(std::string("Git is not running"));
+  close_fd(input_fd_);
+  char buffer[65536];
+  while (output_fd_ >= 0 || error_fd_ >= 0) {
+    if (check) {
+      if (auto checked = check(); !checked) {
+        stop();
+        return std::unexpected(std::move(checked.error()));
+      }
+    }
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (output_fd_ >= 0) fds[count++] = {output_fd_, POLLIN, 0};
+    if (error_fd_ >= 0) fds[count++] = {error_fd_, POLLIN, 0};
+    if (::poll(fds, count, poll_interval_ms) < 0) {
+      if (errno == EINTR) continue;
+      SystemError error{errno};
+      stop();
+      return std::unexpected(git_poll_error(error));
+    }
+    for (nfds_t at = 0; at < count; ++at) {
+      if ((fds[at].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      const bool is_output = fds[at].fd == output_fd_;
+      ssize_t got = ::read(fds[at].fd, buffer, sizeof buffer);
+      if (got < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        SystemError error{errno};
+        stop();
+        return std::unexpected(is_output ? git_output_read_error(error)
+                                         : git_error_output_read_error(error));
+      }
+      if (got == 0) {
+        close_fd(is_output ? output_fd_ : error_fd_);
+        continue;
+      }
+      (is_output ? output_ : errors_).append(buffer, static_cast<std::size_t>(got));
+      if (is_output && seen) seen(output_);
+    }
+  }
+  int raw = 0;
+  while (::waitpid(pid_, &raw, 0) < 0) {
+    if (errno == EINTR) continue;
+    SystemError error{errno};
+    pid_ = -1;
+    return std::unexpected(git_poll_error(error));
+  }
+  pid_ = -1;
+  ExitStatus status;
+  if (WIFEXITED(raw)) status.code = WEXITSTATUS(raw);
+  if (WIFSIGNALED(raw)) status.signal = WTERMSIG(raw);
+  return GitProcessOutput{std::move(output_), std::move(errors_), status};
 }
 
 }  // namespace quarn

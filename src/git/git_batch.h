@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "git/runner.h"
+
 namespace quarn {
 
 // Called between waits for the child's answer; an error stops the exchange.
@@ -43,6 +45,15 @@ class GitBatchProcess {
                                                    const AnswerEnd& answer_end,
                                                    const BatchCheck& check,
                                                    std::string_view context);
+
+  // For a child that answers one long run (a log): reads its output to the
+  // end, showing `seen` everything read so far after each read so whole
+  // records can be used while git still writes, then waits for the child.
+  // `check` runs at least every 60 ms. Errors: the check's, or the texts of
+  // a failed poll or read; a child that fails is answered with its output.
+  using OutputSeen = std::function<void(std::string_view)>;
+  std::expected<GitProcessOutput, std::string> read_to_end(const OutputSeen& seen,
+                                                           const BatchCheck& check);
 
  private:
   GitBatchProcess() = default;

@@ -159,7 +159,14 @@ TEST(FileHistory, AppliesTheLimitAndListsMergesWithoutFiles) {
   auto repo = test::make_long_history(120);
   EXPECT_EQ(history(repo, {{"file", "f1.txt"}, {"limit", 0}}).size(), 1u);
   EXPECT_EQ(history(repo, {{"file", "."}}).size(), 100u);
-  EXPECT_EQ(history(repo, {{"file", "."}, {"limit", 1000}}).size(), 120u);
+  Json all = history(repo, {{"file", "."}, {"limit", 1000}});
+  ASSERT_EQ(all.size(), 120u);
+  // The file lists are made several at once; each stays with its commit.
+  for (const Json& entry : all) {
+    auto single = list_commit_files(repo.path(), entry["hash"].get<std::string>());
+    ASSERT_TRUE(single.has_value()) << single.error();
+    EXPECT_EQ(entry["files"], Json::parse(write_json(Json(*single)))) << entry["hash"];
+  }
 
   auto merged = make_repo();
   commit_file(merged.path(), "a.txt", "a\n", "root");
