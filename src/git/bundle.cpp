@@ -48,16 +48,22 @@ const BundleLoaders& git_bundle_loaders() {
       [](const std::string& root, std::uint32_t page_size) {
         return read_commit_graph(root, page_size, 0);
       },
-      [](const std::string& root, const RepoStatus& status) {
-        return list_repository_files(root, status);
+      [](const std::string& root,
+         const PendingStatus& status) -> std::expected<std::vector<RepositoryFile>, std::string> {
+        QUARN_TRY(FileLists lists, read_file_lists(root));
+        const auto& read = status.get();
+        if (!read) return std::vector<RepositoryFile>();
+        return merge_repository_files(*read, lists.tracked, lists.untracked);
       },
   };
   return loaders;
 }
 
-std::expected<RepositoryBundle, std::string> run_bundle_workers(
-    const std::string& root, std::optional<std::uint32_t> page_size, const RepoStatus& status,
-    const BundleLoaders& loaders) {
+std::expected<RepositoryBundle, std::string> run_bundle_workers(const std::string& root,
+                                                                std::uint32_t page_size,
+                                                                const PendingHead& head,
+                                                                const PendingStatus& status,
+                                                                const BundleLoaders& loaders) {
   // std::async futures wait for their thread when destroyed, so every
   // return below happens only after all five loaders (and their git
   // processes) have ended. The threads read `root` and `status` in place.
@@ -65,8 +71,10 @@ std::expected<RepositoryBundle, std::string> run_bundle_workers(
   auto tags = std::async(std::launch::async, [&] { return loaders.tags(root); });
   auto stashes = std::async(std::launch::async, [&] { return loaders.stashes(root); });
   auto history = std::async(std::launch::async, [&] {
-    if (!page_size) return std::expected<std::vector<CommitInfo>, std::string>();
-    return loaders.history(root, *page_size);
+    auto commits = loaders.history(root, page_size);
+    // Without a commit at HEAD there is no first history page.
+    if (!head.get()) return std::expected<std::vector<CommitInfo>, std::string>();
+    return commits;
   });
   auto files = std::async(std::launch::async, [&] { return loaders.files(root, status); });
 
@@ -82,14 +90,18 @@ std::expected<RepositoryBundle, std::string> run_bundle_workers(
 std::expected<RepositoryBundle, std::string> load_repository_bundle(
     const std::string& root, std::optional<std::uint32_t> commit_limit,
     const BundleLoaders& loaders) {
-  QUARN_TRY(RepoStatus status, read_repository_status(root));
+  PendingStatus status =
+      std::async(std::launch::async, [&] { return read_repository_status(root); }).share();
   // Without a commit at HEAD (a new repository, an orphan branch, a damaged
   // HEAD) there is no first history page; other branches, tags and stashes
   // of an orphan-branch repository are still listed.
-  std::optional<std::uint32_t> page_size;
-  if (resolve_commit(root, "HEAD")) page_size = bundle_page_size(commit_limit);
-  QUARN_TRY(RepositoryBundle bundle, run_bundle_workers(root, page_size, status, loaders));
-  bundle.status = std::move(status);
+  PendingHead head = std::async(std::launch::async, [&] {
+                       return resolve_commit(root, "HEAD").has_value();
+                     }).share();
+  auto bundle = run_bundle_workers(root, bundle_page_size(commit_limit), head, status, loaders);
+  if (!status.get()) return std::unexpected(status.get().error());
+  if (!bundle) return bundle;
+  bundle->status = *status.get();
   return bundle;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,15 @@ Json repository_bundle_json(const RepositoryBundle& bundle);
 // The first history page: 100 when absent, 0 counts as 1, at most 500.
 std::uint32_t bundle_page_size(std::optional<std::uint32_t> commit_limit);
 
-// The five loaders, in spawn and join order; replaceable for tests.
+// The status and the HEAD check of a bundle, still being read while the
+// loaders run.
+using PendingStatus = std::shared_future<std::expected<RepoStatus, std::string>>;
+using PendingHead = std::shared_future<bool>;
+
+// The five loaders, in spawn and join order; replaceable for tests. The
+// file loader runs its git listings first and waits for the status only to
+// merge them with it; when the status fails its list stays empty (the
+// status error answers the call).
 struct BundleLoaders {
   std::function<std::expected<std::vector<GitBranch>, std::string>(const std::string& root)>
       branches;
@@ -47,20 +56,23 @@ struct BundleLoaders {
   std::function<std::expected<std::vector<CommitInfo>, std::string>(const std::string& root,
                                                                     std::uint32_t page_size)>
       history;
-  std::function<std::expected<std::vector<RepositoryFile>, std::string>(const std::string& root,
-                                                                        const RepoStatus& status)>
+  std::function<std::expected<std::vector<RepositoryFile>, std::string>(
+      const std::string& root, const PendingStatus& status)>
       files;
 };
 const BundleLoaders& git_bundle_loaders();
 
 // Runs the five loaders on their own threads and joins them in order; the
 // first error in that order is the answer, given only once every thread has
-// ended. Without a page size the history stays empty and its loader does not
-// run. Fills everything but `status` and `warning`.
+// ended. When HEAD turns out not to resolve (a new repository, an orphan
+// branch) the history is empty and its loader's outcome is dropped. Fills
+// everything but `status` and `warning`.
 std::expected<RepositoryBundle, std::string> run_bundle_workers(
-    const std::string& root, std::optional<std::uint32_t> page_size, const RepoStatus& status,
-    const BundleLoaders& loaders = git_bundle_loaders());
+    const std::string& root, std::uint32_t page_size, const PendingHead& head,
+    const PendingStatus& status, const BundleLoaders& loaders = git_bundle_loaders());
 
+// Everything is only read, so the status, the HEAD check and the five
+// loaders start together; the status error still answers first.
 std::expected<RepositoryBundle, std::string> load_repository_bundle(
     const std::string& root, std::optional<std::uint32_t> commit_limit,
     const BundleLoaders& loaders = git_bundle_loaders());

@@ -115,7 +115,7 @@ void to_json(Json& json, const FileHistoryEntry& entry) {
   append_commit_json(text, entry.commit,
                      entry.matches_working_tree ? ",\"matches_working_tree\":true"
                                                 : ",\"matches_working_tree\":false");
-  json = prewritten_json(text);
+  json = prewritten_json(std::move(text));
 }
 
 std::string normalize_repo_path(std::string_view path) {

@@ -70,7 +70,7 @@ Json repository_files_json(const std::vector<RepositoryFile>& files) {
     text += '}';
   }
   text += ']';
-  return prewritten_json(text);
+  return prewritten_json(std::move(text));
 }
 
 std::vector<RepositoryFile> merge_repository_files(const RepoStatus& status,
@@ -131,11 +131,17 @@ std::vector<RepositoryFile> merge_repository_files(const RepoStatus& status,
   return files;
 }
 
+std::expected<FileLists, std::string> read_file_lists(const std::string& root) {
+  FileLists lists;
+  QUARN_TRY(lists.tracked, run_git(root, tracked_files_args()));
+  QUARN_TRY(lists.untracked, run_git(root, untracked_files_args()));
+  return lists;
+}
+
 std::expected<std::vector<RepositoryFile>, std::string> list_repository_files(
     const std::string& root, const RepoStatus& status) {
-  QUARN_TRY(std::string tracked, run_git(root, tracked_files_args()));
-  QUARN_TRY(std::string untracked, run_git(root, untracked_files_args()));
-  return merge_repository_files(status, tracked, untracked);
+  QUARN_TRY(FileLists lists, read_file_lists(root));
+  return merge_repository_files(status, lists.tracked, lists.untracked);
 }
 
 std::expected<std::vector<RepositoryFile>, std::string> load_file_tree(const std::string& root) {

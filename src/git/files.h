@@ -30,6 +30,13 @@ std::vector<RepositoryFile> merge_repository_files(const RepoStatus& status,
                                                    std::string_view tracked_output,
                                                    std::string_view untracked_output);
 
+// The two listings as git wrote them, read one after the other.
+struct FileLists {
+  std::string tracked;
+  std::string untracked;
+};
+std::expected<FileLists, std::string> read_file_lists(const std::string& root);
+
 std::expected<std::vector<RepositoryFile>, std::string> list_repository_files(
     const std::string& root, const RepoStatus& status);
 std::expected<std::vector<RepositoryFile>, std::string> load_file_tree(const std::string& root);

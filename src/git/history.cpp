@@ -241,23 +241,30 @@ void append_commit_json(std::string& out, const CommitInfo& commit, std::string_
 void to_json(Json& json, const ChangedFile& file) {
   std::string text;
   append_changed_file_json(text, file);
-  json = prewritten_json(text);
+  json = prewritten_json(std::move(text));
 }
 
 void to_json(Json& json, const CommitInfo& commit) {
   std::string text;
   append_commit_json(text, commit);
-  json = prewritten_json(text);
+  json = prewritten_json(std::move(text));
 }
 
 Json commits_to_json(const std::vector<CommitInfo>& commits) {
-  std::string text = "[";
+  std::size_t size = 2;
+  for (const CommitInfo& commit : commits) {
+    size += 512 + commit.summary.size();
+    for (const ChangedFile& file : commit.files) size += 48 + file.path.size();
+  }
+  std::string text;
+  text.reserve(size);
+  text += '[';
   for (const CommitInfo& commit : commits) {
     if (text.size() > 1) text += ',';
     append_commit_json(text, commit);
   }
   text += ']';
-  return prewritten_json(text);
+  return prewritten_json(std::move(text));
 }
 
 void to_json(Json& json, const CommitSummary& commit) {

@@ -26,7 +26,7 @@ Answer Dispatcher::run(const CommandEntry& entry, Call& call) {
     CommandContext context{entry.name, call.args, call.bytes_payload, state_, shell_};
     CommandResult result = entry.handler(context);
     if (!result) return std::unexpected(std::move(result.error()));
-    return write_json(*result);
+    return write_json(std::move(*result));
   } catch (const std::exception& error) {
     log_error("quarn", "command {} failed unexpectedly: {}", entry.name, error.what());
     return std::unexpected("Command " + std::string(entry.name) +

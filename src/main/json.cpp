@@ -9,9 +9,36 @@ namespace {
 
 using Serializer = nlohmann::detail::serializer<Json>;
 
-// Marks a binary value as JSON text written beforehand; no result carries
-// binary data otherwise.
-constexpr std::uint64_t prewritten_subtype = 0x71;
+// A prewritten value is an object whose one key is this text (a NUL byte
+// can't start a field name or a path) holding the JSON text as a string,
+// which is moved in and out rather than copied: results of this kind run to
+// tens of megabytes.
+const std::string& prewritten_key() {
+  static const std::string key("\0prewritten", 11);
+  return key;
+}
+
+const std::string* prewritten_text(const Json& value) {
+  if (!value.is_object() || value.size() != 1) return nullptr;
+  const auto& [key, text] = value.get_ref<const Json::object_t&>().front();
+  if (key != prewritten_key() || !text.is_string()) return nullptr;
+  return &text.get_ref<const std::string&>();
+}
+
+// The written size of the prewritten parts, plus a little for the rest, so
+// the text is allocated once.
+std::size_t written_size_estimate(const Json& value) {
+  if (const std::string* text = prewritten_text(value)) return text->size();
+  std::size_t size = 16;
+  if (value.is_object()) {
+    for (const auto& [key, item] : value.get_ref<const Json::object_t&>())
+      size += key.size() + written_size_estimate(item);
+  } else if (value.is_array()) {
+    for (const Json& item : value.get_ref<const Json::array_t&>())
+      size += written_size_estimate(item);
+  }
+  return size;
+}
 
 void append_escaped(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
@@ -62,6 +89,10 @@ class Writer {
   void value(const Json& value) {
     switch (value.type()) {
       case Json::value_t::object: {
+        if (const std::string* text = prewritten_text(value)) {
+          out_ += *text;
+          return;
+        }
         out_ += '{';
         bool first = true;
         for (const auto& [key, item] : value.get_ref<const Json::object_t&>()) {
@@ -85,14 +116,6 @@ class Writer {
         out_ += ']';
         return;
       }
-      case Json::value_t::binary: {
-        const Json::binary_t& bytes = value.get_binary();
-        if (bytes.has_subtype() && bytes.subtype() == prewritten_subtype) {
-          out_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-          return;
-        }
-        break;
-      }
       default:
         break;
     }
@@ -109,15 +132,22 @@ class Writer {
 
 std::string write_json(const Json& value) {
   std::string text;
-  text.reserve(128);
+  text.reserve(written_size_estimate(value));
   Writer(text).value(value);
   return text;
 }
 
-Json prewritten_json(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  return Json::binary(Json::binary_t::container_type(bytes, bytes + text.size()),
-                      prewritten_subtype);
+std::string write_json(Json&& value) {
+  if (prewritten_text(value)) {
+    return std::move(value.get_ref<Json::object_t&>().front().second.get_ref<std::string&>());
+  }
+  return write_json(static_cast<const Json&>(value));
+}
+
+Json prewritten_json(std::string text) {
+  Json value = Json::object();
+  value.get_ref<Json::object_t&>().emplace_back(prewritten_key(), Json(std::move(text)));
+  return value;
 }
 
 void append_json_string(std::string& out, std::string_view text) {
