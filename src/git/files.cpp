@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <future>
 #include <unordered_map>
 
 #include "git/repo.h"
@@ -145,8 +146,13 @@ std::expected<std::vector<RepositoryFile>, std::string> list_repository_files(
 }
 
 std::expected<std::vector<RepositoryFile>, std::string> load_file_tree(const std::string& root) {
-  QUARN_TRY(RepoStatus status, read_repository_status(root));
-  return list_repository_files(root, status);
+  // Both are only read, so the listings don't wait for the status; a status
+  // error still answers first.
+  auto status = std::async(std::launch::async, [&] { return read_repository_status(root); });
+  auto lists = read_file_lists(root);
+  QUARN_TRY(RepoStatus read, status.get());
+  QUARN_TRY(FileLists listed, std::move(lists));
+  return merge_repository_files(read, listed.tracked, listed.untracked);
 }
 
 CommandResult list_repository_files_command(CommandContext& call) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "git/runner.h"
+#include "git/text_lines.h"
 #include "main/command.h"
 #include "main/text.h"
 
@@ -52,14 +53,43 @@ std::expected<bool, std::string> git_ref_exists(std::string_view root, std::stri
   return std::unexpected("Could not verify Git ref: " + detail);
 }
 
-bool git_path_exists(std::string_view root, std::string_view name) {
-  auto output = run_git(root, {"rev-parse", "--git-path", std::string(name)});
-  if (!output) return false;
-  std::string path = decoded_trimmed(*output);
+namespace {
+
+bool git_path_answer_exists(std::string_view root, std::string path) {
   if (path.empty()) return false;
   if (!path.starts_with('/')) path = std::string(root) + "/" + path;
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+bool git_path_exists(std::string_view root, std::string_view name) {
+  auto output = run_git(root, {"rev-parse", "--git-path", std::string(name)});
+  if (!output) return false;
+  return git_path_answer_exists(root, decoded_trimmed(*output));
+}
+
+std::vector<bool> git_paths_exist(std::string_view root, std::span<const std::string_view> names) {
+  std::vector<std::string> args{"rev-parse"};
+  for (std::string_view name : names) {
+    args.emplace_back("--git-path");
+    args.emplace_back(name);
+  }
+  std::vector<bool> found(names.size(), false);
+  auto output = run_git(root, args);
+  if (!output) return found;
+  std::vector<std::string_view> lines = split_output_lines(*output);
+  // One line per name; a git directory whose path holds a line break makes
+  // the lines ambiguous, so then each name is asked on its own.
+  if (lines.size() != names.size()) {
+    for (std::size_t at = 0; at < names.size(); ++at) found[at] = git_path_exists(root, names[at]);
+    return found;
+  }
+  for (std::size_t at = 0; at < names.size(); ++at) {
+    found[at] = git_path_answer_exists(root, decoded_trimmed(lines[at]));
+  }
+  return found;
 }
 
 std::optional<std::string> git_config_value(std::string_view root, std::string_view key) {

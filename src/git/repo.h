@@ -6,8 +6,10 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarn {
 
@@ -22,6 +24,8 @@ std::expected<bool, std::string> git_ref_exists(std::string_view root, std::stri
 // Whether an entry of the git directory ("MERGE_HEAD", "rebase-merge")
 // exists; every failure answers false.
 bool git_path_exists(std::string_view root, std::string_view name);
+// git_path_exists for several names, asked of one git run.
+std::vector<bool> git_paths_exist(std::string_view root, std::span<const std::string_view> names);
 // The (last) value of a configuration key; nothing when unset, blank or on
 // any failure.
 std::optional<std::string> git_config_value(std::string_view root, std::string_view key);

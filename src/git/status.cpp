@@ -2,6 +2,8 @@
 // files moved behind git's back, and the markers of stopped operations.
 #include "git/status.h"
 
+#include <array>
+
 #include "git/repo.h"
 #include "git/runner.h"
 #include "main/text.h"
@@ -109,10 +111,12 @@ std::expected<RepoStatus, std::string> read_repository_status(const std::string&
   status.behind = parsed.branch.behind;
   status.files = std::move(parsed.files);
   status.clean = status.files.empty();
-  status.rebase_in_progress =
-      git_path_exists(root, "rebase-merge") || git_path_exists(root, "rebase-apply");
-  status.cherry_pick_in_progress = git_path_exists(root, "CHERRY_PICK_HEAD");
-  status.merge_in_progress = git_path_exists(root, "MERGE_HEAD");
+  static constexpr std::array<std::string_view, 4> markers{"rebase-merge", "rebase-apply",
+                                                           "CHERRY_PICK_HEAD", "MERGE_HEAD"};
+  const std::vector<bool> present = git_paths_exist(root, markers);
+  status.rebase_in_progress = present[0] || present[1];
+  status.cherry_pick_in_progress = present[2];
+  status.merge_in_progress = present[3];
   return status;
 }
 

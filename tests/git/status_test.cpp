@@ -191,5 +191,25 @@ TEST(ReadRepositoryStatus, StoppedOperationsSetTheirFlags) {
   EXPECT_FALSE(status_of(repo).rebase_in_progress);
 }
 
+TEST(ReadRepositoryStatus, FlagsInARepositoryWhosePathHasALineBreak) {
+  test::TempDir dir;
+  const std::string root = dir.join("odd\nrepo");
+  run_git_in(dir.path(), {"init", "-q", "-b", "main", root});
+  commit_file(root, "f.txt", "f\n");
+  // A linked worktree's marker paths are absolute, so they carry the line
+  // break of the main repository's path.
+  const std::string linked = dir.join("linked");
+  run_git_in(root, {"worktree", "add", "-q", linked});
+  write_file(root, ".git/MERGE_HEAD", "0000000000000000000000000000000000000000\n");
+  write_file(root, ".git/worktrees/linked/CHERRY_PICK_HEAD", "0\n");
+  for (const auto& [path, merging] : {std::pair{root, true}, std::pair{linked, false}}) {
+    auto status = read_repository_status(path);
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(status->merge_in_progress, merging) << path;
+    EXPECT_EQ(status->cherry_pick_in_progress, !merging) << path;
+    EXPECT_FALSE(status->rebase_in_progress);
+  }
+}
+
 }  // namespace
 }  // namespace quarn
