@@ -50,10 +50,8 @@ status_runs() {
   local repo=$1
   printf '%s' "git -C $repo rev-parse --show-toplevel >/dev/null && \
 git -C $repo status --porcelain=v1 -b -z --untracked-files=all >/dev/null && \
-git -C $repo rev-parse --git-path rebase-merge >/dev/null && \
-git -C $repo rev-parse --git-path rebase-apply >/dev/null && \
-git -C $repo rev-parse --git-path CHERRY_PICK_HEAD >/dev/null && \
-git -C $repo rev-parse --git-path MERGE_HEAD >/dev/null"
+git -C $repo rev-parse --git-path rebase-merge --git-path rebase-apply \
+--git-path CHERRY_PICK_HEAD --git-path MERGE_HEAD >/dev/null"
 }
 file_runs() {
   local repo=$1
