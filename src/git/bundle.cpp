@@ -71,10 +71,9 @@ std::expected<RepositoryBundle, std::string> run_bundle_workers(const std::strin
   auto tags = std::async(std::launch::async, [&] { return loaders.tags(root); });
   auto stashes = std::async(std::launch::async, [&] { return loaders.stashes(root); });
   auto history = std::async(std::launch::async, [&] {
-    auto commits = loaders.history(root, page_size);
     // Without a commit at HEAD there is no first history page.
     if (!head.get()) return std::expected<std::vector<CommitInfo>, std::string>();
-    return commits;
+    return loaders.history(root, page_size);
   });
   auto files = std::async(std::launch::async, [&] { return loaders.files(root, status); });
 

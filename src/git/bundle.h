@@ -64,8 +64,8 @@ const BundleLoaders& git_bundle_loaders();
 
 // Runs the five loaders on their own threads and joins them in order; the
 // first error in that order is the answer, given only once every thread has
-// ended. When HEAD turns out not to resolve (a new repository, an orphan
-// branch) the history is empty and its loader's outcome is dropped. Fills
+// ended. The history loader waits for the HEAD check and does not run when
+// HEAD does not resolve (a new repository, an orphan branch). Fills
 // everything but `status` and `warning`.
 std::expected<RepositoryBundle, std::string> run_bundle_workers(
     const std::string& root, std::uint32_t page_size, const PendingHead& head,

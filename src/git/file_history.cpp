@@ -305,11 +305,15 @@ std::expected<std::vector<CommitInfo>, std::string> read_file_history(
   if (file.empty()) return std::unexpected("File list contains an empty path.");
 
   // The HEAD check, the folder test, the notes listing and the log run side
-  // by side. The log starts at once as a file's history (the usual case)
-  // and starts again without following renames if the path is a folder
-  // only the index knows; it is stopped unread when HEAD does not resolve.
+  // by side. The log starts once HEAD resolves, as a file's history (the
+  // usual case), and starts again without following renames if the path
+  // turns out to be a folder only the index knows.
   auto head = std::async(std::launch::async, [&] { return resolve_commit(root, "HEAD"); });
   auto noted = std::async(std::launch::async, [&] { return read_noted_commits(root); });
+  auto folder_in_index = std::async(std::launch::async, [&] {
+    return is_directory_on_disk(root, file) ? std::expected<bool, std::string>(true)
+                                            : is_folder_in_index(root, file);
+  });
   auto start_log = [&](bool folder) {
     std::vector<std::string> args = history_log_arguments(effective_limit(limit));
     // A configured log.follow would otherwise follow a folder's single path.
@@ -318,12 +322,11 @@ std::expected<std::vector<CommitInfo>, std::string> read_file_history(
     args.push_back(file);
     return GitBatchProcess::start(root, args);
   };
-  const bool directory = is_directory_on_disk(root, file);
-  std::expected<GitBatchProcess, std::string> log = start_log(directory);
-  std::expected<bool, std::string> folder = true;
-  if (!directory) folder = is_folder_in_index(root, file);
   // No commits yet: there is no history to show, and no error either.
   if (!head.get()) return std::vector<CommitInfo>();
+  const bool directory = is_directory_on_disk(root, file);
+  std::expected<GitBatchProcess, std::string> log = start_log(directory);
+  std::expected<bool, std::string> folder = folder_in_index.get();
   if (!folder) return std::unexpected(std::move(folder.error()));
   if (*folder && !directory) log = start_log(true);
   if (!log) return std::unexpected(std::move(log.error()));
@@ -370,9 +373,7 @@ std::expected<std::vector<CommitInfo>, std::string> read_file_history(
   }
   if (commits.empty()) return commits;
   QUARN_TRY(auto noted_commits, noted.get());
-  if (noted_commits) {
-    for (CommitInfo& commit : commits) commit.has_note = noted_commits->contains(commit.hash);
-  }
+  apply_noted_commits(std::span<CommitInfo>(commits), noted_commits);
   return commits;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <future>
 
 #include "git/object_name.h"
 #include "git/repo.h"
@@ -391,17 +392,21 @@ std::expected<std::optional<std::set<std::string>>, std::string> read_noted_comm
 std::expected<std::vector<CommitInfo>, std::string> read_commit_graph(
     const std::string& root, std::optional<std::uint32_t> limit,
     std::optional<std::uint32_t> skip) {
-  // An unborn HEAD has no history to show; that is not an error.
-  if (!resolve_commit(root, "HEAD")) return std::vector<CommitInfo>();
   std::uint32_t page_size =
       limit ? std::clamp<std::uint32_t>(*limit, 1, max_page_size) : default_page_size;
   std::uint32_t skipped = std::min(skip.value_or(0), max_skip);
+  // An unborn HEAD has no history to show; that is not an error.
+  if (!resolve_commit(root, "HEAD")) return std::vector<CommitInfo>();
+  // The notes listing runs beside the log.
+  auto noted = std::async(std::launch::async, [&] { return read_noted_commits(root); });
   auto output = run_git_buffered(root, commit_log_arguments(page_size, skipped));
   if (!output) return std::unexpected(std::move(output.error()));
   auto commits = parse_commit_log(*output);
   if (!commits) return std::unexpected(std::move(commits.error()));
-  auto marked = mark_commits_with_notes(root, std::span<CommitInfo>(*commits));
-  if (!marked) return std::unexpected(std::move(marked.error()));
+  if (commits->empty()) return commits;
+  auto noted_commits = noted.get();
+  if (!noted_commits) return std::unexpected(std::move(noted_commits.error()));
+  apply_noted_commits(std::span<CommitInfo>(*commits), *noted_commits);
   return commits;
 }
 

@@ -75,13 +75,19 @@ std::expected<std::optional<std::set<std::string>>, std::string> read_noted_comm
 // Sets `has_note` of every record from one notes listing. Serves every record
 // with the `hash` and `has_note` fields of CommitInfo.
 template <typename Record>
+void apply_noted_commits(std::span<Record> records,
+                         const std::optional<std::set<std::string>>& noted) {
+  if (!noted) return;
+  for (Record& record : records) record.has_note = noted->contains(record.hash);
+}
+
+template <typename Record>
 std::expected<void, std::string> mark_commits_with_notes(const std::string& root,
                                                          std::span<Record> records) {
   if (records.empty()) return {};
   auto noted = read_noted_commits(root);
   if (!noted) return std::unexpected(std::move(noted.error()));
-  if (!noted->has_value()) return {};
-  for (Record& record : records) record.has_note = (*noted)->contains(record.hash);
+  apply_noted_commits(records, *noted);
   return {};
 }
 

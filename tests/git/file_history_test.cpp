@@ -183,7 +183,17 @@ TEST(FileHistory, AppliesTheLimitAndListsMergesWithoutFiles) {
 
 TEST(FileHistory, AnswersErrorsAndEmptyHistories) {
   auto empty = make_repo();
-  EXPECT_EQ(history(empty, {{"file", "missing.txt"}}), Json::array());
+  test::TempDir trace_dir;
+  const std::string trace = trace_dir.join("trace");
+  {
+    test::ScopedEnv env;
+    env.set("GIT_TRACE", trace);
+    auto none = read_file_history(empty.path(), "missing.txt", std::nullopt, std::nullopt);
+    ASSERT_TRUE(none.has_value()) << none.error();
+    EXPECT_TRUE(none->empty());
+  }
+  // Without a commit git's log is never started.
+  EXPECT_EQ(test::read_file(trace).find(" log "), std::string::npos);
   auto repo = test::make_repo_with_commit();
   auto refused = invoke_quarn("list_file_history", {{"path", repo.path()}, {"file", ""}});
   ASSERT_FALSE(refused.has_value());
