@@ -61,7 +61,6 @@ const BundleLoaders& git_bundle_loaders() {
 
 std::expected<RepositoryBundle, std::string> run_bundle_workers(const std::string& root,
                                                                 std::uint32_t page_size,
-                                                                const PendingHead& head,
                                                                 const PendingStatus& status,
                                                                 const BundleLoaders& loaders) {
   // std::async futures wait for their thread when destroyed, so every
@@ -70,11 +69,10 @@ std::expected<RepositoryBundle, std::string> run_bundle_workers(const std::strin
   auto branches = std::async(std::launch::async, [&] { return loaders.branches(root); });
   auto tags = std::async(std::launch::async, [&] { return loaders.tags(root); });
   auto stashes = std::async(std::launch::async, [&] { return loaders.stashes(root); });
-  auto history = std::async(std::launch::async, [&] {
-    // Without a commit at HEAD there is no first history page.
-    if (!head.get()) return std::expected<std::vector<CommitInfo>, std::string>();
-    return loaders.history(root, page_size);
-  });
+  // The history loader checks HEAD itself: without a commit there (a new
+  // repository, an orphan branch, a damaged HEAD) it answers an empty page
+  // without running git's log, and the other lists are still loaded.
+  auto history = std::async(std::launch::async, [&] { return loaders.history(root, page_size); });
   auto files = std::async(std::launch::async, [&] { return loaders.files(root, status); });
 
   RepositoryBundle bundle;
@@ -91,13 +89,7 @@ std::expected<RepositoryBundle, std::string> load_repository_bundle(
     const BundleLoaders& loaders) {
   PendingStatus status =
       std::async(std::launch::async, [&] { return read_repository_status(root); }).share();
-  // Without a commit at HEAD (a new repository, an orphan branch, a damaged
-  // HEAD) there is no first history page; other branches, tags and stashes
-  // of an orphan-branch repository are still listed.
-  PendingHead head = std::async(std::launch::async, [&] {
-                       return resolve_commit(root, "HEAD").has_value();
-                     }).share();
-  auto bundle = run_bundle_workers(root, bundle_page_size(commit_limit), head, status, loaders);
+  auto bundle = run_bundle_workers(root, bundle_page_size(commit_limit), status, loaders);
   if (!status.get()) return std::unexpected(status.get().error());
   if (!bundle) return bundle;
   bundle->status = *status.get();

@@ -39,10 +39,8 @@ Json repository_bundle_json(const RepositoryBundle& bundle);
 // The first history page: 100 when absent, 0 counts as 1, at most 500.
 std::uint32_t bundle_page_size(std::optional<std::uint32_t> commit_limit);
 
-// The status and the HEAD check of a bundle, still being read while the
-// loaders run.
+// The status of a bundle, still being read while the loaders run.
 using PendingStatus = std::shared_future<std::expected<RepoStatus, std::string>>;
-using PendingHead = std::shared_future<bool>;
 
 // The five loaders, in spawn and join order; replaceable for tests. The
 // file loader runs its git listings first and waits for the status only to
@@ -64,15 +62,14 @@ const BundleLoaders& git_bundle_loaders();
 
 // Runs the five loaders on their own threads and joins them in order; the
 // first error in that order is the answer, given only once every thread has
-// ended. The history loader waits for the HEAD check and does not run when
-// HEAD does not resolve (a new repository, an orphan branch). Fills
-// everything but `status` and `warning`.
+// ended. Fills everything but `status` and `warning`.
 std::expected<RepositoryBundle, std::string> run_bundle_workers(
-    const std::string& root, std::uint32_t page_size, const PendingHead& head,
-    const PendingStatus& status, const BundleLoaders& loaders = git_bundle_loaders());
+    const std::string& root, std::uint32_t page_size, const PendingStatus& status,
+    const BundleLoaders& loaders = git_bundle_loaders());
 
-// Everything is only read, so the status, the HEAD check and the five
-// loaders start together; the status error still answers first.
+// Everything is only read, so the status and the five loaders start
+// together; the status error still answers first. The history loader gives
+// an empty page when HEAD does not resolve.
 std::expected<RepositoryBundle, std::string> load_repository_bundle(
     const std::string& root, std::optional<std::uint32_t> commit_limit,
     const BundleLoaders& loaders = git_bundle_loaders());

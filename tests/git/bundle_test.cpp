@@ -83,9 +83,6 @@ TEST(RunBundleWorkers, FirstErrorInJoinOrderAndStoppedWorkers) {
   std::promise<std::expected<RepoStatus, std::string>> status_read;
   status_read.set_value(RepoStatus{});
   PendingStatus status = status_read.get_future().share();
-  std::promise<bool> head_read;
-  head_read.set_value(true);
-  PendingHead head = head_read.get_future().share();
   BundleLoaders loaders = git_bundle_loaders();
   loaders.tags = [](const std::string&) -> std::expected<std::vector<GitTag>, std::string> {
     return std::unexpected(std::string("tag failure"));
@@ -93,14 +90,14 @@ TEST(RunBundleWorkers, FirstErrorInJoinOrderAndStoppedWorkers) {
   loaders.stashes = [](const std::string&) -> std::expected<std::vector<GitStash>, std::string> {
     return std::unexpected(std::string("stash failure"));
   };
-  EXPECT_EQ(run_bundle_workers(repo.path(), 10, head, status, loaders).error(), "tag failure");
+  EXPECT_EQ(run_bundle_workers(repo.path(), 10, status, loaders).error(), "tag failure");
 
   loaders = git_bundle_loaders();
   loaders.history = [](const std::string&,
                        std::uint32_t) -> std::expected<std::vector<CommitInfo>, std::string> {
     throw std::runtime_error("crash");
   };
-  EXPECT_EQ(run_bundle_workers(repo.path(), 10, head, status, loaders).error(),
+  EXPECT_EQ(run_bundle_workers(repo.path(), 10, status, loaders).error(),
             "The history Git worker stopped unexpectedly.");
 
   loaders = git_bundle_loaders();
