@@ -65,13 +65,14 @@ history_runs() {
 { ! git -C $repo show-ref --verify --quiet refs/notes/commits || git -C $repo notes --ref refs/notes/commits list >/dev/null; }"
 }
 
-# Mean of command A over the slower of the other commands.
+# Median of command A over the slower of the other commands' medians (one
+# slow run on a busy machine moves a mean, not a median).
 ratio() {
   perl -MJSON::PP -e '
     local $/; my $r = decode_json(<STDIN>)->{results};
     my $slowest = 0;
-    for my $i (1 .. $#$r) { $slowest = $r->[$i]{mean} if $r->[$i]{mean} > $slowest; }
-    printf "%.3f\n", $r->[0]{mean} / $slowest;' <"$1"
+    for my $i (1 .. $#$r) { $slowest = $r->[$i]{median} if $r->[$i]{median} > $slowest; }
+    printf "%.3f\n", $r->[0]{median} / $slowest;' <"$1"
 }
 
 report=()
