@@ -212,18 +212,19 @@ void append_string_list(std::string& out, const std::vector<std::string>& texts)
 }  // namespace
 
 void append_commit_json(std::string& out, const CommitInfo& commit, std::string_view extra_fields) {
-  out += "{\"hash\":";
-  append_json_string(out, commit.hash);
-  out += ",\"short_hash\":";
-  append_json_string(out, commit.short_hash);
-  out += ",\"summary\":";
-  append_json_string(out, commit.summary);
-  out += ",\"author_name\":";
-  append_json_string(out, commit.author_name);
-  out += ",\"author_email\":";
-  append_json_string(out, commit.author_email);
-  out += ",\"date\":";
-  append_json_string(out, commit.date);
+  using Text = std::string CommitInfo::*;
+  static constexpr std::pair<std::string_view, Text> texts[] = {
+      {"{\"hash\":", &CommitInfo::hash},
+      {",\"short_hash\":", &CommitInfo::short_hash},
+      {",\"summary\":", &CommitInfo::summary},
+      {",\"author_name\":", &CommitInfo::author_name},
+      {",\"author_email\":", &CommitInfo::author_email},
+      {",\"date\":", &CommitInfo::date},
+  };
+  for (const auto& [key, text] : texts) {
+    out += key;
+    append_json_string(out, commit.*text);
+  }
   out += ",\"refs\":";
   append_string_list(out, commit.refs);
   out += ",\"parents\":";
