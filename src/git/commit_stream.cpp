@@ -37,10 +37,11 @@ constexpr std::size_t first_chunk_size = 16;
 constexpr std::size_t largest_chunk_size = 256;
 
 std::size_t lister_count() {
-  // diff-tree is the slow side of the walk; more listers than this wait
-  // for the one blob reader and the walk itself.
+  // diff-tree is the slow side of the walk; beyond four listers the one
+  // blob reader and the walk itself set the pace, and half the cores stay
+  // free for the rest of the program.
   unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp<std::size_t>(cores / 2, 1, 3);
+  return std::clamp<std::size_t>(cores / 2, 1, 4);
 }
 
 bool is_blob_mode(std::string_view mode) {
@@ -131,8 +132,8 @@ CommitChangeStream::Chunk CommitChangeStream::chunk(std::size_t number) {
   while (chunks_.size() <= number) {
     std::size_t begin = chunks_.empty() ? 0 : chunks_.back().end;
     std::size_t size = chunks_.empty() ? first_chunk_size
-                                       : std::min(largest_chunk_size, 2 * (chunks_.back().end -
-                                                                           chunks_.back().begin));
+                                       : std::min(largest_chunk_size,
+                                                  2 * (chunks_.back().end - chunks_.back().begin));
     chunks_.push_back(Chunk{begin, std::min(commits_.size(), begin + size)});
   }
   return chunks_[number];

@@ -54,8 +54,7 @@ class GitBatchProcess {
   // reports it at its own next `receive`.
   void send(std::string_view request);
   std::expected<std::string, std::string> receive(const AnswerEnd& answer_end,
-                                                  const BatchCheck& check,
-                                                  std::string_view context,
+                                                  const BatchCheck& check, std::string_view context,
                                                   std::span<GitBatchProcess* const> others = {});
 
  private:
