@@ -13,7 +13,6 @@
 #include "git/compare.h"
 #include "git/file_history.h"
 #include "git/git_batch.h"
-#include "git/object_name.h"
 #include "git/repo.h"
 #include "git/runner.h"
 #include "git/text_lines.h"

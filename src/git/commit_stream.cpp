@@ -23,12 +23,13 @@ std::vector<std::string> blob_reader_arguments() { return {"cat-file", "--batch"
 // listed token starts with "/", so the marker right after a NUL (or at the
 // very start) is unambiguous.
 constexpr std::string_view listing_end_marker = "/quarn-end\n";
+constexpr std::string_view marker_after_entry{"\0/quarn-end\n", listing_end_marker.size() + 1};
 
 std::optional<std::size_t> listing_end(std::string_view output) {
   if (output.starts_with(listing_end_marker)) return listing_end_marker.size();
-  std::size_t at = output.find(std::string(1, '\0') + std::string(listing_end_marker));
+  std::size_t at = output.find(marker_after_entry);
   if (at == std::string_view::npos) return std::nullopt;
-  return at + 1 + listing_end_marker.size();
+  return at + marker_after_entry.size();
 }
 
 // Slices grow so a walk that stops after a few commits asks little of git,
