@@ -47,7 +47,7 @@ search_case "frequent" "at 4" "at 4"
 echo "== list_file_history, 500 entries of a file changed in 1,000 commits"
 hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "$results/history.json" \
   -n "quarn list_file_history" \
-  "$invoke list_file_history {\"path\":\"$repo\",\"file\":\"blame/target.txt\",\"limit\":500}" \
+  "$invoke list_file_history '{\"path\":\"$repo\",\"file\":\"blame/target.txt\",\"limit\":500}'" \
   -n "git log --follow" \
   "git -C $repo log --no-show-signature --decorate=short --pretty=format:%H%x1f%h%x1f%an%x1f%ae%x1f%aI%x1f%D%x1f%P%x1f%s%x1e -n 500 --follow -- blame/target.txt"
 report+=("file history: $(ratio "$results/history.json") x git log --follow (goal <= 1.5)")

@@ -9,10 +9,10 @@
 
 #include "git/cancel_scope.h"
 #include "git/cancellable.h"
+#include "git/commit_stream.h"
 #include "git/compare.h"
 #include "git/file_history.h"
 #include "git/git_batch.h"
-#include "git/object_name.h"
 #include "git/repo.h"
 #include "git/runner.h"
 #include "git/text_lines.h"
@@ -67,46 +67,14 @@ std::string lower_ascii(std::string_view text) {
   return lowered;
 }
 
-// A file's content as text: absent for binary content.
-std::optional<std::string> content_text(std::string_view bytes) {
-  if (bytes.substr(0, binary_probe_bytes).find('\0') != std::string_view::npos) return std::nullopt;
-  return normalize_line_endings(to_valid_utf8(bytes));
-}
-
-// "<id> <type> <size>" of an object "cat-file --batch" found.
-struct ObjectHeader {
-  std::string_view type;
-  std::size_t size = 0;
-};
-
-std::optional<ObjectHeader> parse_object_header(std::string_view header) {
-  std::vector<std::string_view> words;
-  std::size_t start = 0;
-  while (words.size() < 4) {
-    std::size_t space = header.find(' ', start);
-    words.push_back(header.substr(start, space - start));
-    if (space == std::string_view::npos) break;
-    start = space + 1;
-  }
-  if (words.size() != 3 || !is_object_name(words[0]) || words[2].empty()) return std::nullopt;
-  std::size_t size = 0;
-  for (char c : words[2]) {
-    if (c < '0' || c > '9' || size > std::numeric_limits<std::size_t>::max() / 16)
-      return std::nullopt;
-    size = size * 10 + static_cast<std::size_t>(c - '0');
-  }
-  return ObjectHeader{words[1], size};
-}
-
-std::optional<std::size_t> cat_file_answer_end(std::string_view output) {
-  std::size_t newline = output.find('\n');
-  if (newline == std::string_view::npos) return std::nullopt;
-  auto header = parse_object_header(output.substr(0, newline));
-  // "<name> missing" and the like are one line.
-  if (!header) return newline + 1;
-  std::size_t total = newline + 1 + header->size + 1;
-  if (output.size() < total) return std::nullopt;
-  return total;
+// A file's content as text: absent for binary content. Most contents are
+// valid UTF-8 with LF endings and are kept as they are.
+std::optional<std::string> content_text(std::string bytes) {
+  if (std::string_view(bytes).substr(0, binary_probe_bytes).find('\0') != std::string_view::npos)
+    return std::nullopt;
+  if (!is_valid_utf8(bytes)) bytes = to_valid_utf8(bytes);
+  if (bytes.find('\r') != std::string::npos) bytes = normalize_line_endings(bytes);
+  return bytes;
 }
 
 // File texts at revisions through one "cat-file --batch" child.
@@ -137,7 +105,9 @@ class TextReader {
     if (!header) return std::optional<std::string>();
     // Trees and other objects print differently through "show".
     if (header->type != "blob") return read_text_at_revision(root_, revision, path);
-    return content_text(std::string_view(*answer).substr(newline + 1, header->size));
+    answer->erase(0, newline + 1);
+    answer->resize(header->size);
+    return content_text(std::move(*answer));
   }
 
  private:
@@ -436,33 +406,48 @@ class IntroductionWalk {
         limit_(limit),
         token_(token),
         candidates_(candidates),
-        lister_(root),
         texts_(root),
         candidate_reader_(root, candidates) {}
 
   // An error of the walk itself; the matches found before it stay.
   std::expected<void, std::string> walk() {
     BatchCheck check = [this]() { return ensure_not_cancelled(token_); };
+    CommitChangeStream changes(root_, candidates_, check);
     for (std::size_t index = 0; index < candidates_.size(); ++index) {
       const std::string& commit = candidates_[index];
       if (auto checked = check(); !checked) return std::unexpected(checked.error());
       if (found_.size() >= limit_) return {};
-      QUARN_TRY(auto files, lister_.list(commit, check));
+      QUARN_TRY(auto files, changes.files(index));
       // A merge commit lists no files in this form.
       if (files.empty()) continue;
-      QUARN_TRY(auto parents, candidate_reader_.parents(index));
+      // Only a file that holds the text needs the parents.
+      std::optional<std::vector<std::string>> parents;
       std::optional<CommitDetails> details;
-      for (const ChangedFile& file : files) {
+      for (std::size_t at = 0; at < files.size(); ++at) {
+        const ChangedFile& file = files[at];
         if (auto checked = check(); !checked) return std::unexpected(checked.error());
         if (found_.size() >= limit_) return {};
         if (file.status == FileStatus::deleted) continue;
-        QUARN_TRY(auto text, texts_.read(commit, file.path, check));
+        std::optional<std::string> text;
+        bool streamed = false;
+        if (changes.streams(at)) {
+          QUARN_TRY(auto content, changes.content(at));
+          streamed = content.has_value();
+          if (content) text = content_text(std::move(*content));
+        }
+        // Whatever the stream could not answer is read by name, as always.
+        if (!streamed) {
+          QUARN_TRY(text, texts_.read(commit, file.path, check));
+        }
         if (!text) continue;
         std::size_t count = count_occurrences(*text, query_, case_sensitive_);
         if (count == 0) continue;
+        if (!parents) {
+          QUARN_TRY(parents, candidate_reader_.parents(index));
+        }
         const std::string& parent_path = file.old_path ? *file.old_path : file.path;
         std::size_t most_in_parents = 0;
-        for (const std::string& parent : parents) {
+        for (const std::string& parent : *parents) {
           QUARN_TRY(auto parent_text, texts_.read(parent, parent_path, check));
           if (parent_text)
             most_in_parents =
@@ -471,7 +456,7 @@ class IntroductionWalk {
         // Removals and moves of the text are not introductions.
         if (count <= most_in_parents) continue;
         if (!details) details = candidate_reader_.details(index);
-        add_match(*details, commit, parents, file, std::move(*text), count - most_in_parents);
+        add_match(*details, commit, *parents, file, std::move(*text), count - most_in_parents);
       }
     }
     return {};
@@ -529,7 +514,6 @@ class IntroductionWalk {
   std::uint32_t limit_;
   const std::optional<CancelToken>& token_;
   const std::vector<std::string>& candidates_;
-  CommitFileLister lister_;
   TextReader texts_;
   CandidateReader candidate_reader_;
   std::vector<FoundMatch> found_;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -99,13 +100,7 @@ std::expected<GitBatchProcess, std::string> GitBatchProcess::start(
   return process;
 }
 
-GitBatchProcess::GitBatchProcess(GitBatchProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)),
-      input_fd_(std::exchange(other.input_fd_, -1)),
-      output_fd_(std::exchange(other.output_fd_, -1)),
-      error_fd_(std::exchange(other.error_fd_, -1)),
-      output_(std::move(other.output_)),
-      errors_(std::move(other.errors_)) {}
+GitBatchProcess::GitBatchProcess(GitBatchProcess&& other) noexcept { *this = std::move(other); }
 
 GitBatchProcess& GitBatchProcess::operator=(GitBatchProcess&& other) noexcept {
   if (this != &other) {
@@ -115,7 +110,10 @@ GitBatchProcess& GitBatchProcess::operator=(GitBatchProcess&& other) noexcept {
     output_fd_ = std::exchange(other.output_fd_, -1);
     error_fd_ = std::exchange(other.error_fd_, -1);
     output_ = std::move(other.output_);
+    output_start_ = std::exchange(other.output_start_, 0);
     errors_ = std::move(other.errors_);
+    pending_input_ = std::move(other.pending_input_);
+    io_failure_ = std::exchange(other.io_failure_, std::nullopt);
   }
   return *this;
 }
@@ -133,38 +131,120 @@ void GitBatchProcess::stop() {
     }
   }
   pid_ = -1;
+  pending_input_.clear();
 }
 
 std::string GitBatchProcess::failure_detail() {
   std::string detail(trim(to_valid_utf8(errors_)));
   if (!detail.empty()) return detail;
-  detail = std::string(trim(to_valid_utf8(output_)));
+  detail = std::string(trim(to_valid_utf8(std::string_view(output_).substr(output_start_))));
   return detail.empty() ? "unknown error" : detail;
+}
+
+void GitBatchProcess::write_pending() {
+  std::size_t written_total = 0;
+  while (input_fd_ >= 0 && written_total < pending_input_.size()) {
+    ssize_t written = ::send(input_fd_, pending_input_.data() + written_total,
+                             pending_input_.size() - written_total, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (written >= 0) {
+      written_total += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    // The child has gone; what it said on the way out is the better detail.
+    close_fd(input_fd_);
+    pending_input_.clear();
+    return;
+  }
+  pending_input_.erase(0, written_total);
+}
+
+void GitBatchProcess::send(std::string_view request) {
+  if (pid_ < 0 || input_fd_ < 0) return;
+  pending_input_.append(request);
+  write_pending();
+}
+
+void GitBatchProcess::read_output() {
+  // Taken answers are dropped once they are the larger part of the buffer,
+  // so the bytes still wanted move rarely.
+  if (output_start_ > 0 && output_start_ * 2 >= output_.size()) {
+    output_.erase(0, output_start_);
+    output_start_ = 0;
+  }
+  constexpr std::size_t chunk = 65536;
+  std::size_t old_size = output_.size();
+  output_.resize(old_size + chunk);
+  ssize_t got = ::read(output_fd_, output_.data() + old_size, chunk);
+  output_.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+  if (got < 0 && errno != EINTR && errno != EAGAIN) {
+    io_failure_ = SystemError{errno}.text();
+    return;
+  }
+  // End of output: the child has ended or closed it.
+  if (got == 0) close_fd(output_fd_);
+}
+
+void GitBatchProcess::read_errors() {
+  char buffer[4096];
+  ssize_t got = ::read(error_fd_, buffer, sizeof buffer);
+  if (got > 0) errors_.append(buffer, static_cast<std::size_t>(got));
+  if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) close_fd(error_fd_);
+}
+
+void GitBatchProcess::watch(std::vector<pollfd>& fds) {
+  watching_input_ = input_fd_ >= 0 && !pending_input_.empty();
+  watching_output_ = output_fd_ >= 0;
+  watching_errors_ = error_fd_ >= 0;
+  if (watching_input_) fds.push_back({input_fd_, POLLOUT, 0});
+  if (watching_output_) fds.push_back({output_fd_, POLLIN, 0});
+  if (watching_errors_) fds.push_back({error_fd_, POLLIN, 0});
+}
+
+void GitBatchProcess::transfer(const pollfd*& fd) {
+  constexpr short done = POLLHUP | POLLERR | POLLNVAL;
+  if (watching_input_) {
+    if ((fd->revents & (POLLOUT | done)) != 0) write_pending();
+    ++fd;
+  }
+  if (watching_output_) {
+    if ((fd->revents & (POLLIN | done)) != 0 && output_fd_ >= 0) read_output();
+    ++fd;
+  }
+  if (watching_errors_) {
+    if ((fd->revents & (POLLIN | done)) != 0 && error_fd_ >= 0) read_errors();
+    ++fd;
+  }
 }
 
 std::expected<std::string, std::string> GitBatchProcess::exchange(std::string_view request,
                                                                   const AnswerEnd& answer_end,
                                                                   const BatchCheck& check,
                                                                   std::string_view context) {
+  if (pid_ < 0) return std::unexpected(std::string(context) + ": Git is not running");
+  send(request);
+  return receive(answer_end, check, context);
+}
+
+std::expected<std::string, std::string> GitBatchProcess::receive(
+    const AnswerEnd& answer_end, const BatchCheck& check, std::string_view context,
+    std::span<GitBatchProcess* const> others) {
   auto failed = [&](std::string detail) {
     stop();
     return std::unexpected(std::string(context) + ": " + detail);
   };
   if (pid_ < 0) return std::unexpected(std::string(context) + ": Git is not running");
-  while (!request.empty()) {
-    ssize_t written = ::send(input_fd_, request.data(), request.size(), MSG_NOSIGNAL);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      // The child has gone; what it said on the way out is the better detail.
-      break;
-    }
-    request.remove_prefix(static_cast<std::size_t>(written));
-  }
-  char buffer[65536];
+  std::vector<pollfd> fds;
   while (true) {
-    if (auto end = answer_end(output_)) {
-      std::string answer = output_.substr(0, *end);
-      output_.erase(0, *end);
+    std::string_view unread = std::string_view(output_).substr(output_start_);
+    if (auto end = answer_end(unread)) {
+      std::string answer(unread.substr(0, *end));
+      output_start_ += *end;
+      if (output_start_ == output_.size()) {
+        output_.clear();
+        output_start_ = 0;
+      }
       return answer;
     }
     if (check) {
@@ -173,35 +253,30 @@ std::expected<std::string, std::string> GitBatchProcess::exchange(std::string_vi
         return std::unexpected(std::move(checked.error()));
       }
     }
-    if (output_fd_ < 0) return failed(failure_detail());
-    pollfd fds[2] = {{output_fd_, POLLIN, 0}, {error_fd_, POLLIN, 0}};
-    int ready = ::poll(fds, error_fd_ >= 0 ? 2 : 1, poll_interval_ms);
+    if (io_failure_) return failed(*io_failure_);
+    if (output_fd_ < 0) {
+      // The child has ended without a whole answer: collect its last words.
+      while (error_fd_ >= 0) {
+        pollfd last{error_fd_, POLLIN, 0};
+        if (::poll(&last, 1, -1) < 0 && errno != EINTR) break;
+        read_errors();
+      }
+      return failed(failure_detail());
+    }
+    fds.clear();
+    watch(fds);
+    for (GitBatchProcess* other : others)
+      if (other != this && other->pid_ > 0) other->watch(fds);
+    int ready = ::poll(fds.data(), fds.size(), poll_interval_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return failed(SystemError{errno}.text());
     }
-    if (error_fd_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-      ssize_t got = ::read(error_fd_, buffer, sizeof buffer);
-      if (got > 0) errors_.append(buffer, static_cast<std::size_t>(got));
-      if (got == 0) close_fd(error_fd_);
-    }
-    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-      ssize_t got = ::read(output_fd_, buffer, sizeof buffer);
-      if (got < 0 && errno != EINTR && errno != EAGAIN) return failed(SystemError{errno}.text());
-      if (got > 0) output_.append(buffer, static_cast<std::size_t>(got));
-      // End of output without a whole answer: the child has ended.
-      if (got == 0) {
-        while (error_fd_ >= 0) {
-          ssize_t rest = ::read(error_fd_, buffer, sizeof buffer);
-          if (rest > 0) {
-            errors_.append(buffer, static_cast<std::size_t>(rest));
-          } else if (rest == 0 || errno != EINTR) {
-            close_fd(error_fd_);
-          }
-        }
-        close_fd(output_fd_);
-      }
-    }
+    if (ready == 0) continue;
+    const pollfd* fd = fds.data();
+    transfer(fd);
+    for (GitBatchProcess* other : others)
+      if (other != this && other->pid_ > 0) other->transfer(fd);
   }
 }
 
@@ -209,6 +284,8 @@ std::expected<GitProcessOutput, std::string> GitBatchProcess::read_to_end(const 
                                                                           const BatchCheck& check) {
   if (pid_ < 0) return std::unexpected(std::string("Git is not running"));
   close_fd(input_fd_);
+  output_.erase(0, output_start_);
+  output_start_ = 0;
   char buffer[65536];
   while (output_fd_ >= 0 || error_fd_ >= 0) {
     if (check) {

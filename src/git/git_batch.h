@@ -4,12 +4,14 @@
 // object. The child is started from `git_command`, like every git run.
 #pragma once
 
+#include <poll.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,17 +57,42 @@ class GitBatchProcess {
   std::expected<GitProcessOutput, std::string> read_to_end(const OutputSeen& seen,
                                                            const BatchCheck& check);
 
+  // The two halves of `exchange`, for callers that keep many requests in
+  // flight: `send` queues a request (written as the child takes it, never
+  // blocking), `receive` takes the next whole answer. While it waits it also
+  // feeds and drains `others`, so children working side by side never stall
+  // on a full pipe that nobody reads. A child that fails among `others`
+  // reports it at its own next `receive`.
+  void send(std::string_view request);
+  std::expected<std::string, std::string> receive(const AnswerEnd& answer_end,
+                                                  const BatchCheck& check, std::string_view context,
+                                                  std::span<GitBatchProcess* const> others = {});
+
  private:
   GitBatchProcess() = default;
   void stop();
   std::string failure_detail();
+  void write_pending();
+  // Adds this child's open streams to `fds` and moves bytes for them once
+  // poll has answered, in the same order.
+  void watch(std::vector<pollfd>& fds);
+  void transfer(const pollfd*& fd);
+  void read_output();
+  void read_errors();
 
   pid_t pid_ = -1;
   int input_fd_ = -1;
   int output_fd_ = -1;
   int error_fd_ = -1;
+  // Bytes before `output_start_` belong to answers already taken.
   std::string output_;
+  std::size_t output_start_ = 0;
   std::string errors_;
+  std::string pending_input_;
+  std::optional<std::string> io_failure_;
+  bool watching_input_ = false;
+  bool watching_output_ = false;
+  bool watching_errors_ = false;
 };
 
 }  // namespace quarn

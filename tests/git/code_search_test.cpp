@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -277,24 +278,84 @@ bool has_git_child_with(std::string_view word) {
   return false;
 }
 
+// The git found on PATH before any stand-in is put in front of it.
+std::string real_git() {
+  std::string_view path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  while (true) {
+    std::size_t colon = path.find(':');
+    std::filesystem::path candidate = std::filesystem::path(path.substr(0, colon)) / "git";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    if (colon == std::string_view::npos) return "git";
+    path.remove_prefix(colon + 1);
+  }
+}
+
 TEST(CodeSearch, ACancelStopsARunningSearch) {
-  auto repo = test::make_long_history(1000);
+  auto repo = test::make_long_history(50);
+  // A file listing that never answers: the search is sure to be waiting on
+  // git when the cancel comes, however fast the machine.
+  test::FakeGit git("case \" $* \" in *\" diff-tree \"*) exec sleep 300;; esac\nexec '" +
+                    real_git() + "' \"$@\"\n");
   SearchCancellationState state;
   auto token = make_cancel_token(state, std::string("long"));
   std::atomic<bool> done = false;
   std::expected<std::vector<SearchMatch>, std::string> result;
   std::thread worker([&] {
-    // Every commit is a candidate of a two-line query that never matches.
     result = find_code_introductions(repo.path(), "no such\ntext", true, 250, token);
     done = true;
   });
-  // The walk over the commits has begun once its file lister runs.
-  while (!done && !has_git_child_with("diff-tree"))
+  while (!done && !has_git_child_with("sleep"))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(cancel_request(state, "long").has_value());
   worker.join();
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "Search was cancelled.");
+  // The stalled child went with the search.
+  EXPECT_FALSE(has_git_child_with("sleep"));
+}
+
+// Lines of the query that also stand apart elsewhere, in a history long
+// enough to be listed in several slices.
+TEST(CodeSearch, MultiLineQueriesInLongHistories) {
+  auto repo = make_repo();
+  std::string stream;
+  auto commit = [&](int number, const std::string& file, const std::string& content) {
+    stream += "commit refs/heads/main\nmark :" + std::to_string(number) +
+              "\ncommitter T <t@example.com> " + std::to_string(1600000000 + number) +
+              " +0000\ndata " + std::to_string(std::to_string(number).size()) + "\n" +
+              std::to_string(number) + "\n";
+    if (number > 1) stream += "from :" + std::to_string(number - 1) + "\n";
+    stream += "M 100644 inline " + file + "\ndata " + std::to_string(content.size()) + "\n" +
+              content + "\n";
+  };
+  for (int number = 1; number <= 60; ++number) {
+    if (number == 3) {
+      commit(number, "a.txt", "alpha\ngamma\nbeta\n");
+    } else if (number == 20) {
+      commit(number, "crlf.txt", "x\r\nalpha\r\nbeta\r\n");
+    } else if (number == 30) {
+      commit(number, "a.txt", "beta\nalpha\n");
+    } else if (number == 45) {
+      // Only "beta" is added, yet it completes the text after "alpha".
+      commit(number, "a.txt", "beta\nalpha\nbeta\n");
+    } else {
+      commit(number, "f" + std::to_string(number % 4) + ".txt",
+             "alpha " + std::to_string(number) + "\nbeta\n");
+    }
+  }
+  test::fast_import(repo.path(), stream);
+  run_git_in(repo.path(), {"reset", "-q", "--hard", "main"});
+
+  Json matches = search(repo, {{"query", "alpha\nbeta"}});
+  ASSERT_EQ(matches.size(), 2u) << matches.dump();
+  EXPECT_EQ(matches[0]["summary"], "20");
+  EXPECT_EQ(matches[0]["file"], "crlf.txt");
+  EXPECT_EQ(matches[0]["line_number"], 2);
+  EXPECT_EQ(matches[0]["line"], "alpha");
+  EXPECT_EQ(matches[1]["summary"], "45");
+  EXPECT_EQ(matches[1]["file"], "a.txt");
+  EXPECT_EQ(matches[1]["line_number"], 2);
+  EXPECT_EQ(matches[1]["matches_added"], 1);
 }
 
 }  // namespace
