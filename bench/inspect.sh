@@ -23,10 +23,11 @@ ensure_history_repo "$repo" "$commits" inspect
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 
+# Ratio of the medians (one slow run on a busy machine moves a mean).
 ratio() {
   perl -MJSON::PP -e '
     local $/; my $r = decode_json(<STDIN>)->{results};
-    printf "%.3f\n", $r->[0]{mean} / $r->[1]{mean};' <"$1"
+    printf "%.3f\n", $r->[0]{median} / $r->[1]{median};' <"$1"
 }
 
 report=()
