@@ -5,15 +5,10 @@
 # with `git fast-import` and kept under build/bench-data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
-invoke=$root/build/quarn-invoke
-[ -x "$invoke" ] || { echo "compare bench: build/quarn-invoke is missing (make build)"; exit 1; }
-
-data=$root/build/bench-data/compare
-repo=$data/repo
+source bench/lib/common.sh
+bench_invoke compare
+bench_data compare
 files=5000
-export HOME=$data/home GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
-mkdir -p "$HOME"
 
 if [ ! -f "$data/built-$files" ]; then
   rm -rf "$repo" "$data"/built-*

@@ -6,13 +6,13 @@
 # build/bench-repos/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-invoke=$PWD/build/quarn-invoke
+source bench/lib/common.sh
+bench_invoke history
 commits=${HISTORY_BENCH_COMMITS:-100000}
 runs=${HISTORY_BENCH_RUNS:-10}
 repo=$PWD/build/bench-repos/history-$commits
 
-export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null LC_ALL=C
+export LC_ALL=C
 
 source bench/lib/history_repo.sh
 ensure_history_repo "$repo" "$commits" history
@@ -31,12 +31,6 @@ script() {
   echo "$results/$name"
 }
 
-# Mean time of command A over command B from a hyperfine export.
-ratio() {
-  perl -MJSON::PP -e '
-    local $/; my $r = decode_json(<STDIN>)->{results};
-    printf "%.3f\n", $r->[0]{mean} / $r->[1]{mean};' <"$1"
-}
 
 report=()
 for limit in 100 5000; do
@@ -53,7 +47,7 @@ git -C '$repo' show-ref --verify --quiet refs/notes/commits
 git -C '$repo' notes --ref refs/notes/commits list >/dev/null")
   hyperfine -N --warmup 2 --runs "$runs" --export-json "$results/log-$limit.json" \
     -n "quarn list_commits $limit" "$quarn" -n "git runs" "$git_runs"
-  report+=("list_commits $limit: $(ratio "$results/log-$limit.json") x the git runs (goal <= 1.3)")
+  report+=("list_commits $limit: $(median_ratio "$results/log-$limit.json") x the git runs (goal <= 1.3)")
 done
 
 echo "== get_file_blame, 5,000 lines and 1,000 commits"
@@ -62,7 +56,7 @@ quarn=$(script quarn-blame \
 git_runs=$(script git-blame "exec git -C '$repo' blame --porcelain -- blame/target.txt >/dev/null")
 hyperfine -N --warmup 1 --runs "$runs" --export-json "$results/blame.json" \
   -n "quarn get_file_blame" "$quarn" -n "git blame --porcelain" "$git_runs"
-report+=("get_file_blame: $(ratio "$results/blame.json") x git blame --porcelain (goal <= 1.2)")
+report+=("get_file_blame: $(median_ratio "$results/blame.json") x git blame --porcelain (goal <= 1.2)")
 
 echo "== ratios"
 printf '%s\n' "${report[@]}"

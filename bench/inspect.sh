@@ -6,15 +6,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-invoke=$PWD/build/quarn-invoke
-[ -x "$invoke" ] || { echo "inspect bench: build/quarn-invoke is missing (make build)"; exit 1; }
+source bench/lib/common.sh
+bench_invoke inspect
 cancel_bench=$PWD/build/inspect_cancel_bench
 commits=${HISTORY_BENCH_COMMITS:-100000}
 runs=${INSPECT_BENCH_RUNS:-3}
 warmup=${INSPECT_BENCH_WARMUP:-1}
 repo=$PWD/build/bench-repos/history-$commits
 
-export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null LC_ALL=C
+export LC_ALL=C
 
 # The same repository as bench/history.sh, so it is built once.
 source bench/lib/history_repo.sh
@@ -22,13 +22,6 @@ ensure_history_repo "$repo" "$commits" inspect
 
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
-
-# Ratio of the medians (one slow run on a busy machine moves a mean).
-ratio() {
-  perl -MJSON::PP -e '
-    local $/; my $r = decode_json(<STDIN>)->{results};
-    printf "%.3f\n", $r->[0]{median} / $r->[1]{median};' <"$1"
-}
 
 report=()
 search_case() {
@@ -38,7 +31,7 @@ search_case() {
     -n "quarn search ($name)" \
     "$invoke search_code_introductions '{\"path\":\"$repo\",\"query\":\"$query\"}'" \
     -n "git log -S" "git -C $repo log --all --reverse --format=%H --no-textconv -i '-S$pickaxe'"
-  report+=("search $name: $(ratio "$results/$name.json") x git log -S (goal <= 3)")
+  report+=("search $name: $(median_ratio "$results/$name.json") x git log -S (goal <= 3)")
 }
 # No commit holds the text: the whole history is walked by git's pickaxe.
 search_case "rare" "no such text anywhere" "no such text anywhere"
@@ -51,7 +44,7 @@ hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "$results/history.j
   "$invoke list_file_history '{\"path\":\"$repo\",\"file\":\"blame/target.txt\",\"limit\":500}'" \
   -n "git log --follow" \
   "git -C $repo log --no-show-signature --decorate=short --pretty=format:%H%x1f%h%x1f%an%x1f%ae%x1f%aI%x1f%D%x1f%P%x1f%s%x1e -n 500 --follow -- blame/target.txt"
-report+=("file history: $(ratio "$results/history.json") x git log --follow (goal <= 1.5)")
+report+=("file history: $(median_ratio "$results/history.json") x git log --follow (goal <= 1.5)")
 
 if [ -x "$cancel_bench" ]; then
   echo "== cancel of a running search (time from the cancel to the answer)"

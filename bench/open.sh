@@ -7,15 +7,15 @@
 # Repositories are generated once and kept under build/bench-repos/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-invoke=$PWD/build/quarn-invoke
+source bench/lib/common.sh
+bench_invoke open
 commits=${OPEN_BENCH_COMMITS:-100000}
 file_count=${OPEN_BENCH_FILES:-100000}
 runs=${OPEN_BENCH_RUNS:-10}
 history_repo=$PWD/build/bench-repos/history-$commits
 files_repo=$PWD/build/bench-repos/files-$file_count
 
-export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null LC_ALL=C
+export LC_ALL=C
 
 # The same repository as bench/history.sh, so it is built once.
 source bench/lib/history_repo.sh
@@ -65,16 +65,6 @@ history_runs() {
 { ! git -C $repo show-ref --verify --quiet refs/notes/commits || git -C $repo notes --ref refs/notes/commits list >/dev/null; }"
 }
 
-# Median of command A over the slower of the other commands' medians (one
-# slow run on a busy machine moves a mean, not a median).
-ratio() {
-  perl -MJSON::PP -e '
-    local $/; my $r = decode_json(<STDIN>)->{results};
-    my $slowest = 0;
-    for my $i (1 .. $#$r) { $slowest = $r->[$i]{median} if $r->[$i]{median} > $slowest; }
-    printf "%.3f\n", $r->[0]{median} / $slowest;' <"$1"
-}
-
 report=()
 for repo in "$history_repo" "$files_repo"; do
   name=$(basename "$repo")
@@ -84,13 +74,13 @@ for repo in "$history_repo" "$files_repo"; do
     -n "quarn open_repository_bundle" "$invoke open_repository_bundle '{\"path\":\"$repo\"}'" \
     -n "git runs, history loader" "sh -c \"$before && $(history_runs "$repo")\"" \
     -n "git runs, file loader" "sh -c \"$before && $(file_runs "$repo")\""
-  report+=("open_repository_bundle $name: $(ratio "$results/bundle-$name.json") x the slowest loader's git runs (goal <= 1.2)")
+  report+=("open_repository_bundle $name: $(median_ratio "$results/bundle-$name.json") x the slowest loader's git runs (goal <= 1.2)")
 
   echo "== list_repository_files, $name"
   hyperfine -N --warmup 2 --runs "$runs" --export-json "$results/files-$name.json" \
     -n "quarn list_repository_files" "$invoke list_repository_files '{\"path\":\"$repo\"}'" \
     -n "git runs" "sh -c \"$(status_runs "$repo") && $(file_runs "$repo")\""
-  report+=("list_repository_files $name: $(ratio "$results/files-$name.json") x its git runs (goal <= 1.3)")
+  report+=("list_repository_files $name: $(median_ratio "$results/files-$name.json") x its git runs (goal <= 1.3)")
 done
 
 echo "== ratios"

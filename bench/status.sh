@@ -4,15 +4,10 @@
 # built once with `git fast-import` and kept under build/bench-data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
-invoke=$root/build/quarn-invoke
-[ -x "$invoke" ] || { echo "status bench: build/quarn-invoke is missing (make build)"; exit 1; }
-
-data=$root/build/bench-data/status
-repo=$data/repo
+source bench/lib/common.sh
+bench_invoke status
+bench_data status
 files=100000
-export HOME=$data/home GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
-mkdir -p "$HOME"
 
 if [ ! -f "$data/built-$files" ]; then
   rm -rf "$repo" "$data"/built-*
