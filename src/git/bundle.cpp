@@ -48,12 +48,8 @@ const BundleLoaders& git_bundle_loaders() {
       [](const std::string& root, std::uint32_t page_size) {
         return read_commit_graph(root, page_size, 0);
       },
-      [](const std::string& root,
-         const PendingStatus& status) -> std::expected<std::vector<RepositoryFile>, std::string> {
-        QUARN_TRY(FileLists lists, read_file_lists(root));
-        const auto& read = status.get();
-        if (!read) return std::vector<RepositoryFile>();
-        return merge_repository_files(*read, lists.tracked, lists.untracked);
+      [](const std::string& root, const PendingStatus& status) {
+        return list_repository_files(root, status);
       },
   };
   return loaders;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
-#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,13 +38,8 @@ Json repository_bundle_json(const RepositoryBundle& bundle);
 // The first history page: 100 when absent, 0 counts as 1, at most 500.
 std::uint32_t bundle_page_size(std::optional<std::uint32_t> commit_limit);
 
-// The status of a bundle, still being read while the loaders run.
-using PendingStatus = std::shared_future<std::expected<RepoStatus, std::string>>;
-
 // The five loaders, in spawn and join order; replaceable for tests. The
-// file loader runs its git listings first and waits for the status only to
-// merge them with it; when the status fails its list stays empty (the
-// status error answers the call).
+// file loader gets the status while it is still being read.
 struct BundleLoaders {
   std::function<std::expected<std::vector<GitBranch>, std::string>(const std::string& root)>
       branches;

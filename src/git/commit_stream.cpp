@@ -37,14 +37,6 @@ std::optional<std::size_t> listing_end(std::string_view output) {
 constexpr std::size_t first_chunk_size = 16;
 constexpr std::size_t largest_chunk_size = 256;
 
-std::size_t lister_count() {
-  // diff-tree is the slow side of the walk; beyond four listers the one
-  // blob reader and the walk itself set the pace, and half the cores stay
-  // free for the rest of the program.
-  unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp<std::size_t>(cores / 2, 1, 4);
-}
-
 bool is_blob_mode(std::string_view mode) {
   // Regular files (any permission bits) and symbolic links; not submodules
   // ("160000") or trees.
@@ -127,7 +119,7 @@ CommitChangeStream::CommitChangeStream(std::string root, const std::vector<std::
     : root_(std::move(root)),
       commits_(commits),
       check_(std::move(check)),
-      listers_(lister_count()) {}
+      listers_(batch_lister_count()) {}
 
 CommitChangeStream::Chunk CommitChangeStream::chunk(std::size_t number) {
   while (chunks_.size() <= number) {

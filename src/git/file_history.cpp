@@ -127,7 +127,13 @@ std::string normalize_repo_path(std::string_view path) {
   return normalized.substr(start, end - start + 1);
 }
 
-std::expected<CommitInfo, std::string> parse_file_history_record(std::string_view record) {
+std::expected<std::optional<CommitInfo>, std::string> parse_file_history_record(
+    std::string_view piece) {
+  // 0x1E can't be part of a multi-byte sequence, so decoding each piece
+  // gives what decoding the whole output would.
+  const std::string text = to_valid_utf8(piece);
+  const std::string_view record = trim(text);
+  if (record.empty()) return std::nullopt;
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (true) {
@@ -159,16 +165,12 @@ std::expected<CommitInfo, std::string> parse_file_history_record(std::string_vie
 
 std::expected<std::vector<CommitInfo>, std::string> parse_file_history_records(
     std::string_view output) {
-  std::string text = to_valid_utf8(output);
   std::vector<CommitInfo> commits;
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    std::size_t end = rest.find(record_end);
-    std::string_view record = trim(rest.substr(0, end));
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (record.empty()) continue;
-    QUARN_TRY(CommitInfo commit, parse_file_history_record(record));
-    commits.push_back(std::move(commit));
+  while (!output.empty()) {
+    std::size_t end = output.find(record_end);
+    QUARN_TRY(auto commit, parse_file_history_record(output.substr(0, end)));
+    if (commit) commits.push_back(std::move(*commit));
+    output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
   }
   return commits;
 }
@@ -214,10 +216,7 @@ class CommitListingPool {
   using Listing = std::expected<std::vector<ChangedFile>, std::string>;
 
   CommitListingPool(const std::string& root, const std::optional<CancelToken>& token)
-      : root_(root), token_(token) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    worker_limit_ = std::clamp<std::size_t>(cores / 2, 1, 4);
-  }
+      : root_(root), token_(token), worker_limit_(batch_lister_count()) {}
   CommitListingPool(const CommitListingPool&) = delete;
   CommitListingPool& operator=(const CommitListingPool&) = delete;
   // Abandons what is left; each worker's child is killed with its lister.
@@ -284,7 +283,7 @@ class CommitListingPool {
 
   const std::string& root_;
   const std::optional<CancelToken>& token_;
-  std::size_t worker_limit_ = 1;
+  const std::size_t worker_limit_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::pair<std::size_t, std::string>> queue_;
@@ -310,9 +309,9 @@ std::expected<std::vector<CommitInfo>, std::string> read_file_history(
   // turns out to be a folder only the index knows.
   auto head = std::async(std::launch::async, [&] { return resolve_commit(root, "HEAD"); });
   auto noted = std::async(std::launch::async, [&] { return read_noted_commits(root); });
-  auto folder_in_index = std::async(std::launch::async, [&] {
-    return is_directory_on_disk(root, file) ? std::expected<bool, std::string>(true)
-                                            : is_folder_in_index(root, file);
+  const bool directory = is_directory_on_disk(root, file);
+  auto folder = std::async(std::launch::async, [&] {
+    return directory ? std::expected<bool, std::string>(true) : is_folder_in_index(root, file);
   });
   auto start_log = [&](bool folder) {
     std::vector<std::string> args = history_log_arguments(effective_limit(limit));
@@ -324,11 +323,9 @@ std::expected<std::vector<CommitInfo>, std::string> read_file_history(
   };
   // No commits yet: there is no history to show, and no error either.
   if (!head.get()) return std::vector<CommitInfo>();
-  const bool directory = is_directory_on_disk(root, file);
   std::expected<GitBatchProcess, std::string> log = start_log(directory);
-  std::expected<bool, std::string> folder = folder_in_index.get();
-  if (!folder) return std::unexpected(std::move(folder.error()));
-  if (*folder && !directory) log = start_log(true);
+  QUARN_TRY(bool is_folder, folder.get());
+  if (is_folder && !directory) log = start_log(true);
   if (!log) return std::unexpected(std::move(log.error()));
 
   // Records are read while git writes them; each one's file listing starts
@@ -337,15 +334,15 @@ std::expected<std::vector<CommitInfo>, std::string> read_file_history(
   std::vector<std::expected<CommitInfo, std::string>> records;
   std::size_t parsed = 0;
   auto take = [&](std::string_view piece) {
-    std::string text = to_valid_utf8(piece);
-    std::string_view record = trim(text);
-    if (record.empty()) return;
-    auto commit = parse_file_history_record(record);
-    if (commit) {
-      if (records.empty() && newest_seen) newest_seen(commit->hash);
-      listings.add(records.size(), commit->hash);
+    auto commit = parse_file_history_record(piece);
+    if (!commit) {
+      records.push_back(std::unexpected(std::move(commit.error())));
+      return;
     }
-    records.push_back(std::move(commit));
+    if (!*commit) return;
+    if (records.empty() && newest_seen) newest_seen((*commit)->hash);
+    listings.add(records.size(), (*commit)->hash);
+    records.push_back(std::move(**commit));
   };
   auto seen = [&](std::string_view output) {
     for (std::size_t end = output.find(record_end, parsed); end != std::string_view::npos;

@@ -31,8 +31,10 @@ void to_json(Json& json, const FileHistoryEntry& entry);
 // "\" becomes "/", then leading and trailing "/" are removed.
 std::string normalize_repo_path(std::string_view path);
 
-// One trimmed record of the history log: eight fields split by 0x1F.
-std::expected<CommitInfo, std::string> parse_file_history_record(std::string_view record);
+// One piece of the history log between 0x1E bytes, decoded and trimmed:
+// nothing when that leaves it blank, otherwise eight fields split by 0x1F.
+std::expected<std::optional<CommitInfo>, std::string> parse_file_history_record(
+    std::string_view piece);
 
 // The records of the history log (eight fields split by 0x1F, records ended
 // by 0x1E), without their file lists. Any record without exactly eight

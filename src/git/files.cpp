@@ -132,27 +132,21 @@ std::vector<RepositoryFile> merge_repository_files(const RepoStatus& status,
   return files;
 }
 
-std::expected<FileLists, std::string> read_file_lists(const std::string& root) {
-  FileLists lists;
-  QUARN_TRY(lists.tracked, run_git(root, tracked_files_args()));
-  QUARN_TRY(lists.untracked, run_git(root, untracked_files_args()));
-  return lists;
-}
-
 std::expected<std::vector<RepositoryFile>, std::string> list_repository_files(
-    const std::string& root, const RepoStatus& status) {
-  QUARN_TRY(FileLists lists, read_file_lists(root));
-  return merge_repository_files(status, lists.tracked, lists.untracked);
+    const std::string& root, const PendingStatus& status) {
+  QUARN_TRY(std::string tracked, run_git(root, tracked_files_args()));
+  QUARN_TRY(std::string untracked, run_git(root, untracked_files_args()));
+  const auto& read = status.get();
+  if (!read) return std::vector<RepositoryFile>();
+  return merge_repository_files(*read, tracked, untracked);
 }
 
 std::expected<std::vector<RepositoryFile>, std::string> load_file_tree(const std::string& root) {
-  // Both are only read, so the listings don't wait for the status; a status
-  // error still answers first.
-  auto status = std::async(std::launch::async, [&] { return read_repository_status(root); });
-  auto lists = read_file_lists(root);
-  QUARN_TRY(RepoStatus read, status.get());
-  QUARN_TRY(FileLists listed, std::move(lists));
-  return merge_repository_files(read, listed.tracked, listed.untracked);
+  PendingStatus status =
+      std::async(std::launch::async, [&] { return read_repository_status(root); }).share();
+  auto files = list_repository_files(root, status);
+  if (!status.get()) return std::unexpected(status.get().error());
+  return files;
 }
 
 CommandResult list_repository_files_command(CommandContext& call) {

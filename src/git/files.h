@@ -4,6 +4,7 @@
 #pragma once
 
 #include <expected>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,15 +31,17 @@ std::vector<RepositoryFile> merge_repository_files(const RepoStatus& status,
                                                    std::string_view tracked_output,
                                                    std::string_view untracked_output);
 
-// The two listings as git wrote them, read one after the other.
-struct FileLists {
-  std::string tracked;
-  std::string untracked;
-};
-std::expected<FileLists, std::string> read_file_lists(const std::string& root);
+// A status still being read while other git runs go on beside it.
+using PendingStatus = std::shared_future<std::expected<RepoStatus, std::string>>;
 
+// Runs the two listings one after the other, then waits for the status to
+// merge them with it. Only reading is involved, so the listings need not
+// wait for the status; when the status fails the list stays empty and the
+// caller answers the status error.
 std::expected<std::vector<RepositoryFile>, std::string> list_repository_files(
-    const std::string& root, const RepoStatus& status);
+    const std::string& root, const PendingStatus& status);
+// The status and the listing of `root`, read side by side; a status error
+// answers first.
 std::expected<std::vector<RepositoryFile>, std::string> load_file_tree(const std::string& root);
 
 CommandResult list_repository_files_command(CommandContext& call);

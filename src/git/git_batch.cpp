@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 #include "git/cancellable.h"
@@ -50,6 +51,14 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }
 
 }  // namespace
+
+std::size_t batch_lister_count() {
+  // Listing changed files is the slow side of a walk; beyond four listers
+  // the walk itself sets the pace, and half the cores stay free for the
+  // rest of the program.
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(cores / 2, 1, 4);
+}
 
 std::expected<GitBatchProcess, std::string> GitBatchProcess::start(
     std::string_view root, const std::vector<std::string>& args) {
@@ -284,9 +293,10 @@ std::expected<GitProcessOutput, std::string> GitBatchProcess::read_to_end(const 
                                                                           const BatchCheck& check) {
   if (pid_ < 0) return std::unexpected(std::string("Git is not running"));
   close_fd(input_fd_);
+  pending_input_.clear();
   output_.erase(0, output_start_);
   output_start_ = 0;
-  char buffer[65536];
+  std::vector<pollfd> fds;
   while (output_fd_ >= 0 || error_fd_ >= 0) {
     if (check) {
       if (auto checked = check(); !checked) {
@@ -294,34 +304,23 @@ std::expected<GitProcessOutput, std::string> GitBatchProcess::read_to_end(const 
         return std::unexpected(std::move(checked.error()));
       }
     }
-    pollfd fds[2];
-    nfds_t count = 0;
-    if (output_fd_ >= 0) fds[count++] = {output_fd_, POLLIN, 0};
-    if (error_fd_ >= 0) fds[count++] = {error_fd_, POLLIN, 0};
-    if (::poll(fds, count, poll_interval_ms) < 0) {
+    fds.clear();
+    watch(fds);
+    if (::poll(fds.data(), fds.size(), poll_interval_ms) < 0) {
       if (errno == EINTR) continue;
       SystemError error{errno};
       stop();
       return std::unexpected(git_poll_error(error));
     }
-    for (nfds_t at = 0; at < count; ++at) {
-      if ((fds[at].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      const bool is_output = fds[at].fd == output_fd_;
-      ssize_t got = ::read(fds[at].fd, buffer, sizeof buffer);
-      if (got < 0) {
-        if (errno == EINTR || errno == EAGAIN) continue;
-        SystemError error{errno};
-        stop();
-        return std::unexpected(is_output ? git_output_read_error(error)
-                                         : git_error_output_read_error(error));
-      }
-      if (got == 0) {
-        close_fd(is_output ? output_fd_ : error_fd_);
-        continue;
-      }
-      (is_output ? output_ : errors_).append(buffer, static_cast<std::size_t>(got));
-      if (is_output && seen) seen(output_);
+    const std::size_t before = output_.size();
+    const pollfd* fd = fds.data();
+    transfer(fd);
+    if (io_failure_) {
+      std::string detail = std::move(*io_failure_);
+      stop();
+      return std::unexpected("Could not read Git output: " + detail);
     }
+    if (seen && output_.size() > before) seen(output_);
   }
   int raw = 0;
   while (::waitpid(pid_, &raw, 0) < 0) {

@@ -23,6 +23,10 @@ namespace quarn {
 // Called between waits for the child's answer; an error stops the exchange.
 using BatchCheck = std::function<std::expected<void, std::string>()>;
 
+// How many "diff-tree --stdin" children a walk over many commits keeps
+// busy side by side: half the cores, from one to four.
+std::size_t batch_lister_count();
+
 class GitBatchProcess {
  public:
   // git -C root args...; the failure is "Could not start Git. Is Git

@@ -390,6 +390,12 @@ std::expected<std::optional<std::set<std::string>>, std::string> read_noted_comm
   return std::optional<std::set<std::string>>(parse_notes_list(*listing));
 }
 
+void apply_noted_commits(std::span<CommitInfo> commits,
+                         const std::optional<std::set<std::string>>& noted) {
+  if (!noted) return;
+  for (CommitInfo& commit : commits) commit.has_note = noted->contains(commit.hash);
+}
+
 std::expected<std::vector<CommitInfo>, std::string> read_commit_graph(
     const std::string& root, std::optional<std::uint32_t> limit,
     std::optional<std::uint32_t> skip) {

@@ -72,24 +72,10 @@ std::set<std::string> parse_notes_list(std::string_view output);
 std::expected<std::optional<std::set<std::string>>, std::string> read_noted_commits(
     const std::string& root);
 
-// Sets `has_note` of every record from one notes listing. Serves every record
-// with the `hash` and `has_note` fields of CommitInfo.
-template <typename Record>
-void apply_noted_commits(std::span<Record> records,
-                         const std::optional<std::set<std::string>>& noted) {
-  if (!noted) return;
-  for (Record& record : records) record.has_note = noted->contains(record.hash);
-}
-
-template <typename Record>
-std::expected<void, std::string> mark_commits_with_notes(const std::string& root,
-                                                         std::span<Record> records) {
-  if (records.empty()) return {};
-  auto noted = read_noted_commits(root);
-  if (!noted) return std::unexpected(std::move(noted.error()));
-  apply_noted_commits(records, *noted);
-  return {};
-}
+// Sets `has_note` of every commit from one notes listing (nothing when
+// there are no notes).
+void apply_noted_commits(std::span<CommitInfo> commits,
+                         const std::optional<std::set<std::string>>& noted);
 
 // One page of the history of every branch, remote-tracking branch, tag and
 // HEAD. `limit` defaults to 100 (0 counts as 1, at most 5000); `skip` is
