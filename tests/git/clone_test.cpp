@@ -23,6 +23,15 @@ test::TestRepo make_remote(const std::function<void(const std::string& seed)>& f
   return remote;
 }
 
+CloneRequest clone_request(std::string url, const test::TempDir& parent,
+                           std::optional<std::string> folder) {
+  CloneRequest request;
+  request.remote_url = std::move(url);
+  request.parent_path = parent.path();
+  request.directory_name = std::move(folder);
+  return request;
+}
+
 TEST(CloneRepository, LocalRemoteAnswersTheBundle) {
   auto remote = make_remote([](const std::string& seed) {
     test::commit_file(seed, "src/app.c", "int x;\n");
@@ -45,10 +54,7 @@ TEST(CloneRepository, LocalRemoteAnswersTheBundle) {
 TEST(CloneRepository, EmptyRemoteHasEmptyHistory) {
   auto remote = test::make_bare_repo();
   test::TempDir parent;
-  CloneRequest request;
-  request.remote_url = remote.path();
-  request.parent_path = parent.path();
-  request.directory_name = "empty";
+  CloneRequest request = clone_request(remote.path(), parent, "empty");
   auto bundle = clone_repository(request);
   ASSERT_TRUE(bundle) << bundle.error();
   EXPECT_TRUE(bundle->commits.empty());
@@ -58,9 +64,7 @@ TEST(CloneRepository, EmptyRemoteHasEmptyHistory) {
 
 TEST(CloneRepository, GitFailureAndExistingDestination) {
   test::TempDir parent;
-  CloneRequest request;
-  request.remote_url = parent.join("missing.git");
-  request.parent_path = parent.path();
+  CloneRequest request = clone_request(parent.join("missing.git"), parent, std::nullopt);
   auto failed = clone_repository(request);
   ASSERT_FALSE(failed);
   EXPECT_TRUE(failed.error().starts_with("Git clone failed: fatal: ")) << failed.error();
@@ -77,10 +81,7 @@ TEST(CloneRepository, SparsePathsLimitTheWorkingTree) {
     test::commit_file(seed, "tools/c.sh", "c\n");
   });
   test::TempDir parent;
-  CloneRequest request;
-  request.remote_url = remote.path();
-  request.parent_path = parent.path();
-  request.directory_name = "sparse";
+  CloneRequest request = clone_request(remote.path(), parent, "sparse");
   request.options.sparse_paths = {" /docs/ ", "/docs/", "/tools/"};
   auto bundle = clone_repository(request);
   ASSERT_FALSE(bundle);
@@ -108,10 +109,7 @@ TEST(CloneRepository, SubmodulesAreCloned) {
     test::run_git_in(seed, {"commit", "--quiet", "-m", "submodule"});
   });
   test::TempDir parent;
-  CloneRequest request;
-  request.remote_url = remote.path();
-  request.parent_path = parent.path();
-  request.directory_name = "withsub";
+  CloneRequest request = clone_request(remote.path(), parent, "withsub");
   auto bundle = clone_repository(request);
   ASSERT_TRUE(bundle) << bundle.error();
   EXPECT_EQ(test::read_file(parent.join("withsub/lib/lib.c")), "lib\n");
@@ -127,11 +125,7 @@ class AuthenticatedClone : public ::testing::Test {
     env_.set("TMPDIR", tmp_.path());
   }
   CloneRequest request(std::string folder) {
-    CloneRequest value;
-    value.remote_url = server_.url("remote.git");
-    value.parent_path = parent_.path();
-    value.directory_name = std::move(folder);
-    return value;
+    return clone_request(server_.url("remote.git"), parent_, std::move(folder));
   }
   test::TempDir remotes_;
   test::TempDir parent_;
@@ -204,10 +198,7 @@ TEST_F(LargeFileClone, ObjectsAreDownloadedAfterTheClone) {
     test::run_git_in(seed, {"commit", "--quiet", "-m", "large"});
   });
   test::TempDir parent;
-  CloneRequest request;
-  request.remote_url = remote.path();
-  request.parent_path = parent.path();
-  request.directory_name = "large";
+  CloneRequest request = clone_request(remote.path(), parent, "large");
   auto bundle = clone_repository(request);
   ASSERT_TRUE(bundle) << bundle.error();
   EXPECT_FALSE(bundle->warning) << *bundle->warning;

@@ -399,17 +399,7 @@ TEST(ListCommits, UserConfigurationDoesNotChangeTheOutput) {
   test::TestRepo repo = make_repo();
   const std::string& path = repo.path();
   commit_file(path, "a.txt", "a\n", "first");
-  std::string tree = rev_parse(path, "HEAD^{tree}");
-  std::string parent = rev_parse(path, "HEAD");
-  std::string object =
-      "tree " + tree + "\nparent " + parent +
-      "\nauthor S <s@x> 1700000000 +0000\ncommitter S <s@x> 1700000000 +0000\n"
-      "gpgsig -----BEGIN PGP SIGNATURE-----\n \n iQEzBAABCAAdFiEE\n -----END PGP SIGNATURE-----\n"
-      "\nsigned\n";
-  auto signed_commit =
-      run_git_with_input(path, {"hash-object", "-t", "commit", "-w", "--stdin"}, object);
-  ASSERT_TRUE(signed_commit.has_value()) << signed_commit.error();
-  run_git_in(path, {"update-ref", "refs/heads/signed", std::string(trim(*signed_commit))});
+  run_git_in(path, {"update-ref", "refs/heads/signed", test::write_signed_commit(path)});
   for (std::vector<std::string> setting : {std::vector<std::string>{"log.showSignature", "true"},
                                            {"color.ui", "always"},
                                            {"color.diff", "always"},

@@ -137,16 +137,7 @@ TEST(ListReflog, SeparatorBytesAndSignaturesDoNotBreakEntries) {
   test::TestRepo repo = make_repo();
   const std::string& path = repo.path();
   std::string first = commit_file(path, "a.txt", "a\n", "first");
-  std::string tree = rev_parse(path, "HEAD^{tree}");
-  std::string object =
-      "tree " + tree + "\nparent " + first +
-      "\nauthor S\x1f <s@x> 1700000000 +0000\ncommitter S <s@x> 1700000000 +0000\n"
-      "gpgsig -----BEGIN PGP SIGNATURE-----\n \n iQEzBAABCAAdFiEE\n -----END PGP SIGNATURE-----\n"
-      "\nsigned\n";
-  auto signed_commit =
-      run_git_with_input(path, {"hash-object", "-t", "commit", "-w", "--stdin"}, object);
-  ASSERT_TRUE(signed_commit.has_value()) << signed_commit.error();
-  std::string signed_id(trim(*signed_commit));
+  std::string signed_id = test::write_signed_commit(path, "S\x1f");
   run_git_in(path, {"update-ref", "-m", "odd \x1f move \x1e here", "HEAD", signed_id});
   run_git_in(path, {"config", "log.showSignature", "true"});
 

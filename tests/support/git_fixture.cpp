@@ -76,13 +76,15 @@ class IsolatedGitEnvironment : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const isolated_environment =
     ::testing::AddGlobalTestEnvironment(new IsolatedGitEnvironment);
 
-ProcessOutput git_in(const std::string& dir, const std::vector<std::string>& args) {
+ProcessOutput git_in(const std::string& dir, const std::vector<std::string>& args,
+                     std::string_view input = {}) {
   ProcessSpec spec;
   spec.program = "git";
   spec.arg("-C").arg(dir);
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   spec.set_env("LC_ALL", "C");
-  auto output = run_process(spec);
+  if (!input.empty()) spec.stdin_mode = StdinMode::pipe;
+  auto output = run_process(spec, input);
   if (!output) {
     throw std::runtime_error("could not run git: " + output.error().failure.error.text());
   }
@@ -191,6 +193,23 @@ std::string commit_file(const std::string& dir, std::string_view relative, std::
   run_git_in(dir, {"add", "--", std::string(relative)});
   run_git_in(dir, {"commit", "--quiet", "-m", std::string(message)});
   return rev_parse(dir);
+}
+
+std::string write_signed_commit(const std::string& dir, std::string_view author_name) {
+  const std::string object =
+      "tree " + rev_parse(dir, "HEAD^{tree}") + "\nparent " + rev_parse(dir) + "\nauthor " +
+      std::string(author_name) +
+      " <s@x> 1700000000 +0000\ncommitter S <s@x> 1700000000 +0000\n"
+      "gpgsig -----BEGIN PGP SIGNATURE-----\n \n iQEzBAABCAAdFiEE\n -----END PGP SIGNATURE-----\n"
+      "\nsigned\n";
+  const std::vector<std::string> args{"hash-object", "-t", "commit", "-w", "--stdin"};
+  ProcessOutput output = git_in(dir, args, object);
+  if (!output.status.success()) {
+    throw std::runtime_error(describe(args) + " failed in " + dir + ": " + output.stderr_bytes);
+  }
+  std::string id = std::move(output.stdout_bytes);
+  while (!id.empty() && id.back() == '\n') id.pop_back();
+  return id;
 }
 
 std::string rev_parse(const std::string& dir, std::string_view revision) {

@@ -65,6 +65,10 @@ bool path_exists(const std::string& path);
 // Writes, stages and commits one file; answers the new commit id.
 std::string commit_file(const std::string& dir, std::string_view relative, std::string_view content,
                         std::string_view message = "change");
+// Writes (without moving any ref) a commit of HEAD's tree on top of HEAD
+// that carries a PGP signature header and the subject "signed"; answers its
+// id.
+std::string write_signed_commit(const std::string& dir, std::string_view author_name = "S");
 // The full id of HEAD (or of another revision).
 std::string rev_parse(const std::string& dir, std::string_view revision = "HEAD");
 
