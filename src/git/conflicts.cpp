@@ -24,10 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::string> show_stage_arguments(int stage, const std::string& file) {
-  return {"show", ":" + std::to_string(stage) + ":" + file};
+  return git_args(without_fsmonitor, plain_output_config, "show", plain_output_options,
+                  ":" + std::to_string(stage) + ":" + file);
 }
 std::vector<std::string> stage_size_arguments(int stage, const std::string& file) {
-  return {"cat-file", "-s", ":" + std::to_string(stage) + ":" + file};
+  return git_args(without_fsmonitor, "cat-file", "-s", ":" + std::to_string(stage) + ":" + file);
 }
 std::vector<std::string> add_arguments() { return {"add"}; }
 std::vector<std::string> checkout_side_arguments(std::string_view option) {
@@ -302,8 +303,8 @@ CommandResult read_conflict_command(CommandContext& call) {
 CommandResult resolve_conflict_command(CommandContext& call) {
   QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
   QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
-  QUARN_TRY(auto content, read_arg<std::string>(call, "content"));
-  QUARN_TRY(auto status, resolve_conflict(path, file, content));
+  QUARN_TRY(auto content, read_arg<RawText>(call, "content"));
+  QUARN_TRY(auto status, resolve_conflict(path, file, content.text));
   return repo_status_json(status);
 }
 

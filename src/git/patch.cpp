@@ -15,13 +15,12 @@
 namespace quarn {
 namespace {
 
-// Fixed so that user configuration (external drivers, text conversion,
-// colours, other prefixes) can't change the text that `git apply` reads back.
+// Plain output, so that user configuration can't change the text that
+// `git apply` reads back.
 std::vector<std::string> file_diff_args(bool staged) {
-  std::vector<std::string> args = {"diff"};
-  if (staged) args.push_back("--cached");
-  args.insert(args.end(), {"--no-ext-diff", "--no-textconv", "--no-color", "--src-prefix=a/",
-                           "--dst-prefix=b/", "--unified=3"});
+  std::vector<std::string> args = git_args(plain_output_config, "diff", plain_output_options);
+  if (staged) args.emplace_back("--cached");
+  args.emplace_back("--unified=3");
   return args;
 }
 
@@ -30,19 +29,8 @@ std::vector<std::string> tree_entry_args(const std::string& hash, const std::str
 }
 
 std::vector<std::string> restore_diff_args(const std::string& hash, const std::string& file) {
-  return {std::string(literal_pathspecs),
-          "diff",
-          "-R",
-          "--no-renames",
-          "--no-ext-diff",
-          "--no-textconv",
-          "--no-color",
-          "--src-prefix=a/",
-          "--dst-prefix=b/",
-          "--unified=3",
-          hash,
-          "--",
-          file};
+  return git_args(plain_output_config, literal_pathspecs, "diff", plain_output_options, "-R",
+                  "--no-renames", "--unified=3", hash, "--", file);
 }
 
 // --recount as in the real applies: the interface drops lines without
@@ -294,10 +282,10 @@ CommandResult get_file_restore_patch_command(CommandContext& call) {
 CommandResult apply_file_patch_command(CommandContext& call) {
   QUARN_TRY(std::string path, read_arg<std::string>(call, "path"));
   QUARN_TRY(std::string file, read_arg<std::string>(call, "file"));
-  QUARN_TRY(std::string patch, read_arg<std::string>(call, "patch"));
+  QUARN_TRY(RawText patch, read_arg<RawText>(call, "patch"));
   QUARN_TRY(std::string action, read_arg<std::string>(call, "action"));
   QUARN_TRY(std::string root, resolve_repo_root(path));
-  QUARN_TRY(RepoStatus status, apply_file_patch(root, file, patch, action));
+  QUARN_TRY(RepoStatus status, apply_file_patch(root, file, patch.text, action));
   return repo_status_json(status);
 }
 

@@ -91,7 +91,15 @@ JsonReadError invalid_value(const Json& found, std::string_view expected) {
 
 JsonReadResult<std::string> JsonReader<std::string>::read(const Json& value) {
   if (!value.is_string()) return std::unexpected(invalid_type(value, expected));
-  return value.get<std::string>();
+  const auto& text = value.get_ref<const std::string&>();
+  if (text.find('\0') != std::string::npos)
+    return std::unexpected(invalid_value(value, "a string without NUL bytes"));
+  return text;
+}
+
+JsonReadResult<RawText> JsonReader<RawText>::read(const Json& value) {
+  if (!value.is_string()) return std::unexpected(invalid_type(value, expected));
+  return RawText{value.get<std::string>()};
 }
 
 JsonReadResult<bool> JsonReader<bool>::read(const Json& value) {

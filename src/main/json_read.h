@@ -75,10 +75,27 @@ struct IsOptional : std::false_type {};
 template <typename T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
+// Strings name things: paths, revisions, branches, remotes. They end up in
+// argument lists and file names, where a NUL byte would silently cut them
+// and name something else, so a string holding one is refused here, before
+// any command reads, writes or runs anything with it.
 template <>
 struct JsonReader<std::string> {
   static constexpr std::string_view expected = "a string";
   static JsonReadResult<std::string> read(const Json& value);
+};
+
+// A string kept as sent, NUL bytes included: content rather than a name (a
+// file's new text, a patch), which only goes into a file or a child's
+// standard input.
+struct RawText {
+  std::string text;
+};
+
+template <>
+struct JsonReader<RawText> {
+  static constexpr std::string_view expected = "a string";
+  static JsonReadResult<RawText> read(const Json& value);
 };
 
 template <>

@@ -139,6 +139,21 @@ TEST(FileHistory, FollowsRenamesAndMarksTheWorkingVersion) {
   EXPECT_EQ(history(repo, {{"file", "new.txt"}})[0]["matches_working_tree"], false);
 }
 
+// Ref names may hold commas: "tag: v1,v2" and "a,b" are one ref each, as in
+// the commit list.
+TEST(FileHistory, ReadsDecorationsAsTheCommitListDoes) {
+  auto repo = make_repo();
+  commit_file(repo.path(), "a.txt", "1\n", "one");
+  run_git_in(repo.path(), {"branch", "a,b"});
+  run_git_in(repo.path(), {"tag", "v1,v2"});
+  Json entries = history(repo, {{"file", "a.txt"}});
+  auto commits = invoke_quarn("list_commits", {{"path", repo.path()}});
+  ASSERT_TRUE(commits.has_value()) << commits.error();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]["refs"], Json::array({"HEAD -> main", "tag: v1,v2", "a,b"}));
+  EXPECT_EQ(entries[0]["refs"], (*commits)[0]["refs"]);
+}
+
 TEST(FileHistory, ListsFoldersThatOnlyTheIndexStillHas) {
   auto repo = make_repo();
   commit_file(repo.path(), "lib/a.txt", "a\n", "a");

@@ -199,7 +199,8 @@ TEST(RestoreFiles, APathWithANulByteNamesNoShorterPath) {
       "restore_files",
       {{"path", repo.path()}, {"files", {std::string("a\0zzz", 5)}}, {"staged", false}});
   EXPECT_EQ(answer.error(),
-            "Could not start Git. Is Git installed? Invalid argument (os error 22)");
+            "invalid args `files` for command `restore_files`: invalid value: string "
+            "\"a\\0zzz\", expected a string without NUL bytes");
   EXPECT_EQ(read_file(repo.join("a")), "changed\n");
 }
 

@@ -57,6 +57,8 @@ std::string read_as(const CommandContext& call) {
   if constexpr (std::is_same_v<T, Credential>) {
     return write_json(Json{value->username, value->password, value->mode == Mode::token,
                            value->port ? Json(*value->port) : Json(nullptr)});
+  } else if constexpr (std::is_same_v<T, RawText>) {
+    return write_json(Json(value->text));
   } else if constexpr (IsOptional<T>::value) {
     return *value ? write_json(Json(**value)) : "null";
   } else {
@@ -132,7 +134,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "unknown variant `oauth`, expected one of `token`, `credentials`"},
         ArgCase{"integer_for_optional_string", R"({"value":7})",
                 read_as<std::optional<std::string>>,
-                "invalid type: integer `7`, expected a string"}),
+                "invalid type: integer `7`, expected a string"},
+        // A NUL byte would cut the name short where it becomes a path or an
+        // argument: "important.txt\0x" must never name important.txt.
+        ArgCase{"nul_in_string", R"({"value":"important.txt\u0000x"})", read_as<std::string>,
+                R"(invalid value: string "important.txt\0x", expected a string without NUL bytes)"},
+        ArgCase{"nul_in_optional_string", R"({"value":"\u0000"})",
+                read_as<std::optional<std::string>>,
+                R"(invalid value: string "\0", expected a string without NUL bytes)"},
+        ArgCase{"nul_in_list_item", R"({"value":["a","b\u0000"]})",
+                read_as<std::vector<std::string>>,
+                R"(invalid value: string "b\0", expected a string without NUL bytes)"},
+        ArgCase{"nul_in_record_field",
+                R"({"value":{"username":"u\u0000","password":"p","mode":"token"}})",
+                read_as<Credential>,
+                R"(invalid value: string "u\0", expected a string without NUL bytes)"},
+        ArgCase{"raw_text_keeps_nul", R"({"value":"a\u0000b"})", read_as<RawText>, R"("a\u0000b")"},
+        ArgCase{"integer_for_raw_text", R"({"value":1})", read_as<RawText>,
+                "invalid type: integer `1`, expected a string"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ArgumentReading, BytesPayloadIsRefusedForEveryKey) {
