@@ -17,12 +17,8 @@ namespace quarn {
 namespace {
 
 std::vector<std::string> bisect_commit_arguments(const std::string& revision) {
-  return {"log",
-          "-1",
-          "--no-show-signature",
-          "--format=%H%x1f%h%x1f%s%x1f%an%x1f%aI",
-          "--end-of-options",
-          revision};
+  return git_args(without_fsmonitor, plain_output_config, "log", plain_output_options, "-1",
+                  "--format=%H%x1f%h%x1f%s%x1f%an%x1f%aI", "--end-of-options", revision);
 }
 
 // Lines cut at "\n", with a "\r" before it removed.

@@ -79,7 +79,10 @@ std::vector<std::string> blame_arguments(const std::string& file) {
   // The file is one literal path, never a pattern. Plain porcelain names a
   // commit's details once; the reader's cache gives them to every later line,
   // so the answer equals the line-porcelain one at a fraction of the output.
-  return {std::string(literal_pathspecs), "blame", "--porcelain", "--", file};
+  // The file's own bytes are blamed, never a text conversion of them; the
+  // working file counts, so the file-system monitor stays on.
+  return git_args(plain_output_config, literal_pathspecs, "blame", "--no-textconv", "--porcelain",
+                  "--", file);
 }
 
 std::vector<BlameLine> parse_blame_porcelain(std::string_view output) {

@@ -117,7 +117,9 @@ std::expected<std::string, std::string> run_git_cancellable(std::string_view roo
   ProcessSpec spec = git_command();
   spec.arg("-C").arg(std::string(root));
   spec.args.insert(spec.args.end(), args.begin(), args.end());
-  spec.stdin_mode = StdinMode::inherit;
+  // Not the program's own standard input: a program git starts (the
+  // file-system monitor, a hook) inherits it and could wait on it forever.
+  spec.stdin_mode = StdinMode::null;
   spec.stdout_mode = OutputMode::file;
   spec.stdout_fd = files.output.fd();
   spec.stderr_mode = OutputMode::file;

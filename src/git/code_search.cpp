@@ -30,34 +30,29 @@ constexpr std::size_t max_line_characters = 240;
 constexpr std::size_t binary_probe_bytes = 8000;
 
 std::vector<std::string> pickaxe_arguments(const std::string& query, bool case_sensitive) {
-  std::vector<std::string> args{"log",         "--all",         "--reverse",
-                                "--format=%H", "--no-textconv", "--no-show-signature"};
+  std::vector<std::string> args =
+      git_args(without_fsmonitor, plain_output_config, "log", plain_output_options, "--all",
+               "--reverse", "--format=%H");
   if (!case_sensitive) args.emplace_back("-i");
   args.push_back("-S" + query);
   return args;
 }
 
-std::vector<std::string> all_commits_arguments() { return {"rev-list", "--all", "--reverse"}; }
+std::vector<std::string> all_commits_arguments() {
+  return git_args(without_fsmonitor, "rev-list", "--all", "--reverse");
+}
 
 std::vector<std::string> match_diff_arguments(const std::string& parent, const std::string& commit,
                                               const std::string& path) {
   // An external diff tool or text conversion from the user's configuration
   // must neither start once per match nor reshape the lines read here.
-  return {std::string(literal_pathspecs),
-          "diff",
-          "--no-ext-diff",
-          "--no-textconv",
-          "--no-color",
-          "--unified=0",
-          parent,
-          commit,
-          "--",
-          path};
+  return git_args(without_fsmonitor, plain_output_config, literal_pathspecs, "diff",
+                  plain_output_options, "--unified=0", parent, commit, "--", path);
 }
 
 std::vector<std::string> commit_details_arguments(const std::string& commit) {
-  return {"show", "-s", "--no-show-signature", "--format=%H%x1f%h%x1f%an%x1f%ae%x1f%aI%x1f%s",
-          commit};
+  return git_args(without_fsmonitor, plain_output_config, "show", plain_output_options, "-s",
+                  "--format=%H%x1f%h%x1f%an%x1f%ae%x1f%aI%x1f%s", commit);
 }
 
 std::string lower_ascii(std::string_view text) {
@@ -202,8 +197,9 @@ class CandidateReader {
   // Fields end in NUL, which neither an id list nor a subject can hold; the
   // details part is the record "show -s" prints for the commit.
   static std::vector<std::string> slice_arguments() {
-    return {"log", "--no-walk=unsorted", "--stdin", "--no-show-signature",
-            "--format=%H%x00%P%x00%H%x1f%h%x1f%an%x1f%ae%x1f%aI%x1f%s%x00"};
+    return git_args(without_fsmonitor, plain_output_config, "log", plain_output_options,
+                    "--no-walk=unsorted", "--stdin",
+                    "--format=%H%x00%P%x00%H%x1f%h%x1f%an%x1f%ae%x1f%aI%x1f%s%x00");
   }
 
   const std::string& root_;

@@ -18,9 +18,9 @@ std::vector<std::string> amend_args(const std::string& message) {
 }
 std::vector<std::string> amend_keeping_message_args() { return {"commit", "--amend", "--no-edit"}; }
 std::vector<std::string> undo_args() { return {"reset", "--soft", "HEAD~1"}; }
-// A configured signature display would end up in the message.
 std::vector<std::string> last_message_args() {
-  return {"log", "-1", "--no-color", "--no-show-signature", "--format=%B", "HEAD"};
+  return git_args(without_fsmonitor, plain_output_config, "log", plain_output_options, "-1",
+                  "--format=%B", "HEAD");
 }
 
 constexpr std::string_view conflicts_message =

@@ -13,7 +13,8 @@ namespace quarn {
 namespace {
 
 std::vector<std::string> raw_listing_arguments() {
-  return {"diff-tree", "--root", "--no-commit-id", "--raw", "-r", "-M", "-z", "--stdin"};
+  return git_args(plain_output_config, "diff-tree", plain_output_options, "--root",
+                  "--no-commit-id", "--raw", "-r", "-M", "-z", "--stdin");
 }
 
 std::vector<std::string> blob_reader_arguments() { return {"cat-file", "--batch"}; }

@@ -12,12 +12,15 @@ namespace quarn {
 namespace {
 
 // Rename detection in every run so the three outputs pair up; a million lines
-// of context shows each changed text file whole; no external driver or text
-// conversion may change what the patch says.
-std::vector<std::string> name_status_arguments() { return {"diff", "--name-status", "-M", "-z"}; }
-std::vector<std::string> numstat_arguments() { return {"diff", "--numstat", "-M", "-z"}; }
+// of context shows each changed text file whole.
+std::vector<std::string> name_status_arguments() {
+  return git_args(plain_output_config, "diff", plain_output_options, "--name-status", "-M", "-z");
+}
+std::vector<std::string> numstat_arguments() {
+  return git_args(plain_output_config, "diff", plain_output_options, "--numstat", "-M", "-z");
+}
 std::vector<std::string> patch_arguments() {
-  return {"diff", "--no-ext-diff", "--no-textconv", "-M", "--unified=1000000"};
+  return git_args(plain_output_config, "diff", plain_output_options, "-M", "--unified=1000000");
 }
 
 constexpr std::size_t binary_probe_length = 8000;
@@ -50,7 +53,11 @@ std::expected<CommitComparison, std::string> run_comparison(
     const std::optional<std::vector<std::string>>& paths) {
   auto run = [&](std::vector<std::string> arguments) -> std::expected<std::string, std::string> {
     arguments.push_back(sides.from_hash);
-    if (!sides.to_working_tree) arguments.push_back(sides.to_hash);
+    if (!sides.to_working_tree) {
+      // Two commits: only committed content is read.
+      arguments.push_back(sides.to_hash);
+      arguments.insert(arguments.begin(), without_fsmonitor.begin(), without_fsmonitor.end());
+    }
     if (paths) return run_git_in_path_batches(root, arguments, *paths);
     return run_git(root, arguments);
   };
@@ -186,7 +193,9 @@ std::string short_label(std::string_view id) {
 std::expected<std::optional<std::string>, std::string> read_text_at_revision(
     std::string_view root, std::string_view revision, std::string_view path) {
   std::string object = std::string(revision) + ":" + std::string(path);
-  QUARN_TRY(GitProcessOutput output, run_git_output(root, {"show", "--end-of-options", object}));
+  QUARN_TRY(GitProcessOutput output,
+            run_git_output(root, git_args(without_fsmonitor, plain_output_config, "show",
+                                          plain_output_options, "--end-of-options", object)));
   if (!output.success()) return std::optional<std::string>{};
   std::string_view probe = std::string_view(output.stdout_bytes).substr(0, binary_probe_length);
   if (probe.find('\0') != std::string_view::npos) return std::optional<std::string>{};
@@ -195,8 +204,8 @@ std::expected<std::optional<std::string>, std::string> read_text_at_revision(
 
 std::expected<std::vector<std::string>, std::string> read_commit_parents(std::string_view root,
                                                                          std::string_view commit) {
-  QUARN_TRY(std::string output, run_git(root, {"rev-list", "--parents", "-n", "1",
-                                               "--end-of-options", std::string(commit)}));
+  QUARN_TRY(std::string output, run_git(root, git_args(without_fsmonitor, "rev-list", "--parents",
+                                                       "-n", "1", "--end-of-options", commit)));
   std::string text = to_valid_utf8(output);
   std::vector<std::string> words;
   std::size_t at = 0;

@@ -31,15 +31,10 @@ constexpr char field_separator = '\x1f';
 constexpr std::size_t history_field_count = 8;
 
 std::vector<std::string> history_log_arguments(std::uint32_t count) {
-  // A configured log.showSignature would put gpg lines into the records.
-  return {std::string(literal_pathspecs),
-          "log",
-          "--no-show-signature",
-          "--no-color",
-          "--decorate=short",
-          "--pretty=format:%H%x1f%h%x1f%an%x1f%ae%x1f%aI%x1f%D%x1f%P%x1f%s%x1e",
-          "-n",
-          std::to_string(count)};
+  return git_args(plain_output_config, literal_pathspecs, "log", plain_output_options,
+                  "--decorate=short",
+                  "--pretty=format:%H%x1f%h%x1f%an%x1f%ae%x1f%aI%x1f%D%x1f%P%x1f%s%x1e", "-n",
+                  std::to_string(count));
 }
 
 std::vector<std::string> index_listing_arguments() {
@@ -47,19 +42,14 @@ std::vector<std::string> index_listing_arguments() {
 }
 
 std::vector<std::string> commit_files_arguments() {
-  return {"diff-tree", "--root", "--no-commit-id", "--name-status", "-r", "-M", "-z"};
+  return git_args(plain_output_config, "diff-tree", plain_output_options, "--root",
+                  "--no-commit-id", "--name-status", "-r", "-M", "-z");
 }
 
 std::vector<std::string> worktree_compare_arguments(const std::string& commit,
                                                     const std::string& file) {
-  return {std::string(literal_pathspecs),
-          "diff",
-          "--quiet",
-          "--no-ext-diff",
-          "--no-textconv",
-          commit,
-          "--",
-          file};
+  return git_args(plain_output_config, literal_pathspecs, "diff", plain_output_options, "--quiet",
+                  commit, "--", file);
 }
 
 // diff-tree copies a line that is not an object name to its output as is,
@@ -150,14 +140,7 @@ std::expected<std::optional<CommitInfo>, std::string> parse_file_history_record(
   commit.author_name = parts[2];
   commit.author_email = parts[3];
   commit.date = parts[4];
-  std::string_view refs = parts[5];
-  while (!refs.empty()) {
-    std::size_t comma = refs.find(',');
-    std::string_view ref = trim(refs.substr(0, comma));
-    if (!ref.empty()) commit.refs.emplace_back(ref);
-    if (comma == std::string_view::npos) break;
-    refs.remove_prefix(comma + 1);
-  }
+  commit.refs = split_decorations(parts[5]);
   for (std::string_view parent : split_words(parts[6])) commit.parents.emplace_back(parent);
   commit.summary = parts[7];
   return commit;
@@ -198,9 +181,7 @@ std::expected<std::vector<ChangedFile>, std::string> CommitFileLister::list(
 
 std::expected<std::vector<ChangedFile>, std::string> list_commit_files(std::string_view root,
                                                                        std::string_view commit) {
-  std::vector<std::string> args = commit_files_arguments();
-  args.emplace_back(commit);
-  auto output = run_git(root, args);
+  auto output = run_git(root, git_args(without_fsmonitor, commit_files_arguments(), commit));
   if (!output) return std::unexpected(std::move(output.error()));
   return parse_name_status(*output);
 }

@@ -64,6 +64,9 @@ std::expected<GitBatchProcess, std::string> GitBatchProcess::start(
     std::string_view root, const std::vector<std::string>& args) {
   ProcessSpec spec = git_command();
   spec.arg("-C").arg(std::string(root));
+  // Every long-lived child reads committed content only, and standard input
+  // carries its requests: no monitor program may start and take them.
+  spec.args.insert(spec.args.end(), without_fsmonitor.begin(), without_fsmonitor.end());
   for (const std::string& arg : args) spec.arg(arg);
 
   // Standard input is a socket so a write to a child that has gone answers

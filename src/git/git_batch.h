@@ -29,8 +29,8 @@ std::size_t batch_lister_count();
 
 class GitBatchProcess {
  public:
-  // git -C root args...; the failure is "Could not start Git. Is Git
-  // installed? {}".
+  // git -C root -c core.fsmonitor=false args...; the failure is "Could not
+  // start Git. Is Git installed? {}".
   static std::expected<GitBatchProcess, std::string> start(std::string_view root,
                                                            const std::vector<std::string>& args);
   GitBatchProcess(GitBatchProcess&& other) noexcept;

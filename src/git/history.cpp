@@ -137,20 +137,6 @@ std::vector<std::string> split_word_strings(std::string_view text) {
   return words;
 }
 
-// Git joins decorations with ", "; a ref name may hold a comma but never a
-// space, so only a comma followed by a space separates two items.
-std::vector<std::string> split_decorations(std::string_view text) {
-  std::vector<std::string> refs;
-  while (!text.empty()) {
-    std::size_t end = text.find(", ");
-    std::string_view item = trim(text.substr(0, end));
-    if (!item.empty()) refs.emplace_back(item);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 2);
-  }
-  return refs;
-}
-
 std::expected<CommitInfo, std::string> read_record(std::string_view first_token,
                                                    TokenReader& tokens) {
   std::array<std::string_view, log_field_count> fields{};
@@ -180,6 +166,20 @@ std::expected<CommitInfo, std::string> read_record(std::string_view first_token,
 }
 
 }  // namespace
+
+// A ref name may hold a comma but never a space, so only a comma followed
+// by a space separates two items.
+std::vector<std::string> split_decorations(std::string_view text) {
+  std::vector<std::string> refs;
+  while (!text.empty()) {
+    std::size_t end = text.find(", ");
+    std::string_view item = trim(text.substr(0, end));
+    if (!item.empty()) refs.emplace_back(item);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 2);
+  }
+  return refs;
+}
 
 // The one place that fixes the JSON fields of a changed file and a commit.
 // They are written straight to text: the root commit of a large repository
@@ -304,27 +304,10 @@ std::expected<std::vector<ChangedFile>, std::string> parse_name_status(std::stri
 }
 
 std::vector<std::string> commit_log_arguments(std::uint32_t page_size, std::uint32_t skip) {
-  // User configuration must not reshape the output: signatures, colours and
-  // external diff drivers are switched off explicitly.
-  return {"log",
-          "--no-show-signature",
-          "--no-color",
-          "--no-ext-diff",
-          "--branches",
-          "--remotes",
-          "--tags",
-          "HEAD",
-          "--topo-order",
-          "--decorate=short",
-          "--name-status",
-          "-M",
-          "-z",
-          "--root",
-          std::string(log_format),
-          "--skip",
-          std::to_string(skip),
-          "-n",
-          std::to_string(page_size)};
+  return git_args(without_fsmonitor, plain_output_config, "log", plain_output_options, "--branches",
+                  "--remotes", "--tags", "HEAD", "--topo-order", "--decorate=short",
+                  "--name-status", "-M", "-z", "--root", log_format, "--skip", std::to_string(skip),
+                  "-n", std::to_string(page_size));
 }
 
 std::expected<std::vector<CommitInfo>, std::string> parse_commit_log(std::string_view output) {

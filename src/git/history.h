@@ -55,6 +55,10 @@ void to_json(Json& json, const CommitSummary& commit);
 // The JSON list of a page.
 Json commits_to_json(const std::vector<CommitInfo>& commits);
 
+// The ref names of a log's "%D" decorations ("HEAD -> main, tag: v1,v2"), in
+// git's order.
+std::vector<std::string> split_decorations(std::string_view text);
+
 // Reads git's NUL-separated name-status listing ("--name-status -z").
 std::expected<std::vector<ChangedFile>, std::string> parse_name_status(std::string_view bytes);
 

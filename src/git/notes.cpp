@@ -108,7 +108,7 @@ std::expected<std::optional<std::string>, std::string> read_commit_note(const st
     return std::unexpected("Could not inspect commit note: " + git_failure_detail(listing));
   std::string blob(trim(to_valid_utf8(listing.stdout_bytes)));
   if (blob.empty()) return std::optional<std::string>();
-  QUARN_TRY(auto bytes, run_git(root, {"cat-file", "blob", blob}));
+  QUARN_TRY(auto bytes, run_git(root, git_args(without_fsmonitor, "cat-file", "blob", blob)));
   if (!is_valid_utf8(bytes)) return std::unexpected(note_not_utf8_error());
   return std::optional<std::string>(strip_note_line_ending(std::move(bytes)));
 }

@@ -38,14 +38,8 @@ void to_json(Json& json, const ReflogEntry& entry) {
 }
 
 std::vector<std::string> reflog_arguments(std::uint32_t count) {
-  return {"reflog",
-          "show",
-          "--no-show-signature",
-          "-z",
-          "--date=iso-strict",
-          std::string(reflog_format),
-          "-n",
-          std::to_string(count)};
+  return git_args(without_fsmonitor, plain_output_config, "reflog", "show", plain_output_options,
+                  "-z", "--date=iso-strict", reflog_format, "-n", std::to_string(count));
 }
 
 std::expected<std::vector<ReflogEntry>, std::string> parse_reflog(std::string_view output) {

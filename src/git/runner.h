@@ -14,6 +14,7 @@
 // - nothing goes through a shell, and no child can prompt on a terminal.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -27,6 +28,56 @@ namespace quarn {
 
 inline constexpr std::string_view literal_pathspecs = "--literal-pathspecs";
 inline constexpr std::string_view default_git_context = "Git command failed";
+
+// Before the subcommand of every run that reads only committed content (log,
+// show, diff-tree, cat-file, rev-list, a diff between two commits). Git
+// would otherwise start the file-system monitor program the repository
+// names, and that program inherits git's standard input: in a long-lived
+// child it swallows the requests and the child never answers.
+inline constexpr std::array<std::string_view, 2> without_fsmonitor{"-c", "core.fsmonitor=false"};
+
+// Every run whose text reaches the interface or a parser takes both lists,
+// so user configuration can't change how git writes it: the first before
+// the subcommand, the second after "diff", "log", "show", "diff-tree",
+// "reflog show" or "stash list". Paths come quoted and with a/ and b/
+// prefixes as git writes them by default; no colours, pager, external diff
+// driver, text conversion or signature check; empty context lines keep
+// their blank; submodule changes and log text in their plain forms.
+inline constexpr std::array<std::string_view, 9> plain_output_config{
+    "--no-pager",
+    "-c",
+    "core.quotePath=true",
+    "-c",
+    "diff.suppressBlankEmpty=false",
+    "-c",
+    "diff.submodule=short",
+    "-c",
+    "i18n.logOutputEncoding=UTF-8"};
+inline constexpr std::array<std::string_view, 6> plain_output_options{
+    "--no-color",      "--no-ext-diff",   "--no-textconv",
+    "--src-prefix=a/", "--dst-prefix=b/", "--no-show-signature"};
+
+namespace detail {
+inline void append_git_arg(std::vector<std::string>& args, std::string_view arg) {
+  args.emplace_back(arg);
+}
+template <std::size_t N>
+void append_git_arg(std::vector<std::string>& args, const std::array<std::string_view, N>& list) {
+  args.insert(args.end(), list.begin(), list.end());
+}
+inline void append_git_arg(std::vector<std::string>& args, const std::vector<std::string>& list) {
+  args.insert(args.end(), list.begin(), list.end());
+}
+}  // namespace detail
+
+// One argument list from single arguments and the fixed lists above:
+//   git_args(plain_output_config, "diff", plain_output_options, "-M", commit)
+template <typename... Parts>
+std::vector<std::string> git_args(const Parts&... parts) {
+  std::vector<std::string> args;
+  (detail::append_git_arg(args, parts), ...);
+  return args;
+}
 
 // A finished git run, unjudged: it succeeded only with exit code 0.
 struct GitProcessOutput {

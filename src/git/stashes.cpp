@@ -10,7 +10,8 @@ namespace quarn {
 namespace {
 
 std::vector<std::string> stash_list_args() {
-  return {"stash", "list", "--format=%gd%x00%H%x00%cr%x00%gs"};
+  return git_args(without_fsmonitor, plain_output_config, "stash", "list", plain_output_options,
+                  "--format=%gd%x00%H%x00%cr%x00%gs");
 }
 
 // "WIP on <branch>: <short hash> <subject>" (no message given) or

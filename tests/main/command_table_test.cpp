@@ -47,7 +47,8 @@ struct NulCase {
 
 const std::vector<NulCase>& nul_cases() {
   static const std::vector<NulCase> cases{
-      {"add_to_gitignore", R"({"path":"REPO","target":"important.txt","kind":"file"})",
+      {"add_to_gitignore",
+       R"({"path":"REPO","target":"important.txt","kind":"file"})",
        {"path", "target"}},
       {"amend_commit", R"({"path":"REPO","message":"m"})", {"path", "message"}},
       {"apply_file_patch",
@@ -59,39 +60,44 @@ const std::vector<NulCase>& nul_cases() {
        R"({"remoteUrl":"REPO","parentPath":"PARENT","directoryName":"copy","username":"u",
            "password":"p","branch":"main","customFlags":"--quiet","shallowSince":"2020-01-01",
            "sparsePaths":["important.txt"]})",
-       {"remoteUrl", "parentPath", "directoryName", "username", "password", "branch",
-        "customFlags", "shallowSince", "sparsePaths"}},
+       {"remoteUrl", "parentPath", "directoryName", "username", "password", "branch", "customFlags",
+        "shallowSince", "sparsePaths"}},
       {"commit", R"({"path":"REPO","message":"m"})", {"path", "message"}},
-      {"compare_commits", R"({"path":"REPO","from":"HEAD","to":"theirs"})",
-       {"path", "from", "to"}},
-      {"compare_file_to_head", R"({"path":"REPO","commit":"HEAD","file":"important.txt"})",
+      {"compare_commits", R"({"path":"REPO","from":"HEAD","to":"theirs"})", {"path", "from", "to"}},
+      {"compare_file_to_head",
+       R"({"path":"REPO","commit":"HEAD","file":"important.txt"})",
        {"path", "commit", "file"}},
       {"compare_file_to_parent",
        R"({"path":"REPO","commit":"HEAD","file":"important.txt","oldFile":"old.txt"})",
        {"path", "commit", "file", "oldFile"}},
       {"cred_delete", R"({"key":"k"})", {"key"}},
       {"cred_load", R"({"key":"k"})", {"key"}},
-      {"cred_save", R"({"key":"k","username":"u","password":"p","mode":"token"})",
+      {"cred_save",
+       R"({"key":"k","username":"u","password":"p","mode":"token"})",
        {"key", "username", "password", "mode"}},
       {"delete_commit_note", R"({"path":"REPO","commit":"HEAD"})", {"path", "commit"}},
       {"diff_file_against_working_tree",
-       R"({"path":"REPO","commit":"HEAD","file":"important.txt"})", {"path", "commit", "file"}},
-      {"fetch_commit_notes", R"({"path":"REPO","remote":"origin","username":"u","password":"p"})",
+       R"({"path":"REPO","commit":"HEAD","file":"important.txt"})",
+       {"path", "commit", "file"}},
+      {"fetch_commit_notes",
+       R"({"path":"REPO","remote":"origin","username":"u","password":"p"})",
        {"path", "remote", "username", "password"}},
       {"get_bisect_state", R"({"path":"REPO"})", {"path"}},
       {"get_commit_note", R"({"path":"REPO","commit":"HEAD"})", {"path", "commit"}},
       {"get_file_blame", R"({"path":"REPO","file":"important.txt"})", {"path", "file"}},
-      {"get_file_patch", R"({"path":"REPO","file":"important.txt","staged":false})",
+      {"get_file_patch",
+       R"({"path":"REPO","file":"important.txt","staged":false})",
        {"path", "file"}},
-      {"get_file_restore_patch", R"({"path":"REPO","commit":"HEAD","file":"important.txt"})",
+      {"get_file_restore_patch",
+       R"({"path":"REPO","commit":"HEAD","file":"important.txt"})",
        {"path", "commit", "file"}},
       {"get_status", R"({"path":"REPO"})", {"path"}},
-      {"init_repository", R"({"path":"PARENT","initialBranch":"main"})",
-       {"path", "initialBranch"}},
+      {"init_repository", R"({"path":"PARENT","initialBranch":"main"})", {"path", "initialBranch"}},
       {"last_commit_message", R"({"path":"REPO"})", {"path"}},
       {"list_branches", R"({"path":"REPO"})", {"path"}},
       {"list_commits", R"({"path":"REPO"})", {"path"}},
-      {"list_file_history", R"({"path":"REPO","file":"important.txt","requestId":"r"})",
+      {"list_file_history",
+       R"({"path":"REPO","file":"important.txt","requestId":"r"})",
        {"path", "file", "requestId"}},
       {"list_reflog", R"({"path":"REPO"})", {"path"}},
       {"list_repository_files", R"({"path":"REPO"})", {"path"}},
@@ -99,35 +105,43 @@ const std::vector<NulCase>& nul_cases() {
       {"list_tags", R"({"path":"REPO"})", {"path"}},
       {"mark_bisect", R"({"path":"REPO","verdict":"good"})", {"path", "verdict"}},
       {"merge_abort", R"({"path":"REPO"})", {"path"}},
-      {"merge_branch", R"({"path":"REPO","branch":"theirs","strategy":"ours"})",
+      {"merge_branch",
+       R"({"path":"REPO","branch":"theirs","strategy":"ours"})",
        {"path", "branch", "strategy"}},
       {"merge_continue", R"({"path":"REPO"})", {"path"}},
       {"open_in_browser", R"({"url":"https://example.invalid/"})", {"url"}},
       {"open_repository", R"({"path":"REPO"})", {"path"}},
       {"open_repository_bundle", R"({"path":"REPO"})", {"path"}},
-      {"push_commit_notes", R"({"path":"REPO","remote":"origin","username":"u","password":"p"})",
+      {"push_commit_notes",
+       R"({"path":"REPO","remote":"origin","username":"u","password":"p"})",
        {"path", "remote", "username", "password"}},
       {"read_conflict", R"({"path":"REPO","file":"important.txt"})", {"path", "file"}},
       {"reset_bisect", R"({"path":"REPO"})", {"path"}},
-      {"resolve_conflict", R"({"path":"REPO","file":"important.txt","content":"lost\n"})",
+      {"resolve_conflict",
+       R"({"path":"REPO","file":"important.txt","content":"lost\n"})",
        {"path", "file"}},
-      {"resolve_conflict_side", R"({"path":"REPO","file":"important.txt","side":"ours"})",
+      {"resolve_conflict_side",
+       R"({"path":"REPO","file":"important.txt","side":"ours"})",
        {"path", "file", "side"}},
-      {"restore_file_from_commit", R"({"path":"REPO","commit":"HEAD","file":"important.txt"})",
+      {"restore_file_from_commit",
+       R"({"path":"REPO","commit":"HEAD","file":"important.txt"})",
        {"path", "commit", "file"}},
-      {"restore_files", R"({"path":"REPO","files":["important.txt"],"staged":false})",
+      {"restore_files",
+       R"({"path":"REPO","files":["important.txt"],"staged":false})",
        {"path", "files"}},
-      {"restore_reflog_entry", R"({"path":"REPO","commit":"HEAD","branch":"saved"})",
+      {"restore_reflog_entry",
+       R"({"path":"REPO","commit":"HEAD","branch":"saved"})",
        {"path", "commit", "branch"}},
       {"restore_to_commit", R"({"path":"REPO","commit":"HEAD"})", {"path", "commit"}},
       {"revert_commit", R"({"path":"REPO","commit":"HEAD"})", {"path", "commit"}},
-      {"search_code_introductions", R"({"path":"REPO","query":"ours","searchId":"s"})",
+      {"search_code_introductions",
+       R"({"path":"REPO","query":"ours","searchId":"s"})",
        {"path", "query", "searchId"}},
-      {"set_commit_note", R"({"path":"REPO","commit":"HEAD","note":"n"})",
+      {"set_commit_note",
+       R"({"path":"REPO","commit":"HEAD","note":"n"})",
        {"path", "commit", "note"}},
       {"stage_files", R"({"path":"REPO","files":["important.txt"]})", {"path", "files"}},
-      {"start_bisect", R"({"path":"REPO","good":"HEAD~1","bad":"HEAD"})",
-       {"path", "good", "bad"}},
+      {"start_bisect", R"({"path":"REPO","good":"HEAD~1","bad":"HEAD"})", {"path", "good", "bad"}},
       {"undo_last_commit", R"({"path":"REPO"})", {"path"}},
       {"unstage_files", R"({"path":"REPO","files":["important.txt"]})", {"path", "files"}},
       {"untrack_paths", R"({"path":"REPO","targets":["important.txt"]})", {"path", "targets"}},
@@ -136,7 +150,8 @@ const std::vector<NulCase>& nul_cases() {
 }
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
 }
@@ -192,7 +207,6 @@ TEST(CommandTable, NulByteInAnyNameIsRefusedBeforeAnythingRuns) {
   EXPECT_EQ(snapshot(repo.path()), repo_before);
   EXPECT_TRUE(fs::is_empty(parent.path()));
 }
-
 
 // A repository with a history worth reading: a text file whose content has a
 // blank line, a file under a non-ASCII name, a branch and a tag with commas,
@@ -283,24 +297,28 @@ TEST(CommandTable, ReadAnswersIgnoreTheRepositorysConfiguration) {
   auto repo = make_history_repo();
   auto conflict = test::make_merge_conflict("clash.txt", {"base\n", "ours\n", "theirs\n"});
   CommandHarness harness;
+  // Answers as text, so a difference shows as one.
   auto answer_all = [&] {
-    std::vector<Answer> answers;
+    std::vector<std::string> answers;
     for (const ReadCase& c : cases) {
       const std::string args = replace_all(c.args, "\"REPO\"", Json(repo.path()).dump());
-      answers.push_back(harness.call(c.command, Json::parse(args)));
+      Answer answer = harness.call(c.command, Json::parse(args));
+      answers.push_back(answer ? *answer : "error: " + answer.error());
     }
-    answers.push_back(harness.call("read_conflict", {{"path", conflict.path()}, {"file", "clash.txt"}}));
+    Answer answer =
+        harness.call("read_conflict", {{"path", conflict.path()}, {"file", "clash.txt"}});
+    answers.push_back(answer ? *answer : "error: " + answer.error());
     return answers;
   };
-  const std::vector<Answer> plain = answer_all();
+  const std::vector<std::string> plain = answer_all();
   test::TempDir tools;
   set_hostile_config(repo.path(), tools);
   set_hostile_config(conflict.path(), tools);
-  const std::vector<Answer> configured = answer_all();
+  const std::vector<std::string> configured = answer_all();
   for (std::size_t index = 0; index < plain.size(); ++index) {
     SCOPED_TRACE(index < cases.size() ? std::string(cases[index].command) + " " + cases[index].args
                                       : std::string("read_conflict"));
-    ASSERT_TRUE(plain[index].has_value()) << plain[index].error();
+    EXPECT_FALSE(plain[index].starts_with("error: ")) << plain[index];
     EXPECT_EQ(configured[index], plain[index]);
   }
 }
