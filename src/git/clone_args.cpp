@@ -83,7 +83,8 @@ std::expected<void, std::string> check_destination(const std::string& destinatio
   // the parent folder the user chose.
   if (::lstat(destination.c_str(), &info) != 0) return {};
   if (S_ISLNK(info.st_mode)) {
-    return std::unexpected(std::string("Clone destination is a symbolic link. Choose another folder name."));
+    return std::unexpected(
+        std::string("Clone destination is a symbolic link. Choose another folder name."));
   }
   if (!S_ISDIR(info.st_mode)) {
     return std::unexpected(std::string("Clone destination already exists and is not a folder."));

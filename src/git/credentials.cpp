@@ -320,9 +320,9 @@ std::expected<void, std::string> delete_from_secret_service(const std::string& k
   // Clearing a locked item reports nothing and deletes nothing; only an item
   // that is no longer found, locked or not, was deleted. Nothing is unlocked
   // (or prompted for) to look.
-  GList* items = secret_service_search_sync(entry.service(), keyring_schema(),
-                                            entry.attributes().get(), SECRET_SEARCH_ALL, nullptr,
-                                            &raw_error);
+  GList* items =
+      secret_service_search_sync(entry.service(), keyring_schema(), entry.attributes().get(),
+                                 SECRET_SEARCH_ALL, nullptr, &raw_error);
   ErrorPtr search_error(raw_error);
   if (raw_error != nullptr)
     return std::unexpected("Deleting from keychain failed: " + error_text(raw_error));

@@ -207,8 +207,8 @@ std::expected<ChildProcess, SystemError> ChildProcess::spawn(const ProcessSpec& 
   ::posix_spawnattr_setsigmask(&setup.attributes_, &empty_mask);
   ::posix_spawnattr_setsigdefault(&setup.attributes_, &default_signals);
   ::posix_spawnattr_setpgroup(&setup.attributes_, 0);
-  ::posix_spawnattr_setflags(&setup.attributes_,
-                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  ::posix_spawnattr_setflags(
+      &setup.attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   std::vector<std::string> environment = child_environment(spec);
   std::vector<char*> envp;

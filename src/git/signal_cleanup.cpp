@@ -62,28 +62,36 @@ bool child_has_ended(pid_t pid) {
   return info.si_pid == pid;
 }
 
-void end_children() {
-  std::array<pid_t, child_slot_count> claimed{};
+// The claimed leaders; the table is left claimed until `end_children`.
+using ClaimedChildren = std::array<pid_t, child_slot_count>;
+
+int ask_children_to_end(ClaimedChildren& claimed) {
   int count = 0;
   for (auto& slot : child_slots) {
     pid_t leader = slot.load(std::memory_order_acquire);
     if (leader <= 0 || !slot.compare_exchange_strong(leader, child_claimed)) continue;
-    claimed[count++] = leader;
+    claimed[static_cast<std::size_t>(count++)] = leader;
     ::kill(-leader, SIGTERM);
     // A stopped group would never see the SIGTERM.
     ::kill(-leader, SIGCONT);
   }
+  return count;
+}
+
+void end_children(ClaimedChildren& claimed, int count) {
   for (int step = 0; step < grace_steps; ++step) {
     bool running = false;
     for (int index = 0; index < count; ++index) {
-      if (claimed[index] > 0 && child_has_ended(claimed[index])) claimed[index] = 0;
-      running = running || claimed[index] > 0;
+      pid_t& leader = claimed[static_cast<std::size_t>(index)];
+      if (leader > 0 && child_has_ended(leader)) leader = 0;
+      running = running || leader > 0;
     }
     if (!running) break;
     pause_briefly(grace_step_nanoseconds);
   }
   for (int index = 0; index < count; ++index) {
-    if (claimed[index] > 0) ::kill(-claimed[index], SIGKILL);
+    pid_t leader = claimed[static_cast<std::size_t>(index)];
+    if (leader > 0) ::kill(-leader, SIGKILL);
   }
   for (auto& slot : child_slots) {
     pid_t expected = child_claimed;
@@ -91,17 +99,29 @@ void end_children() {
   }
 }
 
+void remove_path(const PathSlot& slot) {
+  if (slot.folder) {
+    remove_private_folder(slot.path);
+  } else {
+    ::unlink(slot.path);
+  }
+}
+
 void remove_paths() {
   for (PathSlot& slot : path_slots) {
     int expected = path_ready;
-    if (!slot.state.compare_exchange_strong(expected, path_claimed, std::memory_order_acquire)) {
-      continue;
+    if (slot.state.compare_exchange_strong(expected, path_claimed, std::memory_order_acquire)) {
+      remove_path(slot);
     }
-    if (slot.folder) {
-      remove_private_folder(slot.path);
-    } else {
-      ::unlink(slot.path);
-    }
+  }
+}
+
+// Once the children have ended: whatever they still wrote goes too, and the
+// slots are free again.
+void finish_paths() {
+  for (PathSlot& slot : path_slots) {
+    if (slot.state.load(std::memory_order_acquire) != path_claimed) continue;
+    remove_path(slot);
     slot.state.store(path_free, std::memory_order_release);
   }
 }
@@ -240,10 +260,15 @@ void install_signal_cleanup() {
 }
 
 void run_signal_cleanup() noexcept {
-  // Children first: a running git may still be reading an askpass script or
-  // writing into an output file.
-  end_children();
+  // Children are asked to end first (git removes its lock files on
+  // SIGTERM), the paths go at once, and only then is there time to wait for
+  // the children: other threads keep running meanwhile and may end the
+  // process normally before this is done.
+  ClaimedChildren claimed{};
+  int count = ask_children_to_end(claimed);
   remove_paths();
+  end_children(claimed, count);
+  finish_paths();
 }
 
 }  // namespace quarn

@@ -60,9 +60,9 @@ void remove_private_folder(const char* path) noexcept;
 // was started with ignored stays ignored). Call once, early in main.
 void install_signal_cleanup();
 
-// The handler's work: ends the registered children's groups (SIGTERM, then
-// SIGKILL for those still running after a short grace time) and removes the
-// registered paths. Each entry is undone once even when two threads run it.
+// The handler's work, done once however many signals arrive: ends the
+// registered children's groups (SIGTERM, then SIGKILL for those still
+// running after a short grace time) and removes the registered paths.
 void run_signal_cleanup() noexcept;
 
 }  // namespace quarn

@@ -24,15 +24,6 @@ int mode_of(const std::string& path) {
   return static_cast<int>(info.st_mode & 07777);
 }
 
-std::vector<std::string> askpass_leftovers(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    std::string name = entry.path().filename().string();
-    if (name.starts_with("quarn-askpass-")) names.push_back(name);
-  }
-  return names;
-}
-
 TEST(AskpassScript, PrivateExclusiveAndRemoved) {
   TempDir tmp;
   ScopedEnv env;
@@ -266,7 +257,7 @@ TEST_F(AuthenticatedRemote, AcceptedCredentialsFetch) {
   EXPECT_NE(output->find("refs/heads/main"), std::string::npos);
   ASSERT_TRUE(run_git_authenticated(local_.path(), {"fetch", "origin"}, "alice", "s3cret p@ss"));
   EXPECT_GT(server_.accepted_requests(), 0);
-  EXPECT_TRUE(askpass_leftovers(tmp_.path()).empty());
+  EXPECT_TRUE(test::names_starting_with(tmp_.path(), "quarn-askpass-").empty());
 }
 
 TEST_F(AuthenticatedRemote, PushWithCredentials) {
@@ -282,7 +273,7 @@ TEST_F(AuthenticatedRemote, RefusedCredentialsAreMarked) {
   EXPECT_TRUE(output.error().starts_with("AUTH_FAILED:fatal: Authentication failed for '"))
       << output.error();
   EXPECT_EQ(output.error().find("wrong"), std::string::npos);
-  EXPECT_TRUE(askpass_leftovers(tmp_.path()).empty());
+  EXPECT_TRUE(test::names_starting_with(tmp_.path(), "quarn-askpass-").empty());
 }
 
 TEST_F(AuthenticatedRemote, ConfiguredCredentialHelpersAreNotUsed) {

@@ -142,12 +142,6 @@ class AuthenticatedClone : public ::testing::Test {
   CloneRequest request(std::string folder) {
     return clone_request(server_.url("remote.git"), parent_, std::move(folder));
   }
-  bool askpass_left() const {
-    for (const auto& entry : std::filesystem::directory_iterator(tmp_.path())) {
-      if (entry.path().filename().string().starts_with("quarn-askpass-")) return true;
-    }
-    return false;
-  }
   test::TempDir remotes_;
   test::TempDir parent_;
   test::TempDir tmp_;
@@ -228,18 +222,13 @@ TEST_F(AuthenticatedClone, CredentialsReachTheHostOfAUrlAlias) {
   auto bundle = clone_repository(aliased);
   ASSERT_TRUE(bundle) << bundle.error();
   EXPECT_EQ(bundle->commits.size(), 1u);
-  EXPECT_FALSE(askpass_left());
+  EXPECT_TRUE(test::names_starting_with(tmp_.path(), "quarn-askpass-").empty());
 }
 
 TEST_F(AuthenticatedClone, RefusedLargeFileCredentialsAreSentOnceAndWarn) {
   if (!git_lfs_version()) GTEST_SKIP() << "git-lfs is not installed";
   auto seed = test::clone_repo(remotes_.join("remote.git"));
-  test::write_file(seed.path(), ".gitattributes", "*.bin filter=lfs diff=lfs merge=lfs -text\n");
-  test::write_file(seed.path(), "data.bin",
-                   "version https://git-lfs.github.com/spec/v1\noid sha256:"
-                   "4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\nsize 12\n");
-  test::run_git_in(seed.path(), {"add", ".gitattributes", "data.bin"});
-  test::run_git_in(seed.path(), {"commit", "--quiet", "-m", "large"});
+  test::commit_lfs_pointer(seed.path());
   test::run_git_in(seed.path(), {"push", "--quiet", "origin", "main"});
   server_.refuse_large_files();
 
@@ -268,7 +257,7 @@ TEST_F(AuthenticatedClone, RefusedLargeFileCredentialsAreSentOnceAndWarn) {
     EXPECT_EQ(bundle->warning->find("s3cret"), std::string::npos);
     EXPECT_EQ(server_.large_file_requests_with_credentials(), sent_before + 1);
     EXPECT_EQ(bundle->commits.size(), 2u);
-    EXPECT_FALSE(askpass_left());
+    EXPECT_TRUE(test::names_starting_with(tmp_.path(), "quarn-askpass-").empty());
   }
 }
 
@@ -299,12 +288,7 @@ TEST_F(LargeFileClone, ObjectsAreDownloadedAfterTheClone) {
 TEST_F(LargeFileClone, FailedDownloadBecomesTheWarning) {
   auto remote = make_remote([](const std::string& seed) {
     // A pointer whose object was never uploaded.
-    test::write_file(seed, ".gitattributes", "*.bin filter=lfs diff=lfs merge=lfs -text\n");
-    test::write_file(seed, "data.bin",
-                     "version https://git-lfs.github.com/spec/v1\noid sha256:"
-                     "4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\nsize 12\n");
-    test::run_git_in(seed, {"add", ".gitattributes", "data.bin"});
-    test::run_git_in(seed, {"commit", "--quiet", "-m", "pointer"});
+    test::commit_lfs_pointer(seed);
   });
   test::TempDir parent;
   auto bundle = test::invoke_quarn("clone_repository",

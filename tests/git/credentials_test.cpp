@@ -361,7 +361,8 @@ TEST_F(Keyring, ALockedItemIsNotReportedDeleted) {
   const std::string still_stored = ": the item is still stored (the keyring may be locked)\n";
   EXPECT_EQ(remove("host/locked", with_tool()),
             "ERR Deleting from the system keychain failed" + still_stored);
-  EXPECT_EQ(remove("host/locked", without_tool()), "ERR Deleting from keychain failed" + still_stored);
+  EXPECT_EQ(remove("host/locked", without_tool()),
+            "ERR Deleting from keychain failed" + still_stored);
 }
 
 TEST_F(Keyring, NoSessionBusIsNoDeletion) {
@@ -370,7 +371,8 @@ TEST_F(Keyring, NoSessionBusIsNoDeletion) {
                    {"DISPLAY", std::nullopt}};
   Env without = without_tool();
   without.insert(without.end(), no_bus.begin(), no_bus.end());
-  EXPECT_TRUE(remove("host/x", no_bus).starts_with("ERR Deleting from the system keychain failed: "))
+  EXPECT_TRUE(
+      remove("host/x", no_bus).starts_with("ERR Deleting from the system keychain failed: "))
       << remove("host/x", no_bus);
   EXPECT_TRUE(remove("host/x", without).starts_with("ERR Keychain unavailable: "))
       << remove("host/x", without);

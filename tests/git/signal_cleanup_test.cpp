@@ -82,15 +82,6 @@ bool eventually(const std::function<bool()>& condition) {
   return condition();
 }
 
-std::vector<std::string> askpass_folders(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    std::string name = entry.path().filename().string();
-    if (name.starts_with("quarn-askpass-")) names.push_back(name);
-  }
-  return names;
-}
-
 TEST(SignalCleanup, EndsChildGroupsAndRemovesPrivatePaths) {
   TempDir dir;
   // A child with a child of its own, as git with its remote helper.
@@ -111,9 +102,7 @@ TEST(SignalCleanup, EndsChildGroupsAndRemovesPrivatePaths) {
   test::write_file(dir.path(), "kept", "x");
   SignalCleanupEntry folder = register_private_folder(dir.join("private"));
   SignalCleanupEntry file = register_private_file(dir.join("patch"));
-  {
-    SignalCleanupEntry released = register_private_file(dir.join("kept"));
-  }
+  { SignalCleanupEntry released = register_private_file(dir.join("kept")); }
 
   run_signal_cleanup();
 
@@ -179,13 +168,13 @@ TEST(SignalCleanup, KilledRunLeavesNoAskpassFolderAndNoGitChild) {
       }
       return git > 0;
     }));
-    EXPECT_EQ(askpass_folders(tmp.path()).size(), 1u);
+    EXPECT_EQ(test::names_starting_with(tmp.path(), "quarn-askpass-").size(), 1u);
 
     ::kill(invoke->pid(), number);
     auto status = invoke->wait();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->signal, number);
-    EXPECT_TRUE(askpass_folders(tmp.path()).empty());
+    EXPECT_TRUE(test::names_starting_with(tmp.path(), "quarn-askpass-").empty());
     EXPECT_TRUE(eventually([&] { return !group_has_live_members(git); }));
   }
 }
