@@ -3,9 +3,10 @@
 // needs them and a small askpass script in a private directory; the script
 // answers git's own user-name and password prompts for the remote's host and
 // nothing else, and never again once the host refused its answer.
-// Configured credential helpers are switched off for these runs. A run whose credentials were
-// refused answers "AUTH_FAILED:{detail}", on which the interface asks for credentials and repeats
-// the operation. Credentials inside URLs in git's messages are masked before any message leaves the
+// Configured credential helpers are switched off for these runs. A run whose
+// credentials were refused answers "AUTH_FAILED:{detail}", on which the
+// interface asks for credentials and repeats the operation. Credentials
+// inside URLs in git's messages are masked before any message leaves the
 // runners.
 #pragma once
 
