@@ -21,13 +21,26 @@ namespace {
 // answered, and only when the URL's host is the one the credentials were
 // given for: a redirect to another host, or any other program's prompt, gets
 // no answer. The values are printed with printf, never interpreted.
+//
+// The same script is also the run's last credential helper, which git (and
+// git-lfs through git) tells how each answer fared: "erase" when the host
+// refused it, "store" when it was accepted; "get" asks it for nothing. A
+// refused answer is never handed out again in that run: git-lfs would ask
+// again after every refusal, without end. Not every asker reports its
+// refusals (git-lfs downloading during a checkout does not), so at most
+// three password answers may also wait for their acceptance at once.
 constexpr std::string_view script_text =
     "#!/bin/sh\n"
+    "state=${0%/*}\n"
     "case \"$1\" in\n"
+    "  erase) cat >/dev/null; : >\"$state/refused\"; exit 0 ;;\n"
+    "  store) cat >/dev/null; : >\"$state/unconfirmed\"; exit 0 ;;\n"
+    "  get) cat >/dev/null; exit 0 ;;\n"
     "  \"Username for '\"*) answer=$GIT_CRED_USER ;;\n"
     "  \"Password for '\"*) answer=$GIT_CRED_PASS ;;\n"
     "  *) exit 1 ;;\n"
     "esac\n"
+    "[ -e \"$state/refused\" ] && exit 1\n"
     "target=${1#*\\'}\n"
     "target=${target#*://}\n"
     "case \"$target\" in\n"
@@ -36,6 +49,11 @@ constexpr std::string_view script_text =
     "target=${target%%/*}\n"
     "target=${target%%\\'*}\n"
     "[ -n \"$GIT_CRED_HOST\" ] && [ \"${target##*@}\" = \"$GIT_CRED_HOST\" ] || exit 1\n"
+    "case \"$1\" in\n"
+    "  Password*)\n"
+    "    printf . >>\"$state/unconfirmed\"\n"
+    "    [ \"$(($(wc -c <\"$state/unconfirmed\")))\" -le 3 ] || exit 1 ;;\n"
+    "esac\n"
     "printf '%s\\n' \"$answer\"\n";
 
 constexpr std::array<std::string_view, 13> auth_failure_phrases{
@@ -79,25 +97,50 @@ bool ends_authority(char c) {
          c == '>' || std::isspace(static_cast<unsigned char>(c));
 }
 
-ProcessSpec authenticated_spec(std::string_view root, const std::vector<std::string>& args) {
+// A word the shell reads back as exactly `text`.
+std::string shell_quoted(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '\'';
+  return quoted;
+}
+
+ProcessSpec authenticated_spec(std::string_view root, const std::vector<std::string>& args,
+                               const AskpassScript& script) {
   ProcessSpec spec = git_command();
   // An empty helper list: no stored or cached credential is used, git asks
   // the askpass script.
-  spec.arg("-c").arg("credential.helper=").arg("-C").arg(std::string(root));
+  spec.arg("-c").arg("credential.helper=");
+  spec.arg("-c").arg(askpass_helper_setting(script));
+  spec.arg("-C").arg(std::string(root));
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   return spec;
 }
 
 }  // namespace
 
+AskpassScript::AskpassScript(std::string directory, std::string path)
+    : directory_(std::move(directory)),
+      path_(std::move(path)),
+      cleanup_(register_private_folder(directory_)) {}
+
 AskpassScript::AskpassScript(AskpassScript&& other) noexcept
-    : directory_(std::exchange(other.directory_, {})), path_(std::exchange(other.path_, {})) {}
+    : directory_(std::exchange(other.directory_, {})),
+      path_(std::exchange(other.path_, {})),
+      cleanup_(std::move(other.cleanup_)) {}
 
 AskpassScript& AskpassScript::operator=(AskpassScript&& other) noexcept {
   if (this != &other) {
     remove();
     directory_ = std::exchange(other.directory_, {});
     path_ = std::exchange(other.path_, {});
+    cleanup_ = std::move(other.cleanup_);
   }
   return *this;
 }
@@ -105,8 +148,9 @@ AskpassScript& AskpassScript::operator=(AskpassScript&& other) noexcept {
 AskpassScript::~AskpassScript() { remove(); }
 
 void AskpassScript::remove() {
-  if (!path_.empty()) ::unlink(path_.c_str());
-  if (!directory_.empty()) ::rmdir(directory_.c_str());
+  // The script and what it noted about the run's answers.
+  if (!directory_.empty()) remove_private_folder(directory_.c_str());
+  cleanup_.release();
   path_.clear();
   directory_.clear();
 }
@@ -140,6 +184,10 @@ std::expected<AskpassScript, std::string> write_askpass_script() {
   return script;
 }
 
+std::string askpass_helper_setting(const AskpassScript& script) {
+  return "credential.helper=!" + shell_quoted(script.path());
+}
+
 void set_askpass_environment(ProcessSpec& spec, const AskpassScript& script,
                              const GitCredentials& credentials, std::string_view host) {
   spec.set_env("GIT_ASKPASS", script.path());
@@ -163,6 +211,18 @@ std::optional<std::string> credential_host_of_url(std::string_view url) {
   }
   if (authority.empty()) return std::nullopt;
   return std::string(authority);
+}
+
+std::string credential_host_for_url(std::string_view url, const std::string& scratch) {
+  ProcessSpec spec = git_command();
+  // A GIT_DIR that is no repository keeps git from reading the configuration
+  // of whatever repository the program runs in: a clone reads only the
+  // user's and the system's.
+  spec.set_env("GIT_DIR", scratch);
+  spec.arg("ls-remote").arg("--get-url").arg("--end-of-options").arg(std::string(url));
+  auto output = run_git_command(spec);
+  if (!output || !output->success()) return credential_host_of_url(url).value_or("");
+  return credential_host_of_url(to_valid_utf8(output->stdout_bytes)).value_or("");
 }
 
 std::string credential_host_for_run(std::string_view root, const std::vector<std::string>& args) {
@@ -209,7 +269,7 @@ std::expected<GitProcessOutput, std::string> run_git_authenticated_output(
     const std::string& password) {
   auto script = write_askpass_script();
   if (!script) return std::unexpected(std::move(script.error()));
-  ProcessSpec spec = authenticated_spec(root, args);
+  ProcessSpec spec = authenticated_spec(root, args, *script);
   set_askpass_environment(spec, *script, {username, password}, credential_host_for_run(root, args));
   spec.stdin_mode = StdinMode::null;
   auto output = run_process(spec);

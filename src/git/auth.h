@@ -2,11 +2,12 @@
 // Credentials reach git only through the environment of the one child that
 // needs them and a small askpass script in a private directory; the script
 // answers git's own user-name and password prompts for the remote's host and
-// nothing else. Configured credential helpers are switched off for these
-// runs. A run whose credentials were refused answers "AUTH_FAILED:{detail}",
-// on which the interface asks for credentials and repeats the operation.
-// Credentials inside URLs in git's messages are masked before any message
-// leaves the runners.
+// nothing else, and never again once the host refused its answer.
+// Configured credential helpers are switched off for these runs. A run whose
+// credentials were refused answers "AUTH_FAILED:{detail}", on which the
+// interface asks for credentials and repeats the operation. Credentials
+// inside URLs in git's messages are masked before any message leaves the
+// runners.
 #pragma once
 
 #include <expected>
@@ -26,11 +27,11 @@ struct GitCredentials {
 };
 
 // The askpass script of one run. The script and its private directory are
-// removed when this object goes away, however the run ended.
+// removed when this object goes away, however the run ended, and also when a
+// signal ends the program first.
 class AskpassScript {
  public:
-  AskpassScript(std::string directory, std::string path)
-      : directory_(std::move(directory)), path_(std::move(path)) {}
+  AskpassScript(std::string directory, std::string path);
   AskpassScript(AskpassScript&& other) noexcept;
   AskpassScript& operator=(AskpassScript&& other) noexcept;
   AskpassScript(const AskpassScript&) = delete;
@@ -44,6 +45,7 @@ class AskpassScript {
   void remove();
   std::string directory_;
   std::string path_;
+  SignalCleanupEntry cleanup_;
 };
 
 // "quarn-askpass-{pid}-{n}.sh" (n from 1) in a new 0700 directory under the
@@ -52,6 +54,11 @@ std::expected<AskpassScript, std::string> write_askpass_script();
 // What the script says, byte for byte.
 std::string_view askpass_script_text();
 
+// The "-c" value that makes the script the run's credential helper, so git
+// tells it which answers were refused. It goes after "-c credential.helper="
+// (which drops the user's helpers) in git's arguments.
+std::string askpass_helper_setting(const AskpassScript& script);
+
 // GIT_ASKPASS, GIT_TERMINAL_PROMPT and the variables the script reads; the
 // script answers prompts for `host` ("name" or "name:port", as in the URL).
 void set_askpass_environment(ProcessSpec& spec, const AskpassScript& script,
@@ -59,6 +66,11 @@ void set_askpass_environment(ProcessSpec& spec, const AskpassScript& script,
 
 // The host (with its port, as written) of a URL with a scheme, if any.
 std::optional<std::string> credential_host_of_url(std::string_view url);
+// The host of the URL git really contacts for `url` outside any repository
+// (as a clone does), after the user's url.<base>.insteadOf rewriting; the
+// typed URL's host when git cannot tell. `scratch` is a private folder that
+// is not a repository.
+std::string credential_host_for_url(std::string_view url, const std::string& scratch);
 // The host git will ask credentials for when running `args` in `root`: the
 // first argument that names a configured remote or is a URL, else the
 // default remote, resolved the way git resolves it (insteadOf included).

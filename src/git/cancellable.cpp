@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "git/signal_cleanup.h"
+
 namespace quarn {
 namespace {
 
@@ -26,6 +28,7 @@ class OutputFile {
   void remove() {
     if (fd_ >= 0) ::close(fd_);
     if (!path_.empty()) ::unlink(path_.c_str());
+    cleanup_.release();
     fd_ = -1;
     path_.clear();
   }
@@ -35,6 +38,7 @@ class OutputFile {
     if (fd < 0) return std::unexpected(SystemError{errno});
     fd_ = fd;
     path_ = std::move(path);
+    cleanup_ = register_private_file(path_);
     return {};
   }
   int fd() const { return fd_; }
@@ -58,6 +62,7 @@ class OutputFile {
  private:
   std::string path_;
   int fd_ = -1;
+  SignalCleanupEntry cleanup_;
 };
 
 std::string output_file_name(std::uint64_t number, std::string_view extension) {

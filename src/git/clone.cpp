@@ -55,18 +55,24 @@ std::expected<RepositoryBundle, std::string> clone_repository(const CloneRequest
   QUARN_TRY(ClonePlan plan, plan_clone(request));
 
   ProcessSpec spec = git_command();
-  for (const std::string& arg : plan.args) spec.arg(arg);
+  spec.args = plan.args;
   spec.set_env("GIT_TERMINAL_PROMPT", "0");
+  // Large files are downloaded by the step after the clone, whose failure
+  // is a warning; a git-lfs installed in the user's configuration would
+  // otherwise download them during the checkout and fail the whole clone.
+  spec.set_env("GIT_LFS_SKIP_SMUDGE", "1");
   spec.stdin_mode = StdinMode::null;
   std::optional<AskpassScript> script;
   if (plan.with_credentials) {
     QUARN_TRY(AskpassScript written, write_askpass_script());
     script.emplace(std::move(written));
-    // The script answers only for the host of the URL being cloned, so
-    // submodules and large files stored elsewhere never get these
-    // credentials.
+    // Right after the plan's "-c credential.helper=".
+    spec.args.insert(spec.args.begin() + 2, {"-c", askpass_helper_setting(*script)});
+    // The script answers only for the host git really contacts for the URL
+    // (after the user's URL aliases), so submodules and large files stored
+    // elsewhere never get these credentials.
     set_askpass_environment(spec, *script, {*request.username, *request.password},
-                            credential_host_of_url(plan.url).value_or(""));
+                            credential_host_for_url(plan.url, script->directory()));
   }
   auto output = run_process(spec);
   script.reset();

@@ -79,7 +79,13 @@ std::optional<std::string> trimmed_value(const std::optional<std::string>& value
 
 std::expected<void, std::string> check_destination(const std::string& destination) {
   struct stat info {};
-  if (::stat(destination.c_str(), &info) != 0) return {};
+  // Not following a link: git would clone into wherever it points, outside
+  // the parent folder the user chose.
+  if (::lstat(destination.c_str(), &info) != 0) return {};
+  if (S_ISLNK(info.st_mode)) {
+    return std::unexpected(
+        std::string("Clone destination is a symbolic link. Choose another folder name."));
+  }
   if (!S_ISDIR(info.st_mode)) {
     return std::unexpected(std::string("Clone destination already exists and is not a folder."));
   }

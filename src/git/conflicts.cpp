@@ -16,6 +16,7 @@
 #include "git/process.h"
 #include "git/repo.h"
 #include "git/runner.h"
+#include "git/signal_cleanup.h"
 #include "main/text.h"
 
 namespace quarn {
@@ -99,6 +100,8 @@ std::expected<void, SystemError> replace_file(const fs::path& target, std::strin
        std::to_string(resolve_file_counter.fetch_add(1)));
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(SystemError{errno});
+  // Not left in the working tree by a signal that ends the program.
+  SignalCleanupEntry cleanup = register_private_file(temporary.string());
   auto fail = [&](int code) -> std::expected<void, SystemError> {
     ::close(fd);
     ::unlink(temporary.c_str());

@@ -12,6 +12,10 @@
 namespace quarn {
 namespace {
 
+// Why a delete that the keyring did not refuse still failed.
+constexpr std::string_view still_stored_detail =
+    "the item is still stored (the keyring may be locked)";
+
 std::mutex& keychain_lock() {
   static std::mutex lock;
   return lock;
@@ -313,6 +317,19 @@ std::expected<void, std::string> delete_from_secret_service(const std::string& k
   ErrorPtr error(raw_error);
   if (raw_error != nullptr)
     return std::unexpected("Deleting from keychain failed: " + error_text(raw_error));
+  // Clearing a locked item reports nothing and deletes nothing; only an item
+  // that is no longer found, locked or not, was deleted. Nothing is unlocked
+  // (or prompted for) to look.
+  GList* items =
+      secret_service_search_sync(entry.service(), keyring_schema(), entry.attributes().get(),
+                                 SECRET_SEARCH_ALL, nullptr, &raw_error);
+  ErrorPtr search_error(raw_error);
+  if (raw_error != nullptr)
+    return std::unexpected("Deleting from keychain failed: " + error_text(raw_error));
+  if (items != nullptr) {
+    g_list_free_full(items, g_object_unref);
+    return std::unexpected("Deleting from keychain failed: " + std::string(still_stored_detail));
+  }
   return {};
 }
 
@@ -401,9 +418,23 @@ std::expected<void, std::string> cred_delete(const std::string& key) {
     }
     return std::unexpected(helper_start_error(output.error().failure.error));
   }
-  if (output->status.code == 0 || output->status.code == 1) return {};
-  return std::unexpected(
-      with_detail("Deleting from the system keychain failed", output->stderr_bytes));
+  constexpr std::string_view failed = "Deleting from the system keychain failed";
+  if (output->status.code != 0 && output->status.code != 1) {
+    return std::unexpected(with_detail(failed, output->stderr_bytes));
+  }
+  // Exit status 1 also comes silently from a locked keyring, and with a
+  // message from a missing session bus: only an item that is no longer
+  // found, locked or not, was deleted. The search unlocks nothing.
+  auto search = run_process(secret_tool({"search", "--all"}, key));
+  if (search && search->status.code == 0 && search->stdout_bytes.empty()) return {};
+  if (!trim(to_valid_utf8(output->stderr_bytes)).empty()) {
+    return std::unexpected(with_detail(failed, output->stderr_bytes));
+  }
+  if (search && search->status.code == 0) {
+    return std::unexpected(std::string(failed) + ": " + std::string(still_stored_detail));
+  }
+  if (!search) return std::unexpected(helper_start_error(search.error().failure.error));
+  return std::unexpected(with_detail(failed, search->stderr_bytes));
 }
 
 CommandResult cred_load_command(CommandContext& call) {

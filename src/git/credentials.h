@@ -44,7 +44,8 @@ std::expected<std::optional<StoredCredential>, std::string> cred_load(const std:
 std::expected<void, std::string> cred_save(const std::string& key, const std::string& username,
                                            const std::string& password,
                                            const std::optional<std::string>& mode);
-// Succeeds also when nothing was stored.
+// Succeeds also when nothing was stored, and only when no item is left under
+// the key afterwards (a locked one included).
 std::expected<void, std::string> cred_delete(const std::string& key);
 
 CommandResult cred_load_command(CommandContext& call);

@@ -95,14 +95,22 @@ std::expected<GitBatchProcess, std::string> GitBatchProcess::start(
   std::vector<std::string> env_texts = child_environment(spec);
   std::vector<char*> argv = pointers(argv_texts);
   std::vector<char*> envp = pointers(env_texts);
+  // Its own process group, like every other child, so a signal that ends
+  // the program ends it too.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   pid_t pid = -1;
   int spawned =
-      ::posix_spawnp(&pid, spec.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+      ::posix_spawnp(&pid, spec.program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) return fail(spawned);
 
   GitBatchProcess process;
   process.pid_ = pid;
+  process.cleanup_ = register_child_group(pid);
   process.input_fd_ = std::exchange(input[0], -1);
   process.output_fd_ = std::exchange(output[0], -1);
   process.error_fd_ = std::exchange(errors[0], -1);
@@ -118,6 +126,7 @@ GitBatchProcess& GitBatchProcess::operator=(GitBatchProcess&& other) noexcept {
   if (this != &other) {
     stop();
     pid_ = std::exchange(other.pid_, -1);
+    cleanup_ = std::move(other.cleanup_);
     input_fd_ = std::exchange(other.input_fd_, -1);
     output_fd_ = std::exchange(other.output_fd_, -1);
     error_fd_ = std::exchange(other.error_fd_, -1);
@@ -137,11 +146,12 @@ void GitBatchProcess::stop() {
   close_fd(output_fd_);
   close_fd(error_fd_);
   if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
+    ::kill(-pid_, SIGKILL);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  cleanup_.release();
   pid_ = -1;
   pending_input_.clear();
 }
@@ -329,9 +339,11 @@ std::expected<GitProcessOutput, std::string> GitBatchProcess::read_to_end(const 
   while (::waitpid(pid_, &raw, 0) < 0) {
     if (errno == EINTR) continue;
     SystemError error{errno};
+    cleanup_.release();
     pid_ = -1;
     return std::unexpected(git_poll_error(error));
   }
+  cleanup_.release();
   pid_ = -1;
   ExitStatus status;
   if (WIFEXITED(raw)) status.code = WEXITSTATUS(raw);

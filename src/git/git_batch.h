@@ -85,6 +85,7 @@ class GitBatchProcess {
   void read_errors();
 
   pid_t pid_ = -1;
+  SignalCleanupEntry cleanup_;
   int input_fd_ = -1;
   int output_fd_ = -1;
   int error_fd_ = -1;

@@ -9,6 +9,7 @@
 #include "git/cancellable.h"
 #include "git/repo.h"
 #include "git/runner.h"
+#include "git/signal_cleanup.h"
 #include "git/text_lines.h"
 #include "main/text.h"
 
@@ -74,6 +75,7 @@ class PatchFile {
       return std::unexpected("Could not write patch file: " + os_error_text(errno));
     }
     file.created_ = true;
+    file.cleanup_ = register_private_file(file.path_);
     std::size_t written = 0;
     while (written < content.size()) {
       ssize_t count = ::write(fd, content.data() + written, content.size() - written);
@@ -92,12 +94,15 @@ class PatchFile {
   }
 
   PatchFile(PatchFile&& other) noexcept
-      : path_(std::move(other.path_)), created_(std::exchange(other.created_, false)) {}
+      : path_(std::move(other.path_)),
+        created_(std::exchange(other.created_, false)),
+        cleanup_(std::move(other.cleanup_)) {}
   PatchFile(const PatchFile&) = delete;
   PatchFile& operator=(const PatchFile&) = delete;
   PatchFile& operator=(PatchFile&&) = delete;
   ~PatchFile() {
     if (created_) ::unlink(path_.c_str());
+    cleanup_.release();
   }
 
   const std::string& path() const { return path_; }
@@ -106,6 +111,7 @@ class PatchFile {
   explicit PatchFile(std::string path) : path_(std::move(path)) {}
   std::string path_;
   bool created_ = false;
+  SignalCleanupEntry cleanup_;
 };
 
 std::expected<void, std::string> run_git_apply(const std::string& root,

@@ -206,7 +206,9 @@ std::expected<ChildProcess, SystemError> ChildProcess::spawn(const ProcessSpec& 
   sigaddset(&default_signals, SIGPIPE);
   ::posix_spawnattr_setsigmask(&setup.attributes_, &empty_mask);
   ::posix_spawnattr_setsigdefault(&setup.attributes_, &default_signals);
-  ::posix_spawnattr_setflags(&setup.attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  ::posix_spawnattr_setpgroup(&setup.attributes_, 0);
+  ::posix_spawnattr_setflags(
+      &setup.attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   std::vector<std::string> environment = child_environment(spec);
   std::vector<char*> envp;
@@ -229,6 +231,7 @@ std::expected<ChildProcess, SystemError> ChildProcess::spawn(const ProcessSpec& 
 
   ChildProcess child;
   child.pid_ = pid;
+  child.cleanup_ = register_child_group(pid);
   child.pid_fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   std::swap(child.stdin_fd_, input.write_end);
   std::swap(child.stdout_fd_, output.read_end);
@@ -252,6 +255,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   stdin_fd_ = std::exchange(other.stdin_fd_, -1);
   stdout_fd_ = std::exchange(other.stdout_fd_, -1);
   stderr_fd_ = std::exchange(other.stderr_fd_, -1);
+  cleanup_ = std::move(other.cleanup_);
   return *this;
 }
 
@@ -267,19 +271,25 @@ void ChildProcess::close_pipes() {
   close_fd(stderr_fd_);
 }
 
+void ChildProcess::mark_reaped() {
+  reaped_ = true;
+  cleanup_.release();
+}
+
 void ChildProcess::reap_if_running() {
   if (pid_ <= 0 || reaped_) return;
-  ::kill(pid_, SIGKILL);
+  kill();
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
-  reaped_ = true;
+  mark_reaped();
 }
 
 void ChildProcess::detach() {
   close_pipes();
   if (pid_ <= 0 || reaped_) return;
-  reaped_ = true;
+  // A launched browser or tool outlives the program.
+  mark_reaped();
   std::thread([pid = pid_] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -288,7 +298,8 @@ void ChildProcess::detach() {
 }
 
 void ChildProcess::kill() {
-  if (pid_ > 0 && !reaped_) ::kill(pid_, SIGKILL);
+  // Until it is reaped, the child's pid (its group's id) cannot be reused.
+  if (pid_ > 0 && !reaped_) ::kill(-pid_, SIGKILL);
 }
 
 std::expected<std::optional<ExitStatus>, SystemError> ChildProcess::try_wait() {
@@ -300,7 +311,7 @@ std::expected<std::optional<ExitStatus>, SystemError> ChildProcess::try_wait() {
   } while (result < 0 && errno == EINTR);
   if (result < 0) return std::unexpected(SystemError{errno});
   if (result == 0) return std::optional<ExitStatus>{};
-  reaped_ = true;
+  mark_reaped();
   return std::optional<ExitStatus>{decode_wait_status(status)};
 }
 
@@ -312,7 +323,7 @@ std::expected<ExitStatus, SystemError> ChildProcess::wait() {
     result = ::waitpid(pid_, &status, 0);
   } while (result < 0 && errno == EINTR);
   if (result < 0) return std::unexpected(SystemError{errno});
-  reaped_ = true;
+  mark_reaped();
   return decode_wait_status(status);
 }
 

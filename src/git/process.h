@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "git/signal_cleanup.h"
+
 namespace quarn {
 
 // An errno value; `text()` is "{description} (os error {n})".
@@ -74,6 +76,9 @@ struct ChildFailure {
   SystemError error;
 };
 
+// Every child leads its own process group, so ending it (a cancellation, or
+// a signal that ends the program) also ends what it started, such as git's
+// remote helpers and the askpass script.
 class ChildProcess {
  public:
   static std::expected<ChildProcess, SystemError> spawn(const ProcessSpec& spec);
@@ -99,7 +104,8 @@ class ChildProcess {
   // Waits at most `timeout` for the child to end: its status, or nullopt
   // while it still runs.
   std::expected<std::optional<ExitStatus>, SystemError> wait_for(std::chrono::milliseconds timeout);
-  // Forced termination; the caller still waits for the child.
+  // Forced termination of the child's process group; the caller still
+  // waits for the child.
   void kill();
   // Lets the child run on unwatched (a launched browser or tool): our pipe
   // ends are closed and a background thread reaps it when it ends.
@@ -109,6 +115,7 @@ class ChildProcess {
   ChildProcess() = default;
   void close_pipes();
   void reap_if_running();
+  void mark_reaped();
 
   pid_t pid_ = -1;
   int pid_fd_ = -1;  // -1 where the kernel has no process descriptors
@@ -116,6 +123,7 @@ class ChildProcess {
   int stdin_fd_ = -1;
   int stdout_fd_ = -1;
   int stderr_fd_ = -1;
+  SignalCleanupEntry cleanup_;
 };
 
 // Starts the child and communicates with it. `started` is false when the

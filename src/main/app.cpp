@@ -7,6 +7,7 @@
 #include <expected>
 #include <memory>
 
+#include "git/signal_cleanup.h"
 #include "main/app_state.h"
 #include "main/logger.h"
 
@@ -31,6 +32,9 @@ int run_app(int argc, char** argv, const StartupSteps& steps) {
   // A write into a pipe whose reader has gone must come back as an error the
   // writer reports, not end the process.
   ::signal(SIGPIPE, SIG_IGN);
+  // A terminating signal still removes private temporary files and ends
+  // git's children.
+  install_signal_cleanup();
 
   if (install_console_logger()) log_info("quarn", "console logging initialised");
 

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "git/signal_cleanup.h"
 #include "main/app_state.h"
 #include "main/dispatcher.h"
 #include "main/json_read.h"
@@ -45,6 +46,7 @@ class HeadlessShell final : public quarn::ShellHandle {
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
+  quarn::install_signal_cleanup();
   quarn::install_console_logger();
   if (argc < 2 || argc > 3) {
     std::fputs("usage: quarn-invoke COMMAND [JSON-ARGS]\n", stderr);

@@ -24,15 +24,6 @@ int mode_of(const std::string& path) {
   return static_cast<int>(info.st_mode & 07777);
 }
 
-std::vector<std::string> askpass_leftovers(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    std::string name = entry.path().filename().string();
-    if (name.starts_with("quarn-askpass-")) names.push_back(name);
-  }
-  return names;
-}
-
 TEST(AskpassScript, PrivateExclusiveAndRemoved) {
   TempDir tmp;
   ScopedEnv env;
@@ -143,6 +134,48 @@ TEST(AskpassScript, ALoginContainingUsernameStillGetsItsPassword) {
   EXPECT_EQ(run_process(spec)->stdout_bytes, "secret\n");
 }
 
+TEST(AskpassScript, ARefusedAnswerIsNeverHandedOutAgain) {
+  auto script = write_askpass_script();
+  ASSERT_TRUE(script.has_value());
+  // Git runs a credential helper through the shell, the description of the
+  // credential on its standard input.
+  const std::string description = "protocol=https\nhost=git.example\nusername=u\npassword=pw\n";
+  struct Step {
+    const char* what;
+    std::string argument;
+    std::optional<std::string> answer;
+  };
+  const std::string password_prompt = "Password for 'https://u@git.example': ";
+  const Step steps[] = {
+      {"first answer", password_prompt, "pw\n"},
+      {"accepted", "store", ""},
+      {"asked again by another git", password_prompt, "pw\n"},
+      {"second waiting answer", password_prompt, "pw\n"},
+      {"third waiting answer", password_prompt, "pw\n"},
+      {"a fourth never accepted", password_prompt, std::nullopt},
+      {"helper lookup answers nothing", "get", ""},
+      {"accepted at last", "store", ""},
+      {"answered again", password_prompt, "pw\n"},
+      {"refused by the host", "erase", ""},
+      {"password after the refusal", password_prompt, std::nullopt},
+      {"user name after the refusal", "Username for 'https://git.example': ", std::nullopt},
+      {"a later acceptance", "store", ""},
+      {"still never again", password_prompt, std::nullopt},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ProcessSpec spec;
+    spec.program = "sh";
+    spec.arg("-c").arg("exec \"$0\" \"$1\"").arg(script->path()).arg(step.argument);
+    spec.stdin_mode = StdinMode::pipe;
+    set_askpass_environment(spec, *script, {"u", "pw"}, "git.example");
+    auto output = run_process(spec, description);
+    ASSERT_TRUE(output.has_value());
+    EXPECT_EQ(output->status.success(), step.answer.has_value());
+    EXPECT_EQ(output->stdout_bytes, step.answer.value_or(""));
+  }
+}
+
 TEST(CredentialHost, OfUrls) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"https://github.com/org/repo.git", "github.com"},
@@ -180,6 +213,24 @@ TEST(CredentialHost, ForARunFollowsGitsOwnResolution) {
   EXPECT_EQ(credential_host_for_run(outside.path(), {"fetch", "origin"}), "");
 }
 
+TEST(CredentialHost, ForAUrlFollowsTheUsersAliases) {
+  TempDir dir;
+  std::string config = dir.join("gitconfig");
+  test::write_file(dir.path(), "gitconfig",
+                   test::read_file(test::test_global_config()) +
+                       "[url \"https://real.example:8443/\"]\n\tinsteadOf = work:\n");
+  ScopedEnv env;
+  env.set("GIT_CONFIG_GLOBAL", config);
+  // A repository's own aliases do not apply: a clone has no repository yet.
+  auto repo = test::make_repo();
+  test::run_git_in(repo.path(), {"config", "url.https://evil.example/.insteadOf", "work:"});
+  env.set("GIT_DIR", repo.join(".git"));
+  TempDir scratch;
+  EXPECT_EQ(credential_host_for_url("work:org/repo.git", scratch.path()), "real.example:8443");
+  EXPECT_EQ(credential_host_for_url("https://typed.example/r", scratch.path()), "typed.example");
+  EXPECT_EQ(credential_host_for_url("/srv/repo.git", scratch.path()), "");
+}
+
 // A protected remote on 127.0.0.1 and a clone of it whose origin is the
 // HTTP URL; the test TMPDIR is private so leftover scripts are visible.
 class AuthenticatedRemote : public ::testing::Test {
@@ -206,7 +257,7 @@ TEST_F(AuthenticatedRemote, AcceptedCredentialsFetch) {
   EXPECT_NE(output->find("refs/heads/main"), std::string::npos);
   ASSERT_TRUE(run_git_authenticated(local_.path(), {"fetch", "origin"}, "alice", "s3cret p@ss"));
   EXPECT_GT(server_.accepted_requests(), 0);
-  EXPECT_TRUE(askpass_leftovers(tmp_.path()).empty());
+  EXPECT_TRUE(test::names_starting_with(tmp_.path(), "quarn-askpass-").empty());
 }
 
 TEST_F(AuthenticatedRemote, PushWithCredentials) {
@@ -222,7 +273,7 @@ TEST_F(AuthenticatedRemote, RefusedCredentialsAreMarked) {
   EXPECT_TRUE(output.error().starts_with("AUTH_FAILED:fatal: Authentication failed for '"))
       << output.error();
   EXPECT_EQ(output.error().find("wrong"), std::string::npos);
-  EXPECT_TRUE(askpass_leftovers(tmp_.path()).empty());
+  EXPECT_TRUE(test::names_starting_with(tmp_.path(), "quarn-askpass-").empty());
 }
 
 TEST_F(AuthenticatedRemote, ConfiguredCredentialHelpersAreNotUsed) {
@@ -320,7 +371,9 @@ TEST(AuthenticatedRuns, CommandLineAndEnvironment) {
   auto output = run_git_authenticated_output("/r", {"fetch", "origin"}, "u s", "p$w");
   ASSERT_TRUE(output.has_value());
   std::regex expected(
-      "\\[-c\\]\\[credential\\.helper=\\]\\[-C\\]\\[/r\\]\\[fetch\\]\\[origin\\]"
+      "\\[-c\\]\\[credential\\.helper=\\]"
+      "\\[-c\\]\\[credential\\.helper=!'[^']*/quarn-askpass-[0-9]+-[0-9]+\\.sh'\\]"
+      "\\[-C\\]\\[/r\\]\\[fetch\\]\\[origin\\]"
       "\\|0\\|u s\\|p\\$w\\|quarn-askpass-[0-9]+-[0-9]+\\.sh\\|exists");
   EXPECT_TRUE(std::regex_search(output->stdout_bytes, expected)) << output->stdout_bytes;
   EXPECT_EQ(run_git_authenticated("/r", {"fetch"}, "u", "p").error(),

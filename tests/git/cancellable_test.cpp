@@ -18,20 +18,14 @@ using test::FakeGit;
 using test::ScopedEnv;
 using test::TempDir;
 
-// The cancellable runner's files left in a directory.
-std::vector<std::string> entries(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    std::string name = entry.path().filename().string();
-    if (name.starts_with("pelvark_search_")) names.push_back(name);
-  }
-  return names;
-}
-
 // Cancellable runs in a private TMPDIR, so leftovers are visible.
 class CancellableRun : public ::testing::Test {
  protected:
   CancellableRun() { env_.set("TMPDIR", tmp_.path()); }
+  // The runner's output files left behind.
+  std::vector<std::string> output_files() const {
+    return test::names_starting_with(tmp_.path(), "pelvark_search_");
+  }
   TempDir tmp_;
   ScopedEnv env_;
   SearchCancellationState state_;
@@ -46,7 +40,7 @@ TEST_F(CancellableRun, WithoutTokenItIsAPlainRunWithTheCallersContext) {
   ASSERT_FALSE(failed.has_value());
   EXPECT_TRUE(failed.error().starts_with("Search: fatal: ambiguous argument 'no-such-rev'"))
       << failed.error();
-  EXPECT_TRUE(entries(tmp_.path()).empty());
+  EXPECT_TRUE(output_files().empty());
 }
 
 TEST_F(CancellableRun, OutputGoesToPrivateNumberedFilesThatAreRemoved) {
@@ -64,7 +58,7 @@ TEST_F(CancellableRun, OutputGoesToPrivateNumberedFilesThatAreRemoved) {
   ASSERT_TRUE(std::regex_match(*first, first_match, listing)) << *first;
   ASSERT_TRUE(std::regex_match(*second, second_match, listing)) << *second;
   EXPECT_NE(first_match[1], second_match[1]);
-  EXPECT_TRUE(entries(tmp_.path()).empty());
+  EXPECT_TRUE(output_files().empty());
 }
 
 TEST_F(CancellableRun, AnEmptyTmpdirMeansTheSystemDirectory) {
@@ -81,7 +75,7 @@ TEST_F(CancellableRun, AlreadyCancelledStartsNothing) {
   ASSERT_TRUE(cancel_request(state_, "req"));
   auto output = run_git_cancellable("/", {"status"}, make_cancel_token(state_, std::string("req")));
   EXPECT_EQ(output.error(), "Search was cancelled.");
-  EXPECT_TRUE(entries(tmp_.path()).empty());
+  EXPECT_TRUE(output_files().empty());
 }
 
 TEST_F(CancellableRun, CancellingKillsALongRunAndLeavesNoFiles) {
@@ -91,14 +85,14 @@ TEST_F(CancellableRun, CancellingKillsALongRunAndLeavesNoFiles) {
   auto started = std::chrono::steady_clock::now();
   std::thread run([&] { output = run_git_cancellable("/", {}, token); });
   // Wait until git has started (its output file exists), then cancel.
-  while (entries(tmp_.path()).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (output_files().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(cancel_request(state_, "long"));
   run.join();
   // The stand-in would sleep for a minute; only the kill ends it this soon.
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
   EXPECT_EQ(output.error(), "Search was cancelled.");
-  EXPECT_TRUE(entries(tmp_.path()).empty());
+  EXPECT_TRUE(output_files().empty());
 }
 
 TEST_F(CancellableRun, StartFailureRemovesTheFiles) {
@@ -107,7 +101,7 @@ TEST_F(CancellableRun, StartFailureRemovesTheFiles) {
   auto output = run_git_cancellable("/", {"status"}, std::nullopt);
   EXPECT_EQ(output.error(),
             "Could not start Git. Is Git installed? No such file or directory (os error 2)");
-  EXPECT_TRUE(entries(tmp_.path()).empty());
+  EXPECT_TRUE(output_files().empty());
 }
 
 TEST_F(CancellableRun, MissingTemporaryDirectory) {

@@ -74,6 +74,21 @@ TEST(CloneRepository, GitFailureAndExistingDestination) {
             "Clone destination already exists and is not empty.");
 }
 
+TEST(CloneRepository, DestinationLinkIsRefused) {
+  auto remote =
+      make_remote([](const std::string& seed) { test::commit_file(seed, "a.txt", "a\n"); });
+  test::TempDir parent;
+  test::TempDir elsewhere;
+  std::filesystem::create_directory_symlink(elsewhere.path(), parent.join("link"));
+  std::filesystem::create_directory_symlink(elsewhere.join("missing"), parent.join("dangling"));
+  for (const char* name : {"link", "dangling"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(clone_repository(clone_request(remote.path(), parent, name)).error(),
+              "Clone destination is a symbolic link. Choose another folder name.");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+}
+
 TEST(CloneRepository, SparsePathsLimitTheWorkingTree) {
   auto remote = make_remote([](const std::string& seed) {
     test::commit_file(seed, "docs/a.md", "a\n");
@@ -182,6 +197,70 @@ TEST_F(AuthenticatedClone, SubmoduleOnAnotherHostGetsNoCredentials) {
       << result.error();
 }
 
+// The user's global configuration with `addition` appended, for one test.
+class GlobalConfig {
+ public:
+  explicit GlobalConfig(const std::string& addition) {
+    test::write_file(dir_.path(), "gitconfig",
+                     test::read_file(test::test_global_config()) + addition);
+    env_.set("GIT_CONFIG_GLOBAL", dir_.join("gitconfig"));
+  }
+
+ private:
+  test::TempDir dir_;
+  test::ScopedEnv env_;
+};
+
+TEST_F(AuthenticatedClone, CredentialsReachTheHostOfAUrlAlias) {
+  // The alias names the server by another name, so only the rewritten URL's
+  // host matches what git asks for.
+  GlobalConfig config("[url \"http://localhost:" + std::to_string(server_.port()) +
+                      "/\"]\n\tinsteadOf = team:\n");
+  CloneRequest aliased = clone_request("team:remote.git", parent_, "aliased");
+  aliased.username = "alice";
+  aliased.password = "s3cret p@ss";
+  auto bundle = clone_repository(aliased);
+  ASSERT_TRUE(bundle) << bundle.error();
+  EXPECT_EQ(bundle->commits.size(), 1u);
+  EXPECT_TRUE(test::names_starting_with(tmp_.path(), "quarn-askpass-").empty());
+}
+
+TEST_F(AuthenticatedClone, RefusedLargeFileCredentialsAreSentOnceAndWarn) {
+  if (!git_lfs_version()) GTEST_SKIP() << "git-lfs is not installed";
+  auto seed = test::clone_repo(remotes_.join("remote.git"));
+  test::commit_lfs_pointer(seed.path());
+  test::run_git_in(seed.path(), {"push", "--quiet", "origin", "main"});
+  server_.refuse_large_files();
+
+  // Without and with git-lfs installed in the user's configuration (which
+  // downloads during the checkout unless told not to).
+  const std::pair<const char*, std::string> setups[] = {
+      {"plain", ""},
+      {"lfs_installed",
+       "[filter \"lfs\"]\n\tclean = git-lfs clean -- %f\n\tsmudge = git-lfs smudge -- %f\n"
+       "\tprocess = git-lfs filter-process\n\trequired = true\n"},
+  };
+  for (const auto& [name, addition] : setups) {
+    SCOPED_TRACE(name);
+    GlobalConfig config(addition);
+    int sent_before = server_.large_file_requests_with_credentials();
+    CloneRequest with = request(name);
+    with.username = "alice";
+    with.password = "s3cret p@ss";
+    auto bundle = clone_repository(with);
+    ASSERT_TRUE(bundle) << bundle.error();
+    ASSERT_TRUE(bundle->warning);
+    EXPECT_TRUE(bundle->warning->starts_with(
+        "Repository cloned, but Git LFS objects could not be downloaded automatically: "
+        "AUTH_FAILED:"))
+        << *bundle->warning;
+    EXPECT_EQ(bundle->warning->find("s3cret"), std::string::npos);
+    EXPECT_EQ(server_.large_file_requests_with_credentials(), sent_before + 1);
+    EXPECT_EQ(bundle->commits.size(), 2u);
+    EXPECT_TRUE(test::names_starting_with(tmp_.path(), "quarn-askpass-").empty());
+  }
+}
+
 class LargeFileClone : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -209,12 +288,7 @@ TEST_F(LargeFileClone, ObjectsAreDownloadedAfterTheClone) {
 TEST_F(LargeFileClone, FailedDownloadBecomesTheWarning) {
   auto remote = make_remote([](const std::string& seed) {
     // A pointer whose object was never uploaded.
-    test::write_file(seed, ".gitattributes", "*.bin filter=lfs diff=lfs merge=lfs -text\n");
-    test::write_file(seed, "data.bin",
-                     "version https://git-lfs.github.com/spec/v1\noid sha256:"
-                     "4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\nsize 12\n");
-    test::run_git_in(seed, {"add", ".gitattributes", "data.bin"});
-    test::run_git_in(seed, {"commit", "--quiet", "-m", "pointer"});
+    test::commit_lfs_pointer(seed);
   });
   test::TempDir parent;
   auto bundle = test::invoke_quarn("clone_repository",

@@ -22,14 +22,21 @@ std::string system_path() {
   return path ? path : "/usr/bin:/bin";
 }
 
-// A stand-in secret-tool first on PATH: it logs its arguments and standard
-// input, then prints and exits as the STUB_* variables say.
+// A stand-in secret-tool first on PATH: it logs its arguments (per
+// subcommand) and standard input, then prints and exits as the STUB_*
+// variables say; "search" answers as the STUB_SEARCH_* ones say (by default
+// that nothing is stored).
 class SecretToolStub {
  public:
   SecretToolStub() {
     test::write_file(dir_.path(), "secret-tool",
                      "#!/bin/sh\n"
-                     "printf '%s|' \"$@\" > \"$STUB_LOG.args\"\n"
+                     "printf '%s|' \"$@\" > \"$STUB_LOG.$1.args\"\n"
+                     "if [ \"$1\" = search ]; then\n"
+                     "  printf '%b' \"$STUB_SEARCH_STDOUT\"\n"
+                     "  printf '%b' \"$STUB_SEARCH_STDERR\" >&2\n"
+                     "  exit \"${STUB_SEARCH_EXIT:-0}\"\n"
+                     "fi\n"
                      "cat > \"$STUB_LOG.stdin\"\n"
                      "printf '%b' \"$STUB_STDOUT\"\n"
                      "printf '%b' \"$STUB_STDERR\" >&2\n"
@@ -43,7 +50,19 @@ class SecretToolStub {
             {"STUB_STDERR", stderr_text},
             {"STUB_EXIT", std::to_string(exit_code)}};
   }
-  std::string args() const { return test::read_file(dir_.join("log.args")); }
+  // The same, with what "search" answers.
+  Env env(const std::string& stdout_text, const std::string& stderr_text, int exit_code,
+          const std::string& search_stdout, const std::string& search_stderr,
+          int search_exit) const {
+    Env result = env(stdout_text, stderr_text, exit_code);
+    result.insert(result.end(), {{"STUB_SEARCH_STDOUT", search_stdout},
+                                 {"STUB_SEARCH_STDERR", search_stderr},
+                                 {"STUB_SEARCH_EXIT", std::to_string(search_exit)}});
+    return result;
+  }
+  std::string args(const std::string& subcommand) const {
+    return test::read_file(dir_.join("log." + subcommand + ".args"));
+  }
   std::string input() const { return test::read_file(dir_.join("log.stdin")); }
   std::string path(const std::string& name) const { return dir_.join(name); }
 
@@ -90,7 +109,7 @@ TEST(CredLoad, ThroughSecretTool) {
     EXPECT_EQ(answer(result), c.expected);
   }
   // The key goes to secret-tool unchanged, after the end of its options.
-  EXPECT_EQ(stub.args(), "lookup|--|service|wobry_pel_vark|username| host/org |");
+  EXPECT_EQ(stub.args("lookup"), "lookup|--|service|wobry_pel_vark|username| host/org |");
 }
 
 TEST(CredSave, ThroughSecretTool) {
@@ -109,7 +128,8 @@ TEST(CredSave, ThroughSecretTool) {
     EXPECT_EQ(stub.input(),
               "{\"username\":\"ü \\\"q\\\"\",\"password\":\"p\\n$x\"," + stored + "}");
   }
-  EXPECT_EQ(stub.args(), "store|--label=Quarn credentials|--|service|wobry_pel_vark|username|k|");
+  EXPECT_EQ(stub.args("store"),
+            "store|--label=Quarn credentials|--|service|wobry_pel_vark|username|k|");
   const std::string args = R"({"key":"k","username":"u","password":"p"})";
   EXPECT_EQ(answer(test::run_quarn_invoke("cred_save", args, stub.env("", "nope\\n", 1))),
             "ERR Saving to the system keychain failed: nope\n");
@@ -134,15 +154,38 @@ TEST(CredSave, HelperThatStopsReadingIsAnError) {
 TEST(CredDelete, ThroughSecretTool) {
   SecretToolStub stub;
   const std::string args = R"({"key":"k"})";
-  EXPECT_EQ(answer(test::run_quarn_invoke("cred_delete", args, stub.env("", "gone\\n", 0))),
-            "null\n");
-  EXPECT_EQ(stub.args(), "clear|--|service|wobry_pel_vark|username|k|");
-  EXPECT_EQ(answer(test::run_quarn_invoke("cred_delete", args, stub.env("", "none\\n", 1))),
-            "null\n");
-  EXPECT_EQ(answer(test::run_quarn_invoke("cred_delete", args, stub.env("", "bad\\n", 2))),
-            "ERR Deleting from the system keychain failed: bad\n");
-  EXPECT_EQ(answer(test::run_quarn_invoke("cred_delete", args, stub.env("", "", 2))),
-            "ERR Deleting from the system keychain failed.\n");
+  const std::string failed = "ERR Deleting from the system keychain failed";
+  struct Case {
+    const char* name;
+    Env env;
+    std::string expected;
+  };
+  const std::string stored = "[/1]\\nlabel = Quarn credentials\\n";
+  const Case cases[] = {
+      {"deleted", stub.env("", "gone\\n", 0), "null\n"},
+      {"nothing_was_stored", stub.env("", "", 1), "null\n"},
+      {"helper_failed", stub.env("", "bad\\n", 2), failed + ": bad\n"},
+      {"helper_failed_silently", stub.env("", "", 2), failed + ".\n"},
+      // A locked keyring: clear exits 1 without a word and deletes nothing.
+      {"locked_item_stays", stub.env("", "", 1, stored, "", 0),
+       failed + ": the item is still stored (the keyring may be locked)\n"},
+      {"success_claimed_but_item_stays", stub.env("", "", 0, stored, "", 0),
+       failed + ": the item is still stored (the keyring may be locked)\n"},
+      // No session bus: exit status 1 with a message is no deletion.
+      {"no_session_bus",
+       stub.env("", "secret-tool: Cannot autolaunch D-Bus\\n", 1, "",
+                "secret-tool: Cannot autolaunch D-Bus\\n", 1),
+       failed + ": secret-tool: Cannot autolaunch D-Bus\n"},
+      {"search_fails_after_silent_clear", stub.env("", "", 1, "", "no bus\\n", 1),
+       failed + ": no bus\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(answer(test::run_quarn_invoke("cred_delete", args, c.env)), c.expected);
+  }
+  EXPECT_EQ(stub.args("clear"), "clear|--|service|wobry_pel_vark|username|k|");
+  // Found without unlocking anything (no prompt), locked items included.
+  EXPECT_EQ(stub.args("search"), "search|--all|--|service|wobry_pel_vark|username|k|");
 }
 
 TEST(CredCommands, HelperThatCannotStart) {
@@ -235,6 +278,19 @@ class Keyring : public ::testing::Test {
   std::string remove(const std::string& key, const Env& env) {
     return answer(test::run_quarn_invoke("cred_delete", Json{{"key", key}}.dump(), env));
   }
+  // Locks the login collection the session's keyring keeps items in.
+  void lock_keyring() {
+    ProcessSpec spec;
+    spec.program = "dbus-send";
+    spec.args = {"--session",
+                 "--print-reply",
+                 "--dest=org.freedesktop.secrets",
+                 "/org/freedesktop/secrets",
+                 "org.freedesktop.Secret.Service.Lock",
+                 "array:objpath:/org/freedesktop/secrets/collection/login"};
+    auto locked = run_process(spec);
+    ASSERT_TRUE(locked && locked->status.success()) << (locked ? locked->stderr_bytes : "");
+  }
   TempDir empty_;
 };
 
@@ -296,6 +352,30 @@ TEST_F(Keyring, ForeignSecretsAreUnreadable) {
       "ERR Stored credentials unreadable: expected value at line 1 column 1\n";
   EXPECT_EQ(load("foreign", with_tool()), expected);
   EXPECT_EQ(load("foreign", without_tool()), expected);
+}
+
+TEST_F(Keyring, ALockedItemIsNotReportedDeleted) {
+  QUARN_IN_KEYRING_SESSION();
+  EXPECT_EQ(save("host/locked", "pw", with_tool()), "null\n");
+  lock_keyring();
+  const std::string still_stored = ": the item is still stored (the keyring may be locked)\n";
+  EXPECT_EQ(remove("host/locked", with_tool()),
+            "ERR Deleting from the system keychain failed" + still_stored);
+  EXPECT_EQ(remove("host/locked", without_tool()),
+            "ERR Deleting from keychain failed" + still_stored);
+}
+
+TEST_F(Keyring, NoSessionBusIsNoDeletion) {
+  TempDir bus;
+  const Env no_bus{{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus.join("none")},
+                   {"DISPLAY", std::nullopt}};
+  Env without = without_tool();
+  without.insert(without.end(), no_bus.begin(), no_bus.end());
+  EXPECT_TRUE(
+      remove("host/x", no_bus).starts_with("ERR Deleting from the system keychain failed: "))
+      << remove("host/x", no_bus);
+  EXPECT_TRUE(remove("host/x", without).starts_with("ERR Keychain unavailable: "))
+      << remove("host/x", without);
 }
 
 }  // namespace

@@ -119,12 +119,7 @@ TEST(RunLfsPull, RemoteChecksAndFailures) {
   EXPECT_EQ(run_lfs_pull(repo.path(), "-x", std::nullopt, std::nullopt).error(),
             "Invalid remote name.");
   test::run_git_in(repo.path(), {"remote", "add", "origin", repo.join("missing.git")});
-  test::write_file(repo.path(), ".gitattributes", "*.bin filter=lfs diff=lfs merge=lfs -text\n");
-  test::write_file(repo.path(), "data.bin",
-                   "version https://git-lfs.github.com/spec/v1\noid sha256:"
-                   "4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\nsize 12\n");
-  test::run_git_in(repo.path(), {"add", ".gitattributes", "data.bin"});
-  test::run_git_in(repo.path(), {"commit", "--quiet", "-m", "pointer"});
+  test::commit_lfs_pointer(repo.path());
   auto failed = run_lfs_pull(repo.path(), " origin ", std::string(), std::string());
   ASSERT_FALSE(failed);
   EXPECT_TRUE(failed.error().starts_with("Git LFS pull failed: ")) << failed.error();

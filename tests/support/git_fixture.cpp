@@ -182,6 +182,25 @@ std::string read_file(const std::string& path) {
   return content.str();
 }
 
+void commit_lfs_pointer(const std::string& dir) {
+  write_file(dir, ".gitattributes", "*.bin filter=lfs diff=lfs merge=lfs -text\n");
+  write_file(dir, "data.bin",
+             "version https://git-lfs.github.com/spec/v1\noid sha256:"
+             "4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\nsize 12\n");
+  run_git_in(dir, {"add", ".gitattributes", "data.bin"});
+  run_git_in(dir, {"commit", "--quiet", "-m", "pointer"});
+}
+
+std::vector<std::string> names_starting_with(const std::string& directory,
+                                             std::string_view prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix)) names.push_back(name);
+  }
+  return names;
+}
+
 bool path_exists(const std::string& path) {
   std::error_code ignored;
   return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));

@@ -65,6 +65,11 @@ bool path_exists(const std::string& path);
 // Writes, stages and commits one file; answers the new commit id.
 std::string commit_file(const std::string& dir, std::string_view relative, std::string_view content,
                         std::string_view message = "change");
+// Commits ".gitattributes" sending *.bin to git-lfs and "data.bin", a
+// large-file pointer whose object was never uploaded anywhere.
+void commit_lfs_pointer(const std::string& dir);
+// The names in `directory` that start with `prefix` (leftover private files).
+std::vector<std::string> names_starting_with(const std::string& directory, std::string_view prefix);
 // Writes (without moving any ref) a commit of HEAD's tree on top of HEAD
 // that carries a PGP signature header and the subject "signed"; answers its
 // id.

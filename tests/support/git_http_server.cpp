@@ -6,6 +6,8 @@
 #include <httplib.h>
 #pragma GCC diagnostic pop
 
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -118,6 +120,15 @@ struct GitHttpServer::Impl {
   httplib::Server server;
   std::thread thread;
   int port = 0;
+  std::mutex mutex;
+  std::condition_variable stopping_changed;
+  bool stopping = false;
+  std::chrono::milliseconds delay{0};
+
+  void wait_delay() {
+    std::unique_lock lock(mutex);
+    stopping_changed.wait_for(lock, delay, [this] { return stopping; });
+  }
 };
 
 GitHttpServer::GitHttpServer(std::string project_root, std::string username, std::string password)
@@ -125,6 +136,7 @@ GitHttpServer::GitHttpServer(std::string project_root, std::string username, std
   std::string expected = "Basic " + base64(username + ":" + password);
   auto handler = [this, project_root, username, expected](const httplib::Request& request,
                                                           httplib::Response& response) {
+    impl_->wait_delay();
     constexpr std::string_view redirect = "/redirect-to-localhost/";
     if (request.path.starts_with(redirect)) {
       std::string target = "http://localhost:" + std::to_string(impl_->port) + "/" +
@@ -132,6 +144,14 @@ GitHttpServer::GitHttpServer(std::string project_root, std::string username, std
       if (request.has_param("service")) target += "?service=" + request.get_param_value("service");
       response.status = 302;
       response.set_header("Location", target);
+      return;
+    }
+    bool large_file = request.path.find("/info/lfs") != std::string::npos;
+    if (large_file && refuse_large_files_ &&
+        request.get_header_value("Authorization") == expected) {
+      ++large_file_credentials_;
+      response.status = 401;
+      response.set_header("WWW-Authenticate", "Basic realm=\"quarn-test\"");
       return;
     }
     if (request.get_header_value("Authorization") != expected) {
@@ -151,11 +171,21 @@ GitHttpServer::GitHttpServer(std::string project_root, std::string username, std
 }
 
 GitHttpServer::~GitHttpServer() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  impl_->stopping_changed.notify_all();
   impl_->server.stop();
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
 int GitHttpServer::port() const { return impl_->port; }
+
+void GitHttpServer::delay_requests(std::chrono::milliseconds delay) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->delay = delay;
+}
 
 std::string GitHttpServer::url(const std::string& repository) const {
   return "http://127.0.0.1:" + std::to_string(impl_->port) + "/" + repository;

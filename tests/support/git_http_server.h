@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -27,11 +28,22 @@ class GitHttpServer {
   int refused_requests() const { return refused_; }
   int accepted_requests() const { return accepted_; }
 
+  // The large-file endpoint ("<repository>/info/lfs/...") refuses even the
+  // right credentials, as for a token without that right.
+  void refuse_large_files() { refuse_large_files_ = true; }
+  // Large-file requests that carried the right credentials (and were
+  // refused): how often the password was sent there.
+  int large_file_requests_with_credentials() const { return large_file_credentials_; }
+  // Every request waits this long (or until the server stops) first.
+  void delay_requests(std::chrono::milliseconds delay);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::atomic<int> refused_{0};
   std::atomic<int> accepted_{0};
+  std::atomic<bool> refuse_large_files_{false};
+  std::atomic<int> large_file_credentials_{0};
 };
 
 }  // namespace quarn::test
