@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "git/process.h"
+#include "core/process.h"
 
 namespace quarn::test {
 namespace {
