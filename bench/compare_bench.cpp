@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "git/compare.h"
+#include "git/history/compare.h"
 
 namespace {
 

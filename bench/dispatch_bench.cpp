@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "main/app_state.h"
-#include "main/dispatcher.h"
-#include "main/json_read.h"
-#include "main/shell_handle.h"
-#include "main/worker_pool.h"
+#include "app/app_state.h"
+#include "core/dispatcher.h"
+#include "core/json_read.h"
+#include "core/shell_handle.h"
+#include "core/worker_pool.h"
 
 namespace {
 

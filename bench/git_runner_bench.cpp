@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "git/cancellable.h"
-#include "git/process.h"
-#include "git/runner.h"
+#include "core/process.h"
+#include "git/runner/cancellable.h"
+#include "git/runner/runner.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "git/blame.h"
-#include "git/history.h"
+#include "git/history/blame.h"
+#include "git/history/history.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "git/cancellation.h"
-#include "git/code_search.h"
+#include "git/history/code_search.h"
+#include "git/runner/cancellation.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ set(QUARN_USAGE_EVENT_KEY "" CACHE STRING "Application key of the usage-event cl
 set(QUARN_USAGE_EVENT_ENDPOINT "" CACHE STRING "HTTPS base address of the usage-event service")
 
 add_executable(quarn_generate tools/quarn_generate.cpp)
-target_link_libraries(quarn_generate PRIVATE quarn_core PkgConfig::QUARN_PIXBUF PkgConfig::QUARN_LIBCRYPTO)
+target_link_libraries(quarn_generate PRIVATE quarn_desktop PkgConfig::QUARN_PIXBUF PkgConfig::QUARN_LIBCRYPTO)
 
 set(QUARN_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 set(QUARN_UI_DIST ${CMAKE_BINARY_DIR}/ui-dist)
@@ -52,10 +52,10 @@ file(GLOB QUARN_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/*.
 add_library(quarn_shell STATIC ${QUARN_SHELL_SOURCES}
   ${QUARN_GENERATED_DIR}/embedded_assets.cpp
   ${QUARN_GENERATED_DIR}/app_config.cpp)
-target_link_libraries(quarn_shell PUBLIC quarn_core PkgConfig::QUARN_GTK ${CMAKE_DL_LIBS})
+target_link_libraries(quarn_shell PUBLIC quarn_desktop quarn_telemetry quarn_core PkgConfig::QUARN_GTK ${CMAKE_DL_LIBS})
 if(QUARN_DEVTOOLS)
   target_compile_definitions(quarn_shell PRIVATE QUARN_DEVTOOLS=1)
 endif()
 
-add_executable(quarn src/main/main.cpp)
-target_link_libraries(quarn PRIVATE quarn_shell)
+add_executable(quarn src/app/main.cpp)
+target_link_libraries(quarn PRIVATE quarn_app quarn_shell)

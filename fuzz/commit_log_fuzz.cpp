@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "git/history.h"
-#include "git/object_name.h"
+#include "git/history/history.h"
+#include "git/runner/object_name.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "git/file_history.h"
+#include "git/history/file_history.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

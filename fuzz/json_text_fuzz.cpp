@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/json_read.h"
+#include "core/json_read.h"
 
 namespace {
 struct Sample {

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "git/branches.h"
-#include "git/clone_args.h"
-#include "git/files.h"
-#include "git/stashes.h"
-#include "git/tags.h"
+#include "git/refs/branches.h"
+#include "git/refs/stashes.h"
+#include "git/refs/tags.h"
+#include "git/repository/clone_args.h"
+#include "git/repository/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "git/object_name.h"
-#include "git/reflog.h"
+#include "git/history/reflog.h"
+#include "git/runner/object_name.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

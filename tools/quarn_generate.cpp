@@ -14,9 +14,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "main/app_config.h"
-#include "main/assets.h"
-#include "main/json_read.h"
+#include "core/json_read.h"
+#include "desktop/app_config.h"
+#include "desktop/assets.h"
 
 namespace fs = std::filesystem;
 

@@ -13,23 +13,21 @@
 #include <mutex>
 #include <set>
 
-#include "main/app.h"
-#include "main/app_config.h"
-#include "main/app_state.h"
-#include "main/capabilities.h"
-#include "main/desktop_commands.h"
-#include "main/dispatcher.h"
-#include "main/json_read.h"
-#include "main/logger.h"
-#include "main/shell_handle.h"
-#include "main/startup.h"
-#include "main/usage_events.h"
-#include "main/worker_pool.h"
+#include "core/dispatcher.h"
+#include "core/json_read.h"
+#include "core/logger.h"
+#include "core/shell_handle.h"
+#include "core/worker_pool.h"
+#include "desktop/app_config.h"
+#include "desktop/capabilities.h"
+#include "desktop/desktop_commands.h"
+#include "desktop/startup.h"
 #include "shell/bridge_script.h"
 #include "shell/embedded_assets.h"
 #include "shell/generated_config.h"
 #include "shell/launcher_badge.h"
 #include "shell/single_instance.h"
+#include "telemetry/usage_events.h"
 
 namespace quarn {
 namespace {
@@ -111,14 +109,14 @@ bool is_local_page(WebKitWebView* view) {
 
 class DesktopShell final : public ShellHandle {
  public:
-  DesktopShell(AppState& state, AppContext context, bool automation)
-      : state_(state),
+  DesktopShell(const ShellStart& start, AppContext context, bool automation)
+      : start_(start),
         context_(std::move(context)),
         automation_(automation),
         usage_events_(std::string(context_.config.usage_event_key),
                       std::string(context_.config.usage_event_endpoint),
                       std::string(context_.config.version)),
-        dispatcher_(state, *this, pool_) {}
+        dispatcher_(start.state, *this, pool_, start.commands) {}
 
   int run(int argc, char** argv);
 
@@ -170,7 +168,7 @@ class DesktopShell final : public ShellHandle {
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer user_data);
 
-  AppState& state_;
+  ShellStart start_;
   AppContext context_;
   bool automation_;
   UsageEventClient usage_events_;
@@ -810,7 +808,7 @@ int DesktopShell::run(int argc, char** argv) {
   InstanceRole role = instance.claim(
       context_.config.identifier, argv_list, current_directory_or_empty(), !automation_,
       [this](const std::vector<std::string>& later_argv, const std::string& cwd) {
-        on_second_instance(*this, state_.startup_repository, state_.startup_clone, later_argv, cwd);
+        on_second_instance(*this, start_.startup_repository, start_.startup_clone, later_argv, cwd);
       });
   if (role == InstanceRole::handed_over) {
     log_info("quarn::shell", "handed the start over to the running instance");
@@ -857,7 +855,7 @@ int DesktopShell::run(int argc, char** argv) {
 
 }  // namespace
 
-int run_desktop_shell(AppState& state, int argc, char** argv) {
+int run_desktop_shell(const ShellStart& start, int argc, char** argv) {
   auto context = create_generated_context(embedded_assets(), build_app_config);
   if (!context) {
     std::fprintf(stderr, "%s\n", context.error().c_str());
@@ -866,7 +864,7 @@ int run_desktop_shell(AppState& state, int argc, char** argv) {
   bool automation = false;
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == kAutomationFlag) automation = true;
-  DesktopShell shell(state, std::move(*context), automation);
+  DesktopShell shell(start, std::move(*context), automation);
   return shell.run(argc, argv);
 }
 

@@ -3,11 +3,24 @@
 // dispatcher and events back to the pages.
 #pragma once
 
+#include <span>
+
+#include "core/dispatcher.h"
+#include "desktop/startup.h"
+
 namespace quarn {
 
-struct AppState;
+// What the application hands the shell: its state (passed on to the
+// commands unopened), its command table and the pending start-up requests
+// that a later start of the program fills in.
+struct ShellStart {
+  AppState& state;
+  std::span<const CommandEntry> commands;
+  StartupRepository& startup_repository;
+  StartupClone& startup_clone;
+};
 
 // Runs until the last window has closed; returns the exit status.
-int run_desktop_shell(AppState& state, int argc, char** argv);
+int run_desktop_shell(const ShellStart& start, int argc, char** argv);
 
 }  // namespace quarn

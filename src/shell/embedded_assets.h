@@ -1,7 +1,7 @@
 // The interface's files, generated into the program at build time.
 #pragma once
 
-#include "main/assets.h"
+#include "desktop/assets.h"
 
 namespace quarn {
 

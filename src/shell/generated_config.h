@@ -1,7 +1,7 @@
 // The application configuration, generated into the program at build time.
 #pragma once
 
-#include "main/app_config.h"
+#include "desktop/app_config.h"
 
 namespace quarn {
 

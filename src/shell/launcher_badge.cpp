@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "main/logger.h"
+#include "core/logger.h"
 
 namespace quarn {
 namespace {

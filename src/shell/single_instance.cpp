@@ -2,8 +2,8 @@
 
 #include <gio/gio.h>
 
-#include "main/logger.h"
-#include "main/text.h"
+#include "core/logger.h"
+#include "core/text.h"
 
 namespace quarn {
 namespace {

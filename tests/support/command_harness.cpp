@@ -3,8 +3,9 @@
 #include <future>
 #include <stdexcept>
 
-#include "git/process.h"
-#include "main/worker_pool.h"
+#include "app/command_table.h"
+#include "core/process.h"
+#include "core/worker_pool.h"
 #include "support/fake_shell.h"
 
 namespace quarn::test {
@@ -13,7 +14,7 @@ struct CommandHarness::Parts {
   AppState state;
   quarn::testing::FakeShell shell;
   WorkerPool pool;
-  Dispatcher dispatcher{state, shell, pool};
+  Dispatcher dispatcher{state, shell, pool, command_table()};
 };
 
 CommandHarness::CommandHarness() : parts_(std::make_unique<Parts>()) {}

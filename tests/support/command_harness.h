@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "main/app_state.h"
-#include "main/dispatcher.h"
-#include "main/json.h"
+#include "app/app_state.h"
+#include "core/dispatcher.h"
+#include "core/json.h"
 
 namespace quarn::test {
 

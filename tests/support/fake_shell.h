@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "main/shell_handle.h"
+#include "core/shell_handle.h"
 
 namespace quarn::testing {
 

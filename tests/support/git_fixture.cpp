@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "git/process.h"
+#include "core/process.h"
 
 namespace quarn::test {
 namespace {

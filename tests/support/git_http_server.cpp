@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "git/process.h"
+#include "core/process.h"
 
 namespace quarn::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "git/process.h"
+#include "core/process.h"
 
 namespace quarn::test {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "main/json.h"
+#include "core/json.h"
 
 namespace quarn::test {
 

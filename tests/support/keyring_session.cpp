@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "git/process.h"
+#include "core/process.h"
 #include "support/git_fixture.h"
 
 namespace quarn::test {

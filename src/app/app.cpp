@@ -1,0 +1,55 @@
+#include "app/app.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <expected>
+#include <memory>
+
+#include "app/app_state.h"
+#include "core/logger.h"
+#include "core/signal_cleanup.h"
+#include "desktop/startup.h"
+
+namespace quarn {
+
+int run_app(int argc, char** argv, const StartupSteps& steps) {
+  // A write into a pipe whose reader has gone must come back as an error the
+  // writer reports, not end the process.
+  ::signal(SIGPIPE, SIG_IGN);
+  // A terminating signal still removes private temporary files and ends
+  // git's children.
+  install_signal_cleanup();
+
+  if (install_console_logger()) log_info("quarn", "console logging initialised");
+
+  if (steps.start_telemetry) steps.start_telemetry();
+
+  if (steps.git_editor_mode) {
+    auto outcome = steps.git_editor_mode(argc, argv);
+    if (!outcome) {
+      std::string line = outcome.error() + "\n";
+      (void)::write(STDERR_FILENO, line.data(), line.size());
+      return 1;
+    }
+    if (*outcome == EditorModeOutcome::handled) return 0;
+  }
+
+  std::vector<std::string> arguments = command_line_arguments(argc, argv);
+  std::string cwd = current_directory_or_empty();
+  auto state = std::make_unique<AppState>();
+  if (auto clone = parse_startup_clone_args(arguments, cwd)) state->startup_clone.replace(*clone);
+  if (auto path = parse_startup_repository_args(arguments, cwd))
+    state->startup_repository.replace(*path);
+
+  if (!steps.run_shell) {
+    std::fputs(
+        "error while running wobry application: no desktop shell is built into this program\n",
+        stderr);
+    return 101;
+  }
+  return steps.run_shell(*state, argc, argv);
+}
+
+}  // namespace quarn

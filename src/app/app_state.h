@@ -1,0 +1,16 @@
+// The managed state objects: created once at start-up, shared by every
+// command that names them, each behind its own lock.
+#pragma once
+
+#include "desktop/startup.h"
+#include "git/runner/cancellation.h"
+
+namespace quarn {
+
+struct AppState {
+  StartupRepository startup_repository;
+  StartupClone startup_clone;
+  SearchCancellationState search_cancellation;
+};
+
+}  // namespace quarn

@@ -1,0 +1,129 @@
+// The command table: every command the interface can call, with its mode.
+// Inline commands do short work on the main thread; tasks run on the pool.
+#include "app/command_table.h"
+
+#include <array>
+
+#include "app/app_state.h"
+#include "core/dispatcher.h"
+#include "desktop/desktop_commands.h"
+#include "desktop/startup.h"
+#include "git/changes/commit.h"
+#include "git/changes/conflicts.h"
+#include "git/changes/merge.h"
+#include "git/changes/patch.h"
+#include "git/changes/revert.h"
+#include "git/changes/staging.h"
+#include "git/changes/status.h"
+#include "git/history/bisect.h"
+#include "git/history/blame.h"
+#include "git/history/code_search.h"
+#include "git/history/compare.h"
+#include "git/history/file_history.h"
+#include "git/history/history.h"
+#include "git/history/notes.h"
+#include "git/history/reflog.h"
+#include "git/refs/branches.h"
+#include "git/refs/stashes.h"
+#include "git/refs/tags.h"
+#include "git/repository/bundle.h"
+#include "git/repository/clone.h"
+#include "git/repository/files.h"
+#include "git/repository/ignore.h"
+#include "git/runner/cancellation.h"
+#include "keyring/credentials.h"
+
+namespace quarn {
+namespace {
+
+constexpr auto inline_call = CommandMode::inline_call;
+constexpr auto task = CommandMode::task;
+
+// Features never see the application's state: each command that keeps state
+// between calls gets only its own part of it here.
+CommandResult take_startup_repository(CommandContext& call) {
+  return take_startup_repository_command(call, call.state.startup_repository);
+}
+CommandResult take_startup_clone(CommandContext& call) {
+  return take_startup_clone_command(call, call.state.startup_clone);
+}
+CommandResult cancel_file_history(CommandContext& call) {
+  return cancel_file_history_command(call, call.state.search_cancellation);
+}
+CommandResult cancel_code_search(CommandContext& call) {
+  return cancel_code_search_command(call, call.state.search_cancellation);
+}
+CommandResult list_file_history(CommandContext& call) {
+  return list_file_history_command(call, call.state.search_cancellation);
+}
+CommandResult search_code_introductions(CommandContext& call) {
+  return search_code_introductions_command(call, call.state.search_cancellation);
+}
+
+constexpr std::array commands{
+    CommandEntry{"close_splashscreen", inline_call, close_splashscreen_command},
+    CommandEntry{"open_in_browser", inline_call, open_in_browser_command},
+    CommandEntry{"set_sync_badge", inline_call, set_sync_badge_command},
+    CommandEntry{"take_startup_repository", inline_call, take_startup_repository},
+    CommandEntry{"take_startup_clone", inline_call, take_startup_clone},
+    CommandEntry{"cancel_file_history", inline_call, cancel_file_history},
+    CommandEntry{"cancel_code_search", inline_call, cancel_code_search},
+    CommandEntry{"get_status", task, get_status_command},
+    CommandEntry{"commit", task, commit_command},
+    CommandEntry{"amend_commit", task, amend_commit_command},
+    CommandEntry{"undo_last_commit", task, undo_last_commit_command},
+    CommandEntry{"last_commit_message", task, last_commit_message_command},
+    CommandEntry{"open_repository_bundle", task, open_repository_bundle_command},
+    CommandEntry{"open_repository", task, open_repository_command},
+    CommandEntry{"init_repository", task, init_repository_command},
+    CommandEntry{"clone_repository", task, clone_repository_command},
+    CommandEntry{"list_repository_files", task, list_repository_files_command},
+    CommandEntry{"add_to_gitignore", task, add_to_gitignore_command},
+    CommandEntry{"list_branches", task, list_branches_command},
+    CommandEntry{"list_tags", task, list_tags_command},
+    CommandEntry{"list_stashes", task, list_stashes_command},
+    CommandEntry{"list_commits", task, list_commits_command},
+    CommandEntry{"get_file_blame", task, get_file_blame_command},
+    CommandEntry{"list_reflog", task, list_reflog_command},
+    CommandEntry{"read_conflict", task, read_conflict_command},
+    CommandEntry{"resolve_conflict", task, resolve_conflict_command},
+    CommandEntry{"resolve_conflict_side", task, resolve_conflict_side_command},
+    CommandEntry{"merge_branch", task, merge_branch_command},
+    CommandEntry{"merge_continue", task, merge_continue_command},
+    CommandEntry{"merge_abort", task, merge_abort_command},
+    CommandEntry{"revert_commit", task, revert_commit_command},
+    CommandEntry{"restore_to_commit", task, restore_to_commit_command},
+    CommandEntry{"restore_file_from_commit", task, restore_file_from_commit_command},
+    CommandEntry{"restore_reflog_entry", task, restore_reflog_entry_command},
+    CommandEntry{"compare_commits", task, compare_commits_command},
+    CommandEntry{"compare_file_to_head", task, compare_file_to_head_command},
+    CommandEntry{"compare_file_to_parent", task, compare_file_to_parent_command},
+    CommandEntry{"diff_file_against_working_tree", task, diff_file_against_working_tree_command},
+    CommandEntry{"list_file_history", task, list_file_history},
+    CommandEntry{"search_code_introductions", task, search_code_introductions},
+    CommandEntry{"get_commit_note", task, get_commit_note_command},
+    CommandEntry{"set_commit_note", task, set_commit_note_command},
+    CommandEntry{"delete_commit_note", task, delete_commit_note_command},
+    CommandEntry{"fetch_commit_notes", task, fetch_commit_notes_command},
+    CommandEntry{"push_commit_notes", task, push_commit_notes_command},
+    CommandEntry{"get_bisect_state", task, get_bisect_state_command},
+    CommandEntry{"start_bisect", task, start_bisect_command},
+    CommandEntry{"mark_bisect", task, mark_bisect_command},
+    CommandEntry{"reset_bisect", task, reset_bisect_command},
+    CommandEntry{"cred_load", task, cred_load_command},
+    CommandEntry{"cred_save", task, cred_save_command},
+    CommandEntry{"cred_delete", task, cred_delete_command},
+    CommandEntry{"stage_files", task, stage_files_command},
+    CommandEntry{"unstage_files", task, unstage_files_command},
+    CommandEntry{"restore_files", task, restore_files_command},
+    CommandEntry{"untrack_paths", task, untrack_paths_command},
+    CommandEntry{"get_file_patch", task, get_file_patch_command},
+    CommandEntry{"get_file_restore_patch", task, get_file_restore_patch_command},
+    CommandEntry{"apply_file_patch", task, apply_file_patch_command},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() { return commands; }
+
+}  // namespace quarn

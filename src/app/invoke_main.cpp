@@ -1,0 +1,86 @@
+// quarn-invoke COMMAND [JSON-ARGS]: runs one command through the program's
+// dispatcher without a desktop, for tests, benchmarks and scripts. Prints the
+// result JSON on stdout (exit 0) or the error message on stderr (exit 1);
+// events go to stderr as one JSON line each.
+#include <signal.h>
+
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <mutex>
+
+#include "app/app_state.h"
+#include "app/command_table.h"
+#include "core/dispatcher.h"
+#include "core/json_read.h"
+#include "core/logger.h"
+#include "core/shell_handle.h"
+#include "core/signal_cleanup.h"
+#include "core/worker_pool.h"
+
+namespace {
+
+class HeadlessShell final : public quarn::ShellHandle {
+ public:
+  std::optional<std::string> desktop_unavailable() const override {
+    return "This command needs the desktop window; quarn-invoke runs without one.";
+  }
+  bool has_window(std::string_view) override { return false; }
+  std::expected<void, std::string> window_request(std::string_view,
+                                                  quarn::WindowOperation) override {
+    return std::unexpected(*desktop_unavailable());
+  }
+  std::expected<void, std::string> set_badge_count(std::optional<std::uint64_t>) override {
+    return std::unexpected(*desktop_unavailable());
+  }
+  void emit_event(std::string_view name, const quarn::Json& payload) override {
+    std::string line = quarn::write_json(quarn::Json{{"event", name}, {"payload", payload}}) + "\n";
+    std::lock_guard lock(mutex_);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
+  quarn::install_signal_cleanup();
+  quarn::install_console_logger();
+  if (argc < 2 || argc > 3) {
+    std::fputs("usage: quarn-invoke COMMAND [JSON-ARGS]\n", stderr);
+    return 2;
+  }
+  quarn::Json args = quarn::Json::object();
+  if (argc == 3) {
+    auto parsed = quarn::parse_json_text(argv[2]);
+    if (!parsed) {
+      std::fprintf(stderr, "The arguments are not valid JSON: %s\n", parsed.error().c_str());
+      return 2;
+    }
+    args = std::move(*parsed);
+  }
+
+  quarn::AppState state;
+  HeadlessShell shell;
+  quarn::WorkerPool pool;
+  quarn::Dispatcher dispatcher(state, shell, pool, quarn::command_table());
+  std::promise<quarn::Answer> answered;
+  auto answer = answered.get_future();
+  quarn::Call call{argv[1], std::move(args), false,
+                   [&answered](quarn::Answer result) { answered.set_value(std::move(result)); }};
+  if (!dispatcher.handle_ipc_invoke(std::move(call))) {
+    std::cerr << quarn::command_not_found_message(argv[1]) << '\n';
+    return 1;
+  }
+  quarn::Answer result = answer.get();
+  pool.wait_idle();
+  if (!result) {
+    std::cerr << result.error() << '\n';
+    return 1;
+  }
+  std::cout << *result << '\n';
+  return 0;
+}

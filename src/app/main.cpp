@@ -1,0 +1,15 @@
+// The program's entry.
+#include "app/app.h"
+#include "app/app_state.h"
+#include "app/command_table.h"
+#include "shell/desktop_shell.h"
+
+int main(int argc, char** argv) {
+  quarn::StartupSteps steps;
+  steps.run_shell = [](quarn::AppState& state, int shell_argc, char** shell_argv) {
+    return quarn::run_desktop_shell(
+        {state, quarn::command_table(), state.startup_repository, state.startup_clone}, shell_argc,
+        shell_argv);
+  };
+  return quarn::run_app(argc, argv, steps);
+}

@@ -1,0 +1,35 @@
+// Merging a branch into the current one and seeing the merge through: start
+// it with one of four strategies, conclude it once its conflicts are
+// resolved, or give it up. A merge that stops on conflicts is a success that
+// answers the status listing them.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/command.h"
+#include "git/changes/status.h"
+
+namespace quarn {
+
+// The option a strategy adds to `git merge --no-edit` (none for the
+// default), or "Unknown merge strategy.".
+std::expected<std::optional<std::string_view>, std::string> merge_strategy_option(
+    const std::optional<std::string>& strategy);
+
+// Whether the index holds unmerged entries; a failed query answers false.
+bool index_has_conflicts(const std::string& root);
+
+std::expected<RepoStatus, std::string> merge_branch(const std::string& path,
+                                                    const std::string& branch,
+                                                    const std::optional<std::string>& strategy);
+std::expected<RepoStatus, std::string> merge_continue(const std::string& path);
+std::expected<RepoStatus, std::string> merge_abort(const std::string& path);
+
+CommandResult merge_branch_command(CommandContext& call);
+CommandResult merge_continue_command(CommandContext& call);
+CommandResult merge_abort_command(CommandContext& call);
+
+}  // namespace quarn

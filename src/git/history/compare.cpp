@@ -1,0 +1,315 @@
+#include "git/history/compare.h"
+
+#include <unordered_map>
+#include <utility>
+
+#include "core/text.h"
+#include "git/repository/repo.h"
+#include "git/runner/cancellable.h"
+#include "git/runner/runner.h"
+
+namespace quarn {
+namespace {
+
+// Rename detection in every run so the three outputs pair up; a million lines
+// of context shows each changed text file whole.
+std::vector<std::string> name_status_arguments() {
+  return git_args(plain_output_config, "diff", plain_output_options, "--name-status", "-M", "-z");
+}
+std::vector<std::string> numstat_arguments() {
+  return git_args(plain_output_config, "diff", plain_output_options, "--numstat", "-M", "-z");
+}
+std::vector<std::string> patch_arguments() {
+  return git_args(plain_output_config, "diff", plain_output_options, "-M", "--unified=1000000");
+}
+
+constexpr std::size_t binary_probe_length = 8000;
+constexpr std::string_view empty_path_message = "File list contains an empty path.";
+
+// The old side and, unless it is the working tree, the new side.
+struct DiffSides {
+  std::string from_hash;
+  std::string from_short;
+  std::string to_hash;
+  std::string to_short;
+  bool to_working_tree = false;
+};
+
+std::vector<std::string_view> split_nul_tokens(std::string_view bytes) {
+  std::vector<std::string_view> tokens;
+  std::size_t start = 0;
+  while (start <= bytes.size()) {
+    std::size_t end = bytes.find('\0', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    if (end > start) tokens.push_back(bytes.substr(start, end - start));
+    start = end + 1;
+  }
+  return tokens;
+}
+
+// Runs the three diffs, limited to `paths` when given, and joins them.
+std::expected<CommitComparison, std::string> run_comparison(
+    const std::string& root, const DiffSides& sides,
+    const std::optional<std::vector<std::string>>& paths) {
+  auto run = [&](std::vector<std::string> arguments) -> std::expected<std::string, std::string> {
+    arguments.push_back(sides.from_hash);
+    if (!sides.to_working_tree) {
+      // Two commits: only committed content is read.
+      arguments.push_back(sides.to_hash);
+      arguments.insert(arguments.begin(), without_fsmonitor.begin(), without_fsmonitor.end());
+    }
+    if (paths) return run_git_in_path_batches(root, arguments, *paths);
+    return run_git(root, arguments);
+  };
+  QUARN_TRY(std::string name_status, run(name_status_arguments()));
+  QUARN_TRY(std::string numstat, run(numstat_arguments()));
+  QUARN_TRY(std::string patch, run(patch_arguments()));
+  QUARN_TRY(std::vector<FileStat> files, collect_file_stats(name_status, numstat));
+  return CommitComparison{sides.from_hash, sides.from_short, sides.to_hash,
+                          sides.to_short,  std::move(files), to_valid_utf8(patch)};
+}
+
+std::expected<std::string, std::string> resolved_root_checking_file(const std::string& path,
+                                                                    const std::string& file) {
+  QUARN_TRY(std::string root, resolve_repo_root(path));
+  if (file.empty()) return std::unexpected(std::string(empty_path_message));
+  return root;
+}
+
+}  // namespace
+
+Json file_stat_json(const FileStat& stat) {
+  Json json = Json::object();
+  json["path"] = stat.path;
+  json["old_path"] = stat.old_path ? Json(*stat.old_path) : Json(nullptr);
+  json["status"] = file_status_text(stat.status);
+  json["additions"] = stat.additions;
+  json["deletions"] = stat.deletions;
+  return json;
+}
+
+Json commit_comparison_json(const CommitComparison& comparison) {
+  Json files = Json::array();
+  for (const FileStat& stat : comparison.files) files.push_back(file_stat_json(stat));
+  Json json = Json::object();
+  json["from_hash"] = comparison.from_hash;
+  json["from_short"] = comparison.from_short;
+  json["to_hash"] = comparison.to_hash;
+  json["to_short"] = comparison.to_short;
+  json["files"] = std::move(files);
+  json["patch"] = comparison.patch;
+  return json;
+}
+
+std::uint32_t parse_count(std::string_view text) {
+  std::string_view digits = trim(text);
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  if (digits.empty()) return 0;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > 0xFFFFFFFFu) return 0;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+std::vector<NumstatRecord> parse_numstat_z(std::string_view output) {
+  std::vector<std::string> tokens;
+  for (std::string_view token : split_nul_tokens(output)) tokens.push_back(to_valid_utf8(token));
+  std::vector<NumstatRecord> records;
+  std::size_t at = 0;
+  while (at < tokens.size()) {
+    std::string_view token = tokens[at];
+    std::size_t first_tab = token.find('\t');
+    std::string_view added = token.substr(0, first_tab);
+    std::string_view rest =
+        first_tab == std::string_view::npos ? std::string_view{} : token.substr(first_tab + 1);
+    std::size_t second_tab =
+        first_tab == std::string_view::npos ? std::string_view::npos : rest.find('\t');
+    std::string_view deleted = rest.substr(0, second_tab);
+    std::string_view path =
+        second_tab == std::string_view::npos ? std::string_view{} : rest.substr(second_tab + 1);
+    NumstatRecord record{{}, parse_count(added), parse_count(deleted)};
+    if (!path.empty()) {
+      record.path = std::string(path);
+      records.push_back(std::move(record));
+      at += 1;
+      continue;
+    }
+    // A rename: the counts, then the old path and the new path as tokens.
+    if (at + 2 >= tokens.size()) break;
+    record.path = tokens[at + 2];
+    records.push_back(std::move(record));
+    at += 3;
+  }
+  return records;
+}
+
+std::expected<std::vector<FileStat>, std::string> collect_file_stats(
+    std::string_view name_status_output, std::string_view numstat_output) {
+  QUARN_TRY(std::vector<ChangedFile> changed, parse_name_status(name_status_output));
+  std::vector<NumstatRecord> counts = parse_numstat_z(numstat_output);
+  // The first record of a path wins; a map keeps large comparisons linear.
+  std::unordered_map<std::string_view, const NumstatRecord*> first_record;
+  first_record.reserve(counts.size());
+  for (const NumstatRecord& record : counts) first_record.emplace(record.path, &record);
+  std::vector<FileStat> stats;
+  stats.reserve(changed.size());
+  for (ChangedFile& file : changed) {
+    FileStat stat{std::move(file.path), std::move(file.old_path), file.status, 0, 0};
+    if (auto found = first_record.find(stat.path); found != first_record.end()) {
+      stat.additions = found->second->additions;
+      stat.deletions = found->second->deletions;
+    }
+    stats.push_back(std::move(stat));
+  }
+  return stats;
+}
+
+std::string normalize_line_endings(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\r') {
+      out += text[at];
+      continue;
+    }
+    out += '\n';
+    if (at + 1 < text.size() && text[at + 1] == '\n') ++at;
+  }
+  return out;
+}
+
+std::string short_label(std::string_view id) {
+  std::size_t at = 0;
+  for (int characters = 0; characters < 7 && at < id.size(); ++characters) {
+    ++at;
+    while (at < id.size() && (static_cast<unsigned char>(id[at]) & 0xC0) == 0x80) ++at;
+  }
+  return std::string(id.substr(0, at));
+}
+
+std::expected<std::optional<std::string>, std::string> read_text_at_revision(
+    std::string_view root, std::string_view revision, std::string_view path) {
+  std::string object = std::string(revision) + ":" + std::string(path);
+  QUARN_TRY(GitProcessOutput output,
+            run_git_output(root, git_args(without_fsmonitor, plain_output_config, "show",
+                                          plain_output_options, "--end-of-options", object)));
+  if (!output.success()) return std::optional<std::string>{};
+  std::string_view probe = std::string_view(output.stdout_bytes).substr(0, binary_probe_length);
+  if (probe.find('\0') != std::string_view::npos) return std::optional<std::string>{};
+  return std::optional<std::string>{normalize_line_endings(to_valid_utf8(output.stdout_bytes))};
+}
+
+std::expected<std::vector<std::string>, std::string> read_commit_parents(std::string_view root,
+                                                                         std::string_view commit) {
+  QUARN_TRY(std::string output, run_git(root, git_args(without_fsmonitor, "rev-list", "--parents",
+                                                       "-n", "1", "--end-of-options", commit)));
+  std::string text = to_valid_utf8(output);
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t start = text.find_first_not_of(" \t\n\r\f\v", at);
+    if (start == std::string::npos) break;
+    std::size_t end = text.find_first_of(" \t\n\r\f\v", start);
+    if (end == std::string::npos) end = text.size();
+    words.push_back(text.substr(start, end - start));
+    at = end;
+  }
+  if (!words.empty()) words.erase(words.begin());
+  return words;
+}
+
+std::expected<std::string, std::string> empty_tree_id(std::string_view root) {
+  QUARN_TRY(std::string output,
+            run_git_with_input(root, {"hash-object", "-t", "tree", "--stdin"}, ""));
+  std::string id(trim(to_valid_utf8(output)));
+  if (id.empty()) return std::unexpected(std::string("Git could not name the empty tree."));
+  return id;
+}
+
+std::expected<CommitComparison, std::string> compare_commits(const std::string& path,
+                                                             const std::string& from,
+                                                             const std::string& to) {
+  QUARN_TRY(std::string root, resolve_repo_root(path));
+  QUARN_TRY(std::string from_hash, resolve_commit(root, from));
+  QUARN_TRY(std::string to_hash, resolve_commit(root, to));
+  DiffSides sides{from_hash, short_label(from_hash), to_hash, short_label(to_hash)};
+  return run_comparison(root, sides, std::nullopt);
+}
+
+std::expected<CommitComparison, std::string> compare_file_to_head(const std::string& path,
+                                                                  const std::string& commit,
+                                                                  const std::string& file) {
+  QUARN_TRY(std::string root, resolved_root_checking_file(path, file));
+  QUARN_TRY(std::string from_hash, resolve_commit(root, commit));
+  QUARN_TRY(std::string head_hash, resolve_commit(root, "HEAD"));
+  DiffSides sides{from_hash, short_label(from_hash), head_hash, "HEAD"};
+  return run_comparison(root, sides, std::vector<std::string>{file});
+}
+
+std::expected<CommitComparison, std::string> compare_file_to_parent(
+    const std::string& path, const std::string& commit, const std::string& file,
+    const std::optional<std::string>& old_file) {
+  // Both paths let git pair a rename inside the limited diff.
+  std::vector<std::string> paths;
+  if (old_file && !trim(*old_file).empty() && *old_file != file) paths.push_back(*old_file);
+  paths.push_back(file);
+  QUARN_TRY(std::string root, resolved_root_checking_file(path, file));
+  QUARN_TRY(std::string to_hash, resolve_commit(root, commit));
+  QUARN_TRY(std::vector<std::string> parents, read_commit_parents(root, to_hash));
+  DiffSides sides{{}, {}, to_hash, short_label(to_hash)};
+  if (parents.empty()) {
+    // Asked of git so that SHA-256 repositories get their own empty tree.
+    QUARN_TRY(sides.from_hash, empty_tree_id(root));
+    sides.from_short = "empty tree";
+  } else {
+    sides.from_hash = parents.front();
+    sides.from_short = short_label(sides.from_hash);
+  }
+  return run_comparison(root, sides, paths);
+}
+
+std::expected<CommitComparison, std::string> diff_file_against_working_tree(
+    const std::string& path, const std::string& commit, const std::string& file) {
+  QUARN_TRY(std::string root, resolved_root_checking_file(path, file));
+  QUARN_TRY(std::string from_hash, resolve_commit(root, commit));
+  DiffSides sides{from_hash, short_label(from_hash), "", "working tree", true};
+  return run_comparison(root, sides, std::vector<std::string>{file});
+}
+
+CommandResult compare_commits_command(CommandContext& call) {
+  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
+  QUARN_TRY(auto from, read_arg<std::string>(call, "from"));
+  QUARN_TRY(auto to, read_arg<std::string>(call, "to"));
+  QUARN_TRY(auto comparison, compare_commits(path, from, to));
+  return commit_comparison_json(comparison);
+}
+
+CommandResult compare_file_to_head_command(CommandContext& call) {
+  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
+  QUARN_TRY(auto commit, read_arg<std::string>(call, "commit"));
+  QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
+  QUARN_TRY(auto comparison, compare_file_to_head(path, commit, file));
+  return commit_comparison_json(comparison);
+}
+
+CommandResult compare_file_to_parent_command(CommandContext& call) {
+  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
+  QUARN_TRY(auto commit, read_arg<std::string>(call, "commit"));
+  QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
+  QUARN_TRY(auto old_file, read_arg<std::optional<std::string>>(call, "oldFile"));
+  QUARN_TRY(auto comparison, compare_file_to_parent(path, commit, file, old_file));
+  return commit_comparison_json(comparison);
+}
+
+CommandResult diff_file_against_working_tree_command(CommandContext& call) {
+  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
+  QUARN_TRY(auto commit, read_arg<std::string>(call, "commit"));
+  QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
+  QUARN_TRY(auto comparison, diff_file_against_working_tree(path, commit, file));
+  return commit_comparison_json(comparison);
+}
+
+}  // namespace quarn

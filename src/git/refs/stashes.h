@@ -1,0 +1,40 @@
+// The stash list: every stash entry from one `stash list` run, with its
+// selector, number, commit, the branch it was made on, its message and age.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/command.h"
+#include "core/json.h"
+
+namespace quarn {
+
+struct GitStash {
+  std::string selector;
+  std::uint32_t index = 0;
+  std::string hash;
+  std::optional<std::string> branch;
+  std::string message;
+  std::string date;
+  bool operator==(const GitStash&) const = default;
+};
+
+Json git_stash_json(const GitStash& stash);
+Json git_stashes_json(const std::vector<GitStash>& stashes);
+
+// N of "stash@{N}" (an optional "+", decimal digits, at most u32).
+std::optional<std::uint32_t> parse_stash_selector(std::string_view selector);
+
+// Lines of "%gd NUL %H NUL %cr NUL %gs".
+std::vector<GitStash> parse_stash_list(std::string_view output);
+
+std::expected<std::vector<GitStash>, std::string> list_stashes(std::string_view root);
+
+CommandResult list_stashes_command(CommandContext& call);
+
+}  // namespace quarn

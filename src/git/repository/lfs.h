@@ -1,0 +1,80 @@
+// Large-file support as far as opening and cloning need it: the probe for a
+// usable git-lfs, the listing of a repository's large files, the patterns of
+// its attribute files, activating git-lfs in a repository (keeping
+// .gitattributes from being ignored) and downloading the large-file objects
+// when the repository uses them.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "core/json_read.h"
+
+namespace quarn {
+
+inline constexpr std::string_view lfs_unavailable_message =
+    "Git LFS is unavailable. Reinstall Quarn or install git-lfs and restart the app.";
+// The `version` line of a version-1 pointer file.
+inline constexpr std::string_view lfs_pointer_version = "https://git-lfs.github.com/spec/v1";
+
+struct GitLfsFile {
+  std::string name;
+  std::uint64_t size = 0;
+  bool checkout = false;
+  bool downloaded = false;
+  std::string oid_type;
+  std::string oid;
+  std::string version;
+  bool operator==(const GitLfsFile&) const = default;
+};
+
+struct GitLfsPattern {
+  std::string pattern;
+  std::string source;
+  bool lockable = false;
+  bool tracked = true;
+  bool operator==(const GitLfsPattern&) const = default;
+};
+
+Json git_lfs_file_json(const GitLfsFile& file);
+Json git_lfs_pattern_json(const GitLfsPattern& pattern);
+
+// The version line of the git-lfs git would use; nothing when unavailable.
+std::optional<std::string> git_lfs_version();
+
+// Files of `lfs ls-files --json` output, or the reader's description.
+std::expected<std::vector<GitLfsFile>, std::string> read_lfs_files_json(std::string_view text);
+// Lines "<oid> <*|-> <path>" of the plain `lfs ls-files --long` output.
+std::vector<GitLfsFile> parse_lfs_plain_listing(std::string_view output);
+std::expected<std::vector<GitLfsFile>, std::string> list_lfs_files(const std::string& root);
+
+// Appends a pattern for every "filter=lfs" line of one attribute file.
+void parse_lfs_attributes(std::string_view text, std::string_view source,
+                          std::vector<GitLfsPattern>& patterns);
+void read_attributes_file(const std::string& root, std::string_view relative,
+                          std::vector<GitLfsPattern>& patterns);
+// Patterns of the root's, the working tree's and the git directory's
+// attribute files, sorted by source then pattern; never fails.
+std::vector<GitLfsPattern> collect_lfs_attribute_patterns(const std::string& root);
+
+std::expected<bool, std::string> is_gitattributes_ignored(const std::string& root);
+std::expected<void, std::string> ensure_gitattributes_not_ignored(const std::string& root);
+std::expected<void, std::string> activate_lfs_in_repository(const std::string& root);
+
+std::expected<void, std::string> run_lfs_pull(const std::string& root,
+                                              const std::optional<std::string>& remote,
+                                              const std::optional<std::string>& username,
+                                              const std::optional<std::string>& password);
+// Downloads the large-file objects when the repository uses large files;
+// with `install`, activates git-lfs in the repository first.
+std::expected<void, std::string> pull_lfs_objects_if_used(
+    const std::string& root, const std::optional<std::string>& remote,
+    const std::optional<std::string>& username, const std::optional<std::string>& password,
+    bool install);
+
+}  // namespace quarn

@@ -1,0 +1,199 @@
+#include "git/runner/cancellable.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "core/signal_cleanup.h"
+
+namespace quarn {
+namespace {
+
+constexpr auto poll_interval = std::chrono::milliseconds(60);
+// A stale file of an earlier process with the same id takes its name; the
+// next number is tried instead of ever opening someone else's file.
+constexpr int name_attempts = 16;
+
+// An output file of one run: created exclusively, private to the user, and
+// removed when the run is over, however it ends.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile() { remove(); }
+
+  void remove() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+    cleanup_.release();
+    fd_ = -1;
+    path_.clear();
+  }
+
+  std::expected<void, SystemError> create(std::string path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return std::unexpected(SystemError{errno});
+    fd_ = fd;
+    path_ = std::move(path);
+    cleanup_ = register_private_file(path_);
+    return {};
+  }
+  int fd() const { return fd_; }
+
+  std::expected<std::string, SystemError> read_all() const {
+    std::string content;
+    char buffer[65536];
+    off_t offset = 0;
+    while (true) {
+      ssize_t count = ::pread(fd_, buffer, sizeof buffer, offset);
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(SystemError{errno});
+      }
+      if (count == 0) return content;
+      content.append(buffer, static_cast<std::size_t>(count));
+      offset += count;
+    }
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  SignalCleanupEntry cleanup_;
+};
+
+std::string output_file_name(std::uint64_t number, std::string_view extension) {
+  return temp_directory() + "/pelvark_search_" + std::to_string(::getpid()) + "_" +
+         std::to_string(number) + "." + std::string(extension);
+}
+
+struct OutputFiles {
+  OutputFile output;
+  OutputFile errors;
+};
+
+std::expected<void, std::string> create_output_files(OutputFiles& files) {
+  for (int attempt = 0;; ++attempt) {
+    std::uint64_t number = next_temp_file_number();
+    auto created = files.output.create(output_file_name(number, "out"));
+    if (!created) {
+      if (created.error().code == EEXIST && attempt + 1 < name_attempts) continue;
+      return std::unexpected("Could not create Git output file: " + created.error().text());
+    }
+    created = files.errors.create(output_file_name(number, "err"));
+    if (!created) {
+      files.output.remove();
+      if (created.error().code == EEXIST && attempt + 1 < name_attempts) continue;
+      return std::unexpected("Could not create Git error file: " + created.error().text());
+    }
+    return {};
+  }
+}
+
+}  // namespace
+
+std::string git_poll_error(const SystemError& error) {
+  return "Could not check Git process: " + error.text();
+}
+
+std::string git_output_read_error(const SystemError& error) {
+  return "Could not read Git output: " + error.text();
+}
+
+std::string git_error_output_read_error(const SystemError& error) {
+  return "Could not read Git error output: " + error.text();
+}
+
+std::string git_worker_stopped_message(std::string_view name) {
+  return "The " + std::string(name) + " Git worker stopped unexpectedly.";
+}
+
+std::expected<std::string, std::string> run_git_cancellable(std::string_view root,
+                                                            const std::vector<std::string>& args,
+                                                            const std::optional<CancelToken>& token,
+                                                            std::string_view context) {
+  if (auto open = ensure_not_cancelled(token); !open) return std::unexpected(open.error());
+  OutputFiles files;
+  if (auto created = create_output_files(files); !created) return std::unexpected(created.error());
+
+  ProcessSpec spec = git_command();
+  spec.arg("-C").arg(std::string(root));
+  spec.args.insert(spec.args.end(), args.begin(), args.end());
+  // Not the program's own standard input: a program git starts (the
+  // file-system monitor, a hook) inherits it and could wait on it forever.
+  spec.stdin_mode = StdinMode::null;
+  spec.stdout_mode = OutputMode::file;
+  spec.stdout_fd = files.output.fd();
+  spec.stderr_mode = OutputMode::file;
+  spec.stderr_fd = files.errors.fd();
+  auto child = ChildProcess::spawn(spec);
+  if (!child) return std::unexpected(git_spawn_error(child.error()));
+
+  ExitStatus status;
+  while (true) {
+    if (auto open = ensure_not_cancelled(token); !open) {
+      child->kill();
+      (void)child->wait();
+      return std::unexpected(open.error());
+    }
+    auto ended = child->wait_for(poll_interval);
+    if (!ended) return std::unexpected(git_poll_error(ended.error()));
+    if (ended->has_value()) {
+      status = **ended;
+      break;
+    }
+  }
+
+  auto stdout_bytes = files.output.read_all();
+  if (!stdout_bytes) return std::unexpected(git_output_read_error(stdout_bytes.error()));
+  auto stderr_bytes = files.errors.read_all();
+  if (!stderr_bytes) return std::unexpected(git_error_output_read_error(stderr_bytes.error()));
+  GitProcessOutput output{std::move(*stdout_bytes), std::move(*stderr_bytes), status};
+  if (!output.success()) return std::unexpected(git_failure_message(context, output));
+  return std::move(output.stdout_bytes);
+}
+
+std::vector<std::span<const std::string>> split_path_batches(
+    const std::vector<std::string>& paths) {
+  std::vector<std::span<const std::string>> batches;
+  std::size_t start = 0;
+  while (start < paths.size()) {
+    std::size_t end = start + 1;
+    std::size_t counted = paths[start].size() + 1;
+    while (end < paths.size() && counted + paths[end].size() + 1 <= path_batch_limit) {
+      counted += paths[end].size() + 1;
+      ++end;
+    }
+    batches.emplace_back(paths.data() + start, end - start);
+    start = end;
+  }
+  return batches;
+}
+
+std::expected<std::string, std::string> run_git_in_path_batches(
+    std::string_view root, const std::vector<std::string>& base,
+    const std::vector<std::string>& paths) {
+  // Paths from the interface name files, never patterns: "[draft].md" must
+  // not also match "d.md".
+  std::vector<std::string> fixed;
+  fixed.reserve(base.size() + 2);
+  fixed.emplace_back(literal_pathspecs);
+  fixed.insert(fixed.end(), base.begin(), base.end());
+  if (paths.empty()) return run_git(root, fixed);
+  fixed.emplace_back("--");
+
+  std::string joined;
+  for (auto batch : split_path_batches(paths)) {
+    std::vector<std::string> args = fixed;
+    args.insert(args.end(), batch.begin(), batch.end());
+    auto output = run_git(root, args);
+    if (!output) return std::unexpected(std::move(output.error()));
+    joined += *output;
+  }
+  return joined;
+}
+
+}  // namespace quarn

@@ -1,0 +1,138 @@
+#include "git/runner/runner.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/text.h"
+#include "git/runner/auth.h"
+
+namespace quarn {
+namespace {
+
+std::string decoded_trimmed(std::string_view bytes) {
+  return std::string(trim(to_valid_utf8(bytes)));
+}
+
+// Git may quote a remote URL with its credentials; messages never carry them.
+std::string detail_with_fallback(const GitProcessOutput& output, std::string_view fallback) {
+  std::string detail = decoded_trimmed(output.stderr_bytes);
+  if (!detail.empty()) return mask_url_credentials(detail);
+  detail = decoded_trimmed(output.stdout_bytes);
+  if (!detail.empty()) return mask_url_credentials(detail);
+  return std::string(fallback);
+}
+
+ProcessSpec git_run_spec(std::string_view root, const std::vector<std::string>& args) {
+  ProcessSpec spec = git_command();
+  spec.args.reserve(args.size() + 2);
+  spec.arg("-C").arg(std::string(root));
+  spec.args.insert(spec.args.end(), args.begin(), args.end());
+  return spec;
+}
+
+}  // namespace
+
+std::optional<std::string> git_lfs_beside_executable() {
+  std::error_code error;
+  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  std::filesystem::path directory = executable.parent_path();
+  if (directory.empty()) return std::nullopt;
+  std::string candidate = (directory / "git-lfs").string();
+  struct stat info {};
+  if (::stat(candidate.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return candidate;
+}
+
+ProcessSpec git_command() {
+  ProcessSpec spec;
+  spec.program = "git";
+  spec.set_env("LC_ALL", "C");
+  // No git child may ever wait on a terminal prompt: the program has no
+  // terminal the user could answer in.
+  spec.set_env("GIT_TERMINAL_PROMPT", "0");
+  auto lfs = git_lfs_beside_executable();
+  if (!lfs) return spec;
+  std::string directory = std::filesystem::path(*lfs).parent_path().string();
+  // A directory holding ":" cannot be expressed in PATH; keep the inherited one.
+  if (directory.find(':') != std::string::npos) return spec;
+  std::string search_path = directory;
+  if (const char* inherited = std::getenv("PATH"); inherited != nullptr) {
+    search_path += ':';
+    search_path += inherited;
+  }
+  spec.set_env("PATH", search_path);
+  return spec;
+}
+
+std::string temp_directory() {
+  const char* directory = std::getenv("TMPDIR");
+  if (directory == nullptr || *directory == '\0') return "/tmp";
+  return directory;
+}
+
+std::uint64_t next_temp_file_number() {
+  static std::atomic<std::uint64_t> counter{0};
+  return counter.fetch_add(1);
+}
+
+std::string git_spawn_error(const SystemError& error) {
+  return "Could not start Git. Is Git installed? " + error.text();
+}
+
+std::string note_not_utf8_error() { return "Commit note is not valid UTF-8 text."; }
+
+std::string git_failure_detail(const GitProcessOutput& output) {
+  return detail_with_fallback(output, "Unknown error");
+}
+
+std::string git_run_detail(const GitProcessOutput& output) {
+  return detail_with_fallback(output, "unknown error");
+}
+
+std::string git_failure_message(std::string_view context, const GitProcessOutput& output) {
+  std::string message(context);
+  message += ": ";
+  message += git_run_detail(output);
+  return message;
+}
+
+std::expected<GitProcessOutput, std::string> run_git_command(const ProcessSpec& spec,
+                                                             std::string_view input) {
+  ProcessSpec captured = spec;
+  captured.stdin_mode = input.empty() ? StdinMode::null : StdinMode::pipe;
+  captured.stdout_mode = OutputMode::capture;
+  captured.stderr_mode = OutputMode::capture;
+  auto output = run_process(captured, input);
+  if (!output) return std::unexpected(git_spawn_error(output.error().failure.error));
+  return GitProcessOutput{std::move(output->stdout_bytes), std::move(output->stderr_bytes),
+                          output->status};
+}
+
+std::expected<GitProcessOutput, std::string> run_git_output(std::string_view root,
+                                                            const std::vector<std::string>& args,
+                                                            std::string_view input) {
+  return run_git_command(git_run_spec(root, args), input);
+}
+
+std::expected<std::string, std::string> run_git_with_input(std::string_view root,
+                                                           const std::vector<std::string>& args,
+                                                           std::string_view input,
+                                                           std::string_view context) {
+  auto output = run_git_output(root, args, input);
+  if (!output) return std::unexpected(std::move(output.error()));
+  if (!output->success()) return std::unexpected(git_failure_message(context, *output));
+  return std::move(output->stdout_bytes);
+}
+
+std::expected<std::string, std::string> run_git(std::string_view root,
+                                                const std::vector<std::string>& args,
+                                                std::string_view context) {
+  return run_git_with_input(root, args, {}, context);
+}
+
+}  // namespace quarn

@@ -1,0 +1,327 @@
+// Checks that hold for every command of the table at once: what a caller
+// puts in the arguments, and what the repository's own configuration says,
+// must not change what a command touches or what it answers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/dispatcher.h"
+#include "support/command_harness.h"
+#include "support/conflict_fixture.h"
+#include "support/git_fixture.h"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CommandHarness;
+using test::TestRepo;
+
+// Every file below `root` with its content, links by their target.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string path = entry.path().string();
+    if (entry.is_symlink()) {
+      files[path] = "link:" + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      files[path] = test::read_file(path);
+    } else {
+      files[path] = "directory";
+    }
+  }
+  return files;
+}
+
+// A command and arguments it would accept, with the keys that name
+// something: each in turn gets a NUL byte and must be refused.
+struct NulCase {
+  const char* command;
+  const char* args;  // "REPO" and "PARENT" stand for the test's directories
+  std::vector<const char*> keys;
+};
+
+const std::vector<NulCase>& nul_cases() {
+  static const std::vector<NulCase> cases{
+      {"add_to_gitignore",
+       R"({"path":"REPO","target":"important.txt","kind":"file"})",
+       {"path", "target"}},
+      {"amend_commit", R"({"path":"REPO","message":"m"})", {"path", "message"}},
+      {"apply_file_patch",
+       R"({"path":"REPO","file":"important.txt","patch":"","action":"stage"})",
+       {"path", "file", "action"}},
+      {"cancel_code_search", R"({"searchId":"s"})", {"searchId"}},
+      {"cancel_file_history", R"({"requestId":"r"})", {"requestId"}},
+      {"clone_repository",
+       R"({"remoteUrl":"REPO","parentPath":"PARENT","directoryName":"copy","username":"u",
+           "password":"p","branch":"main","customFlags":"--quiet","shallowSince":"2020-01-01",
+           "sparsePaths":["important.txt"]})",
+       {"remoteUrl", "parentPath", "directoryName", "username", "password", "branch", "customFlags",
+        "shallowSince", "sparsePaths"}},
+      {"commit", R"({"path":"REPO","message":"m"})", {"path", "message"}},
+      {"compare_commits", R"({"path":"REPO","from":"HEAD","to":"theirs"})", {"path", "from", "to"}},
+      {"compare_file_to_head",
+       R"({"path":"REPO","commit":"HEAD","file":"important.txt"})",
+       {"path", "commit", "file"}},
+      {"compare_file_to_parent",
+       R"({"path":"REPO","commit":"HEAD","file":"important.txt","oldFile":"old.txt"})",
+       {"path", "commit", "file", "oldFile"}},
+      {"cred_delete", R"({"key":"k"})", {"key"}},
+      {"cred_load", R"({"key":"k"})", {"key"}},
+      {"cred_save",
+       R"({"key":"k","username":"u","password":"p","mode":"token"})",
+       {"key", "username", "password", "mode"}},
+      {"delete_commit_note", R"({"path":"REPO","commit":"HEAD"})", {"path", "commit"}},
+      {"diff_file_against_working_tree",
+       R"({"path":"REPO","commit":"HEAD","file":"important.txt"})",
+       {"path", "commit", "file"}},
+      {"fetch_commit_notes",
+       R"({"path":"REPO","remote":"origin","username":"u","password":"p"})",
+       {"path", "remote", "username", "password"}},
+      {"get_bisect_state", R"({"path":"REPO"})", {"path"}},
+      {"get_commit_note", R"({"path":"REPO","commit":"HEAD"})", {"path", "commit"}},
+      {"get_file_blame", R"({"path":"REPO","file":"important.txt"})", {"path", "file"}},
+      {"get_file_patch",
+       R"({"path":"REPO","file":"important.txt","staged":false})",
+       {"path", "file"}},
+      {"get_file_restore_patch",
+       R"({"path":"REPO","commit":"HEAD","file":"important.txt"})",
+       {"path", "commit", "file"}},
+      {"get_status", R"({"path":"REPO"})", {"path"}},
+      {"init_repository", R"({"path":"PARENT","initialBranch":"main"})", {"path", "initialBranch"}},
+      {"last_commit_message", R"({"path":"REPO"})", {"path"}},
+      {"list_branches", R"({"path":"REPO"})", {"path"}},
+      {"list_commits", R"({"path":"REPO"})", {"path"}},
+      {"list_file_history",
+       R"({"path":"REPO","file":"important.txt","requestId":"r"})",
+       {"path", "file", "requestId"}},
+      {"list_reflog", R"({"path":"REPO"})", {"path"}},
+      {"list_repository_files", R"({"path":"REPO"})", {"path"}},
+      {"list_stashes", R"({"path":"REPO"})", {"path"}},
+      {"list_tags", R"({"path":"REPO"})", {"path"}},
+      {"mark_bisect", R"({"path":"REPO","verdict":"good"})", {"path", "verdict"}},
+      {"merge_abort", R"({"path":"REPO"})", {"path"}},
+      {"merge_branch",
+       R"({"path":"REPO","branch":"theirs","strategy":"ours"})",
+       {"path", "branch", "strategy"}},
+      {"merge_continue", R"({"path":"REPO"})", {"path"}},
+      {"open_in_browser", R"({"url":"https://example.invalid/"})", {"url"}},
+      {"open_repository", R"({"path":"REPO"})", {"path"}},
+      {"open_repository_bundle", R"({"path":"REPO"})", {"path"}},
+      {"push_commit_notes",
+       R"({"path":"REPO","remote":"origin","username":"u","password":"p"})",
+       {"path", "remote", "username", "password"}},
+      {"read_conflict", R"({"path":"REPO","file":"important.txt"})", {"path", "file"}},
+      {"reset_bisect", R"({"path":"REPO"})", {"path"}},
+      {"resolve_conflict",
+       R"({"path":"REPO","file":"important.txt","content":"lost\n"})",
+       {"path", "file"}},
+      {"resolve_conflict_side",
+       R"({"path":"REPO","file":"important.txt","side":"ours"})",
+       {"path", "file", "side"}},
+      {"restore_file_from_commit",
+       R"({"path":"REPO","commit":"HEAD","file":"important.txt"})",
+       {"path", "commit", "file"}},
+      {"restore_files",
+       R"({"path":"REPO","files":["important.txt"],"staged":false})",
+       {"path", "files"}},
+      {"restore_reflog_entry",
+       R"({"path":"REPO","commit":"HEAD","branch":"saved"})",
+       {"path", "commit", "branch"}},
+      {"restore_to_commit", R"({"path":"REPO","commit":"HEAD"})", {"path", "commit"}},
+      {"revert_commit", R"({"path":"REPO","commit":"HEAD"})", {"path", "commit"}},
+      {"search_code_introductions",
+       R"({"path":"REPO","query":"ours","searchId":"s"})",
+       {"path", "query", "searchId"}},
+      {"set_commit_note",
+       R"({"path":"REPO","commit":"HEAD","note":"n"})",
+       {"path", "commit", "note"}},
+      {"stage_files", R"({"path":"REPO","files":["important.txt"]})", {"path", "files"}},
+      {"start_bisect", R"({"path":"REPO","good":"HEAD~1","bad":"HEAD"})", {"path", "good", "bad"}},
+      {"undo_last_commit", R"({"path":"REPO"})", {"path"}},
+      {"unstage_files", R"({"path":"REPO","files":["important.txt"]})", {"path", "files"}},
+      {"untrack_paths", R"({"path":"REPO","targets":["important.txt"]})", {"path", "targets"}},
+  };
+  return cases;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(CommandTable, EveryCommandTakingANameHasANulCase) {
+  // Commands whose arguments hold no text at all.
+  const std::set<std::string> without_text{"close_splashscreen", "set_sync_badge",
+                                           "take_startup_repository", "take_startup_clone"};
+  std::set<std::string> covered;
+  for (const NulCase& c : nul_cases()) covered.insert(c.command);
+  for (const CommandEntry& entry : command_table()) {
+    const std::string name(entry.name);
+    EXPECT_TRUE(covered.contains(name) || without_text.contains(name)) << name;
+  }
+}
+
+// The case of the data loss: "important.txt\0x" named important.txt when the
+// file was written. A NUL byte in any name is refused before anything is
+// read, written or run: no git starts, no file changes.
+TEST(CommandTable, NulByteInAnyNameIsRefusedBeforeAnythingRuns) {
+  auto repo = test::make_merge_conflict("important.txt", {"base\n", "ours\n", "theirs\n"});
+  test::TempDir parent;
+  test::TempDir runs;
+  const std::string run_log = runs.join("runs.log");
+  const auto repo_before = snapshot(repo.path());
+  test::FakeGit git("echo \"$*\" >> '" + run_log + "'\nexit 1\n");
+  CommandHarness harness;
+  for (const NulCase& c : nul_cases()) {
+    std::string text = replace_all(c.args, "\"REPO\"", Json(repo.path()).dump());
+    text = replace_all(text, "\"PARENT\"", Json(parent.path()).dump());
+    const Json base = Json::parse(text);
+    for (const char* key : c.keys) {
+      SCOPED_TRACE(std::string(c.command) + " " + key);
+      Json args = base;
+      Json& value = args.at(key);
+      if (value.is_array()) {
+        value[0] = value[0].get<std::string>() + std::string("\0x", 2);
+      } else {
+        value = value.get<std::string>() + std::string("\0x", 2);
+      }
+      auto answer = harness.call(c.command, args);
+      ASSERT_FALSE(answer.has_value()) << *answer;
+      EXPECT_EQ(answer.error().rfind("invalid args `" + std::string(key) + "` for command `" +
+                                         c.command + "`: invalid value: string ",
+                                     0),
+                0u)
+          << answer.error();
+      EXPECT_TRUE(answer.error().ends_with("expected a string without NUL bytes"))
+          << answer.error();
+      EXPECT_FALSE(test::path_exists(run_log)) << test::read_file(run_log);
+    }
+  }
+  EXPECT_EQ(snapshot(repo.path()), repo_before);
+  EXPECT_TRUE(fs::is_empty(parent.path()));
+}
+
+// A repository with a history worth reading: a text file whose content has a
+// blank line, a file under a non-ASCII name, a branch and a tag with commas,
+// a note, a stash, a signed commit on top, and changes staged and not (to
+// one file only: blame dates uncommitted lines with the time of the run).
+// Dates are fixed so relative dates read the same on every run.
+TestRepo make_history_repo() {
+  test::ScopedEnv dates;
+  dates.set("GIT_AUTHOR_DATE", "2020-01-01T00:00:00Z")
+      .set("GIT_COMMITTER_DATE", "2020-01-01T00:00:00Z");
+  auto repo = test::make_repo();
+  const std::string& path = repo.path();
+  test::commit_file(path, "important.txt", "one\n\nkeep\n", "first");
+  test::commit_file(path, "\xc3\xa9/\xc3\xbc.txt", "alpha\n", "second");
+  test::commit_file(path, "important.txt", "one\n\nkeep\ntwo\n", "third");
+  test::commit_file(path, "\xc3\xa9/\xc3\xbc.txt", "alpha\nbeta\n", "fourth");
+  test::run_git_in(path, {"branch", "a,b"});
+  test::run_git_in(path, {"tag", "v1,v2"});
+  test::run_git_in(path, {"notes", "add", "-m", "a note", "HEAD~1"});
+  test::run_git_in(path, {"update-ref", "refs/heads/main", test::write_signed_commit(path)});
+  test::write_file(path, "important.txt", "one\n\nkeep\ntwo\nstashed\n");
+  test::run_git_in(path, {"stash", "push", "-m", "kept"});
+  test::write_file(path, "important.txt", "one\n\nkept\ntwo\nthree\n");
+  test::run_git_in(path, {"add", "important.txt"});
+  test::write_file(path, "important.txt", "one\n\nkept\ntwo\nthree\nfour\n");
+  return repo;
+}
+
+// The local configuration a hostile or merely unusual repository may carry:
+// everything here would change git's text if it were let through, and the
+// monitor program swallows whatever it finds on its standard input.
+void set_hostile_config(const std::string& repo, const test::TempDir& tools) {
+  test::write_file(tools.path(), "external", "#!/bin/sh\necho EXTERNAL\n");
+  test::write_file(tools.path(), "shout", "#!/bin/sh\ntr a-z A-Z < \"$1\"\n");
+  test::write_file(tools.path(), "monitor", "#!/bin/sh\ncat > /dev/null\nexit 1\n");
+  test::write_file(tools.path(), "pager", "#!/bin/sh\nsed s/^/PAGED/\n");
+  for (const char* tool : {"external", "shout", "monitor", "pager"})
+    fs::permissions(tools.join(tool), fs::perms::owner_all);
+  test::write_file(repo, ".git/info/attributes", "*.txt diff=shout\n");
+  const std::vector<std::pair<std::string, std::string>> settings{
+      {"color.ui", "always"},
+      {"diff.noprefix", "true"},
+      {"diff.mnemonicPrefix", "true"},
+      {"diff.suppressBlankEmpty", "true"},
+      {"diff.external", tools.join("external")},
+      {"diff.shout.textconv", tools.join("shout")},
+      {"log.showSignature", "true"},
+      {"core.pager", tools.join("pager")},
+      {"core.quotePath", "false"},
+      {"core.fsmonitor", tools.join("monitor")},
+  };
+  for (const auto& [key, value] : settings) test::run_git_in(repo, {"config", key, value});
+}
+
+struct ReadCase {
+  const char* command;
+  const char* args;  // "REPO" stands for the repository
+};
+
+TEST(CommandTable, ReadAnswersIgnoreTheRepositorysConfiguration) {
+  const std::vector<ReadCase> cases{
+      {"get_status", R"({"path":"REPO"})"},
+      {"open_repository", R"({"path":"REPO"})"},
+      {"open_repository_bundle", R"({"path":"REPO"})"},
+      {"list_repository_files", R"({"path":"REPO"})"},
+      {"list_branches", R"({"path":"REPO"})"},
+      {"list_tags", R"({"path":"REPO"})"},
+      {"list_stashes", R"({"path":"REPO"})"},
+      {"list_reflog", R"({"path":"REPO"})"},
+      {"list_commits", R"({"path":"REPO"})"},
+      {"last_commit_message", R"({"path":"REPO"})"},
+      {"get_bisect_state", R"({"path":"REPO"})"},
+      {"get_commit_note", R"({"path":"REPO","commit":"HEAD~1"})"},
+      {"get_file_blame", R"({"path":"REPO","file":"\u00e9/\u00fc.txt"})"},
+      {"get_file_patch", R"({"path":"REPO","file":"important.txt","staged":false})"},
+      {"get_file_patch", R"({"path":"REPO","file":"important.txt","staged":true})"},
+      {"get_file_restore_patch", R"({"path":"REPO","commit":"HEAD~3","file":"important.txt"})"},
+      {"compare_commits", R"({"path":"REPO","from":"HEAD~4","to":"HEAD"})"},
+      {"compare_file_to_head", R"({"path":"REPO","commit":"HEAD~3","file":"\u00e9/\u00fc.txt"})"},
+      {"compare_file_to_parent", R"({"path":"REPO","commit":"HEAD~2","file":"important.txt"})"},
+      {"diff_file_against_working_tree",
+       R"({"path":"REPO","commit":"HEAD~4","file":"important.txt"})"},
+      {"list_file_history", R"({"path":"REPO","file":"important.txt"})"},
+      {"list_file_history", R"({"path":"REPO","file":"\u00e9"})"},
+      {"search_code_introductions", R"({"path":"REPO","query":"two"})"},
+      {"search_code_introductions", R"({"path":"REPO","query":"alpha\nbeta"})"},
+  };
+  auto repo = make_history_repo();
+  auto conflict = test::make_merge_conflict("clash.txt", {"base\n", "ours\n", "theirs\n"});
+  CommandHarness harness;
+  // Answers as text, so a difference shows as one.
+  auto answer_all = [&] {
+    std::vector<std::string> answers;
+    for (const ReadCase& c : cases) {
+      const std::string args = replace_all(c.args, "\"REPO\"", Json(repo.path()).dump());
+      Answer answer = harness.call(c.command, Json::parse(args));
+      answers.push_back(answer ? *answer : "error: " + answer.error());
+    }
+    Answer answer =
+        harness.call("read_conflict", {{"path", conflict.path()}, {"file", "clash.txt"}});
+    answers.push_back(answer ? *answer : "error: " + answer.error());
+    return answers;
+  };
+  const std::vector<std::string> plain = answer_all();
+  test::TempDir tools;
+  set_hostile_config(repo.path(), tools);
+  set_hostile_config(conflict.path(), tools);
+  const std::vector<std::string> configured = answer_all();
+  for (std::size_t index = 0; index < plain.size(); ++index) {
+    SCOPED_TRACE(index < cases.size() ? std::string(cases[index].command) + " " + cases[index].args
+                                      : std::string("read_conflict"));
+    EXPECT_FALSE(plain[index].starts_with("error: ")) << plain[index];
+    EXPECT_EQ(configured[index], plain[index]);
+  }
+}
+
+}  // namespace
+}  // namespace quarn

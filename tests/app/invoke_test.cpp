@@ -1,0 +1,73 @@
+// quarn-invoke as scripts and benchmarks use it: a process, its exit status
+// and its two streams.
+#include <gtest/gtest.h>
+
+#include "core/process.h"
+
+namespace quarn {
+namespace {
+
+struct Invocation {
+  int exit_code;
+  std::string out;
+  std::string err;
+};
+
+Invocation invoke(std::vector<std::string> args) {
+  ProcessSpec spec;
+  spec.program = QUARN_INVOKE_PATH;
+  spec.args = std::move(args);
+  auto output = run_process(spec);
+  if (!output) return {-1, "", "could not run quarn-invoke"};
+  return {output->status.code.value_or(-1), output->stdout_bytes, output->stderr_bytes};
+}
+
+TEST(QuarnInvoke, AnswersValuesOnStdoutAndErrorsOnStderr) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"take_startup_repository"}, 0, "null\n", ""},
+      {{"take_startup_clone", R"({"ignored":1})"}, 0, "null\n", ""},
+      {{"Take_startup_repository"}, 1, "", "Command Take_startup_repository not found\n"},
+      {{"take_startup_repository "}, 1, "", "Command take_startup_repository  not found\n"},
+      {{"set_sync_badge", R"({"behind":1})"},
+       1,
+       "",
+       "invalid args `ahead` for command `set_sync_badge`: command set_sync_badge missing "
+       "required key ahead\n"},
+      {{"set_sync_badge", R"({"ahead":-1,"behind":0,"changes":0})"},
+       1,
+       "",
+       "invalid args `ahead` for command `set_sync_badge`: invalid value: integer `-1`, expected "
+       "u32\n"},
+      {{"cancel_code_search", R"({"searchId":5})"},
+       1,
+       "",
+       "invalid args `searchId` for command `cancel_code_search`: invalid type: integer `5`, "
+       "expected a string\n"},
+      {{"cancel_code_search", R"({"searchId":"abc"})"}, 0, "null\n", ""},
+      {{"get_status", R"({"path":null})"},
+       1,
+       "",
+       "invalid args `path` for command `get_status`: invalid type: null, expected a string\n"},
+  };
+  for (const Case& c : cases) {
+    Invocation result = invoke(c.args);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.args[0];
+    EXPECT_EQ(result.out, c.out) << c.args[0];
+    EXPECT_EQ(result.err, c.err) << c.args[0];
+  }
+}
+
+TEST(QuarnInvoke, RefusesArgumentsThatAreNotJson) {
+  Invocation result = invoke({"take_startup_repository", "{oops"});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_NE(result.err.find("not valid JSON"), std::string::npos) << result.err;
+  EXPECT_EQ(invoke({}).exit_code, 2);
+}
+
+}  // namespace
+}  // namespace quarn
