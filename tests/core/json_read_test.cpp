@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"integer_for_optional_string", R"({"value":7})",
                 read_as<std::optional<std::string>>,
                 "invalid type: integer `7`, expected a string"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ArgumentReading, BytesPayloadIsRefusedForEveryKey) {
   AppState state;

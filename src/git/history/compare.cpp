@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 #include "git/repository/repo.h"
-#include "git/runner/cancellable.h"
+#include "git/runner/long_runs.h"
 #include "git/runner/runner.h"
 
 namespace quarn {
@@ -20,7 +20,6 @@ std::vector<std::string> patch_arguments() {
   return {"diff", "--no-ext-diff", "--no-textconv", "-M", "--unified=1000000"};
 }
 
-constexpr std::size_t binary_probe_length = 8000;
 constexpr std::string_view empty_path_message = "File list contains an empty path.";
 
 // The old side and, unless it is the working tree, the new side.
@@ -51,7 +50,7 @@ std::expected<CommitComparison, std::string> run_comparison(
   auto run = [&](std::vector<std::string> arguments) -> std::expected<std::string, std::string> {
     arguments.push_back(sides.from_hash);
     if (!sides.to_working_tree) arguments.push_back(sides.to_hash);
-    if (paths) return run_git_in_path_batches(root, arguments, *paths);
+    if (paths) return run_git_in_path_chunks(root, arguments, *paths);
     return run_git(root, arguments);
   };
   QUARN_TRY(std::string name_status, run(name_status_arguments()));
@@ -188,8 +187,7 @@ std::expected<std::optional<std::string>, std::string> read_text_at_revision(
   std::string object = std::string(revision) + ":" + std::string(path);
   QUARN_TRY(GitProcessOutput output, run_git_output(root, {"show", "--end-of-options", object}));
   if (!output.success()) return std::optional<std::string>{};
-  std::string_view probe = std::string_view(output.stdout_bytes).substr(0, binary_probe_length);
-  if (probe.find('\0') != std::string_view::npos) return std::optional<std::string>{};
+  if (has_binary_marker(output.stdout_bytes)) return std::optional<std::string>{};
   return std::optional<std::string>{normalize_line_endings(to_valid_utf8(output.stdout_bytes))};
 }
 

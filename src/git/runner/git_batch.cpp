@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "core/text.h"
-#include "git/runner/cancellable.h"
+#include "git/runner/long_runs.h"
 
 extern char** environ;
 
@@ -62,8 +62,7 @@ std::size_t batch_lister_count() {
 
 std::expected<GitBatchProcess, std::string> GitBatchProcess::start(
     std::string_view root, const std::vector<std::string>& args) {
-  ProcessSpec spec = git_command();
-  spec.arg("-C").arg(std::string(root));
+  ProcessSpec spec = git_command_in(root);
   for (const std::string& arg : args) spec.arg(arg);
 
   // Standard input is a socket so a write to a child that has gone answers
