@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "core/process.h"
-#include "git/runner/cancellable.h"
+#include "git/runner/long_runs.h"
 #include "git/runner/runner.h"
 
 namespace {

@@ -26,10 +26,10 @@
 #include "git/refs/branches.h"
 #include "git/refs/stashes.h"
 #include "git/refs/tags.h"
-#include "git/repository/bundle.h"
 #include "git/repository/clone.h"
 #include "git/repository/files.h"
 #include "git/repository/ignore.h"
+#include "git/repository/open_repository.h"
 #include "git/runner/cancellation.h"
 #include "keyring/credentials.h"
 

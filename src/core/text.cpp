@@ -145,4 +145,16 @@ std::string to_valid_utf8(std::string_view bytes) {
   return out;
 }
 
+std::string ascii_lower(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lowered;
+}
+
+bool has_binary_marker(std::string_view bytes) {
+  constexpr std::size_t probe_length = 8000;
+  return bytes.substr(0, probe_length).find('\0') != std::string_view::npos;
+}
+
 }  // namespace quarn

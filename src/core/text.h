@@ -13,5 +13,9 @@ std::string_view trim_end(std::string_view text);
 bool is_valid_utf8(std::string_view bytes);
 // Decodes bytes as UTF-8, replacing every invalid sequence by U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
+// A-Z to a-z, every other byte as it is; independent of the locale.
+std::string ascii_lower(std::string_view text);
+// Git's own test for binary content: a NUL byte among the first 8000 bytes.
+bool has_binary_marker(std::string_view bytes);
 
 }  // namespace quarn

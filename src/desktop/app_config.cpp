@@ -12,7 +12,7 @@
 namespace quarn {
 namespace {
 
-constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
+constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 
 struct BuildJob {
   const AssetTable* assets;
@@ -37,7 +37,7 @@ std::expected<AppContext, std::string> create_generated_context(
   BuildJob job{&assets, &build, std::nullopt};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kContextStackSize);
+  pthread_attr_setstacksize(&attributes, context_stack_size);
   pthread_t thread;
   int error = ::pthread_create(&thread, &attributes, run_build, &job);
   pthread_attr_destroy(&attributes);

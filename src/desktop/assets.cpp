@@ -8,6 +8,7 @@
 #include <random>
 
 #include "core/logger.h"
+#include "core/text.h"
 
 namespace quarn {
 namespace {
@@ -49,7 +50,7 @@ std::size_t slot_of(const Hashes& hashes, const AssetDisplacement& pair, std::si
   return index % count;
 }
 
-constexpr std::size_t kPathsPerDisplacement = 5;
+constexpr std::size_t paths_per_displacement = 5;
 
 }  // namespace
 
@@ -158,9 +159,7 @@ std::string_view asset_content_type(std::string_view path) {
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return "application/octet-stream";
-  std::string extension(name.substr(dot));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string extension = ascii_lower(name.substr(dot));
   for (const Type& type : types)
     if (type.extension == extension) return type.content_type;
   return "application/octet-stream";
@@ -218,7 +217,7 @@ std::optional<PerfectHash> build_perfect_hash(const std::vector<std::string>& pa
                                               std::uint64_t seed) {
   const std::size_t count = paths.size();
   if (count == 0) return std::nullopt;
-  const std::size_t bucket_count = (count + kPathsPerDisplacement - 1) / kPathsPerDisplacement;
+  const std::size_t bucket_count = (count + paths_per_displacement - 1) / paths_per_displacement;
   std::mt19937_64 random(seed);
   for (int attempt = 0; attempt < 1000; ++attempt) {
     PerfectHash result;

@@ -103,11 +103,11 @@ constexpr std::array<GrantedArea, 11> grants{{
     {"analytics", analytics_commands},
 }};
 
-constexpr std::string_view kPluginPrefix = "plugin:";
+constexpr std::string_view plugin_prefix = "plugin:";
 
 bool granted(std::string_view command) {
   if (!is_plugin_command(command)) return false;
-  std::string_view rest = command.substr(kPluginPrefix.size());
+  std::string_view rest = command.substr(plugin_prefix.size());
   std::size_t bar = rest.find('|');
   if (bar == std::string_view::npos) return false;
   std::string_view area = rest.substr(0, bar);
@@ -124,7 +124,7 @@ bool granted(std::string_view command) {
 
 std::span<const GrantedArea> granted_plugin_commands() { return grants; }
 
-bool is_plugin_command(std::string_view name) { return name.starts_with(kPluginPrefix); }
+bool is_plugin_command(std::string_view name) { return name.starts_with(plugin_prefix); }
 
 std::expected<void, std::string> check_plugin_call(std::string_view window_label, bool local_page,
                                                    std::string_view command) {

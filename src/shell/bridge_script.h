@@ -6,7 +6,7 @@
 
 namespace quarn {
 
-inline constexpr char kBridgeScript[] = R"JS((() => {
+inline constexpr char page_bridge_script[] = R"JS((() => {
   if (window.__QUARN__) return;
   const channel = window.webkit.messageHandlers.ipc;
   const listeners = new Map();

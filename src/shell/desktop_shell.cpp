@@ -32,14 +32,14 @@
 namespace quarn {
 namespace {
 
-constexpr char kScheme[] = "quarn";
-constexpr char kOrigin[] = "quarn://localhost/";
-constexpr char kCloseRequestedEvent[] = "quarn://close-requested";
-constexpr char kResizedEvent[] = "quarn://resize";
-constexpr char kAutomationFlag[] = "--automation";
+constexpr char page_scheme[] = "quarn";
+constexpr char page_origin[] = "quarn://localhost/";
+constexpr char close_requested_event[] = "quarn://close-requested";
+constexpr char resized_event[] = "quarn://resize";
+constexpr char automation_flag[] = "--automation";
 
 // Pages may load and run only what the program itself ships.
-constexpr char kContentSecurityPolicy[] =
+constexpr char content_security_policy[] =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; "
     "object-src 'none'; frame-src 'none'; base-uri 'none'; form-action 'none'";
@@ -297,7 +297,7 @@ void DesktopShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer u
       content_type += "; charset=utf-8";
     bytes = g_bytes_new(served->content.data(), served->content.size());
     if (served->content_type == "text/html")
-      soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+      soup_message_headers_append(headers, "Content-Security-Policy", content_security_policy);
   } else {
     log_error("quarn::shell", "cannot serve {}: {}", path ? path : "", served.error());
     status = 404;
@@ -331,10 +331,10 @@ WebKitWebContext* DesktopShell::create_web_context() {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
 
-  webkit_web_context_register_uri_scheme(context, kScheme, on_scheme_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(context, page_scheme, on_scheme_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, page_scheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, page_scheme);
   if (automation_) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -371,7 +371,7 @@ void DesktopShell::create_window(const WindowConfig& config) {
   g_signal_connect(content, "script-message-with-reply-received::ipc",
                    G_CALLBACK(on_script_message), window);
   WebKitUserScript* bridge =
-      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(page_bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, bridge);
   webkit_user_script_unref(bridge);
@@ -486,13 +486,13 @@ gboolean DesktopShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
 
 gboolean DesktopShell::on_delete(GtkWidget*, GdkEvent*, gpointer user_data) {
   auto* window = static_cast<ShellWindow*>(user_data);
-  auto found = window->listeners.find(kCloseRequestedEvent);
+  auto found = window->listeners.find(close_requested_event);
   bool page_listens = found != window->listeners.end() && found->second > 0;
   // The page hears of the close first and then destroys the window itself; a
   // second request while it has not done so closes without asking again.
   if (!page_listens || window->close_requested) return FALSE;
   window->close_requested = true;
-  window->shell->queue_event(PendingEvent{kCloseRequestedEvent, window->label, nullptr});
+  window->shell->queue_event(PendingEvent{close_requested_event, window->label, nullptr});
   return TRUE;
 }
 
@@ -514,9 +514,9 @@ void DesktopShell::window_destroyed(ShellWindow* window) {
 
 gboolean DesktopShell::on_configure(GtkWidget*, GdkEvent*, gpointer user_data) {
   auto* window = static_cast<ShellWindow*>(user_data);
-  auto found = window->listeners.find(kResizedEvent);
+  auto found = window->listeners.find(resized_event);
   if (found != window->listeners.end() && found->second > 0)
-    window->shell->queue_event(PendingEvent{kResizedEvent, window->label, nullptr});
+    window->shell->queue_event(PendingEvent{resized_event, window->label, nullptr});
   return FALSE;
 }
 
@@ -840,7 +840,7 @@ int DesktopShell::run(int argc, char** argv) {
     for (const WindowConfig& window_config : config.windows) {
       ShellWindow* window = find_window(window_config.label);
       if (window == nullptr || window_config.visible != visible) continue;
-      std::string uri = std::string(kOrigin) + std::string(window_config.page);
+      std::string uri = std::string(page_origin) + std::string(window_config.page);
       webkit_web_view_load_uri(window->view, uri.c_str());
     }
   }
@@ -863,7 +863,7 @@ int run_desktop_shell(const ShellStart& start, int argc, char** argv) {
   }
   bool automation = false;
   for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == kAutomationFlag) automation = true;
+    if (std::string_view(argv[i]) == automation_flag) automation = true;
   DesktopShell shell(start, std::move(*context), automation);
   return shell.run(argc, argv);
 }

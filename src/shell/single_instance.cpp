@@ -8,17 +8,17 @@
 namespace quarn {
 namespace {
 
-constexpr char kInterface[] = "org.SingleInstance.DBus";
-constexpr char kIntrospection[] =
+constexpr char bus_interface_name[] = "org.SingleInstance.DBus";
+constexpr char introspection_xml[] =
     "<node><interface name='org.SingleInstance.DBus'>"
     "<method name='ExecuteCallback'><arg type='as' name='argv' direction='in'/>"
     "<arg type='s' name='cwd' direction='in'/></method>"
     "</interface></node>";
 
 // Replies from org.freedesktop.DBus.RequestName.
-constexpr guint32 kPrimaryOwner = 1;
-constexpr guint32 kAlreadyOwner = 4;
-constexpr guint32 kDoNotQueue = 4;
+constexpr guint32 primary_owner_reply = 1;
+constexpr guint32 already_owner_reply = 4;
+constexpr guint32 do_not_queue_flag = 4;
 
 void handle_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                         const gchar* method, GVariant* parameters,
@@ -41,7 +41,7 @@ void handle_method_call(GDBusConnection*, const gchar*, const gchar*, const gcha
   (*handler)(argv, directory);
 }
 
-const GDBusInterfaceVTable kVTable = {handle_method_call, nullptr, nullptr, {}};
+const GDBusInterfaceVTable bus_vtable = {handle_method_call, nullptr, nullptr, {}};
 
 GVariant* argv_variant(const std::vector<std::string>& argv) {
   GVariantBuilder builder;
@@ -91,10 +91,10 @@ InstanceRole SingleInstance::claim(std::string_view identifier,
   // The object is in place before the name is taken, so that a later start
   // that sees the name can always reach it.
   bus_ = new Bus{connection, 0, std::move(handler), nullptr};
-  bus_->node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  bus_->node = g_dbus_node_info_new_for_xml(introspection_xml, nullptr);
   bus_->registration =
       g_dbus_connection_register_object(connection, path.c_str(), bus_->node->interfaces[0],
-                                        &kVTable, &bus_->handler, nullptr, &error);
+                                        &bus_vtable, &bus_->handler, nullptr, &error);
   if (bus_->registration == 0) {
     log_warn("quarn::shell", "could not offer the hand-off of later starts: {}",
              error ? error->message : "unknown error");
@@ -103,7 +103,7 @@ InstanceRole SingleInstance::claim(std::string_view identifier,
 
   GVariant* reply = g_dbus_connection_call_sync(
       connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "RequestName", g_variant_new("(su)", name.c_str(), kDoNotQueue), G_VARIANT_TYPE("(u)"),
+      "RequestName", g_variant_new("(su)", name.c_str(), do_not_queue_flag), G_VARIANT_TYPE("(u)"),
       G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
   guint32 answer = 0;
   if (reply != nullptr) {
@@ -115,9 +115,10 @@ InstanceRole SingleInstance::claim(std::string_view identifier,
     g_clear_error(&error);
   }
 
-  if (answer != kPrimaryOwner && answer != kAlreadyOwner && hand_over && reply != nullptr) {
+  if (answer != primary_owner_reply && answer != already_owner_reply && hand_over &&
+      reply != nullptr) {
     GVariant* result = g_dbus_connection_call_sync(
-        connection, name.c_str(), path.c_str(), kInterface, "ExecuteCallback",
+        connection, name.c_str(), path.c_str(), bus_interface_name, "ExecuteCallback",
         g_variant_new("(@ass)", argv_variant(argv),
                       g_utf8_validate(cwd.c_str(), -1, nullptr) ? cwd.c_str() : ""),
         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);

@@ -11,8 +11,8 @@
 namespace quarn {
 namespace {
 
-constexpr std::size_t kMaxQueued = 500;
-constexpr long kTimeoutSeconds = 10;
+constexpr std::size_t max_queued_events = 500;
+constexpr long request_timeout_seconds = 10;
 
 std::string utc_timestamp() {
   auto now = std::chrono::system_clock::now();
@@ -78,7 +78,7 @@ UsageEventClient::~UsageEventClient() {
 void UsageEventClient::track(std::string name, Json props) {
   if (!enabled()) return;
   std::lock_guard lock(mutex_);
-  if (queue_.size() >= kMaxQueued) return;  // the service is unreachable; drop, never block
+  if (queue_.size() >= max_queued_events) return;  // the service is unreachable; drop, never block
   queue_.push_back(UsageEvent{std::move(name), std::move(props)});
   ready_.notify_one();
 }
@@ -110,7 +110,7 @@ void UsageEventClient::send(const std::vector<UsageEvent>& events) {
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, request_timeout_seconds);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard_body);

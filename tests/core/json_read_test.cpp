@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"raw_text_keeps_nul", R"({"value":"a\u0000b"})", read_as<RawText>, R"("a\u0000b")"},
         ArgCase{"integer_for_raw_text", R"({"value":1})", read_as<RawText>,
                 "invalid type: integer `1`, expected a string"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ArgumentReading, BytesPayloadIsRefusedForEveryKey) {
   AppState state;

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{url, "/tmp", "r"}},
                   {}},
         ParseCase{"invalid_utf8_replaced", {"/tmp/\xff"}, "/", {}, {"/tmp/\xEF\xBF\xBD"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(StartupRequests, TakeAnswersTheValueOnceThenNull) {
   AppState state;

@@ -10,6 +10,7 @@
 #include "support/command_harness.h"
 #include "support/git_fixture.h"
 #include "support/keyring_session.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
@@ -71,7 +72,8 @@ class SecretToolStub {
 };
 
 std::string answer(const test::InvokeResult& result) {
-  return result.exit_code == 0 ? result.stdout_text : "ERR " + result.stderr_text;
+  // The helper drops the one line break quarn-invoke ends its output with.
+  return (result.exit_code == 0 ? result.out : "ERR " + result.err) + "\n";
 }
 
 TEST(CredLoad, ThroughSecretTool) {

@@ -33,17 +33,4 @@ Answer CommandHarness::call(const std::string& command, Json args) {
   return answer.get();
 }
 
-InvokeResult run_quarn_invoke(
-    const std::string& command, const std::string& json_args,
-    const std::vector<std::pair<std::string, std::optional<std::string>>>& env) {
-  ProcessSpec spec;
-  spec.program = QUARN_INVOKE_PATH;
-  spec.arg(command).arg(json_args);
-  spec.env = env;
-  auto output = run_process(spec);
-  if (!output) throw std::runtime_error("could not run quarn-invoke");
-  return InvokeResult{output->status.code.value_or(-1), std::move(output->stdout_bytes),
-                      std::move(output->stderr_bytes)};
-}
-
 }  // namespace quarn::test

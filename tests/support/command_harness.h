@@ -1,7 +1,7 @@
 // Calls commands through the program's dispatcher in the test process, with
 // a headless shell and its own managed state, and waits for the answer.
-// Also runs the built quarn-invoke as a separate process, for checks of the
-// exact texts a command answers from the command line.
+// The default way to test a command; whole-process checks of quarn-invoke
+// are in support/quarn_invoke.h.
 #pragma once
 
 #include <memory>
@@ -32,17 +32,5 @@ class CommandHarness {
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };
-
-struct InvokeResult {
-  int exit_code = -1;
-  std::string stdout_text;
-  std::string stderr_text;
-};
-
-// quarn-invoke COMMAND ARGS with the test environment plus `env` changes
-// (nullopt removes a variable).
-InvokeResult run_quarn_invoke(
-    const std::string& command, const std::string& json_args,
-    const std::vector<std::pair<std::string, std::optional<std::string>>>& env = {});
 
 }  // namespace quarn::test

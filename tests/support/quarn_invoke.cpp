@@ -14,17 +14,34 @@ std::string without_final_line_break(std::string text) {
 
 }  // namespace
 
-InvokeResult invoke_command(const std::string& command, const std::string& json_args) {
+InvokeResult run_quarn_invoke(const std::string& command, const std::string& json_args,
+                              const EnvChanges& env) {
   ProcessSpec spec;
   spec.program = QUARN_INVOKE_PATH;
-  spec.args = {command, json_args};
+  spec.arg(command).arg(json_args);
+  spec.env = env;
   auto run = run_process(spec);
   if (!run) throw std::runtime_error("could not run quarn-invoke " + command);
-  InvokeResult result;
-  result.exit_code = run->status.code.value_or(-1);
-  result.out = without_final_line_break(std::move(run->stdout_bytes));
-  result.err = without_final_line_break(std::move(run->stderr_bytes));
-  return result;
+  return InvokeResult{run->status.code.value_or(-1),
+                      without_final_line_break(std::move(run->stdout_bytes)),
+                      without_final_line_break(std::move(run->stderr_bytes))};
+}
+
+std::expected<Json, std::string> invoke_quarn(std::string_view command, const Json& args,
+                                              const EnvChanges& env) {
+  InvokeResult result = run_quarn_invoke(std::string(command), write_json(args), env);
+  if (result.exit_code == 0) return Json::parse(result.out);
+  if (result.exit_code != 1) {
+    throw std::runtime_error("quarn-invoke ended abnormally: " + result.err);
+  }
+  // The message follows any log lines ("[LEVEL] [target] ...").
+  std::string_view text = result.err;
+  while (text.starts_with("[INFO] [") || text.starts_with("[WARN] [") ||
+         text.starts_with("[ERROR] [")) {
+    std::size_t newline = text.find('\n');
+    text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+  }
+  return std::unexpected(std::string(text));
 }
 
 }  // namespace quarn::test

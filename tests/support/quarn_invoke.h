@@ -1,10 +1,22 @@
-// Runs one command through the built quarn-invoke, as the interface would
-// call it, and answers what it printed.
+// The whole-process contract: runs one command through the built
+// quarn-invoke, as a script or the end-to-end tests would. Command tests use
+// the in-process CommandHarness instead; these are for the few tests of what
+// the process itself prints and returns.
 #pragma once
 
+#include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/json.h"
 
 namespace quarn::test {
+
+// Changes to quarn-invoke's environment (nullopt removes a variable).
+using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 struct InvokeResult {
   int exit_code = -1;
@@ -12,6 +24,12 @@ struct InvokeResult {
   std::string err;  // the error message, without the final line break
 };
 
-InvokeResult invoke_command(const std::string& command, const std::string& json_args);
+InvokeResult run_quarn_invoke(const std::string& command, const std::string& json_args,
+                              const EnvChanges& env = {});
+
+// The command's JSON answer, or its error message (log lines before it
+// skipped); an abnormal end of quarn-invoke throws.
+std::expected<Json, std::string> invoke_quarn(std::string_view command, const Json& args,
+                                              const EnvChanges& env = {});
 
 }  // namespace quarn::test

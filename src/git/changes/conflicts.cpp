@@ -16,7 +16,7 @@
 #include "core/signal_cleanup.h"
 #include "core/text.h"
 #include "git/repository/repo.h"
-#include "git/runner/cancellable.h"
+#include "git/runner/long_runs.h"
 #include "git/runner/runner.h"
 
 namespace quarn {
@@ -36,7 +36,6 @@ std::vector<std::string> checkout_side_arguments(std::string_view option) {
   return {"checkout", std::string(option)};
 }
 
-constexpr std::size_t binary_probe_length = 8000;
 constexpr std::string_view empty_path_message = "File list contains an empty path.";
 
 std::string outside_worktree_message(const std::string& file) {
@@ -133,7 +132,7 @@ std::expected<void, SystemError> replace_file(const fs::path& target, std::strin
 
 std::expected<RepoStatus, std::string> stage_and_read_status(const std::string& root,
                                                              const std::string& file) {
-  QUARN_TRY(std::string ignored, run_git_in_path_batches(root, add_arguments(), {file}));
+  QUARN_TRY(std::string ignored, run_git_in_path_chunks(root, add_arguments(), {file}));
   return read_repository_status(root);
 }
 
@@ -163,10 +162,6 @@ Json conflict_file_json(const ConflictFile& conflict) {
   json["ours_size"] = optional_size(conflict.ours_size);
   json["theirs_size"] = optional_size(conflict.theirs_size);
   return json;
-}
-
-bool has_binary_marker(std::string_view bytes) {
-  return bytes.substr(0, binary_probe_length).find('\0') != std::string_view::npos;
 }
 
 std::expected<std::string_view, std::string> conflict_side_option(std::string_view side) {
@@ -292,7 +287,7 @@ std::expected<RepoStatus, std::string> resolve_conflict_side(const std::string& 
   if (auto checked = worktree_file_path(root, file); !checked)
     return std::unexpected(std::move(checked.error()));
   QUARN_TRY(std::string ignored,
-            run_git_in_path_batches(root, checkout_side_arguments(option), {file}));
+            run_git_in_path_chunks(root, checkout_side_arguments(option), {file}));
   return stage_and_read_status(root, file);
 }
 

@@ -29,8 +29,6 @@ struct ConflictFile {
 
 Json conflict_file_json(const ConflictFile& conflict);
 
-// True when a NUL byte occurs among the first 8000 bytes.
-bool has_binary_marker(std::string_view bytes);
 // "--ours" or "--theirs" for the exact texts "ours" and "theirs".
 std::expected<std::string_view, std::string> conflict_side_option(std::string_view side);
 // A file of the status whose staged or unstaged state is "conflicted".

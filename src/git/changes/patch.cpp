@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "core/text_lines.h"
 #include "git/repository/repo.h"
-#include "git/runner/cancellable.h"
+#include "git/runner/long_runs.h"
 #include "git/runner/runner.h"
 
 namespace quarn {
@@ -219,7 +219,7 @@ bool numstat_names_only(std::string_view numstat_output, std::string_view file) 
 std::expected<std::string, std::string> get_file_patch(const std::string& root,
                                                        const std::string& file, bool staged) {
   if (file.empty()) return std::unexpected(std::string(empty_path_message));
-  QUARN_TRY(std::string output, run_git_in_path_batches(root, file_diff_args(staged), {file}));
+  QUARN_TRY(std::string output, run_git_in_path_chunks(root, file_diff_args(staged), {file}));
   return to_valid_utf8(output);
 }
 

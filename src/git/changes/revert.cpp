@@ -6,7 +6,7 @@
 #include "git/changes/merge.h"
 #include "git/refs/branch_names.h"
 #include "git/repository/repo.h"
-#include "git/runner/cancellable.h"
+#include "git/runner/long_runs.h"
 #include "git/runner/runner.h"
 
 namespace quarn {
@@ -60,7 +60,7 @@ std::expected<RepoStatus, std::string> restore_file_from_commit(const std::strin
   if (file.empty()) return std::unexpected(std::string("File list contains an empty path."));
   QUARN_TRY(std::string hash, resolve_commit(root, commit));
   QUARN_TRY(std::string ignored,
-            run_git_in_path_batches(root, restore_file_arguments(hash), {file}));
+            run_git_in_path_chunks(root, restore_file_arguments(hash), {file}));
   return read_repository_status(root);
 }
 

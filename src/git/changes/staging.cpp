@@ -1,7 +1,7 @@
 #include "git/changes/staging.h"
 
 #include "git/repository/repo.h"
-#include "git/runner/cancellable.h"
+#include "git/runner/long_runs.h"
 
 namespace quarn {
 namespace {
@@ -140,7 +140,7 @@ PathRuns plan_discard_worktree(const std::vector<StatusFile>& files,
 
 std::expected<void, std::string> run_path_runs(const std::string& root, const PathRuns& runs) {
   for (const PathRun& run : runs) {
-    QUARN_TRY(std::string ignored, run_git_in_path_batches(root, run.base, run.paths));
+    QUARN_TRY(std::string ignored, run_git_in_path_chunks(root, run.base, run.paths));
     (void)ignored;
   }
   return {};

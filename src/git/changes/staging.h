@@ -14,7 +14,7 @@
 namespace quarn {
 
 // The git runs a step makes: each list goes to git as one base command with
-// its paths after "--", in batches. Planning is pure so the sorting rules can
+// its paths after "--", in chunks. Planning is pure so the sorting rules can
 // be checked without a repository.
 struct PathRun {
   std::vector<std::string> base;

@@ -73,8 +73,8 @@ std::vector<std::string> index_ids_args(const std::vector<std::string>& deleted)
 // nothing when any step fails: the pairing is then skipped.
 std::optional<std::vector<std::string>> hash_untracked_files(
     const std::string& root, const std::vector<std::string>& paths) {
-  ProcessSpec spec = git_command();
-  spec.arg("-C").arg(root).arg("hash-object").arg("--stdin-paths");
+  ProcessSpec spec = git_command_in(root);
+  spec.arg("hash-object").arg("--stdin-paths");
   auto output = run_git_command(spec, hash_object_stdin_paths(paths));
   if (!output || !output->success()) return std::nullopt;
   return collect_trimmed_lines(to_valid_utf8(output->stdout_bytes));

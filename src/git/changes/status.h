@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/command.h"
+#include "core/concurrency.h"
 #include "core/json.h"
 #include "git/changes/file_status.h"
 
@@ -106,19 +107,6 @@ void pair_unstaged_renames(std::vector<StatusFile>& files, const ObjectPaths& in
 bool is_rebase_editor_copy_path(std::string_view path);
 
 std::expected<RepoStatus, std::string> read_repository_status(const std::string& root);
-
-// Runs a command's blocking body; should the body itself break down (throw)
-// rather than answer, the answer is "{context}: {what happened}".
-template <typename Body>
-CommandResult run_blocking_work(std::string_view context, Body&& body) {
-  try {
-    return body();
-  } catch (const std::exception& error) {
-    return std::unexpected(std::string(context) + ": " + error.what());
-  } catch (...) {
-    return std::unexpected(std::string(context) + ": the worker task stopped unexpectedly");
-  }
-}
 
 CommandResult get_status_command(CommandContext& call);
 

@@ -159,8 +159,8 @@ std::expected<BisectState, std::string> start_bisect_task(const std::string& roo
   QUARN_TRY(auto bad_id, resolve_commit(root, bad));
   if (good_id == bad_id) return std::unexpected("Good and bad must reference different commits.");
 
-  ProcessSpec ancestry = git_command();
-  ancestry.arg("-C").arg(root).arg("merge-base").arg("--is-ancestor").arg(good_id).arg(bad_id);
+  ProcessSpec ancestry = git_command_in(root);
+  ancestry.arg("merge-base").arg("--is-ancestor").arg(good_id).arg(bad_id);
   QUARN_TRY(auto tested, run_git_command(ancestry));
   if (!tested.success())
     return std::unexpected("The good commit must be an ancestor of the bad commit.");

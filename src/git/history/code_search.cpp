@@ -7,6 +7,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "core/concurrency.h"
 #include "core/text.h"
 #include "core/text_lines.h"
 #include "core/words.h"
@@ -14,9 +15,9 @@
 #include "git/history/compare.h"
 #include "git/history/file_history.h"
 #include "git/repository/repo.h"
-#include "git/runner/cancel_scope.h"
-#include "git/runner/cancellable.h"
+#include "git/runner/finish_request.h"
 #include "git/runner/git_batch.h"
+#include "git/runner/long_runs.h"
 #include "git/runner/runner.h"
 
 namespace quarn {
@@ -26,7 +27,6 @@ constexpr std::uint32_t default_match_limit = 250;
 constexpr std::uint32_t max_match_limit = 1000;
 constexpr std::size_t max_line_characters = 240;
 // Like git, a NUL among the first 8000 bytes marks content as binary.
-constexpr std::size_t binary_probe_bytes = 8000;
 
 std::vector<std::string> pickaxe_arguments(const std::string& query, bool case_sensitive) {
   std::vector<std::string> args =
@@ -54,18 +54,10 @@ std::vector<std::string> commit_details_arguments(const std::string& commit) {
                   "--format=%H%x1f%h%x1f%an%x1f%ae%x1f%aI%x1f%s", commit);
 }
 
-std::string lower_ascii(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lowered;
-}
-
 // A file's content as text: absent for binary content. Most contents are
 // valid UTF-8 with LF endings and are kept as they are.
 std::optional<std::string> content_text(std::string bytes) {
-  if (std::string_view(bytes).substr(0, binary_probe_bytes).find('\0') != std::string_view::npos)
-    return std::nullopt;
+  if (has_binary_marker(bytes)) return std::nullopt;
   if (!is_valid_utf8(bytes)) bytes = to_valid_utf8(bytes);
   if (bytes.find('\r') != std::string::npos) bytes = normalize_line_endings(bytes);
   return bytes;
@@ -257,8 +249,8 @@ std::size_t count_occurrences(std::string_view text, std::string_view query, boo
   std::string folded_text;
   std::string folded_query;
   if (!case_sensitive) {
-    folded_text = lower_ascii(text);
-    folded_query = lower_ascii(query);
+    folded_text = ascii_lower(text);
+    folded_query = ascii_lower(query);
     text = folded_text;
     query = folded_query;
   }
@@ -345,7 +337,7 @@ std::expected<std::optional<DiffLine>, std::string> find_added_line(
 }
 
 DiffLine find_line_in_text(std::string_view text, std::string_view query, bool case_sensitive) {
-  std::size_t at = case_sensitive ? text.find(query) : lower_ascii(text).find(lower_ascii(query));
+  std::size_t at = case_sensitive ? text.find(query) : ascii_lower(text).find(ascii_lower(query));
   if (at == std::string_view::npos || query.empty()) return DiffLine{1, ""};
   std::size_t previous = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
   std::size_t line_start = previous == std::string_view::npos ? 0 : previous + 1;
@@ -495,9 +487,9 @@ class IntroductionWalk {
         if (found_[in_flight_].diff_line) found_[in_flight_].diff_line->wait();
         ++in_flight_;
       }
-      found.diff_line =
-          std::async(std::launch::async, find_line_in_diff, std::cref(root_), parents.front(),
-                     commit, file.path, std::cref(needle_), case_sensitive_, std::cref(token_));
+      found.diff_line = start_side_work([this, parent = parents.front(), commit, path = file.path] {
+        return find_line_in_diff(root_, parent, commit, path, needle_, case_sensitive_, token_);
+      });
     }
     found_.push_back(std::move(found));
   }

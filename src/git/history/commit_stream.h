@@ -1,7 +1,7 @@
 // The changed files of a long run of commits and the new contents of those
 // files, read ahead of a walk that takes the commits in order. Several
 // "diff-tree --stdin" children list slices of the run side by side and one
-// "cat-file --batch" child streams the new blobs, all fed in batches, so
+// "cat-file --batch" child streams the new blobs, all fed in chunks, so
 // git keeps working while the walk counts instead of answering one request
 // at a time.
 #pragma once

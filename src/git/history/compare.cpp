@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 #include "git/repository/repo.h"
-#include "git/runner/cancellable.h"
+#include "git/runner/long_runs.h"
 #include "git/runner/runner.h"
 
 namespace quarn {
@@ -23,7 +23,6 @@ std::vector<std::string> patch_arguments() {
   return git_args(plain_output_config, "diff", plain_output_options, "-M", "--unified=1000000");
 }
 
-constexpr std::size_t binary_probe_length = 8000;
 constexpr std::string_view empty_path_message = "File list contains an empty path.";
 
 // The old side and, unless it is the working tree, the new side.
@@ -58,7 +57,7 @@ std::expected<CommitComparison, std::string> run_comparison(
       arguments.push_back(sides.to_hash);
       arguments.insert(arguments.begin(), without_fsmonitor.begin(), without_fsmonitor.end());
     }
-    if (paths) return run_git_in_path_batches(root, arguments, *paths);
+    if (paths) return run_git_in_path_chunks(root, arguments, *paths);
     return run_git(root, arguments);
   };
   QUARN_TRY(std::string name_status, run(name_status_arguments()));
@@ -197,8 +196,7 @@ std::expected<std::optional<std::string>, std::string> read_text_at_revision(
             run_git_output(root, git_args(without_fsmonitor, plain_output_config, "show",
                                           plain_output_options, "--end-of-options", object)));
   if (!output.success()) return std::optional<std::string>{};
-  std::string_view probe = std::string_view(output.stdout_bytes).substr(0, binary_probe_length);
-  if (probe.find('\0') != std::string_view::npos) return std::optional<std::string>{};
+  if (has_binary_marker(output.stdout_bytes)) return std::optional<std::string>{};
   return std::optional<std::string>{normalize_line_endings(to_valid_utf8(output.stdout_bytes))};
 }
 

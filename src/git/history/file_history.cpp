@@ -13,11 +13,12 @@
 #include <span>
 #include <thread>
 
+#include "core/concurrency.h"
 #include "core/text.h"
 #include "core/words.h"
 #include "git/repository/repo.h"
-#include "git/runner/cancel_scope.h"
-#include "git/runner/cancellable.h"
+#include "git/runner/finish_request.h"
+#include "git/runner/long_runs.h"
 #include "git/runner/runner.h"
 
 namespace quarn {
@@ -287,16 +288,16 @@ std::expected<std::vector<CommitInfo>, std::string> read_file_history(
   // by side. The log starts once HEAD resolves, as a file's history (the
   // usual case), and starts again without following renames if the path
   // turns out to be a folder only the index knows.
-  auto head = std::async(std::launch::async, [&] { return resolve_commit(root, "HEAD"); });
-  auto noted = std::async(std::launch::async, [&] { return read_noted_commits(root); });
+  auto head = start_side_work([&] { return resolve_commit(root, "HEAD"); });
+  auto noted = start_side_work([&] { return read_noted_commits(root); });
   const bool directory = is_directory_on_disk(root, file);
-  auto folder = std::async(std::launch::async, [&] {
+  auto folder = start_side_work([&] {
     return directory ? std::expected<bool, std::string>(true) : is_folder_in_index(root, file);
   });
-  auto start_log = [&](bool folder) {
+  auto start_log = [&](bool as_folder) {
     std::vector<std::string> args = history_log_arguments(effective_limit(limit));
     // A configured log.follow would otherwise follow a folder's single path.
-    args.emplace_back(folder ? "--no-follow" : "--follow");
+    args.emplace_back(as_folder ? "--no-follow" : "--follow");
     args.emplace_back("--");
     args.push_back(file);
     return GitBatchProcess::start(root, args);
@@ -396,7 +397,7 @@ std::expected<std::vector<FileHistoryEntry>, std::string> load_file_history(
   std::future<bool> newest_compare;
   auto start_compare = [&](const std::string& commit) {
     if (!is_regular_file_without_following((std::filesystem::path(root) / file).string())) return;
-    newest_compare = std::async(std::launch::async, [&root, &file, &token, commit] {
+    newest_compare = start_side_work([&root, &file, &token, commit] {
       return newest_matches_worktree(root, file, commit, token);
     });
   };

@@ -4,6 +4,7 @@
 #include <array>
 #include <future>
 
+#include "core/concurrency.h"
 #include "core/text.h"
 #include "core/words.h"
 #include "git/repository/repo.h"
@@ -351,8 +352,7 @@ namespace {
 // sides; GIT_FLUSH=0 lets it fill its buffer.
 std::expected<std::string, std::string> run_git_buffered(const std::string& root,
                                                          const std::vector<std::string>& args) {
-  ProcessSpec spec = git_command();
-  spec.arg("-C").arg(root);
+  ProcessSpec spec = git_command_in(root);
   for (const std::string& arg : args) spec.arg(arg);
   spec.set_env("GIT_FLUSH", "0");
   auto output = run_git_command(spec);
@@ -388,7 +388,7 @@ std::expected<std::vector<CommitInfo>, std::string> read_commit_graph(
   // An unborn HEAD has no history to show; that is not an error.
   if (!resolve_commit(root, "HEAD")) return std::vector<CommitInfo>();
   // The notes listing runs beside the log.
-  auto noted = std::async(std::launch::async, [&] { return read_noted_commits(root); });
+  auto noted = start_side_work([&] { return read_noted_commits(root); });
   auto output = run_git_buffered(root, commit_log_arguments(page_size, skipped));
   if (!output) return std::unexpected(std::move(output.error()));
   auto commits = parse_commit_log(*output);

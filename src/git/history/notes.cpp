@@ -40,8 +40,7 @@ std::string fetch_refspec() {
 }
 
 ProcessSpec git_in(const std::string& root, const std::vector<std::string>& args) {
-  ProcessSpec spec = git_command();
-  spec.arg("-C").arg(root);
+  ProcessSpec spec = git_command_in(root);
   for (const std::string& arg : args) spec.arg(arg);
   return spec;
 }
@@ -62,13 +61,6 @@ std::expected<std::string, std::string> run_network_git(
 
 void delete_sync_ref(const std::string& root) {
   (void)run_git(root, {"update-ref", "-d", std::string(notes_sync_ref)});
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string lowered(text);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lowered;
 }
 
 std::expected<void, std::string> merge_fetched_notes(const std::string& root) {
@@ -169,7 +161,7 @@ std::expected<void, std::string> fetch_commit_notes_ref(
   auto fetched = run_network_git(root, {"fetch", name, fetch_refspec()}, username, password);
   if (!fetched) {
     delete_sync_ref(root);
-    if (lower_ascii(fetched.error()).find("couldn't find remote ref") != std::string::npos)
+    if (ascii_lower(fetched.error()).find("couldn't find remote ref") != std::string::npos)
       return std::unexpected("Remote '" + name + "' does not contain commit notes yet.");
     return std::unexpected(std::move(fetched.error()));
   }

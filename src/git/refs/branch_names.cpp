@@ -13,8 +13,7 @@ namespace {
 // Without a root git checks the name in the program's own directory.
 ProcessSpec check_branch_name_command(const std::optional<std::string>& root,
                                       std::string_view name) {
-  ProcessSpec spec = git_command();
-  if (root) spec.arg("-C").arg(*root);
+  ProcessSpec spec = root ? git_command_in(*root) : git_command();
   spec.arg("check-ref-format").arg("--branch").arg(std::string(name));
   return spec;
 }

@@ -7,8 +7,8 @@
 namespace quarn {
 
 std::optional<std::string> get_remote_fetch_url(std::string_view root, std::string_view name) {
-  ProcessSpec spec = git_command();
-  spec.arg("-C").arg(std::string(root)).arg("remote").arg("get-url").arg(std::string(name));
+  ProcessSpec spec = git_command_in(root);
+  spec.arg("remote").arg("get-url").arg(std::string(name));
   auto output = run_git_command(spec);
   if (!output || !output->success()) return std::nullopt;
   std::string url(trim(to_valid_utf8(output->stdout_bytes)));

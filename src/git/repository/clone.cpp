@@ -12,16 +12,16 @@
 namespace quarn {
 namespace {
 
-std::vector<std::string> sparse_checkout_args(const std::string& directory) {
-  return {"-C", directory, "sparse-checkout", "set", "--no-cone", "--stdin"};
+std::vector<std::string> sparse_checkout_args() {
+  return {"sparse-checkout", "set", "--no-cone", "--stdin"};
 }
 
 std::expected<void, std::string> set_sparse_patterns(const std::string& directory,
                                                      const std::vector<std::string>& paths) {
   std::string input;
   for (const std::string& path : paths) input += path + "\n";
-  ProcessSpec spec = git_command();
-  for (std::string& arg : sparse_checkout_args(directory)) spec.arg(std::move(arg));
+  ProcessSpec spec = git_command_in(directory);
+  for (std::string& arg : sparse_checkout_args()) spec.arg(std::move(arg));
   spec.stdin_mode = StdinMode::pipe;
   auto output = run_process(spec, input);
   if (!output) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/command.h"
-#include "git/repository/bundle.h"
 #include "git/repository/clone_args.h"
+#include "git/repository/open_repository.h"
 
 namespace quarn {
 

@@ -5,6 +5,7 @@
 #include <future>
 #include <unordered_map>
 
+#include "core/concurrency.h"
 #include "core/text.h"
 #include "core/text_lines.h"
 #include "git/repository/repo.h"
@@ -142,8 +143,7 @@ std::expected<std::vector<RepositoryFile>, std::string> list_repository_files(
 }
 
 std::expected<std::vector<RepositoryFile>, std::string> load_file_tree(const std::string& root) {
-  PendingStatus status =
-      std::async(std::launch::async, [&] { return read_repository_status(root); }).share();
+  PendingStatus status = start_side_work([&] { return read_repository_status(root); }).share();
   auto files = list_repository_files(root, status);
   if (!status.get()) return std::unexpected(status.get().error());
   return files;

@@ -311,14 +311,8 @@ std::vector<GitLfsPattern> collect_lfs_attribute_patterns(const std::string& roo
 }
 
 std::expected<bool, std::string> is_gitattributes_ignored(const std::string& root) {
-  ProcessSpec spec = git_command();
-  spec.arg("-C")
-      .arg(root)
-      .arg("check-ignore")
-      .arg("--quiet")
-      .arg("--no-index")
-      .arg("--")
-      .arg(".gitattributes");
+  ProcessSpec spec = git_command_in(root);
+  spec.arg("check-ignore").arg("--quiet").arg("--no-index").arg("--").arg(".gitattributes");
   auto output = run_process(spec);
   if (!output) return std::unexpected(ignore_rules_error(output.error().failure.error.text()));
   if (output->status.code == 0) return true;
@@ -360,8 +354,7 @@ std::expected<void, std::string> run_lfs_pull(const std::string& root,
   if (credentials_given(username, password)) {
     QUARN_TRY(finished, run_git_authenticated_output(root, args, *username, *password));
   } else {
-    ProcessSpec spec = git_command();
-    spec.arg("-C").arg(root);
+    ProcessSpec spec = git_command_in(root);
     for (const std::string& arg : args) spec.arg(arg);
     spec.set_env("GIT_TERMINAL_PROMPT", "0");
     auto output = run_process(spec);

@@ -42,8 +42,8 @@ std::expected<std::string, std::string> resolve_commit(std::string_view root,
 }
 
 std::expected<bool, std::string> git_ref_exists(std::string_view root, std::string_view ref) {
-  ProcessSpec spec = git_command();
-  spec.arg("-C").arg(std::string(root)).arg("show-ref").arg("--verify").arg("--quiet");
+  ProcessSpec spec = git_command_in(root);
+  spec.arg("show-ref").arg("--verify").arg("--quiet");
   spec.arg("--end-of-options").arg(std::string(ref));
   QUARN_TRY(GitProcessOutput output, run_git_command(spec));
   if (output.status.code == 0) return true;
@@ -93,8 +93,8 @@ std::vector<bool> git_paths_exist(std::string_view root, std::span<const std::st
 }
 
 std::optional<std::string> git_config_value(std::string_view root, std::string_view key) {
-  ProcessSpec spec = git_command();
-  spec.arg("-C").arg(std::string(root)).arg("config").arg("--get");
+  ProcessSpec spec = git_command_in(root);
+  spec.arg("config").arg("--get");
   spec.arg("--end-of-options").arg(std::string(key));
   auto output = run_git_command(spec);
   if (!output || !output->success()) return std::nullopt;

@@ -113,12 +113,11 @@ std::string shell_quoted(std::string_view text) {
 
 ProcessSpec authenticated_spec(std::string_view root, const std::vector<std::string>& args,
                                const AskpassScript& script) {
-  ProcessSpec spec = git_command();
+  ProcessSpec spec = git_command_in(root);
   // An empty helper list: no stored or cached credential is used, git asks
   // the askpass script.
   spec.arg("-c").arg("credential.helper=");
   spec.arg("-c").arg(askpass_helper_setting(script));
-  spec.arg("-C").arg(std::string(root));
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   return spec;
 }
@@ -308,8 +307,7 @@ std::expected<void, std::string> run_git_noninteractive(
     if (output->success()) return {};
     return std::unexpected(auth_aware_failure(git_failure_detail(*output), "Git command failed: "));
   }
-  ProcessSpec spec = git_command();
-  spec.arg("-C").arg(std::string(root));
+  ProcessSpec spec = git_command_in(root);
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   spec.stdin_mode = StdinMode::null;
   auto output = run_process(spec);
@@ -323,8 +321,7 @@ std::expected<void, std::string> run_git_noninteractive(
 bool is_auth_failure(std::string_view detail) {
   // The phrases are ASCII without a "k", so ASCII lower-casing finds every
   // match full Unicode lower-casing would.
-  std::string lowered(detail);
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string lowered = ascii_lower(detail);
   for (std::string_view phrase : auth_failure_phrases) {
     if (lowered.find(phrase) != std::string::npos) return true;
   }

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "core/text.h"
-#include "git/runner/cancellable.h"
+#include "git/runner/long_runs.h"
 
 extern char** environ;
 
@@ -62,8 +62,7 @@ std::size_t batch_lister_count() {
 
 std::expected<GitBatchProcess, std::string> GitBatchProcess::start(
     std::string_view root, const std::vector<std::string>& args) {
-  ProcessSpec spec = git_command();
-  spec.arg("-C").arg(std::string(root));
+  ProcessSpec spec = git_command_in(root);
   // Every long-lived child reads committed content only, and standard input
   // carries its requests: no monitor program may start and take them.
   spec.args.insert(spec.args.end(), without_fsmonitor.begin(), without_fsmonitor.end());

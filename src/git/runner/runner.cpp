@@ -27,14 +27,18 @@ std::string detail_with_fallback(const GitProcessOutput& output, std::string_vie
 }
 
 ProcessSpec git_run_spec(std::string_view root, const std::vector<std::string>& args) {
-  ProcessSpec spec = git_command();
-  spec.args.reserve(args.size() + 2);
-  spec.arg("-C").arg(std::string(root));
+  ProcessSpec spec = git_command_in(root);
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   return spec;
 }
 
 }  // namespace
+
+ProcessSpec git_command_in(std::string_view root) {
+  ProcessSpec spec = git_command();
+  spec.arg("-C").arg(std::string(root));
+  return spec;
+}
 
 std::optional<std::string> git_lfs_beside_executable() {
   std::error_code error;

@@ -7,7 +7,7 @@
 // How user input reaches git, for every feature:
 // - paths are literal: put `literal_pathspecs` ("--literal-pathspecs") in
 //   front of the subcommand of any run that takes paths, and the paths after
-//   "--" (run_git_in_path_batches does both);
+//   "--" (run_git_in_path_chunks does both);
 // - a revision, branch, tag or remote name goes after "--end-of-options"
 //   (or "--" where git wants paths), and a name that starts with "-" is
 //   refused where a name is expected;
@@ -93,6 +93,10 @@ std::optional<std::string> git_lfs_beside_executable();
 // "git" with LC_ALL=C, terminal prompts off, and the directory of a bundled
 // git-lfs first on PATH. Streams are the runner's choice.
 ProcessSpec git_command();
+
+// The one description of a git run in a repository: git_command with
+// "-C root" in front. Nothing else names the repository of a run.
+ProcessSpec git_command_in(std::string_view root);
 
 // git -C root args...; standard input empty, both streams captured.
 std::expected<std::string, std::string> run_git(std::string_view root,

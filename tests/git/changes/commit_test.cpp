@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/git_fixture.h"
-#include "support/invoke.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "support/conflict_fixture.h"
 #include "support/git_fixture.h"
-#include "support/invoke.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
@@ -26,15 +26,6 @@ bool is_conflicted(const RepoStatus& status, std::string_view path) {
   const StatusFile* file = find_file(status, path);
   return file != nullptr &&
          (file->staged == FileStatus::conflicted || file->unstaged == FileStatus::conflicted);
-}
-
-TEST(ConflictHelpers, BinaryMarkerOnlyCountsTheFirst8000Bytes) {
-  EXPECT_FALSE(has_binary_marker(""));
-  EXPECT_TRUE(has_binary_marker(std::string("a\0b", 3)));
-  std::string late(8000, 'x');
-  EXPECT_FALSE(has_binary_marker(late + std::string(1, '\0')));
-  late[7999] = '\0';
-  EXPECT_TRUE(has_binary_marker(late));
 }
 
 TEST(ConflictHelpers, SideIsMatchedExactly) {

@@ -5,7 +5,7 @@
 #include "git/changes/conflicts.h"
 #include "support/conflict_fixture.h"
 #include "support/git_fixture.h"
-#include "support/invoke.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {

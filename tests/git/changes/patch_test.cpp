@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "support/git_fixture.h"
-#include "support/invoke.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {

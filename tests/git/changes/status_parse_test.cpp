@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"empty_branch_side", "## ...origin/main", {none, "origin/main", 0, 0}},
         HeaderCase{"trailing_white_space", "## main  \n", {"main", none, 0, 0}},
         HeaderCase{"invalid_utf8_replaced", "## ma\xffin", {"ma\xEF\xBF\xBDin", none, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct EntryCase {
   const char* name;
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
             "no_header_all_entries", " M a\0?? b\0"s, {{"a", none, none, M}, {"b", none, none, U}}},
         EntryCase{"adjacent_nuls_dropped", "## main\0\0 M a\0\0"s, {{"a", none, none, M}}},
         EntryCase{"invalid_utf8_path_replaced", " M a\xfe\0"s, {{"a\xEF\xBF\xBD", none, none, M}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(StatusParse, MalformedEntriesFailTheWholeRead) {
   struct Case {

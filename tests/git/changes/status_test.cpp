@@ -7,7 +7,7 @@
 #include <map>
 
 #include "support/git_fixture.h"
-#include "support/invoke.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {

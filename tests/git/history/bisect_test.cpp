@@ -8,7 +8,7 @@
 #include <string>
 
 #include "support/git_fixture.h"
-#include "support/invoke.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {

@@ -224,7 +224,7 @@ TEST(GetFileBlame, AnswersThroughTheCommandWithItsErrors) {
   std::string repo_json = Json(repo.path()).dump();
 
   test::InvokeResult ok =
-      test::invoke_command("get_file_blame", R"({"path":)" + repo_json + R"(,"file":"a.txt"})");
+      test::run_quarn_invoke("get_file_blame", R"({"path":)" + repo_json + R"(,"file":"a.txt"})");
   ASSERT_EQ(ok.exit_code, 0) << ok.err;
   Json blame = Json::parse(ok.out);
   EXPECT_EQ(blame["path"], "a.txt");
@@ -250,7 +250,7 @@ TEST(GetFileBlame, AnswersThroughTheCommandWithItsErrors) {
        "Could not load blame for '../outside.txt': Git command failed: fatal: "},
   };
   for (const Case& c : cases) {
-    test::InvokeResult failed = test::invoke_command("get_file_blame", c.args);
+    test::InvokeResult failed = test::run_quarn_invoke("get_file_blame", c.args);
     EXPECT_EQ(failed.exit_code, 1) << c.args;
     EXPECT_EQ(failed.err.substr(0, c.message_start.size()), c.message_start) << failed.err;
   }

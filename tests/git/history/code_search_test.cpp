@@ -18,7 +18,7 @@
 
 #include "support/git_fixture.h"
 #include "support/inspect_fixture.h"
-#include "support/invoke.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {

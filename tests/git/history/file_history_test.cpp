@@ -12,7 +12,7 @@
 #include "support/command_harness.h"
 #include "support/git_fixture.h"
 #include "support/inspect_fixture.h"
-#include "support/invoke.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {

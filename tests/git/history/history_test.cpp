@@ -453,7 +453,7 @@ TEST(ListCommits, AnswersThroughTheCommandWithItsErrors) {
   run_git_in(repo.path(), {"notes", "add", "-m", "n", "HEAD"});
   std::string path_json = Json(repo.join("sub")).dump();
 
-  test::InvokeResult ok = test::invoke_command("list_commits", R"({"path":)" + path_json + "}");
+  test::InvokeResult ok = test::run_quarn_invoke("list_commits", R"({"path":)" + path_json + "}");
   ASSERT_EQ(ok.exit_code, 0) << ok.err;
   Json page = Json::parse(ok.out);
   ASSERT_EQ(page.size(), 1u);
@@ -480,7 +480,7 @@ TEST(ListCommits, AnswersThroughTheCommandWithItsErrors) {
        "Not a Git repository or unreachable: fatal: not a git repository"},
   };
   for (const Case& c : cases) {
-    test::InvokeResult failed = test::invoke_command("list_commits", c.args);
+    test::InvokeResult failed = test::run_quarn_invoke("list_commits", c.args);
     EXPECT_EQ(failed.exit_code, 1) << c.args;
     EXPECT_EQ(failed.err.substr(0, c.message_start.size()), c.message_start) << failed.err;
   }

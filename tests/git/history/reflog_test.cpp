@@ -169,7 +169,7 @@ TEST(ListReflog, AnswersThroughTheCommandWithItsErrors) {
   commit_file(repo.path(), "a.txt", "a\n", "first");
   std::string repo_json = Json(repo.path()).dump();
   test::InvokeResult ok =
-      test::invoke_command("list_reflog", R"({"path":)" + repo_json + R"(,"limit":null})");
+      test::run_quarn_invoke("list_reflog", R"({"path":)" + repo_json + R"(,"limit":null})");
   ASSERT_EQ(ok.exit_code, 0) << ok.err;
   Json entries = Json::parse(ok.out);
   ASSERT_EQ(entries.size(), 1u);
@@ -188,7 +188,7 @@ TEST(ListReflog, AnswersThroughTheCommandWithItsErrors) {
       {R"({"path":)" + Json(unborn.path()).dump() + "}", "Git command failed: fatal: "},
   };
   for (const Case& c : cases) {
-    test::InvokeResult failed = test::invoke_command("list_reflog", c.args);
+    test::InvokeResult failed = test::run_quarn_invoke("list_reflog", c.args);
     EXPECT_EQ(failed.exit_code, 1) << c.args;
     EXPECT_EQ(failed.err.substr(0, c.message_start.size()), c.message_start) << failed.err;
   }

@@ -8,7 +8,7 @@
 #include "git/repository/lfs.h"
 #include "support/git_fixture.h"
 #include "support/git_http_server.h"
-#include "support/invoke.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "support/command_harness.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
@@ -91,11 +92,11 @@ TEST(CancelCommands, ArgumentErrorsThroughQuarnInvoke) {
   for (const auto& c : cases) {
     auto result = test::run_quarn_invoke(c.command, c.args);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.stderr_text, std::string(c.message) + "\n");
+    EXPECT_EQ(result.err, c.message);
   }
   auto ok = test::run_quarn_invoke("cancel_file_history", R"({"requestId":"x"})");
   EXPECT_EQ(ok.exit_code, 0);
-  EXPECT_EQ(ok.stdout_text, "null\n");
+  EXPECT_EQ(ok.out, "null");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "git/runner/cancellable.h"
+#include "git/runner/long_runs.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -119,8 +119,7 @@ std::expected<std::string, std::string> run_git_cancellable(std::string_view roo
   OutputFiles files;
   if (auto created = create_output_files(files); !created) return std::unexpected(created.error());
 
-  ProcessSpec spec = git_command();
-  spec.arg("-C").arg(std::string(root));
+  ProcessSpec spec = git_command_in(root);
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   // Not the program's own standard input: a program git starts (the
   // file-system monitor, a hook) inherits it and could wait on it forever.
@@ -156,24 +155,23 @@ std::expected<std::string, std::string> run_git_cancellable(std::string_view roo
   return std::move(output.stdout_bytes);
 }
 
-std::vector<std::span<const std::string>> split_path_batches(
-    const std::vector<std::string>& paths) {
-  std::vector<std::span<const std::string>> batches;
+std::vector<std::span<const std::string>> split_path_chunks(const std::vector<std::string>& paths) {
+  std::vector<std::span<const std::string>> chunks;
   std::size_t start = 0;
   while (start < paths.size()) {
     std::size_t end = start + 1;
     std::size_t counted = paths[start].size() + 1;
-    while (end < paths.size() && counted + paths[end].size() + 1 <= path_batch_limit) {
+    while (end < paths.size() && counted + paths[end].size() + 1 <= path_chunk_limit) {
       counted += paths[end].size() + 1;
       ++end;
     }
-    batches.emplace_back(paths.data() + start, end - start);
+    chunks.emplace_back(paths.data() + start, end - start);
     start = end;
   }
-  return batches;
+  return chunks;
 }
 
-std::expected<std::string, std::string> run_git_in_path_batches(
+std::expected<std::string, std::string> run_git_in_path_chunks(
     std::string_view root, const std::vector<std::string>& base,
     const std::vector<std::string>& paths) {
   // Paths from the interface name files, never patterns: "[draft].md" must
@@ -186,9 +184,9 @@ std::expected<std::string, std::string> run_git_in_path_batches(
   fixed.emplace_back("--");
 
   std::string joined;
-  for (auto batch : split_path_batches(paths)) {
+  for (auto chunk : split_path_chunks(paths)) {
     std::vector<std::string> args = fixed;
-    args.insert(args.end(), batch.begin(), batch.end());
+    args.insert(args.end(), chunk.begin(), chunk.end());
     auto output = run_git(root, args);
     if (!output) return std::unexpected(std::move(output.error()));
     joined += *output;

@@ -1,4 +1,4 @@
-#include "git/repository/bundle.h"
+#include "git/repository/open_repository.h"
 
 #include <gtest/gtest.h>
 
@@ -6,18 +6,18 @@
 #include <stdexcept>
 
 #include "support/git_fixture.h"
-#include "support/invoke.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
 
 TEST(BundlePageSize, Table) {
-  EXPECT_EQ(bundle_page_size(std::nullopt), 100u);
-  EXPECT_EQ(bundle_page_size(0), 1u);
-  EXPECT_EQ(bundle_page_size(1), 1u);
-  EXPECT_EQ(bundle_page_size(499), 499u);
-  EXPECT_EQ(bundle_page_size(500), 500u);
-  EXPECT_EQ(bundle_page_size(10000), 500u);
+  EXPECT_EQ(first_history_page_size(std::nullopt), 100u);
+  EXPECT_EQ(first_history_page_size(0), 1u);
+  EXPECT_EQ(first_history_page_size(1), 1u);
+  EXPECT_EQ(first_history_page_size(499), 499u);
+  EXPECT_EQ(first_history_page_size(500), 500u);
+  EXPECT_EQ(first_history_page_size(10000), 500u);
 }
 
 TEST(LoadRepositoryBundle, NewRepositoryHasEmptyHistoryLists) {
@@ -83,24 +83,24 @@ TEST(RunBundleWorkers, FirstErrorInJoinOrderAndStoppedWorkers) {
   std::promise<std::expected<RepoStatus, std::string>> status_read;
   status_read.set_value(RepoStatus{});
   PendingStatus status = status_read.get_future().share();
-  BundleLoaders loaders = git_bundle_loaders();
+  RepositoryLoaders loaders = repository_loaders();
   loaders.tags = [](const std::string&) -> std::expected<std::vector<GitTag>, std::string> {
     return std::unexpected(std::string("tag failure"));
   };
   loaders.stashes = [](const std::string&) -> std::expected<std::vector<GitStash>, std::string> {
     return std::unexpected(std::string("stash failure"));
   };
-  EXPECT_EQ(run_bundle_workers(repo.path(), 10, status, loaders).error(), "tag failure");
+  EXPECT_EQ(run_repository_loaders(repo.path(), 10, status, loaders).error(), "tag failure");
 
-  loaders = git_bundle_loaders();
+  loaders = repository_loaders();
   loaders.history = [](const std::string&,
                        std::uint32_t) -> std::expected<std::vector<CommitInfo>, std::string> {
     throw std::runtime_error("crash");
   };
-  EXPECT_EQ(run_bundle_workers(repo.path(), 10, status, loaders).error(),
+  EXPECT_EQ(run_repository_loaders(repo.path(), 10, status, loaders).error(),
             "The history Git worker stopped unexpectedly.");
 
-  loaders = git_bundle_loaders();
+  loaders = repository_loaders();
   loaders.files =
       [](const std::string&,
          const PendingStatus&) -> std::expected<std::vector<RepositoryFile>, std::string> {

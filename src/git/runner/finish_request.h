@@ -11,17 +11,17 @@ namespace quarn {
 class FinishRequest {
  public:
   FinishRequest(const SearchCancellationState& state, const std::optional<CancelToken>& token)
-      : state(state), token(token) {}
+      : state_(state), token_(token) {}
   FinishRequest(const FinishRequest&) = delete;
   FinishRequest& operator=(const FinishRequest&) = delete;
   // The job's own result is what counts; a failed removal is ignored.
   ~FinishRequest() {
-    if (token) (void)finish_cancellable_request(state, token->request_id);
+    if (token_) (void)finish_cancellable_request(state_, token_->request_id);
   }
 
  private:
-  const SearchCancellationState& state;
-  const std::optional<CancelToken>& token;
+  const SearchCancellationState& state_;
+  const std::optional<CancelToken>& token_;
 };
 
 }  // namespace quarn

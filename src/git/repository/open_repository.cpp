@@ -1,13 +1,14 @@
-#include "git/repository/bundle.h"
+#include "git/repository/open_repository.h"
 
 #include <filesystem>
 #include <future>
 #include <system_error>
 
+#include "core/concurrency.h"
 #include "core/process.h"
 #include "core/text.h"
 #include "git/repository/repo.h"
-#include "git/runner/cancellable.h"
+#include "git/runner/long_runs.h"
 #include "git/runner/runner.h"
 
 namespace quarn {
@@ -16,9 +17,7 @@ namespace {
 constexpr std::uint32_t default_page_size = 100;
 constexpr std::uint32_t max_page_size = 500;
 
-std::vector<std::string> init_args(const std::string& path, const std::string& branch) {
-  return {"-C", path, "init", "-b", branch};
-}
+std::vector<std::string> init_args(const std::string& branch) { return {"init", "-b", branch}; }
 
 }  // namespace
 
@@ -34,14 +33,14 @@ Json repository_bundle_json(const RepositoryBundle& bundle) {
   return json;
 }
 
-std::uint32_t bundle_page_size(std::optional<std::uint32_t> commit_limit) {
+std::uint32_t first_history_page_size(std::optional<std::uint32_t> commit_limit) {
   if (!commit_limit) return default_page_size;
   if (*commit_limit == 0) return 1;
   return std::min(*commit_limit, max_page_size);
 }
 
-const BundleLoaders& git_bundle_loaders() {
-  static const BundleLoaders loaders{
+const RepositoryLoaders& repository_loaders() {
+  static const RepositoryLoaders loaders{
       [](const std::string& root) { return list_branches(root); },
       [](const std::string& root) { return list_tags(root); },
       [](const std::string& root) { return list_stashes(root); },
@@ -55,21 +54,20 @@ const BundleLoaders& git_bundle_loaders() {
   return loaders;
 }
 
-std::expected<RepositoryBundle, std::string> run_bundle_workers(const std::string& root,
-                                                                std::uint32_t page_size,
-                                                                const PendingStatus& status,
-                                                                const BundleLoaders& loaders) {
-  // std::async futures wait for their thread when destroyed, so every
+std::expected<RepositoryBundle, std::string> run_repository_loaders(
+    const std::string& root, std::uint32_t page_size, const PendingStatus& status,
+    const RepositoryLoaders& loaders) {
+  // Side-work futures wait for their thread when destroyed, so every
   // return below happens only after all five loaders (and their git
   // processes) have ended. The threads read `root` and `status` in place.
-  auto branches = std::async(std::launch::async, [&] { return loaders.branches(root); });
-  auto tags = std::async(std::launch::async, [&] { return loaders.tags(root); });
-  auto stashes = std::async(std::launch::async, [&] { return loaders.stashes(root); });
+  auto branches = start_side_work([&] { return loaders.branches(root); });
+  auto tags = start_side_work([&] { return loaders.tags(root); });
+  auto stashes = start_side_work([&] { return loaders.stashes(root); });
   // The history loader checks HEAD itself: without a commit there (a new
   // repository, an orphan branch, a damaged HEAD) it answers an empty page
   // without running git's log, and the other lists are still loaded.
-  auto history = std::async(std::launch::async, [&] { return loaders.history(root, page_size); });
-  auto files = std::async(std::launch::async, [&] { return loaders.files(root, status); });
+  auto history = start_side_work([&] { return loaders.history(root, page_size); });
+  auto files = start_side_work([&] { return loaders.files(root, status); });
 
   RepositoryBundle bundle;
   QUARN_TRY(bundle.branches, join_git_worker("branch", std::move(branches)));
@@ -82,10 +80,10 @@ std::expected<RepositoryBundle, std::string> run_bundle_workers(const std::strin
 
 std::expected<RepositoryBundle, std::string> load_repository_bundle(
     const std::string& root, std::optional<std::uint32_t> commit_limit,
-    const BundleLoaders& loaders) {
-  PendingStatus status =
-      std::async(std::launch::async, [&] { return read_repository_status(root); }).share();
-  auto bundle = run_bundle_workers(root, bundle_page_size(commit_limit), status, loaders);
+    const RepositoryLoaders& loaders) {
+  PendingStatus status = start_side_work([&] { return read_repository_status(root); }).share();
+  auto bundle =
+      run_repository_loaders(root, first_history_page_size(commit_limit), status, loaders);
   if (!status.get()) return std::unexpected(status.get().error());
   if (!bundle) return bundle;
   bundle->status = *status.get();
@@ -103,8 +101,8 @@ std::expected<RepoStatus, std::string> init_repository(std::string_view path,
   const std::string initial(trim(branch.value_or("main")));
   if (initial.empty()) return std::unexpected(std::string("Initial branch must not be empty."));
 
-  ProcessSpec spec = git_command();
-  for (std::string& arg : init_args(directory, initial)) spec.arg(std::move(arg));
+  ProcessSpec spec = git_command_in(directory);
+  for (std::string& arg : init_args(initial)) spec.arg(std::move(arg));
   QUARN_TRY(GitProcessOutput output, run_git_command(spec));
   if (!output.success()) {
     return std::unexpected("Could not initialize repository: " + git_failure_detail(output));

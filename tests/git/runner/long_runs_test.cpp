@@ -1,4 +1,4 @@
-#include "git/runner/cancellable.h"
+#include "git/runner/long_runs.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -111,56 +111,56 @@ TEST_F(CancellableRun, MissingTemporaryDirectory) {
             "Could not create Git output file: No such file or directory (os error 2)");
 }
 
-TEST(PathBatches, SplitsByCountedBytes) {
+TEST(PathChunks, SplitsByCountedBytes) {
   std::vector<std::string> paths(3000, "123456789");
   std::vector<std::size_t> sizes;
-  for (auto batch : split_path_batches(paths)) sizes.push_back(batch.size());
+  for (auto batch : split_path_chunks(paths)) sizes.push_back(batch.size());
   EXPECT_EQ(sizes, (std::vector<std::size_t>{800, 800, 800, 600}));
 
   std::vector<std::string> mixed{"a", std::string(9000, 'x'), "b", std::string(7998, 'y')};
   sizes.clear();
-  for (auto batch : split_path_batches(mixed)) sizes.push_back(batch.size());
+  for (auto batch : split_path_chunks(mixed)) sizes.push_back(batch.size());
   // 9000 alone; "b" (2) + 7998 + 1 = 8001 is over the limit.
   EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 1, 1, 1}));
   std::vector<std::string> exact{"b", std::string(7997, 'y')};
-  EXPECT_EQ(split_path_batches(exact).size(), 1U);
-  EXPECT_TRUE(split_path_batches({}).empty());
+  EXPECT_EQ(split_path_chunks(exact).size(), 1U);
+  EXPECT_TRUE(split_path_chunks({}).empty());
 }
 
-TEST(PathBatches, ArgumentsOfEachBatch) {
+TEST(PathChunks, ArgumentsOfEachChunk) {
   FakeGit git("printf '('; for a in \"$@\"; do printf '[%s]' \"$a\"; done; printf ')'\n");
   // "-rf" counts 4, the long path 7997: together over the limit.
   std::vector<std::string> paths{"-rf", std::string(7996, 'p'), "c"};
-  auto output = run_git_in_path_batches("/r", {"add", "-A"}, paths);
+  auto output = run_git_in_path_chunks("/r", {"add", "-A"}, paths);
   ASSERT_TRUE(output.has_value());
   EXPECT_EQ(*output,
             "([-C][/r][--literal-pathspecs][add][-A][--][-rf])([-C][/r][--literal-"
             "pathspecs][add][-A][--][" +
                 std::string(7996, 'p') + "][c])");
-  EXPECT_EQ(run_git_in_path_batches("/r", {"status"}, {}).value(),
+  EXPECT_EQ(run_git_in_path_chunks("/r", {"status"}, {}).value(),
             "([-C][/r][--literal-pathspecs][status])");
 }
 
-TEST(PathBatches, AFailingBatchStopsTheRest) {
+TEST(PathChunks, AFailingChunkStopsTheRest) {
   TempDir log;
   FakeGit git("echo \"$*\" >> '" + log.join("runs") +
               "'\ncase \"$*\" in *second*) echo 'fatal: batch two' >&2; exit 1;; esac\necho ok\n");
   // Batches: the a's; "second" with the b's; the c's.
   std::vector<std::string> paths{std::string(7995, 'a'), "second", std::string(7000, 'b'),
                                  std::string(7000, 'c')};
-  auto output = run_git_in_path_batches("/r", {"add"}, paths);
+  auto output = run_git_in_path_chunks("/r", {"add"}, paths);
   EXPECT_EQ(output.error(), "Git command failed: fatal: batch two");
   auto runs = test::read_file(log.join("runs"));
   EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), 2);
 }
 
-TEST(PathBatches, PathsAreLiteralNotPatterns) {
+TEST(PathChunks, PathsAreLiteralNotPatterns) {
   auto repo = test::make_repo_with_commit();
   test::write_file(repo.path(), "[draft].md", "draft\n");
   test::write_file(repo.path(), "d.md", "d\n");
   test::write_file(repo.path(), "*", "star\n");
   test::write_file(repo.path(), "x.txt", "x\n");
-  ASSERT_TRUE(run_git_in_path_batches(repo.path(), {"add"}, {"[draft].md", "*"}));
+  ASSERT_TRUE(run_git_in_path_chunks(repo.path(), {"add"}, {"[draft].md", "*"}));
   EXPECT_EQ(test::run_git_in(repo.path(), {"diff", "--cached", "--name-only"}), "*\n[draft].md\n");
 }
 

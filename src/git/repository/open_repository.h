@@ -36,11 +36,11 @@ struct RepositoryBundle {
 Json repository_bundle_json(const RepositoryBundle& bundle);
 
 // The first history page: 100 when absent, 0 counts as 1, at most 500.
-std::uint32_t bundle_page_size(std::optional<std::uint32_t> commit_limit);
+std::uint32_t first_history_page_size(std::optional<std::uint32_t> commit_limit);
 
 // The five loaders, in spawn and join order; replaceable for tests. The
 // file loader gets the status while it is still being read.
-struct BundleLoaders {
+struct RepositoryLoaders {
   std::function<std::expected<std::vector<GitBranch>, std::string>(const std::string& root)>
       branches;
   std::function<std::expected<std::vector<GitTag>, std::string>(const std::string& root)> tags;
@@ -52,21 +52,21 @@ struct BundleLoaders {
       const std::string& root, const PendingStatus& status)>
       files;
 };
-const BundleLoaders& git_bundle_loaders();
+const RepositoryLoaders& repository_loaders();
 
 // Runs the five loaders on their own threads and joins them in order; the
 // first error in that order is the answer, given only once every thread has
 // ended. Fills everything but `status` and `warning`.
-std::expected<RepositoryBundle, std::string> run_bundle_workers(
+std::expected<RepositoryBundle, std::string> run_repository_loaders(
     const std::string& root, std::uint32_t page_size, const PendingStatus& status,
-    const BundleLoaders& loaders = git_bundle_loaders());
+    const RepositoryLoaders& loaders = repository_loaders());
 
 // Everything is only read, so the status and the five loaders start
 // together; the status error still answers first. The history loader gives
 // an empty page when HEAD does not resolve.
 std::expected<RepositoryBundle, std::string> load_repository_bundle(
     const std::string& root, std::optional<std::uint32_t> commit_limit,
-    const BundleLoaders& loaders = git_bundle_loaders());
+    const RepositoryLoaders& loaders = repository_loaders());
 
 std::expected<RepoStatus, std::string> init_repository(std::string_view path,
                                                        const std::optional<std::string>& branch);
