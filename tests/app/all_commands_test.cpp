@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.h"
 #include "core/dispatcher.h"
 #include "support/command_harness.h"
 #include "support/conflict_fixture.h"
