@@ -320,7 +320,7 @@ TEST(AuthenticatedRuns, CommandLineAndEnvironment) {
   auto output = run_git_authenticated_output("/r", {"fetch", "origin"}, "u s", "p$w");
   ASSERT_TRUE(output.has_value());
   std::regex expected(
-      "\\[-c\\]\\[credential\\.helper=\\]\\[-C\\]\\[/r\\]\\[fetch\\]\\[origin\\]"
+      "\\[-C\\]\\[/r\\]\\[-c\\]\\[credential\\.helper=\\]\\[fetch\\]\\[origin\\]"
       "\\|0\\|u s\\|p\\$w\\|quarn-askpass-[0-9]+-[0-9]+\\.sh\\|exists");
   EXPECT_TRUE(std::regex_search(output->stdout_bytes, expected)) << output->stdout_bytes;
   EXPECT_EQ(run_git_authenticated("/r", {"fetch"}, "u", "p").error(),
