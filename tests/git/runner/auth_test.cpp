@@ -371,9 +371,9 @@ TEST(AuthenticatedRuns, CommandLineAndEnvironment) {
   auto output = run_git_authenticated_output("/r", {"fetch", "origin"}, "u s", "p$w");
   ASSERT_TRUE(output.has_value());
   std::regex expected(
-      "\\[-c\\]\\[credential\\.helper=\\]"
+      "\\[-C\\]\\[/r\\]\\[-c\\]\\[credential\\.helper=\\]"
       "\\[-c\\]\\[credential\\.helper=!'[^']*/quarn-askpass-[0-9]+-[0-9]+\\.sh'\\]"
-      "\\[-C\\]\\[/r\\]\\[fetch\\]\\[origin\\]"
+      "\\[fetch\\]\\[origin\\]"
       "\\|0\\|u s\\|p\\$w\\|quarn-askpass-[0-9]+-[0-9]+\\.sh\\|exists");
   EXPECT_TRUE(std::regex_search(output->stdout_bytes, expected)) << output->stdout_bytes;
   EXPECT_EQ(run_git_authenticated("/r", {"fetch"}, "u", "p").error(),
