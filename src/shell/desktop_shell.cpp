@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -866,8 +867,13 @@ int run_desktop_shell(AppState& state, int argc, char** argv) {
   bool automation = false;
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == kAutomationFlag) automation = true;
-  DesktopShell shell(state, std::move(*context), automation);
-  return shell.run(argc, argv);
+  auto shell = std::make_unique<DesktopShell>(state, std::move(*context), automation);
+  int status = shell->run(argc, argv);
+  // The last window has closed. Commands still running (a git child stalled
+  // on the network, say) have no page left to answer, and waiting for them
+  // would keep a windowless instance alive that later starts hand over to.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace quarn

@@ -126,6 +126,7 @@ const de: Partial<Record<TextKey, string>> = {
   'summary.notPublished': 'noch nicht veröffentlicht',
   'summary.localOnlyTitle':
     'Dieser Branch existiert nur auf diesem Computer. Veröffentlichen richtet den Remote-Branch ein.',
+  'commitPanel.pending': 'Vorgemerkt: {staged} · Nicht vorgemerkt: {unstaged}',
   'changes.title': 'Änderungen',
   'changes.list': 'Geänderte Dateien',
   'changes.empty': 'Arbeitsverzeichnis sauber',
