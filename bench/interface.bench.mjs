@@ -49,7 +49,9 @@ const markTime = (browser, name) =>
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+  return sorted.length % 2
+    ? sorted[middle]
+    : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 
 const { env, remove } = makeSandbox("bench");
@@ -60,9 +62,11 @@ async function start(args, mark) {
   const pid = await waitFor("the program", () => programPid(driver.driver));
   const at = await waitFor("the mark", () => markTime(browser, mark), 120000);
   const elapsed = at - execTime(pid);
+  const splash =
+    (await markTime(browser, "quarn:splash-closed")) - execTime(pid);
   await sleep(1000);
   const pss = treePss(pid) / 1024;
-  return { browser, elapsed, pss };
+  return { browser, elapsed, splash, pss };
 }
 
 try {
@@ -77,11 +81,14 @@ try {
     opened.push(b);
     console.log(
       `run ${run}: no repository ${a.elapsed.toFixed(0)} ms, ${a.pss.toFixed(0)} MiB; ` +
-        `history repository shown ${b.elapsed.toFixed(0)} ms, ${b.pss.toFixed(0)} MiB`,
+        `history repository shown ${b.elapsed.toFixed(0)} ms (splash closed at ${b.splash.toFixed(0)} ms), ` +
+        `${b.pss.toFixed(0)} MiB`,
     );
   }
-  const time = median(opened.map((r) => r.elapsed)) / median(empty.map((r) => r.elapsed));
-  const memory = median(opened.map((r) => r.pss)) / median(empty.map((r) => r.pss));
+  const time =
+    median(opened.map((r) => r.elapsed)) / median(empty.map((r) => r.elapsed));
+  const memory =
+    median(opened.map((r) => r.pss)) / median(empty.map((r) => r.pss));
   console.log(
     `median of ${runs}: exec to splash hand-over without a repository ` +
       `${median(empty.map((r) => r.elapsed)).toFixed(0)} ms, exec to the history repository shown ` +
@@ -92,9 +99,15 @@ try {
 
   // The file list of the many-files repository, scrolled end to end.
   const browser = await driver.session([filesRepo]);
-  await waitFor("the file list", () =>
-    browser.execute(() => document.querySelector('[data-testid="file-list"]') !== null),
-  120000);
+  await waitFor(
+    "the file list",
+    () =>
+      browser.execute(
+        () => document.querySelector('[data-testid="file-list"]') !== null,
+      ),
+    120000,
+  );
+  await browser.setTimeout({ script: 600000 });
   const scroll = await browser.executeAsync((done) => {
     const list = document.querySelector('[data-testid="file-list"]');
     const step = Math.max(list.clientHeight, 1) * 4;
@@ -104,9 +117,17 @@ try {
     const tick = (now) => {
       frames.push(now - last);
       last = now;
-      maxRows = Math.max(maxRows, list.querySelectorAll('[role="option"]').length);
+      maxRows = Math.max(
+        maxRows,
+        list.querySelectorAll('[role="option"]').length,
+      );
       if (list.scrollTop + list.clientHeight >= list.scrollHeight - 1) {
-        done({ frames, maxRows, rows: Number(list.dataset.count), height: list.clientHeight });
+        done({
+          frames,
+          maxRows,
+          rows: Number(list.dataset.count),
+          height: list.clientHeight,
+        });
         return;
       }
       list.scrollTop += step;

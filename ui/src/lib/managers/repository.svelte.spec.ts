@@ -163,3 +163,16 @@ describe('opening a repository', () => {
     expect(repository.hasMore).toBe(false);
   });
 });
+
+describe('a repository loaded ahead', () => {
+  it('opens with the bundle loaded ahead, once', async () => {
+    const { repository, sent } = setup({
+      open_repository_bundle: () => Promise.resolve(bundle('/a', 3)),
+    });
+    repository.prefetch(' /a ');
+    await repository.open('/a');
+    await repository.open('/a');
+    expect(sent.filter(([name]) => name === 'open_repository_bundle')).toHaveLength(2);
+    expect(repository.activePath).toBe('/a');
+  });
+});
