@@ -93,6 +93,29 @@ const handOver = (path) =>
 const summaryPath = (browser) =>
   textOf(browser, '[data-testid="summary-path"]');
 
+// The newest history row's columns: the width of the history column and,
+// per cell, its drawn width and whether its text shows whole.
+const historyColumns = (browser) =>
+  browser.execute(() => {
+    const row = document.querySelector(
+      '[data-testid="history-list"] [data-index="0"]',
+    );
+    const cell = (name) => {
+      const element = row.querySelector(`[data-testid="history-${name}"]`);
+      return {
+        width: Math.round(element.getBoundingClientRect().width),
+        whole: element.scrollWidth <= element.clientWidth + 1,
+        text: element.innerText,
+      };
+    };
+    return {
+      column: Math.round(row.getBoundingClientRect().width),
+      summary: cell("summary"),
+      author: cell("author"),
+      date: cell("date"),
+    };
+  });
+
 const driver = await startDriver(env);
 let browser;
 let failed = false;
@@ -115,6 +138,12 @@ try {
         ?.textContent,
   );
   assert.match(newest, /commit 120/);
+  // A history column of about 520 px shows every column whole.
+  const wide = await historyColumns(browser);
+  assert.ok(wide.column >= 480 && wide.column < 560, `column ${wide.column}`);
+  for (const name of ["summary", "author", "date"])
+    assert.ok(wide[name].width > 0 && wide[name].whole, `${name} shown whole`);
+  assert.equal(wide.date.text, "Nov 19, 2023");
   assert.equal(
     await browser.execute(
       () =>
@@ -261,6 +290,14 @@ try {
     false,
   );
   assert.equal(await textOf(browser, "#changes-title"), "Änderungen");
+  // At its 420 px minimum the history drops the author; the subject keeps
+  // the room that frees and the German date stays whole.
+  const narrow = await historyColumns(browser);
+  assert.ok(narrow.column <= 420, `column ${narrow.column}`);
+  assert.equal(narrow.author.width, 0);
+  assert.ok(narrow.summary.width >= 150 && narrow.summary.whole);
+  assert.equal(narrow.date.text, "19. Nov. 2023");
+  assert.ok(narrow.date.whole);
   screenshotScreen("16-after-restart-german");
   await browser.execute(() => {
     document.documentElement.dataset.theme = "dark";
