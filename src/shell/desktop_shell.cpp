@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -16,6 +17,7 @@
 #include "core/dispatcher.h"
 #include "core/json_read.h"
 #include "core/logger.h"
+#include "core/signal_cleanup.h"
 #include "core/shell_handle.h"
 #include "core/worker_pool.h"
 #include "desktop/app_config.h"
@@ -864,8 +866,15 @@ int run_desktop_shell(const ShellStart& start, int argc, char** argv) {
   bool automation = false;
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == automation_flag) automation = true;
-  DesktopShell shell(start, std::move(*context), automation);
-  return shell.run(argc, argv);
+  auto shell = std::make_unique<DesktopShell>(start, std::move(*context), automation);
+  int status = shell->run(argc, argv);
+  // The last window has closed. Commands still running (a git child stalled
+  // on the network, say) have no page left to answer, and waiting for them
+  // would keep a windowless instance alive that later starts hand over to.
+  // Their children and private files go first, as on a terminating signal.
+  run_signal_cleanup();
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace quarn

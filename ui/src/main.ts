@@ -1,8 +1,31 @@
 import { mount } from 'svelte';
 import App from './App.svelte';
 import './app.css';
+import { sendFrontendLog } from './lib/backend';
+import { errorText } from './lib/logic/errors';
+import { STORAGE } from './lib/logic/storage';
+import { applyTheme } from './lib/logic/theme';
+
+window.addEventListener('error', (event) => {
+  sendFrontendLog({
+    level: 'error',
+    message:
+      event.error instanceof Error
+        ? event.error.message
+        : event.message || 'Unhandled frontend error',
+    eventName: 'frontend.unhandled_error',
+  });
+});
+window.addEventListener('unhandledrejection', (event) => {
+  const reason: unknown = event.reason;
+  const message =
+    reason === undefined || reason === null ? 'Unhandled promise rejection' : errorText(reason);
+  sendFrontendLog({ level: 'error', message, eventName: 'frontend.unhandled_rejection' });
+});
 
 const target = document.getElementById('app');
-if (!target) throw new Error('The page has no element with the id "app".');
+if (!target) throw new Error('App target element was not found.');
+
+applyTheme(document.documentElement, STORAGE.theme.read());
 
 export default mount(App, { target });

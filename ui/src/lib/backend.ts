@@ -2,22 +2,10 @@
 // Every command goes through `invokeCommand`, which times it and reports the
 // call as a telemetry span while telemetry is on; the three telemetry
 // commands go straight to the bridge and are never suspended.
+import type { FrontendLog, FrontendSpan } from './api/types';
 import { bridge, type EventHandler, type UnlistenFn } from './bridge';
 
-export interface FrontendSpan {
-  name: string;
-  traceId: string;
-  spanId: string;
-  startedAtMs: number;
-  durationMs: number;
-  success: boolean;
-}
-
-export interface FrontendLog {
-  level: string;
-  message: string;
-  eventName: string;
-}
+export type { FrontendLog, FrontendSpan };
 
 let suspended = false;
 let telemetryOn = false;

@@ -38,3 +38,13 @@ export const mainWindow = {
 export function appVersion(): Promise<string> {
   return bridge().invoke('plugin:app|version') as Promise<string>;
 }
+
+// The desktop's native chooser for one folder; null when it was cancelled.
+export function chooseFolder(title: string, defaultPath?: string): Promise<string | null> {
+  return bridge().invoke('plugin:dialog|open', {
+    title,
+    directory: true,
+    multiple: false,
+    defaultPath,
+  }) as Promise<string | null>;
+}

@@ -1,0 +1,154 @@
+// Driven by bench/interface.sh: starts the real program through
+// WebKitWebDriver, alternating a start without a repository and a start with
+// the history repository, and reads the page's performance marks against the
+// program's exec time; then scrolls the file list of the many-files
+// repository and reports its frame times.
+import { readFileSync } from "node:fs";
+import {
+  childProcesses,
+  makeSandbox,
+  programPid,
+  sleep,
+  startDriver,
+  waitFor,
+} from "../tests/e2e/support.mjs";
+
+const runs = Number(process.env.RUNS ?? 5);
+const historyRepo = process.env.BENCH_HISTORY_REPO;
+const filesRepo = process.env.BENCH_FILES_REPO;
+
+const ticks = 100; // USER_HZ on Linux
+const bootSeconds = Number(
+  /^btime (\d+)$/m.exec(readFileSync("/proc/stat", "utf8"))[1],
+);
+// Wall-clock milliseconds at which a process was started (10 ms steps).
+function execTime(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return (bootSeconds + Number(fields[19]) / ticks) * 1000;
+}
+
+function treePss(pid) {
+  let total = 0;
+  try {
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    total += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+  } catch {
+    // The process has gone.
+  }
+  for (const child of childProcesses(pid)) total += treePss(child);
+  return total;
+}
+
+const markTime = (browser, name) =>
+  browser.execute((name) => {
+    const mark = performance.getEntriesByName(name)[0];
+    return mark ? performance.timeOrigin + mark.startTime : null;
+  }, name);
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2
+    ? sorted[middle]
+    : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+
+const { env, remove } = makeSandbox("bench");
+const driver = await startDriver(env);
+
+async function start(args, mark) {
+  const browser = await driver.session(args);
+  const pid = await waitFor("the program", () => programPid(driver.driver));
+  const at = await waitFor("the mark", () => markTime(browser, mark), 120000);
+  const elapsed = at - execTime(pid);
+  const splash =
+    (await markTime(browser, "quarn:splash-closed")) - execTime(pid);
+  await sleep(1000);
+  const pss = treePss(pid) / 1024;
+  return { browser, elapsed, splash, pss };
+}
+
+try {
+  const empty = [];
+  const opened = [];
+  for (let run = 1; run <= runs; run++) {
+    const a = await start([], "quarn:splash-closed");
+    await a.browser.deleteSession();
+    const b = await start([historyRepo], "quarn:repository-shown");
+    await b.browser.deleteSession();
+    empty.push(a);
+    opened.push(b);
+    console.log(
+      `run ${run}: no repository ${a.elapsed.toFixed(0)} ms, ${a.pss.toFixed(0)} MiB; ` +
+        `history repository shown ${b.elapsed.toFixed(0)} ms (splash closed at ${b.splash.toFixed(0)} ms), ` +
+        `${b.pss.toFixed(0)} MiB`,
+    );
+  }
+  const time =
+    median(opened.map((r) => r.elapsed)) / median(empty.map((r) => r.elapsed));
+  const memory =
+    median(opened.map((r) => r.pss)) / median(empty.map((r) => r.pss));
+  console.log(
+    `median of ${runs}: exec to splash hand-over without a repository ` +
+      `${median(empty.map((r) => r.elapsed)).toFixed(0)} ms, exec to the history repository shown ` +
+      `${median(opened.map((r) => r.elapsed)).toFixed(0)} ms (ratio ${time.toFixed(2)}, goal <= 1.3); ` +
+      `PSS ${median(empty.map((r) => r.pss)).toFixed(0)} MiB against ` +
+      `${median(opened.map((r) => r.pss)).toFixed(0)} MiB (ratio ${memory.toFixed(2)}, goal <= 1.2)`,
+  );
+
+  // The file list of the many-files repository, scrolled end to end.
+  const browser = await driver.session([filesRepo]);
+  await waitFor(
+    "the file list",
+    () =>
+      browser.execute(
+        () => document.querySelector('[data-testid="file-list"]') !== null,
+      ),
+    120000,
+  );
+  await browser.setTimeout({ script: 600000 });
+  const scroll = await browser.executeAsync((done) => {
+    const list = document.querySelector('[data-testid="file-list"]');
+    const step = Math.max(list.clientHeight, 1) * 4;
+    const frames = [];
+    let maxRows = 0;
+    let last = performance.now();
+    const tick = (now) => {
+      frames.push(now - last);
+      last = now;
+      maxRows = Math.max(
+        maxRows,
+        list.querySelectorAll('[role="option"]').length,
+      );
+      if (list.scrollTop + list.clientHeight >= list.scrollHeight - 1) {
+        done({
+          frames,
+          maxRows,
+          rows: Number(list.dataset.count),
+          height: list.clientHeight,
+        });
+        return;
+      }
+      list.scrollTop += step;
+      requestAnimationFrame(tick);
+    };
+    list.scrollTop = 0;
+    requestAnimationFrame((now) => {
+      last = now;
+      requestAnimationFrame(tick);
+    });
+  });
+  await browser.deleteSession();
+  const frames = scroll.frames.slice(1).sort((a, b) => a - b);
+  const p95 = frames[Math.floor(frames.length * 0.95)];
+  console.log(
+    `file list of ${scroll.rows} files scrolled end to end in ${frames.length} frames ` +
+      `(${scroll.height} px viewport, 4 screens a frame): 95th percentile ${p95.toFixed(1)} ms ` +
+      `(goal < 16), longest ${frames.at(-1).toFixed(1)} ms (goal <= 50), ` +
+      `at most ${scroll.maxRows} rows in the document`,
+  );
+} finally {
+  await driver.stop();
+  remove();
+}

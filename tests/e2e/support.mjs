@@ -1,0 +1,188 @@
+// What every end-to-end run needs: a private home for the program, a
+// WebKitWebDriver on a free port, sessions that start build/quarn with
+// arguments, screenshots of the whole screen, and calls through the bridge.
+import { execFileSync, spawn } from "node:child_process";
+import {
+  chmodSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { remote } from "webdriverio";
+
+export const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+export const binary = join(root, "build/quarn");
+export const shots = join(root, "build/e2e-screenshots");
+mkdirSync(shots, { recursive: true });
+
+export function makeSandbox(name) {
+  const sandbox = mkdtempSync(join(tmpdir(), `quarn-${name}-`));
+  for (const dir of ["home", "data", "cache", "config", "bin"])
+    mkdirSync(join(sandbox, dir));
+  const env = {
+    ...process.env,
+    HOME: join(sandbox, "home"),
+    XDG_DATA_HOME: join(sandbox, "data"),
+    XDG_CACHE_HOME: join(sandbox, "cache"),
+    XDG_CONFIG_HOME: join(sandbox, "config"),
+    GIT_CONFIG_NOSYSTEM: "1",
+    GIT_CONFIG_GLOBAL: "/dev/null",
+    // Stand-in programs (a browser, a slow git) come first on the path.
+    PATH: `${join(sandbox, "bin")}:${process.env.PATH}`,
+    WEBKIT_DISABLE_COMPOSITING_MODE: "1",
+  };
+  return {
+    sandbox,
+    env,
+    writeProgram(name, text) {
+      writeFileSync(join(sandbox, "bin", name), text);
+      chmodSync(join(sandbox, "bin", name), 0o755);
+    },
+    remove: () => rmSync(sandbox, { recursive: true, force: true }),
+  };
+}
+
+export function git(env, cwd, ...args) {
+  return execFileSync("git", args, { cwd, env, encoding: "utf8" });
+}
+
+export function childProcesses(parent) {
+  try {
+    return readFileSync(`/proc/${parent}/task/${parent}/children`, "utf8")
+      .split(" ")
+      .filter(Boolean)
+      .map(Number);
+  } catch {
+    return [];
+  }
+}
+
+export function processName(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return "";
+  }
+}
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once("error", fail);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitFor(what, probe, timeoutMs = 60000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    last = await probe();
+    if (last) return last;
+    await sleep(100);
+  }
+  throw new Error(
+    `timed out waiting for ${what} (last: ${JSON.stringify(last)})`,
+  );
+}
+
+// WebDriver screenshots of the view hang under Xvfb, so the screen is taken
+// with ImageMagick instead.
+export function screenshotScreen(name, env = process.env) {
+  try {
+    execFileSync("import", ["-window", "root", join(shots, `${name}.png`)], {
+      env,
+    });
+  } catch (error) {
+    console.warn(`screen shot ${name} failed: ${error.message}`);
+  }
+}
+
+// Calls a command through the page's bridge: {value} or {rejected}. (A
+// result with an "error" member would read as a WebDriver failure.)
+export async function invoke(browser, command, args) {
+  return browser.executeAsync(
+    (command, args, done) => {
+      window.__QUARN__.invoke(command, args).then(
+        (value) => done({ value }),
+        (message) => done({ rejected: message }),
+      );
+    },
+    command,
+    args,
+  );
+}
+
+export async function startDriver(env) {
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env,
+    stdio: ["ignore", "inherit", "inherit"],
+  });
+  await waitFor("WebKitWebDriver", async () => {
+    try {
+      return (await fetch(`http://127.0.0.1:${port}/status`)).ok;
+    } catch {
+      return false;
+    }
+  });
+  return {
+    driver,
+    session: (args) =>
+      remote({
+        hostname: "127.0.0.1",
+        port,
+        path: "/",
+        logLevel: "warn",
+        connectionRetryCount: 0,
+        connectionRetryTimeout: 120000,
+        capabilities: {
+          "wdio:enforceWebDriverClassic": true,
+          "webkitgtk:browserOptions": {
+            binary,
+            args: ["--automation", ...args],
+          },
+        },
+      }),
+    async stop() {
+      driver.kill("SIGTERM");
+      await new Promise((r) => driver.on("exit", r));
+    },
+  };
+}
+
+// The program the driver started: the quarn process below the driver.
+export function programPid(driver) {
+  return childProcesses(driver.pid).find((pid) => processName(pid) === "quarn");
+}
+
+// Waits until the main window has taken over from the splash window.
+export async function waitForMainWindow(browser) {
+  await waitFor("the main window to be shown", () =>
+    browser.execute(() => document.visibilityState === "visible"),
+  );
+  await waitFor("the splash window to be destroyed", async () => {
+    const views = await invoke(browser, "plugin:webview|get_all_webviews");
+    return JSON.stringify(views.value) === JSON.stringify(["main"])
+      ? views
+      : null;
+  });
+}
+
+// Text of an element even where it is clipped from view.
+export const textOf = (browser, selector) =>
+  browser.execute(
+    (selector) => document.querySelector(selector)?.textContent?.trim() ?? null,
+    selector,
+  );

@@ -1,0 +1,57 @@
+import { describe, expect, it } from 'vitest';
+import { dragSize, keySize, resizeSections, sidebarRows } from './layout';
+import type { SectionFlags } from './storage';
+
+const flags = (on: string[]): SectionFlags => ({
+  branch: on.includes('branch'),
+  worktree: on.includes('worktree'),
+  tags: on.includes('tags'),
+  stash: on.includes('stash'),
+  explorer: on.includes('explorer'),
+});
+
+describe('workspace sizes', () => {
+  it.each([
+    ['leftSidebarWidth', 280, 500, 420],
+    ['leftSidebarWidth', 280, -500, 220],
+    ['historyAsideWidth', 620, -100, 720],
+    ['commitPanelHeight', 220, -50.4, 270],
+    ['terminalHeight', 260, 1000, 120],
+  ] as const)('%s from %d dragged %d is %d', (id, start, travel, expected) => {
+    expect(dragSize(id, start, travel)).toBe(expected);
+  });
+
+  it('moves by its keys and ignores others', () => {
+    expect(keySize('leftSidebarWidth', 410, 'ArrowRight')).toBe(420);
+    expect(keySize('historyAsideWidth', 620, 'ArrowLeft')).toBe(644);
+    expect(keySize('commitPanelHeight', 220, 'ArrowUp')).toBe(240);
+    expect(keySize('commitPanelHeight', 220, 'ArrowLeft')).toBeNull();
+  });
+});
+
+describe('sidebar sections', () => {
+  it('moves the branch/worktree border by +200 only down to the worktree minimum', () => {
+    expect(resizeSections('branch', 'worktree', { upper: 260, lower: 150 }, 200, false)).toEqual({
+      upper: 314,
+      lower: 96,
+    });
+  });
+
+  it('against the last open section changes only the upper one', () => {
+    expect(resizeSections('branch', 'explorer', { upper: 260, lower: 260 }, 100, true)).toEqual({
+      upper: 360,
+      lower: 260,
+    });
+  });
+
+  it('builds the row template from visible, folded and open sections', () => {
+    const heights = { branch: 260, worktree: 150, tags: 150, stash: 190, explorer: 260 };
+    const visible = flags(['branch', 'worktree', 'tags', 'stash', 'explorer']);
+    expect(sidebarRows(visible, flags(['tags', 'stash']), heights)).toBe(
+      '260px 8px 150px 8px auto 0 auto 0 minmax(140px, 1fr)',
+    );
+    expect(sidebarRows(flags(['branch', 'explorer']), flags(['explorer']), heights)).toBe(
+      'minmax(120px, 1fr) 0 auto',
+    );
+  });
+});

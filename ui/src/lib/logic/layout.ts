@@ -1,0 +1,125 @@
+// The repository workspace's sizes and the sidebar's stacked sections: drag
+// and key rules, which sections are open, the grid rows they take.
+import {
+  clamp,
+  type Range,
+  SECTION_DEFAULTS,
+  SECTION_IDS,
+  SECTION_MAX_HEIGHT,
+  type SectionFlags,
+  type SectionHeights,
+  type SectionId,
+  SIZE_RANGES,
+} from './storage';
+
+// What the workspace hands its sidebar for the section borders and menu.
+export interface SidebarControls {
+  onContextMenu: (event: MouseEvent) => void;
+  onBorderStart: (id: SectionId) => void;
+  onBorderDrag: (id: SectionId, travel: number) => void;
+  onBorderEnd: () => void;
+  onBorderKey: (id: SectionId, event: KeyboardEvent) => void;
+  onBorderReset: (id: SectionId) => void;
+  setElement: (element: HTMLElement | undefined) => void;
+}
+
+export type SizeId = keyof typeof SIZE_RANGES;
+
+// Direction +1: the size grows as the pointer moves right or down; -1: as
+// it moves left or up.
+export const SIZE_HANDLES: Record<
+  SizeId,
+  { axis: 'x' | 'y'; direction: 1 | -1; keys: Record<string, number> }
+> = {
+  leftSidebarWidth: { axis: 'x', direction: 1, keys: { ArrowRight: 20, ArrowLeft: -20 } },
+  commitPanelHeight: { axis: 'y', direction: -1, keys: { ArrowUp: 20, ArrowDown: -20 } },
+  historyAsideWidth: { axis: 'x', direction: -1, keys: { ArrowLeft: 24, ArrowRight: -24 } },
+  terminalHeight: { axis: 'y', direction: -1, keys: { ArrowUp: 20, ArrowDown: -20 } },
+};
+
+export const resized = (start: number, change: number, range: Range) =>
+  clamp(Math.round(start + change), range.min, range.max);
+
+export function dragSize(id: SizeId, start: number, travel: number): number {
+  return resized(start, travel * SIZE_HANDLES[id].direction, SIZE_RANGES[id]);
+}
+
+// The new size for a key on the handle, or null for a key it does not take.
+export function keySize(id: SizeId, current: number, key: string): number | null {
+  const step = SIZE_HANDLES[id].keys[key];
+  return step === undefined ? null : resized(current, step, SIZE_RANGES[id]);
+}
+
+export function openSections(visible: SectionFlags, folded: SectionFlags): SectionId[] {
+  return SECTION_IDS.filter((id) => visible[id] && !folded[id]);
+}
+
+export function nextSection(id: SectionId, open: SectionId[]): SectionId | null {
+  const at = open.indexOf(id);
+  return at < 0 || at + 1 >= open.length ? null : open[at + 1];
+}
+
+export function sidebarRows(
+  visible: SectionFlags,
+  folded: SectionFlags,
+  heights: SectionHeights,
+): string {
+  const open = openSections(visible, folded);
+  const last = open[open.length - 1];
+  const rows: string[] = [];
+  for (const id of SECTION_IDS) {
+    if (!visible[id]) continue;
+    if (folded[id]) rows.push('auto');
+    else if (id === last) rows.push(`minmax(${SECTION_DEFAULTS[id].min}px, 1fr)`);
+    else rows.push(`${heights[id]}px`);
+    if (id !== 'explorer') rows.push(nextSection(id, open) && !folded[id] ? '8px' : '0');
+  }
+  return rows.join(' ');
+}
+
+const bounds = (id: SectionId) => ({ min: SECTION_DEFAULTS[id].min, max: SECTION_MAX_HEIGHT });
+
+// Moves the border between a section and its next open section by `travel`
+// pixels. Against the last open section only the upper one changes (the last
+// takes the rest); otherwise the pair keeps its total height.
+export function resizeSections(
+  upper: SectionId,
+  lower: SectionId,
+  start: { upper: number; lower: number },
+  travel: number,
+  lowerIsLast: boolean,
+): { upper: number; lower: number } {
+  const up = bounds(upper);
+  const down = bounds(lower);
+  if (lowerIsLast)
+    return { upper: clamp(Math.round(start.upper + travel), up.min, up.max), lower: start.lower };
+  const move = clamp(Math.round(travel), -(start.upper - up.min), start.lower - down.min);
+  return {
+    upper: clamp(start.upper + move, up.min, up.max),
+    lower: clamp(start.lower - move, down.min, down.max),
+  };
+}
+
+export function sidebarClasses(visible: SectionFlags, folded: SectionFlags): string[] {
+  const classes: string[] = [];
+  if (folded.branch) classes.push('branch-collapsed');
+  if (visible.stash && folded.stash) classes.push('stash-collapsed');
+  if (visible.explorer && folded.explorer) classes.push('explorer-collapsed');
+  const othersFolded = SECTION_IDS.every((id) => id === 'branch' || !visible[id] || folded[id]);
+  if (folded.branch && othersFolded) classes.push('all-collapsed');
+  return classes;
+}
+
+// Where a menu of the given size opens at the pointer, kept 8 px inside.
+export function clampMenu(
+  x: number,
+  y: number,
+  menu: { width: number; height: number },
+  window: { width: number; height: number },
+) {
+  const margin = 8;
+  return {
+    x: Math.max(margin, Math.min(x, window.width - menu.width - margin)),
+    y: Math.max(margin, Math.min(y, window.height - menu.height - margin)),
+  };
+}

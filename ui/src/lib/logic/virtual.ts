@@ -1,0 +1,60 @@
+// Which rows of a fixed-height list are drawn for a scroll position: the
+// visible ones plus a few above and below, so scrolling never shows a gap.
+
+export const OVERSCAN = 6;
+
+export function visibleRange(
+  scrollTop: number,
+  viewportHeight: number,
+  rowHeight: number,
+  count: number,
+  overscan = OVERSCAN,
+): { start: number; end: number } {
+  if (count === 0 || rowHeight <= 0) return { start: 0, end: 0 };
+  const first = Math.floor(Math.max(0, scrollTop) / rowHeight);
+  const visible = Math.ceil(Math.max(0, viewportHeight) / rowHeight) + 1;
+  const start = Math.max(0, Math.min(first, count - 1) - overscan);
+  const end = Math.min(count, first + visible + overscan);
+  return { start, end };
+}
+
+// The row the keyboard moves to from `current`.
+export function moveFocus(
+  key: string,
+  current: number,
+  count: number,
+  pageRows: number,
+): number | null {
+  if (count === 0) return null;
+  const last = count - 1;
+  const from = current < 0 ? -1 : current;
+  switch (key) {
+    case 'ArrowDown':
+      return Math.min(last, from + 1);
+    case 'ArrowUp':
+      return Math.max(0, from - 1);
+    case 'PageDown':
+      return Math.min(last, Math.max(0, from) + Math.max(1, pageRows));
+    case 'PageUp':
+      return Math.max(0, from - Math.max(1, pageRows));
+    case 'Home':
+      return 0;
+    case 'End':
+      return last;
+    default:
+      return null;
+  }
+}
+
+// The scroll position that brings a row fully into view, or null when it is.
+export function scrollToShow(
+  index: number,
+  scrollTop: number,
+  viewportHeight: number,
+  rowHeight: number,
+): number | null {
+  const top = index * rowHeight;
+  if (top < scrollTop) return top;
+  if (top + rowHeight > scrollTop + viewportHeight) return top + rowHeight - viewportHeight;
+  return null;
+}

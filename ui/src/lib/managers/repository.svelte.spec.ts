@@ -1,0 +1,178 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { callerFor } from '../api/commands';
+import type { CommitInfo, RepoStatus, RepositoryBundle } from '../api/types';
+import { useStore } from '../logic/storage';
+import { BusyState } from './busy.svelte';
+import { RepositoryState } from './repository.svelte';
+import { RepositoryLists } from './repositoryLists.svelte';
+
+const status = (root: string): RepoStatus => ({
+  repo_path: root,
+  current_branch: 'main',
+  upstream: null,
+  ahead: 0,
+  behind: 0,
+  files: [{ path: 'a.txt', old_path: null, staged: null, unstaged: 'modified' }],
+  clean: false,
+  rebase_in_progress: false,
+  cherry_pick_in_progress: false,
+  merge_in_progress: false,
+});
+
+const commit = (index: number): CommitInfo => ({
+  hash: `h${index}`,
+  short_hash: `h${index}`,
+  summary: `commit ${index}`,
+  author_name: 'A',
+  author_email: 'a@example.com',
+  date: '2026-01-01T00:00:00Z',
+  refs: [],
+  parents: [],
+  files: [],
+  has_note: false,
+});
+
+const bundle = (root: string, commits: number): RepositoryBundle => ({
+  status: status(root),
+  branches: [{ name: 'main', current: true, remote: false, upstream: null }],
+  tags: [],
+  stashes: [],
+  commits: Array.from({ length: commits }, (_, index) => commit(index)),
+  files: [{ path: 'a.txt', tracked: true, status: 'modified' }],
+  warning: null,
+});
+
+type Handler = (args: Record<string, unknown>) => Promise<unknown>;
+
+function setup(handlers: Record<string, Handler>) {
+  const sent: [string, Record<string, unknown> | undefined][] = [];
+  const busy = new BusyState();
+  const repository = new RepositoryState({
+    call: callerFor((command, args) => {
+      sent.push([command, args]);
+      const handler = handlers[command];
+      return handler ? handler(args ?? {}) : Promise.resolve(null);
+    }),
+    busy,
+    lists: new RepositoryLists(),
+    frame: () => Promise.resolve(),
+    chooseFolder: () => Promise.resolve(null),
+    language: () => 'en',
+  });
+  return { repository, busy, sent };
+}
+
+beforeEach(() => {
+  const data = new Map<string, string>();
+  useStore({
+    getItem: (key) => data.get(key) ?? null,
+    setItem: (key, value) => void data.set(key, value),
+  });
+});
+afterEach(() => useStore(undefined));
+
+describe('opening a repository', () => {
+  it('opens a sub-folder as its root with the first page and registers the root', async () => {
+    const { repository, sent } = setup({
+      open_repository_bundle: () => Promise.resolve(bundle('/work/repo', 51)),
+    });
+    await repository.open('  /work/repo/src  ');
+    expect(sent[0]).toEqual([
+      'open_repository_bundle',
+      { path: '/work/repo/src', commitLimit: 51 },
+    ]);
+    expect(repository.activePath).toBe('/work/repo');
+    expect(repository.view).toBe('repository');
+    expect(repository.commits).toHaveLength(50);
+    expect(repository.hasMore).toBe(true);
+    expect(repository.changedFiles).toHaveLength(1);
+    expect(sent).toContainEqual(['set_sync_badge', { ahead: 0, behind: 0, changes: 1 }]);
+  });
+
+  it('asks for a path before sending anything', async () => {
+    const { repository, busy, sent } = setup({});
+    await repository.open('   ');
+    expect(busy.errorMessage).toBe('Enter a repository path.');
+    expect(sent).toEqual([]);
+  });
+
+  it('shows the backend message and keeps the repository shown', async () => {
+    let fail = false;
+    const { repository, busy } = setup({
+      open_repository_bundle: () =>
+        fail
+          ? Promise.reject('Not a Git repository or unreachable: fatal: not a git repository')
+          : Promise.resolve(bundle('/r', 3)),
+    });
+    await repository.open('/r');
+    fail = true;
+    await repository.open('/tmp');
+    expect(busy.errorMessage).toMatch(/^Not a Git repository or unreachable/);
+    expect(repository.activePath).toBe('/r');
+    expect(repository.commits).toHaveLength(3);
+  });
+
+  it('drops a bundle that a newer change of the active repository overtook', async () => {
+    let answer: (value: RepositoryBundle) => void = () => {};
+    const { repository } = setup({
+      open_repository_bundle: () => new Promise((resolve) => (answer = resolve)),
+    });
+    const opening = repository.open('/slow');
+    await Promise.resolve();
+    repository.invalidateOpenings();
+    answer(bundle('/slow', 2));
+    await opening;
+    expect(repository.activePath).toBe('');
+  });
+
+  it('loads more pages and drops a page for a repository no longer active', async () => {
+    const pages: ((value: CommitInfo[]) => void)[] = [];
+    const { repository, sent } = setup({
+      open_repository_bundle: (args) => Promise.resolve(bundle(String(args.path), 51)),
+      list_commits: () => new Promise((resolve) => pages.push(resolve)),
+    });
+    await repository.open('/a');
+    const more = repository.loadMore();
+    expect(sent.at(-1)).toEqual(['list_commits', { path: '/a', limit: 51, skip: 50 }]);
+    pages[0](Array.from({ length: 20 }, (_, index) => commit(50 + index)));
+    await more;
+    expect(repository.commits).toHaveLength(70);
+    expect(repository.hasMore).toBe(false);
+
+    repository.hasMore = true;
+    const stale = repository.loadMore();
+    await repository.open('/b');
+    pages[1]([commit(999)]);
+    await stale;
+    expect(repository.activePath).toBe('/b');
+    expect(repository.commits.some((entry) => entry.hash === 'h999')).toBe(false);
+  });
+
+  it('reloads with all loaded commits and keeps them all', async () => {
+    const { repository, sent } = setup({
+      open_repository_bundle: (args) =>
+        Promise.resolve(bundle('/a', Math.min(75, Number(args.commitLimit)))),
+      list_commits: () =>
+        Promise.resolve(Array.from({ length: 25 }, (_, index) => commit(50 + index))),
+    });
+    await repository.open('/a');
+    await repository.loadMore();
+    await repository.manualRefresh();
+    expect(sent).toContainEqual(['open_repository_bundle', { path: '/a', commitLimit: 76 }]);
+    expect(repository.commits).toHaveLength(75);
+    expect(repository.hasMore).toBe(false);
+  });
+});
+
+describe('a repository loaded ahead', () => {
+  it('opens with the bundle loaded ahead, once', async () => {
+    const { repository, sent } = setup({
+      open_repository_bundle: () => Promise.resolve(bundle('/a', 3)),
+    });
+    repository.prefetch(' /a ');
+    await repository.open('/a');
+    await repository.open('/a');
+    expect(sent.filter(([name]) => name === 'open_repository_bundle')).toHaveLength(2);
+    expect(repository.activePath).toBe('/a');
+  });
+});

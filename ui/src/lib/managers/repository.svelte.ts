@@ -1,0 +1,365 @@
+// The active repository: what opening it loads, how a returned status is
+// applied, the reloads every action uses afterwards and the commit pages.
+// Answers for a repository that is no longer active, or that a newer
+// request has overtaken, are dropped.
+import { type Caller, LANDED } from '../api/commands';
+import type {
+  CommitInfo,
+  GitBranch,
+  GitStash,
+  GitTag,
+  GitWorktree,
+  RepoStatus,
+  RepositoryBundle,
+  RepositoryFileEntry,
+} from '../api/types';
+import { errorText } from '../logic/errors';
+import { appendPage, firstPage, PAGE_SIZE, reloadLimit } from '../logic/paging';
+import { samePath } from '../logic/storage';
+import { translate } from '../texts/dictionary';
+import { recordUsage } from '../usage';
+import type { BusyState } from './busy.svelte';
+import type { RepositoryLists } from './repositoryLists.svelte';
+
+export const OPENING = 'Opening repository';
+export const REFRESHING = 'Refreshing';
+export const OPEN_COMMIT_LIMIT = PAGE_SIZE + 1;
+
+export type View = 'management' | 'repository';
+
+export interface RefreshParts {
+  branches?: boolean;
+  tags?: boolean;
+  stashes?: boolean;
+  commits?: boolean;
+  files?: boolean;
+}
+
+export interface RepositoryDeps {
+  call: Caller;
+  busy: BusyState;
+  lists: RepositoryLists;
+  // Lets the interface draw once before a long call.
+  frame: () => Promise<void>;
+  chooseFolder: (title: string, start: string | undefined) => Promise<string | null>;
+  language: () => string;
+}
+
+export function statusFingerprint(status: RepoStatus | null): string {
+  if (!status) return '';
+  return JSON.stringify({
+    branch: status.current_branch,
+    upstream: status.upstream,
+    ahead: status.ahead,
+    behind: status.behind,
+    files: status.files,
+  });
+}
+
+export class RepositoryState {
+  typedPath = $state('');
+  activePath = $state('');
+  status = $state.raw<RepoStatus | null>(null);
+  fingerprint = $state('');
+  view = $state<View>('management');
+  openedAt = 0;
+
+  branches = $state.raw<GitBranch[]>([]);
+  tags = $state.raw<GitTag[]>([]);
+  stashes = $state.raw<GitStash[]>([]);
+  files = $state.raw<RepositoryFileEntry[]>([]);
+  worktrees = $state.raw<GitWorktree[]>([]);
+  worktreesLoading = $state(false);
+  worktreeError = $state('');
+
+  commits = $state.raw<CommitInfo[]>([]);
+  hasMore = $state(false);
+  loadingMore = $state(false);
+  loadMoreError = $state('');
+  newestHash = '';
+  submoduleCount = $state(0);
+
+  #prefetched: { path: string; bundle: Promise<RepositoryBundle> } | null = null;
+  #openCounter = 0;
+  #commitCounter = 0;
+  #worktreeCounter = 0;
+  #submoduleCounter = 0;
+  #deps: RepositoryDeps;
+
+  constructor(deps: RepositoryDeps) {
+    this.#deps = deps;
+  }
+
+  get hasRepository(): boolean {
+    return this.activePath !== '' && this.status !== null;
+  }
+  get shown(): boolean {
+    return this.view === 'repository' && this.hasRepository;
+  }
+  get changedFiles() {
+    return this.status?.files ?? [];
+  }
+  get stagedCount(): number {
+    return this.changedFiles.filter((file) => file.staged !== null).length;
+  }
+  get unstagedCount(): number {
+    return this.changedFiles.filter((file) => file.unstaged !== null).length;
+  }
+  get conflictedFiles() {
+    return this.changedFiles.filter(
+      (file) => file.staged === 'conflicted' || file.unstaged === 'conflicted',
+    );
+  }
+  get hasConflicts(): boolean {
+    return this.conflictedFiles.length > 0;
+  }
+  get rebaseInProgress(): boolean {
+    return this.status?.rebase_in_progress ?? false;
+  }
+  get cherryPickInProgress(): boolean {
+    return this.status?.cherry_pick_in_progress ?? false;
+  }
+  get mergeInProgress(): boolean {
+    return this.status?.merge_in_progress ?? false;
+  }
+  get localOnly(): boolean {
+    return !!this.status?.current_branch && !this.status.upstream;
+  }
+
+  isActive(path: string): boolean {
+    return this.activePath !== '' && samePath(path, this.activePath);
+  }
+
+  // Any change of the active repository by tabs or workspaces invalidates
+  // openings still under way.
+  invalidateOpenings(): void {
+    this.#openCounter++;
+  }
+
+  // Starts loading a repository that is about to be opened (the start-up
+  // request, while the splash still shows). Loading only reads, so the
+  // opening takes this answer instead of asking again.
+  prefetch(path: string): void {
+    const target = path.trim();
+    if (target === '') return;
+    const bundle = this.#deps.call('open_repository_bundle', {
+      path: target,
+      commitLimit: OPEN_COMMIT_LIMIT,
+    });
+    bundle.catch(() => undefined);
+    this.#prefetched = { path: target, bundle };
+  }
+
+  async open(path?: string): Promise<void> {
+    const { busy, call, frame } = this.#deps;
+    const target = (path ?? this.typedPath).trim();
+    if (target === '') {
+      busy.showError(translate(this.#deps.language(), 'open.enterPath'));
+      return;
+    }
+    if (busy.busy) return;
+    const ticket = ++this.#openCounter;
+    this.typedPath = target;
+    const early = this.#prefetched?.path === target ? this.#prefetched.bundle : null;
+    this.#prefetched = null;
+    await busy.run(OPENING, async () => {
+      await frame();
+      const bundle = await (early ??
+        call('open_repository_bundle', { path: target, commitLimit: OPEN_COMMIT_LIMIT }));
+      if (ticket !== this.#openCounter) return;
+      this.reset(false);
+      this.applyBundle(target, bundle, OPEN_COMMIT_LIMIT);
+      this.view = 'repository';
+      this.openedAt = Date.now();
+      recordUsage('repository_opened', {
+        changed_files: this.changedFiles.length,
+        has_upstream: this.status?.upstream ? 1 : 0,
+      });
+    });
+  }
+
+  apply(status: RepoStatus): void {
+    this.status = status;
+    this.activePath = status.repo_path || this.activePath || this.typedPath.trim();
+    this.typedPath = this.activePath;
+    this.fingerprint = statusFingerprint(status);
+    this.#deps.lists.register(this.activePath, status);
+    void this.countSubmodules(this.activePath);
+    this.#deps
+      .call('set_sync_badge', {
+        ahead: status.ahead,
+        behind: status.behind,
+        changes: status.files.length,
+      })
+      .catch(() => undefined);
+  }
+
+  // `requestedLimit` is the commit limit the bundle was asked for.
+  applyBundle(path: string, bundle: RepositoryBundle, requestedLimit: number): void {
+    this.apply(bundle.status);
+    const active = this.activePath || path;
+    if (!this.isActive(active)) return;
+    this.branches = bundle.branches;
+    this.tags = bundle.tags;
+    this.stashes = bundle.stashes;
+    this.files = bundle.files;
+    this.#takeFirstPage(bundle.commits, requestedLimit);
+    void this.reloadWorktrees(active);
+  }
+
+  #takeFirstPage(entries: CommitInfo[], requestedLimit: number): void {
+    this.#commitCounter++;
+    this.loadingMore = false;
+    this.loadMoreError = '';
+    const page = firstPage(entries, requestedLimit);
+    this.commits = page.commits;
+    this.hasMore = page.hasMore;
+    this.newestHash = page.newestHash;
+  }
+
+  async refresh(path: string, parts: RefreshParts = {}): Promise<void> {
+    const { call } = this.#deps;
+    const want = { branches: true, tags: false, stashes: false, commits: true, files: true };
+    Object.assign(want, parts);
+    const steps: Promise<void>[] = [];
+    const keep = <T>(load: Promise<T>, take: (value: T) => void) =>
+      steps.push(load.then((value) => (this.isActive(path) ? take(value) : undefined)));
+    if (want.branches) keep(call('list_branches', { path }), (value) => (this.branches = value));
+    if (want.tags) keep(call('list_tags', { path }), (value) => (this.tags = value));
+    if (want.stashes) keep(call('list_stashes', { path }), (value) => (this.stashes = value));
+    if (want.files) keep(call('list_repository_files', { path }), (value) => (this.files = value));
+    if (want.commits) steps.push(this.reloadFirstPage(path));
+    const results = await Promise.allSettled(steps);
+    const failed = results.find((result) => result.status === 'rejected');
+    if (failed) throw failed.reason;
+  }
+
+  async lightRefresh(path: string): Promise<void> {
+    await this.refresh(path, { branches: true, tags: true, commits: true, files: false });
+  }
+
+  async reloadFirstPage(path: string): Promise<void> {
+    const limit = reloadLimit(this.commits.length);
+    const ticket = ++this.#commitCounter;
+    this.loadingMore = false;
+    this.loadMoreError = '';
+    const entries = await this.#deps.call('list_commits', { path, limit, skip: 0 });
+    if (ticket !== this.#commitCounter || !this.isActive(path)) return;
+    const page = firstPage(entries, limit);
+    this.commits = page.commits;
+    this.hasMore = page.hasMore;
+    this.newestHash = page.newestHash;
+  }
+
+  async reload(path: string): Promise<void> {
+    const limit = reloadLimit(this.commits.length);
+    const bundle = await this.#deps.call('open_repository_bundle', { path, commitLimit: limit });
+    if (this.isActive(path)) this.applyBundle(path, bundle, limit);
+  }
+
+  async reloadWorktrees(path: string): Promise<void> {
+    const ticket = ++this.#worktreeCounter;
+    this.worktreesLoading = true;
+    this.worktreeError = '';
+    try {
+      // Not answered by this build's backend yet: the section stays empty.
+      const list = LANDED.has('list_worktrees')
+        ? await this.#deps.call('list_worktrees', { path })
+        : [];
+      if (ticket === this.#worktreeCounter && this.isActive(path)) this.worktrees = list;
+    } catch (failure) {
+      if (ticket === this.#worktreeCounter && this.isActive(path))
+        this.worktreeError = errorText(failure);
+    } finally {
+      if (ticket === this.#worktreeCounter) this.worktreesLoading = false;
+    }
+  }
+
+  async countSubmodules(path: string): Promise<void> {
+    if (!LANDED.has('list_submodules')) return;
+    const ticket = ++this.#submoduleCounter;
+    try {
+      const list = await this.#deps.call('list_submodules', { path, recursive: true });
+      if (ticket === this.#submoduleCounter && this.isActive(path))
+        this.submoduleCount = list.filter((module) => module.local_commit === null).length;
+    } catch {
+      // The count stays as it was.
+    }
+  }
+
+  async loadMore(): Promise<void> {
+    if (!this.hasRepository || this.loadingMore || !this.hasMore || this.#deps.busy.busy) return;
+    const path = this.activePath;
+    const ticket = ++this.#commitCounter;
+    this.loadingMore = true;
+    this.loadMoreError = '';
+    try {
+      const entries = await this.#deps.call('list_commits', {
+        path,
+        limit: PAGE_SIZE + 1,
+        skip: this.commits.length,
+      });
+      if (ticket !== this.#commitCounter || !this.isActive(path)) return;
+      const next = appendPage(this.commits, entries);
+      this.commits = next.commits;
+      this.hasMore = next.hasMore;
+    } catch (failure) {
+      if (ticket === this.#commitCounter && this.isActive(path))
+        this.loadMoreError = errorText(failure);
+    } finally {
+      if (ticket === this.#commitCounter) this.loadingMore = false;
+    }
+  }
+
+  reset(clearActive: boolean): void {
+    if (clearActive) {
+      this.activePath = '';
+      this.typedPath = '';
+      this.status = null;
+      this.fingerprint = '';
+      this.#deps.call('set_sync_badge', { ahead: 0, behind: 0, changes: 0 }).catch(() => undefined);
+    }
+    this.branches = [];
+    this.stashes = [];
+    this.commits = [];
+    this.hasMore = false;
+    this.loadingMore = false;
+    this.loadMoreError = '';
+    this.newestHash = '';
+    this.#commitCounter++;
+    this.files = [];
+    this.worktrees = [];
+    this.#worktreeCounter++;
+    this.submoduleCount = 0;
+    this.#submoduleCounter++;
+  }
+
+  async openFolder(): Promise<void> {
+    const { busy, chooseFolder, language } = this.#deps;
+    if (busy.busy) return;
+    const start = this.typedPath.trim() || this.activePath || undefined;
+    let chosen: string | null;
+    try {
+      chosen = await chooseFolder(translate(language(), 'open.selectFolder'), start);
+    } catch (failure) {
+      busy.showError(errorText(failure));
+      return;
+    }
+    if (!chosen) return;
+    this.typedPath = chosen;
+    recordUsage('repository_folder_selected');
+    await this.open(chosen);
+  }
+
+  async manualRefresh(): Promise<void> {
+    if (this.activePath === '') {
+      await this.open();
+      return;
+    }
+    const path = this.activePath;
+    await this.#deps.busy.run(REFRESHING, async () => {
+      await this.reload(path);
+      recordUsage('repository_refreshed', { changed_files: this.changedFiles.length });
+    });
+  }
+}
