@@ -5,25 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/common.sh
+source bench/lib/status_repo.sh
 bench_invoke status
 bench_data status
 files=100000
 
-if [ ! -f "$data/built-$files" ]; then
-  rm -rf "$repo" "$data"/built-*
-  git init -q -b main "$repo"
-  awk -v files=$files 'BEGIN {
-    print "commit refs/heads/main"
-    print "committer Bench <bench@example.invalid> 1700000000 +0000"
-    print "data 6"; print "bench"
-    for (i = 0; i < files; i++) {
-      content = sprintf("line one of file %d\nline two\n", i)
-      printf "M 100644 inline dir%04d/file%06d.txt\ndata %d\n%s\n", int(i / 100), i, length(content), content
-    }
-  }' | git -C "$repo" fast-import --quiet
-  git -C "$repo" reset -q --hard main
-  touch "$data/built-$files"
-fi
+ensure_status_repo "$repo" $files
 
 # The same 1,000 changes every time: 700 modified, 150 deleted (50 of them
 # moved, which the status pairs as renames) and 100 new untracked files.

@@ -23,8 +23,11 @@
 #include "git/history/history.h"
 #include "git/history/notes.h"
 #include "git/history/reflog.h"
+#include "git/refs/branch_actions.h"
 #include "git/refs/branches.h"
+#include "git/refs/stash_actions.h"
 #include "git/refs/stashes.h"
+#include "git/refs/tag_actions.h"
 #include "git/refs/tags.h"
 #include "git/repository/clone.h"
 #include "git/repository/files.h"
@@ -82,6 +85,18 @@ constexpr std::array commands{
     CommandEntry{"list_branches", task, list_branches_command},
     CommandEntry{"list_tags", task, list_tags_command},
     CommandEntry{"list_stashes", task, list_stashes_command},
+    CommandEntry{"create_branch", task, create_branch_command},
+    CommandEntry{"rename_branch", task, rename_branch_command},
+    CommandEntry{"delete_branch", task, delete_branch_command},
+    CommandEntry{"checkout_branch", task, checkout_branch_command},
+    CommandEntry{"set_branch_upstream", task, set_branch_upstream_command},
+    CommandEntry{"create_tag", task, create_tag_command},
+    CommandEntry{"delete_tag", task, delete_tag_command},
+    CommandEntry{"push_tag", task, push_tag_command},
+    CommandEntry{"stash_push", task, stash_push_command},
+    CommandEntry{"stash_apply", task, stash_apply_command},
+    CommandEntry{"stash_pop", task, stash_pop_command},
+    CommandEntry{"stash_drop", task, stash_drop_command},
     CommandEntry{"list_commits", task, list_commits_command},
     CommandEntry{"get_file_blame", task, get_file_blame_command},
     CommandEntry{"list_reflog", task, list_reflog_command},

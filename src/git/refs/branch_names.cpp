@@ -10,17 +10,18 @@
 namespace quarn {
 namespace {
 
-// Without a root git checks the name in the program's own directory.
-ProcessSpec check_branch_name_command(const std::optional<std::string>& root,
-                                      std::string_view name) {
-  ProcessSpec spec = root ? git_command_in(*root) : git_command();
-  spec.arg("check-ref-format").arg("--branch").arg(std::string(name));
-  return spec;
+std::vector<std::string> check_branch_name_args(std::string_view name) {
+  return {"check-ref-format", "--branch", std::string(name)};
 }
 
+// Inside the repository git also expands "@{-N}" to the branch it names;
+// without one the check must not see whatever repository happens to hold
+// the program's own directory.
 std::expected<std::string, std::string> check_branch_name(const std::optional<std::string>& root,
                                                           std::string_view name) {
-  QUARN_TRY(GitProcessOutput output, run_git_command(check_branch_name_command(root, name)));
+  QUARN_TRY(GitProcessOutput output,
+            root ? run_git_output(*root, check_branch_name_args(name))
+                 : run_git_outside_repository(check_branch_name_args(name)));
   if (!output.success())
     return std::unexpected("Invalid branch name: " + git_failure_detail(output));
   std::string normalized(trim(to_valid_utf8(output.stdout_bytes)));
@@ -48,7 +49,7 @@ std::expected<std::string, std::string> require_local_branch(const std::string& 
                                                              std::string_view name) {
   std::string trimmed(trim(name));
   if (trimmed.empty()) return std::unexpected(std::string("Branch name must not be empty."));
-  QUARN_TRY(std::string normalized, normalize_branch_name(trimmed));
+  QUARN_TRY(std::string normalized, check_branch_name(root, trimmed));
   QUARN_TRY(bool exists, git_ref_exists(root, "refs/heads/" + normalized));
   if (!exists) return std::unexpected("Local branch '" + normalized + "' was not found.");
   return normalized;

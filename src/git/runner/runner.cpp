@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -115,6 +116,23 @@ std::expected<GitProcessOutput, std::string> run_git_command(const ProcessSpec& 
   if (!output) return std::unexpected(git_spawn_error(output.error().failure.error));
   return GitProcessOutput{std::move(output->stdout_bytes), std::move(output->stderr_bytes),
                           output->status};
+}
+
+std::expected<GitProcessOutput, std::string> run_git_outside_repository(
+    const std::vector<std::string>& args) {
+  std::string pattern = temp_directory() + "/quarn-no-repository-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr)
+    return std::unexpected("Could not create a temporary directory: " + os_error_text(errno));
+  std::error_code error;
+  std::filesystem::path directory = std::filesystem::canonical(pattern, error);
+  if (error) directory = pattern;
+  ProcessSpec spec = git_command();
+  spec.working_directory = directory.string();
+  spec.set_env("GIT_CEILING_DIRECTORIES", directory.parent_path().string());
+  spec.args = args;
+  auto output = run_git_command(spec);
+  ::rmdir(pattern.c_str());
+  return output;
 }
 
 std::expected<GitProcessOutput, std::string> run_git_output(std::string_view root,

@@ -116,6 +116,13 @@ std::expected<GitProcessOutput, std::string> run_git_output(std::string_view roo
 // with captured streams; errors as run_git_output.
 std::expected<GitProcessOutput, std::string> run_git_command(const ProcessSpec& spec,
                                                              std::string_view input = {});
+// git args... for checks that need no repository, answered unjudged. The run
+// happens in a new empty directory where repository discovery stops, so
+// neither the program's own directory nor any repository above it can change
+// the answer. Errors: the start failure, or
+// "Could not create a temporary directory: {}".
+std::expected<GitProcessOutput, std::string> run_git_outside_repository(
+    const std::vector<std::string>& args);
 
 // Trimmed standard error, else trimmed standard output, decoded leniently;
 // "Unknown error" when both are blank.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/git_fixture.h"
 
 namespace quarn {
@@ -44,6 +46,19 @@ TEST(NormalizeBranchName, AsksGitWithoutTrimming) {
   EXPECT_EQ(normalize_branch_name("feature/x").value(), "feature/x");
   EXPECT_EQ(normalize_branch_name(" x").error(),
             "Invalid branch name: fatal: ' x' is not a valid branch name");
+}
+
+TEST(NormalizeBranchName, NeverAsksTheRepositoryOfTheProgramsDirectory) {
+  auto repo = test::make_repo_with_commit();
+  test::run_git_in(repo.path(), {"checkout", "--quiet", "-b", "previous"});
+  test::run_git_in(repo.path(), {"checkout", "--quiet", "main"});
+  test::write_file(repo.path(), "sub/keep", "");
+  const std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(repo.join("sub"));
+  // Inside that repository git would turn "@{-1}" into "previous".
+  auto normalized = normalize_branch_name("@{-1}");
+  std::filesystem::current_path(saved);
+  EXPECT_EQ(normalized.error(), "Invalid branch name: fatal: '@{-1}' is not a valid branch name");
 }
 
 TEST(RequireLocalBranch, OnlyExistingLocalBranches) {

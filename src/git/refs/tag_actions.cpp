@@ -1,0 +1,142 @@
+#include "git/refs/tag_actions.h"
+
+#include "core/text.h"
+#include "core/text_lines.h"
+#include "git/changes/status.h"
+#include "git/refs/remote_names.h"
+#include "git/repository/repo.h"
+#include "git/runner/runner.h"
+
+namespace quarn {
+namespace {
+
+std::vector<std::string> check_tag_name_args(std::string_view name) {
+  return {"check-ref-format", "--allow-onelevel", "refs/tags/" + std::string(name)};
+}
+std::vector<std::string> create_lightweight_tag_args(const std::string& name,
+                                                     const std::string& hash) {
+  return {"tag", "--end-of-options", name, hash};
+}
+std::vector<std::string> create_annotated_tag_args(const std::string& name,
+                                                   const std::string& message,
+                                                   const std::string& hash) {
+  return {"tag", "-a", "-m", message, "--end-of-options", name, hash};
+}
+std::vector<std::string> delete_tag_args(const std::string& name) {
+  return {"tag", "-d", "--end-of-options", name};
+}
+// A source-only refspec: the tag goes to the same name on the remote,
+// never forced.
+std::vector<std::string> push_tag_args(const std::string& remote, const std::string& name) {
+  return {"push", "--end-of-options", remote, "refs/tags/" + name};
+}
+std::vector<std::string> remote_list_args() { return {"remote"}; }
+
+// "origin" when it exists, else the first configured remote.
+std::expected<std::string, std::string> tag_push_remote(const std::string& root) {
+  if (get_remote_fetch_url(root, "origin")) return std::string("origin");
+  if (auto output = run_git(root, remote_list_args())) {
+    const std::string text = to_valid_utf8(*output);
+    for (std::string_view line : split_output_lines(text)) {
+      std::string_view name = trim(line);
+      if (!name.empty()) return std::string(name);
+    }
+  }
+  return std::unexpected(std::string("This branch has no upstream and no remote is configured."));
+}
+
+std::expected<std::string, std::string> trimmed_tag_name(std::string_view name) {
+  std::string trimmed(trim(name));
+  if (trimmed.empty()) return std::unexpected(std::string("Tag name must not be empty."));
+  return validate_tag_name(trimmed);
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> validate_tag_name(std::string_view name) {
+  // git accepts "refs/tags/-x", but such a name would be an option to every
+  // later git run that names the tag.
+  if (name.starts_with('-'))
+    return std::unexpected(std::string("Invalid tag name: a tag name must not start with '-'."));
+  QUARN_TRY(GitProcessOutput output, run_git_outside_repository(check_tag_name_args(name)));
+  if (!output.success()) return std::unexpected("Invalid tag name: " + git_failure_detail(output));
+  return std::string(name);
+}
+
+std::expected<std::string, std::string> require_existing_tag(std::string_view root,
+                                                             std::string_view name) {
+  QUARN_TRY(std::string tag, trimmed_tag_name(name));
+  QUARN_TRY(bool exists, git_ref_exists(root, "refs/tags/" + tag));
+  if (!exists) return std::unexpected("Tag '" + tag + "' was not found.");
+  return tag;
+}
+
+std::expected<std::vector<GitTag>, std::string> create_tag(
+    const std::string& path, const std::string& name, const std::optional<std::string>& target,
+    const std::optional<std::string>& message) {
+  QUARN_TRY(std::string root, resolve_repo_root(path));
+  QUARN_TRY(std::string tag, trimmed_tag_name(name));
+  QUARN_TRY(bool exists, git_ref_exists(root, "refs/tags/" + tag));
+  if (exists) return std::unexpected("Tag '" + tag + "' already exists.");
+  std::string_view revision = target ? trim(*target) : std::string_view{};
+  QUARN_TRY(std::string hash, resolve_commit(root, revision.empty() ? "HEAD" : revision));
+  std::string text(message ? trim(*message) : std::string_view{});
+  QUARN_TRY(std::string ignored,
+            run_git(root, text.empty() ? create_lightweight_tag_args(tag, hash)
+                                       : create_annotated_tag_args(tag, text, hash)));
+  return list_tags(root);
+}
+
+std::expected<std::vector<GitTag>, std::string> delete_tag(const std::string& path,
+                                                           const std::string& name) {
+  QUARN_TRY(std::string root, resolve_repo_root(path));
+  QUARN_TRY(std::string tag, require_existing_tag(root, name));
+  QUARN_TRY(std::string ignored, run_git(root, delete_tag_args(tag)));
+  return list_tags(root);
+}
+
+std::expected<void, std::string> push_tag(const std::string& path, const std::string& name,
+                                          const std::optional<GitCredentials>& credentials) {
+  QUARN_TRY(std::string root, resolve_repo_root(path));
+  QUARN_TRY(std::string tag, require_existing_tag(root, name));
+  QUARN_TRY(std::string remote, tag_push_remote(root));
+  QUARN_TRY(std::string ignored,
+            run_git_maybe_authenticated(root, credentials, push_tag_args(remote, tag)));
+  return {};
+}
+
+CommandResult create_tag_command(CommandContext& call) {
+  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
+  QUARN_TRY(auto name, read_arg<std::string>(call, "name"));
+  QUARN_TRY(auto target, read_arg<std::optional<std::string>>(call, "target"));
+  QUARN_TRY(auto message, read_arg<std::optional<std::string>>(call, "message"));
+  return run_blocking_work("Could not create tag", [&]() -> CommandResult {
+    QUARN_TRY(auto tags, create_tag(path, name, target, message));
+    return git_tags_json(tags);
+  });
+}
+
+CommandResult delete_tag_command(CommandContext& call) {
+  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
+  QUARN_TRY(auto name, read_arg<std::string>(call, "name"));
+  return run_blocking_work("Could not delete tag", [&]() -> CommandResult {
+    QUARN_TRY(auto tags, delete_tag(path, name));
+    return git_tags_json(tags);
+  });
+}
+
+CommandResult push_tag_command(CommandContext& call) {
+  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
+  QUARN_TRY(auto name, read_arg<std::string>(call, "name"));
+  QUARN_TRY(auto username, read_arg<std::optional<std::string>>(call, "username"));
+  QUARN_TRY(auto password, read_arg<std::optional<std::string>>(call, "password"));
+  return run_blocking_work("Could not push tag", [&]() -> CommandResult {
+    std::optional<GitCredentials> credentials;
+    if (username && password) credentials = GitCredentials{*username, *password};
+    auto pushed = push_tag(path, name, credentials);
+    if (!pushed) return std::unexpected(std::move(pushed.error()));
+    return Json(nullptr);
+  });
+}
+
+}  // namespace quarn
