@@ -135,16 +135,18 @@ TEST(RenameRemoteBranch, ChecksAndLeasesRefuseWithoutChanges) {
   EXPECT_EQ(rename("feature/a", "-f").error(), "Invalid remote branch name.");
 
   // Taken on the server only: the second lease refuses.
-  run_git_in(remote.bare.path(), {"update-ref", "refs/heads/feature/z", "refs/heads/main"});
+  auto other = test::clone_repo(remote.bare.path());
+  run_git_in(other.path(), {"checkout", "--quiet", "feature/a"});
+  test::commit_file(other.path(), "z.txt", "z\n");
+  run_git_in(other.path(), {"push", "--quiet", "origin", "HEAD:refs/heads/feature/z"});
   auto taken = rename("feature/a", "feature/z");
   ASSERT_FALSE(taken.has_value());
   EXPECT_TRUE(taken.error().starts_with("Git command failed: ")) << taken.error();
+  EXPECT_TRUE(remote.on_remote("feature/a"));
 
   // Somebody pushed to the old branch since the last fetch: the first lease refuses.
-  auto other = test::clone_repo(remote.bare.path());
-  run_git_in(other.path(), {"checkout", "--quiet", "feature/a"});
   std::string theirs = test::commit_file(other.path(), "x.txt", "x\n");
-  run_git_in(other.path(), {"push", "--quiet", "origin", "feature/a"});
+  run_git_in(other.path(), {"push", "--quiet", "origin", "HEAD:refs/heads/feature/a"});
   auto moved = rename("feature/a", "feature/c");
   ASSERT_FALSE(moved.has_value());
   EXPECT_TRUE(moved.error().starts_with("Git command failed: ")) << moved.error();

@@ -106,8 +106,9 @@ TEST(RemoteCommands, RemoveMissingRemoteLogsTheFailure) {
       << err;
   EXPECT_NE(err.find("remove_remote resolved repository: " + repo.path()), std::string::npos);
   EXPECT_EQ(err.find("remove_remote validated remote"), std::string::npos);
-  EXPECT_NE(err.find("[ERROR] [quarn::remote] remove_remote failed: Invalid remote name."),
-            std::string::npos)
+  EXPECT_NE(
+      err.find("[ERROR] [quarn::remote] remove_remote failed: Remote 'ghost\"' was not found."),
+      std::string::npos)
       << err;
 }
 

@@ -1,19 +1,18 @@
 #include "git/refs/sync.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
 #include "support/command_harness.h"
 #include "support/git_fixture.h"
 #include "support/git_http_server.h"
-#include "support/invoke.h"
 
 namespace quarn {
 namespace {
 
 using Args = std::vector<std::string>;
-using test::invoke_quarn;
 using test::run_git_in;
 
 // A bare remote "origin" that `local` has pushed main to (with upstream),
@@ -29,6 +28,16 @@ struct SharedRemote {
   }
   std::string remote_tip() const { return test::rev_parse(bare.path(), "refs/heads/main"); }
 };
+
+// Commands through the program's dispatcher. Failures of git span several
+// lines, and so does the log record of a failed push, so the answers are
+// taken from the dispatcher rather than from quarn-invoke's output.
+std::expected<Json, std::string> call(const std::string& command, const Json& args) {
+  static test::CommandHarness harness;
+  auto answer = harness.call(command, args);
+  if (!answer) return std::unexpected(answer.error());
+  return Json::parse(*answer);
+}
 
 Json status_of(const std::expected<Json, std::string>& answer) {
   EXPECT_TRUE(answer.has_value()) << answer.error();
@@ -134,10 +143,10 @@ TEST(Fetch, PrunesNamedRemoteAndRefusesUnknownOnes) {
   std::string fresh = test::commit_file(shared.other.path(), "b.txt", "b\n");
   run_git_in(shared.other.path(), {"push", "--quiet"});
 
-  EXPECT_EQ(invoke_quarn("fetch", {{"path", shared.local.path()}, {"remote", "nope"}}).error(),
+  EXPECT_EQ(call("fetch", {{"path", shared.local.path()}, {"remote", "nope"}}).error(),
             "Remote 'nope' was not found.");
-  Json status = status_of(invoke_quarn(
-      "fetch", {{"path", shared.local.path()}, {"prune", true}, {"remote", " origin "}}));
+  Json status = status_of(
+      call("fetch", {{"path", shared.local.path()}, {"prune", true}, {"remote", " origin "}}));
   EXPECT_EQ(status["behind"], 1);
   EXPECT_EQ(test::rev_parse(shared.local.path(), "origin/main"), fresh);
   EXPECT_NE(test::try_git_in(shared.local.path(), {"rev-parse", "--verify", "origin/gone"}).first,
@@ -151,8 +160,7 @@ TEST(Pull, StopsOnItsOwnConflictsWithSuccess) {
     run_git_in(shared.other.path(), {"push", "--quiet"});
     test::commit_file(shared.local.path(), "README.md", "ours\n");
 
-    Json status =
-        status_of(invoke_quarn("pull", {{"path", shared.local.path()}, {"strategy", strategy}}));
+    Json status = status_of(call("pull", {{"path", shared.local.path()}, {"strategy", strategy}}));
     EXPECT_TRUE(has_conflicts(status)) << strategy;
     EXPECT_EQ(status["merge_in_progress"], std::string(strategy) == "merge");
     EXPECT_EQ(status["rebase_in_progress"], std::string(strategy) == "rebase");
@@ -164,10 +172,10 @@ TEST(Pull, ConflictsThatWereThereBeforeAreNoSuccess) {
   test::commit_file(shared.other.path(), "README.md", "theirs\n");
   run_git_in(shared.other.path(), {"push", "--quiet"});
   test::commit_file(shared.local.path(), "README.md", "ours\n");
-  ASSERT_TRUE(invoke_quarn("pull", {{"path", shared.local.path()}}).has_value());
+  ASSERT_TRUE(call("pull", {{"path", shared.local.path()}}).has_value());
 
   // The same pull again: git refuses it because of the unresolved conflicts.
-  auto again = invoke_quarn("pull", {{"path", shared.local.path()}});
+  auto again = call("pull", {{"path", shared.local.path()}});
   ASSERT_FALSE(again.has_value());
   EXPECT_TRUE(again.error().starts_with("Git command failed: ")) << again.error();
   EXPECT_NE(again.error().find("unmerged"), std::string::npos) << again.error();
@@ -178,7 +186,7 @@ TEST(Pull, LocalChangesInTheWayAnswerGitsRefusal) {
   test::commit_file(shared.other.path(), "README.md", "theirs\n");
   run_git_in(shared.other.path(), {"push", "--quiet"});
   test::write_file(shared.local.path(), "README.md", "unsaved\n");
-  auto pulled = invoke_quarn("pull", {{"path", shared.local.path()}, {"strategy", "ff-only"}});
+  auto pulled = call("pull", {{"path", shared.local.path()}, {"strategy", "ff-only"}});
   ASSERT_FALSE(pulled.has_value());
   EXPECT_TRUE(pulled.error().starts_with("Git command failed: ")) << pulled.error();
   EXPECT_EQ(test::read_file(shared.local.join("README.md")), "unsaved\n");
@@ -188,8 +196,8 @@ TEST(Pull, FastForwardsAndAnswersTheStatus) {
   SharedRemote shared;
   std::string fresh = test::commit_file(shared.other.path(), "b.txt", "b\n");
   run_git_in(shared.other.path(), {"push", "--quiet"});
-  Json status = status_of(invoke_quarn(
-      "pull", {{"path", shared.local.path()}, {"strategy", "ff-only"}, {"remote", "origin"}}));
+  Json status = status_of(
+      call("pull", {{"path", shared.local.path()}, {"strategy", "ff-only"}, {"remote", "origin"}}));
   EXPECT_EQ(status["clean"], true);
   EXPECT_EQ(status["current_branch"], "main");
   EXPECT_EQ(test::rev_parse(shared.local.path()), fresh);
@@ -199,7 +207,7 @@ TEST(Push, FirstPushSetsTheUpstream) {
   SharedRemote shared;
   run_git_in(shared.local.path(), {"checkout", "--quiet", "-b", "topic"});
   std::string tip = test::commit_file(shared.local.path(), "t.txt", "t\n");
-  Json status = status_of(invoke_quarn("push", {{"path", shared.local.path()}}));
+  Json status = status_of(call("push", {{"path", shared.local.path()}}));
   EXPECT_EQ(status["upstream"], "origin/topic");
   EXPECT_EQ(test::rev_parse(shared.bare.path(), "refs/heads/topic"), tip);
 }
@@ -213,12 +221,12 @@ TEST(Push, ForcedPushNeverOverwritesUnseenCommits) {
   const Json force{{"path", shared.local.path()}, {"forceWithLease", true}};
 
   // The lease alone refuses while the tracking ref is stale...
-  auto stale = invoke_quarn("push", force);
+  auto stale = call("push", force);
   ASSERT_FALSE(stale.has_value());
   EXPECT_TRUE(stale.error().starts_with("Git command failed: ")) << stale.error();
   // ...and a fetch in between, which renews the lease, must not help.
-  ASSERT_TRUE(invoke_quarn("fetch", {{"path", shared.local.path()}}).has_value());
-  auto fetched = invoke_quarn("push", force);
+  ASSERT_TRUE(call("fetch", {{"path", shared.local.path()}}).has_value());
+  auto fetched = call("push", force);
   ASSERT_FALSE(fetched.has_value());
   EXPECT_TRUE(fetched.error().starts_with("Git command failed: ")) << fetched.error();
   EXPECT_EQ(shared.remote_tip(), theirs);
@@ -226,7 +234,7 @@ TEST(Push, ForcedPushNeverOverwritesUnseenCommits) {
   // Once the colleague's commit is part of the branch, rewriting it is fine.
   run_git_in(shared.local.path(), {"reset", "--quiet", "--hard", "origin/main"});
   run_git_in(shared.local.path(), {"commit", "--quiet", "--amend", "-m", "seen and rewritten"});
-  status_of(invoke_quarn("push", force));
+  status_of(call("push", force));
   EXPECT_EQ(shared.remote_tip(), test::rev_parse(shared.local.path()));
 }
 
@@ -284,21 +292,24 @@ TEST(Push, Http413IsRetriedOnceOverHttp11) {
 TEST(OptionNames, BranchNamedLikeAnOptionRunsNothing) {
   SharedRemote shared;
   test::TempDir marker;
-  std::string branch = "--upload-pack=touch " + marker.join("ran");
+  test::write_file(marker.path(), "evil", "#!/bin/sh\ntouch \"$0.ran\"\nexit 1\n");
+  ::chmod(marker.join("evil").c_str(), 0755);
+  std::string branch = "--upload-pack=" + marker.join("evil");
   run_git_in(shared.local.path(), {"update-ref", "refs/heads/" + branch, "HEAD"});
   run_git_in(shared.local.path(), {"symbolic-ref", "HEAD", "refs/heads/" + branch});
   const std::string path = shared.local.path();
-  EXPECT_EQ(invoke_quarn("pull", {{"path", path}, {"remote", "origin"}}).error(),
+  EXPECT_EQ(call("pull", {{"path", path}, {"remote", "origin"}}).error(),
             "Branch name must not start with '-'.");
-  EXPECT_EQ(invoke_quarn("push", {{"path", path}, {"remote", "origin"}}).error(),
+  EXPECT_EQ(call("push", {{"path", path}, {"remote", "origin"}}).error(),
             "Branch name must not start with '-'.");
-  EXPECT_EQ(invoke_quarn("push", {{"path", path}}).error(), "Branch name must not start with '-'.");
-  EXPECT_EQ(
-      invoke_quarn("pull", {{"path", path}, {"remote", "origin"}, {"branch", branch}}).error(),
-      "Branch name must not start with '-'.");
-  EXPECT_EQ(invoke_quarn("fetch", {{"path", path}, {"remote", branch}}).error(),
-            "Invalid remote name.");
-  EXPECT_FALSE(test::path_exists(marker.join("ran")));
+  EXPECT_EQ(call("push", {{"path", path}}).error(), "Branch name must not start with '-'.");
+  EXPECT_EQ(call("pull", {{"path", path}, {"remote", "origin"}, {"branch", branch}}).error(),
+            "Branch name must not start with '-'.");
+  EXPECT_EQ(call("fetch", {{"path", path}, {"remote", branch}}).error(), "Invalid remote name.");
+  EXPECT_FALSE(test::path_exists(marker.join("evil.ran")));
+  // The same pull straight through git does run it.
+  test::try_git_in(path, {"pull", "origin", branch});
+  EXPECT_TRUE(test::path_exists(marker.join("evil.ran")));
 }
 
 class SyncOverHttp : public ::testing::Test {
@@ -331,23 +342,23 @@ TEST_F(SyncOverHttp, RefusedOrMissingCredentialsAskForCredentials) {
       {"wrong_password", "alice", "wrong"},
   };
   for (const Case& c : cases) {
-    auto pushed = invoke_quarn("push", push_args(c.username, c.password));
+    auto pushed = call("push", push_args(c.username, c.password));
     ASSERT_FALSE(pushed.has_value()) << c.name;
     EXPECT_TRUE(pushed.error().starts_with("AUTH_FAILED:")) << c.name << ": " << pushed.error();
     EXPECT_EQ(pushed.error().find("wrong"), std::string::npos) << pushed.error();
   }
-  auto fetched = invoke_quarn("fetch", {{"path", local_.path()}});
+  auto fetched = call("fetch", {{"path", local_.path()}});
   ASSERT_FALSE(fetched.has_value());
   EXPECT_TRUE(fetched.error().starts_with("AUTH_FAILED:")) << fetched.error();
 }
 
 TEST_F(SyncOverHttp, RightCredentialsPushFetchAndPull) {
-  Json pushed = status_of(invoke_quarn("push", push_args("alice", "s3cret")));
+  Json pushed = status_of(call("push", push_args("alice", "s3cret")));
   EXPECT_EQ(pushed["upstream"], "origin/main");
   Json args = push_args("alice", "s3cret");
-  status_of(invoke_quarn("fetch", args));
+  status_of(call("fetch", args));
   args["strategy"] = "ff-only";
-  status_of(invoke_quarn("pull", args));
+  status_of(call("pull", args));
   EXPECT_EQ(test::rev_parse(remotes_.join("remote.git"), "refs/heads/main"),
             test::rev_parse(local_.path()));
 }
