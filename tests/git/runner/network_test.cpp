@@ -29,7 +29,9 @@ TEST(UsableCredentials, BothGivenAndNotBothEmpty) {
     EXPECT_EQ(credentials.has_value(), c.usable)
         << c.username.value_or("<none>") << "/" << c.password.value_or("<none>");
     // Never trimmed.
-    if (credentials) EXPECT_EQ(credentials->username, *c.username);
+    if (credentials) {
+      EXPECT_EQ(credentials->username, *c.username);
+    }
   }
 }
 
