@@ -32,7 +32,7 @@ root_run="$g rev-parse --show-toplevel >/dev/null"
 ssh_check="$g config --get core.sshCommand >/dev/null || true"
 
 write_case() { # NAME JSON GIT-RUNS
-  echo "exec '$invoke' $1 '$2' >/dev/null" >"$work/$1.invoke.sh"
+  echo "exec '$invoke' $1 '$2' >/dev/null 2>&1" >"$work/$1.invoke.sh"
   printf '%s\n' "$3" >"$work/$1.git.sh"
 }
 write_case list_remotes "{\"path\":\"$repo\"}" "$root_run

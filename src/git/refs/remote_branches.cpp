@@ -84,6 +84,16 @@ std::expected<DeletionArgs, std::string> read_deletion_args(const CommandContext
   return args;
 }
 
+CommandResult delete_remote_branches_command(CommandContext& call, std::string_view list_key,
+                                             std::string_view context) {
+  std::vector<std::string> list;
+  QUARN_TRY(DeletionArgs args, read_deletion_args(call, list_key, list));
+  return run_blocking_work(context, [&]() -> CommandResult {
+    QUARN_TRY(RepoStatus status, delete_remote_branches(args, list));
+    return repo_status_json(status);
+  });
+}
+
 std::expected<std::string, std::string> normalized_remote_branch(std::string_view name) {
   std::string_view trimmed = trim(name);
   // git would read a leading "-" as an option of the push.
@@ -217,21 +227,11 @@ std::expected<RepoStatus, std::string> push_remote_branch_deletion(
 }
 
 CommandResult delete_remote_branch_command(CommandContext& call) {
-  std::vector<std::string> list;
-  QUARN_TRY(DeletionArgs args, read_deletion_args(call, "branch", list));
-  return run_blocking_work("Could not delete remote branch", [&]() -> CommandResult {
-    QUARN_TRY(RepoStatus status, delete_remote_branches(args, list));
-    return repo_status_json(status);
-  });
+  return delete_remote_branches_command(call, "branch", "Could not delete remote branch");
 }
 
 CommandResult delete_remote_branches_command(CommandContext& call) {
-  std::vector<std::string> list;
-  QUARN_TRY(DeletionArgs args, read_deletion_args(call, "branches", list));
-  return run_blocking_work("Could not delete remote branch folder", [&]() -> CommandResult {
-    QUARN_TRY(RepoStatus status, delete_remote_branches(args, list));
-    return repo_status_json(status);
-  });
+  return delete_remote_branches_command(call, "branches", "Could not delete remote branch folder");
 }
 
 CommandResult rename_remote_branch_command(CommandContext& call) {

@@ -1,10 +1,9 @@
 #include "git/refs/remotes.h"
 
-#include <fmt/format.h>
-
 #include <optional>
 
 #include "core/logger.h"
+#include "core/quoting.h"
 #include "core/text.h"
 #include "core/text_lines.h"
 #include "git/refs/branches.h"
@@ -29,47 +28,11 @@ std::vector<std::string> remove_remote_args(const std::string& name) {
   return {"remote", "remove", "--end-of-options", name};
 }
 
-// The text between double quotes, with quotes, backslashes and control
-// characters escaped, so a log line shows exactly what was received.
-std::string quoted_text(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 std::string quoted_names(const std::vector<GitRemote>& remotes) {
   std::string out = "[";
   for (std::size_t i = 0; i < remotes.size(); ++i) {
     if (i > 0) out += ", ";
-    out += quoted_text(remotes[i].name);
+    out += debug_quote(remotes[i].name);
   }
   return out + "]";
 }
@@ -140,6 +103,17 @@ std::expected<std::optional<std::string>, std::string> get_remote_url(
   return remote_url(root, *first, push);
 }
 
+CommandResult change_remote_command(CommandContext& call, bool adding) {
+  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
+  QUARN_TRY(auto name, read_arg<std::string>(call, "name"));
+  QUARN_TRY(auto url, read_arg<std::string>(call, "url"));
+  if (auto changed = change_remote(path, name, url, adding); !changed) {
+    return std::unexpected(std::move(changed.error()));
+  }
+  QUARN_TRY(auto remotes, list_remotes(path));
+  return git_remotes_json(remotes);
+}
+
 }  // namespace
 
 Json git_remote_json(const GitRemote& remote) {
@@ -204,7 +178,7 @@ std::string mask_url_password(std::string_view url) {
 }
 
 std::expected<std::vector<GitRemote>, std::string> list_remotes(std::string_view path) {
-  log_info(log_target, "list_remotes invoked: path={}", quoted_text(path));
+  log_info(log_target, "list_remotes invoked: path={}", debug_quote(path));
   QUARN_TRY(std::string root, resolve_repo_root(path));
   QUARN_TRY(std::string output, run_git(root, remote_list_args()));
   std::vector<GitRemote> remotes = parse_remote_list(output);
@@ -221,33 +195,17 @@ CommandResult list_remotes_command(CommandContext& call) {
   return git_remotes_json(remotes);
 }
 
-CommandResult add_remote_command(CommandContext& call) {
-  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
-  QUARN_TRY(auto name, read_arg<std::string>(call, "name"));
-  QUARN_TRY(auto url, read_arg<std::string>(call, "url"));
-  if (auto changed = change_remote(path, name, url, true); !changed) {
-    return std::unexpected(std::move(changed.error()));
-  }
-  QUARN_TRY(auto remotes, list_remotes(path));
-  return git_remotes_json(remotes);
-}
+CommandResult add_remote_command(CommandContext& call) { return change_remote_command(call, true); }
 
 CommandResult update_remote_command(CommandContext& call) {
-  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
-  QUARN_TRY(auto name, read_arg<std::string>(call, "name"));
-  QUARN_TRY(auto url, read_arg<std::string>(call, "url"));
-  if (auto changed = change_remote(path, name, url, false); !changed) {
-    return std::unexpected(std::move(changed.error()));
-  }
-  QUARN_TRY(auto remotes, list_remotes(path));
-  return git_remotes_json(remotes);
+  return change_remote_command(call, false);
 }
 
 CommandResult remove_remote_command(CommandContext& call) {
   QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
   QUARN_TRY(auto name, read_arg<std::string>(call, "name"));
-  log_info(log_target, "remove_remote invoked: path={}, name={}", quoted_text(path),
-           quoted_text(name));
+  log_info(log_target, "remove_remote invoked: path={}, name={}", debug_quote(path),
+           debug_quote(name));
   auto remotes = remove_remote(path, name);
   if (!remotes) {
     log_error(log_target, "remove_remote failed: {}", remotes.error());
