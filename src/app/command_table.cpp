@@ -28,6 +28,10 @@
 #include "git/refs/stash_actions.h"
 #include "git/refs/stashes.h"
 #include "git/refs/tag_actions.h"
+#include "git/refs/remote_branches.h"
+#include "git/refs/remotes.h"
+#include "git/refs/stashes.h"
+#include "git/refs/sync.h"
 #include "git/refs/tags.h"
 #include "git/repository/clone.h"
 #include "git/repository/files.h"
@@ -135,6 +139,17 @@ constexpr std::array commands{
     CommandEntry{"get_file_patch", task, get_file_patch_command},
     CommandEntry{"get_file_restore_patch", task, get_file_restore_patch_command},
     CommandEntry{"apply_file_patch", task, apply_file_patch_command},
+    CommandEntry{"list_remotes", task, list_remotes_command},
+    CommandEntry{"add_remote", task, add_remote_command},
+    CommandEntry{"update_remote", task, update_remote_command},
+    CommandEntry{"remove_remote", task, remove_remote_command},
+    CommandEntry{"get_remote_url", task, get_remote_url_command},
+    CommandEntry{"fetch", task, fetch_command},
+    CommandEntry{"pull", task, pull_command},
+    CommandEntry{"push", task, push_command},
+    CommandEntry{"delete_remote_branch", task, delete_remote_branch_command},
+    CommandEntry{"delete_remote_branches", task, delete_remote_branches_command},
+    CommandEntry{"rename_remote_branch", task, rename_remote_branch_command},
 };
 
 }  // namespace

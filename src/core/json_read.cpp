@@ -1,48 +1,12 @@
 #include "core/json_read.h"
 
 #include <charconv>
-#include <cstdio>
 #include <limits>
+
+#include "core/quoting.h"
 
 namespace quarn {
 namespace {
-
-// Rust's debug form of a string, as reader messages quote found strings.
-std::string debug_quote(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buffer[12];
-          std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
-          out += buffer;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
 
 std::string format_float(double value) {
   char buffer[64];

@@ -1,6 +1,9 @@
-// Remote names typed by the user: checked for shape, then probed in the
+// Remote names and URLs typed by the user, and the small lookups of the
+// configured remotes. Names are checked for shape, then probed in the
 // repository's configuration, so features never hand git an option or a
-// remote that does not exist.
+// remote that does not exist; URLs are limited to the transports a user
+// means when adding a remote, so a pasted "ext::" or "fd::" address can
+// never make git run a command.
 #pragma once
 
 #include <expected>
@@ -15,8 +18,19 @@ namespace quarn {
 std::expected<std::string, std::string> validate_remote_name(std::string_view root,
                                                              std::string_view name,
                                                              bool must_exist);
-// The remote's fetch URL; nothing when git fails, cannot start or prints
-// nothing.
+// The trimmed URL, or "Remote URL must not be empty.", "Remote URL contains
+// invalid characters." or "Remote URL uses an unsupported transport.".
+// Runs no git.
+std::expected<std::string, std::string> validate_remote_url(std::string_view url);
+// http, https, ssh, git and file URLs, scp-like "[user@]host:path" and local
+// paths; not "<helper>::<address>" nor any other "<scheme>://".
+bool is_supported_remote_url(std::string_view url);
+
+// The remote's fetch or push URL as git resolves it; nothing when git fails,
+// cannot start or prints nothing.
 std::optional<std::string> get_remote_fetch_url(std::string_view root, std::string_view name);
+std::optional<std::string> get_remote_push_url(std::string_view root, std::string_view name);
+// The first remote git lists; nothing when there is none or git fails.
+std::optional<std::string> first_configured_remote(std::string_view root);
 
 }  // namespace quarn

@@ -1,0 +1,67 @@
+#include "git/runner/network.h"
+
+#include <cstdlib>
+
+#include "core/command.h"
+#include "core/text.h"
+
+namespace quarn {
+namespace {
+
+bool environment_names_ssh_command() {
+  for (const char* name : {"GIT_SSH_COMMAND", "GIT_SSH"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+bool config_names_ssh_command(std::string_view root) {
+  auto output = run_git_output(root, {"config", "--get", "core.sshCommand"});
+  return output && output->success() && !trim(output->stdout_bytes).empty();
+}
+
+}  // namespace
+
+std::optional<GitCredentials> usable_credentials(const std::optional<std::string>& username,
+                                                 const std::optional<std::string>& password) {
+  if (!username || !password) return std::nullopt;
+  if (username->empty() && password->empty()) return std::nullopt;
+  return GitCredentials{*username, *password};
+}
+
+std::string network_failure_message(const GitProcessOutput& output) {
+  return auth_aware_failure(git_failure_detail(output), "Git command failed: ");
+}
+
+std::vector<std::string> ssh_batch_mode_arguments(std::string_view root) {
+  // GIT_SSH_COMMAND outranks a command-line setting by itself; GIT_SSH and a
+  // configured core.sshCommand would be overridden by it, so they are left
+  // alone too.
+  if (environment_names_ssh_command()) return {};
+  if (config_names_ssh_command(root)) return {};
+  // Without a terminal ssh would otherwise still ask on /dev/tty for a
+  // passphrase or an unknown host key, and the run would hang.
+  return {"-c", "core.sshCommand=ssh -o BatchMode=yes"};
+}
+
+std::expected<GitProcessOutput, std::string> run_remote_git_output(
+    std::string_view root, const std::vector<std::string>& args,
+    const std::optional<GitCredentials>& credentials) {
+  std::vector<std::string> full = ssh_batch_mode_arguments(root);
+  full.insert(full.end(), args.begin(), args.end());
+  if (credentials) {
+    return run_git_authenticated_output(root, full, credentials->username, credentials->password);
+  }
+  return run_git_output(root, full);
+}
+
+std::expected<std::string, std::string> run_remote_git(
+    std::string_view root, const std::vector<std::string>& args,
+    const std::optional<GitCredentials>& credentials) {
+  QUARN_TRY(GitProcessOutput output, run_remote_git_output(root, args, credentials));
+  if (!output.success()) return std::unexpected(network_failure_message(output));
+  return std::move(output.stdout_bytes);
+}
+
+}  // namespace quarn
