@@ -36,12 +36,26 @@ struct GitProcessOutput {
   bool success() const { return status.success(); }
 };
 
-// A regular file named git-lfs in the running executable's directory.
+// The program's executable. A copy that git starts as an editor of an
+// interactive rebase (its file name holds one of the markers) lies in a git
+// directory: it takes the installed executable from the variable its rebase
+// set, never anything from its own folder, and has none without it. Errors
+// are system error texts.
+inline constexpr std::string_view sequence_editor_marker = "quarn-sequence-editor";
+inline constexpr std::string_view commit_editor_marker = "quarn-commit-editor";
+inline constexpr std::string_view installed_executable_variable = "QUARN_INSTALLED_EXECUTABLE";
+std::expected<std::string, std::string> installed_executable_path();
+
+// A regular file named git-lfs in the installed executable's directory.
 std::optional<std::string> git_lfs_beside_executable();
 
 // "git" with LC_ALL=C, terminal prompts off, and the directory of a bundled
 // git-lfs first on PATH. Streams are the runner's choice.
 ProcessSpec git_command();
+
+// git -C root args..., for callers that add environment or judge the run
+// themselves (run it with run_git_command).
+ProcessSpec git_command_in(std::string_view root, const std::vector<std::string>& args);
 
 // git -C root args...; standard input empty, both streams captured.
 std::expected<std::string, std::string> run_git(std::string_view root,
