@@ -79,7 +79,9 @@ JsonReadResult<RebaseAction> JsonReader<RebaseAction>::read(const Json& value) {
     return std::unexpected(unknown_action(text));
   }
   if (value.is_object() && value.size() == 1) {
-    const auto& [key, inner] = *value.items().begin();
+    auto only = value.begin();
+    const std::string& key = only.key();
+    const Json& inner = only.value();
     auto action = action_named(key);
     if (!action) return std::unexpected(unknown_action(key));
     if (!inner.is_null()) return std::unexpected(invalid_type(inner, "unit variant"));

@@ -190,30 +190,32 @@ TEST(InteractiveRebase, StopsOnConflictsAndContinuesWithThePendingRewords) {
 
 TEST(InteractiveRebase, AContinueThatFailsWithoutConflictsKeepsTheRewords) {
   ConflictingHistory history;
-  ASSERT_TRUE(history.start().has_value());
+  auto stopped = start_interactive_rebase(history.repo.path(), history.base,
+                                          {{history.three, pick, std::nullopt},
+                                           {history.four, pick, std::nullopt},
+                                           {history.two, reword, "Two new"}},
+                                          editor_program);
+  ASSERT_TRUE(stopped.has_value()) << stopped.error();
   history.resolve("three\n");
-  ASSERT_TRUE(rebase_continue(history.repo.path()).has_value());
-  // A commit-msg hook refuses the reworded commit once: the continue fails
-  // without a conflict and the rebase stays in progress.
-  test::TempDir flags;
-  std::string refuse = flags.join("refuse");
-  test::write_file(flags.path(), "refuse", "");
-  test::write_file(history.git_dir, "hooks/commit-msg",
-                   "#!/bin/sh\nif [ -e '" + refuse + "' ]; then echo refused >&2; exit 1; fi\n");
-  ::chmod((history.git_dir + "/hooks/commit-msg").c_str(), 0755);
-  history.resolve("two\n");
+  // An untracked file in the way of the next pick fails the continue
+  // without a conflict, and the rebase stays in progress.
+  test::write_file(history.repo.path(), "f4", "in the way\n");
   auto failed = rebase_continue(history.repo.path());
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().rfind("Rebase continue failed: ", 0), 0u) << failed.error();
+  EXPECT_TRUE(path_exists(history.git_dir + "/rebase-merge"));
   EXPECT_TRUE(path_exists(history.git_dir + "/quarn-interactive-rebase-messages"));
   EXPECT_TRUE(path_exists(history.git_dir + "/.quarn-commit-editor"));
 
-  ::unlink(refuse.c_str());
+  ::unlink(history.repo.join("f4").c_str());
+  auto again = rebase_continue(history.repo.path());
+  ASSERT_TRUE(again.has_value()) << again.error();
+  EXPECT_TRUE(again->rebase_in_progress);  // "two" conflicts with "three"
+  history.resolve("two\n");
   auto done = rebase_continue(history.repo.path());
   ASSERT_TRUE(done.has_value()) << done.error();
   EXPECT_FALSE(done->rebase_in_progress);
-  EXPECT_EQ(history.message("HEAD~1"), "Two new\n\nbody two\n\n");
-  EXPECT_EQ(history.message("HEAD").rfind("Four new\n", 0), 0u);
+  EXPECT_EQ(history.message("HEAD"), "Two new\n\nbody two\n\n");
   EXPECT_FALSE(any_hand_off_file(history.git_dir));
 }
 
