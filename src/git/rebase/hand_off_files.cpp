@@ -7,33 +7,12 @@
 
 #include <cerrno>
 
+#include "core/file_descriptor.h"
 #include "core/process.h"
 #include "core/text.h"
 
 namespace quarn {
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now, so a failed close (a full disk on some file systems) is seen.
-  std::expected<void, std::string> close() {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return std::unexpected(os_error_text(errno));
-    return {};
-  }
-
- private:
-  int fd_;
-};
 
 std::unexpected<std::string> last_error() { return std::unexpected(os_error_text(errno)); }
 
@@ -94,7 +73,8 @@ std::expected<void, std::string> write_whole_file(const std::string& path, std::
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (!file.valid()) return last_error();
   if (auto written = write_all(file.get(), content); !written) return written;
-  return file.close();
+  if (int error = file.close_now(); error != 0) return std::unexpected(os_error_text(error));
+  return {};
 }
 
 std::expected<void, std::string> copy_executable_exclusive(const std::string& source,
@@ -109,7 +89,8 @@ std::expected<void, std::string> copy_executable_exclusive(const std::string& so
   auto copied = copy_contents(from.get(), to.get(), info.st_size);
   // The umask may have taken bits the editor needs.
   if (copied && ::fchmod(to.get(), 0700) != 0) copied = last_error();
-  if (copied) copied = to.close();
+  if (int error = copied ? to.close_now() : 0; error != 0)
+    copied = std::unexpected(os_error_text(error));
   if (!copied) ::unlink(destination.c_str());
   return copied;
 }
