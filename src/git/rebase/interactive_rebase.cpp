@@ -1,5 +1,6 @@
 #include "git/rebase/interactive_rebase.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,6 +73,23 @@ ProcessSpec interactive_rebase_command(const std::string& root, const std::strin
   spec.set_env(std::string(sequence_editor_plan_variable), files.todo);
   use_commit_editor_copy(spec, files, executable);
   return spec;
+}
+
+// The desktop program links the whole web-view stack, whose loading costs
+// hundreds of milliseconds before main runs, and git starts an editor for
+// every reword and squash; the program's headless entry, installed beside
+// it, serves as the editor at a fraction of that cost.
+std::expected<std::string, std::string> editor_executable(
+    std::expected<std::string, std::string> installed) {
+  if (!installed) return installed;
+  std::string headless =
+      (std::filesystem::path(*installed).parent_path() / "quarn-invoke").string();
+  struct stat info {};
+  if (headless != *installed && ::stat(headless.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      ::access(headless.c_str(), X_OK) == 0) {
+    return headless;
+  }
+  return installed;
 }
 
 }  // namespace
@@ -227,8 +245,9 @@ CommandResult start_interactive_rebase_command(CommandContext& call) {
   QUARN_TRY(std::string base, read_arg<std::string>(call, "base"));
   QUARN_TRY(auto plan, read_arg<std::vector<RebasePlanItem>>(call, "plan"));
   return run_blocking_work("Could not run interactive rebase", [&]() -> CommandResult {
-    QUARN_TRY(RepoStatus status,
-              start_interactive_rebase(path, base, plan, installed_executable_path()));
+    QUARN_TRY(
+        RepoStatus status,
+        start_interactive_rebase(path, base, plan, editor_executable(installed_executable_path())));
     return repo_status_json(status);
   });
 }
