@@ -45,15 +45,15 @@ done
 plan="${plan%,}]"
 printf '{"path":"%s","base":"%s","plan":%s}' "$repo" "$base" "$plan" >"$work/args.json"
 
-# The scripted editor: the new subject of a reword from the rebase's own
-# state, git's prepared text for everything else.
-cat >"$work/editor.sh" <<'SCRIPT'
+# The scripted editor, shell built-ins but for one sed: the new subject of
+# a reword from the rebase's own state, git's prepared text for the rest.
+cat >"$work/editor.sh" <<SCRIPT
 #!/bin/sh
-step=$(tail -n 1 "$(git rev-parse --git-dir)/rebase-merge/done")
-set -- "$1" $step
-new=$(grep "^$3 " "$REWORDS" | cut -d' ' -f2-)
-[ -n "$new" ] && sed -i "1s/.*/$new/" "$1"
-exit 0
+while read -r line; do step=\$line; done <'$repo/.git/rebase-merge/done'
+set -- "\$1" \$step
+while read -r hash new; do
+  if [ "\$hash" = "\$3" ]; then exec sed -i "1s/.*/\$new/" "\$1"; fi
+done <"\$REWORDS"
 SCRIPT
 chmod +x "$work/editor.sh"
 export REWORDS=$work/rewords
