@@ -24,8 +24,8 @@ int run_app(int argc, char** argv, const StartupSteps& steps) {
 
   if (install_console_logger()) log_info("quarn", "console logging initialised");
 
-  if (steps.start_telemetry) steps.start_telemetry();
-
+  // Git waits for an editor process on every reword: it edits one file and
+  // exits before telemetry starts its threads.
   if (steps.git_editor_mode) {
     auto outcome = steps.git_editor_mode(argc, argv);
     if (!outcome) {
@@ -35,6 +35,8 @@ int run_app(int argc, char** argv, const StartupSteps& steps) {
     }
     if (*outcome == EditorModeOutcome::handled) return 0;
   }
+
+  if (steps.start_telemetry) steps.start_telemetry();
 
   std::vector<std::string> arguments = command_line_arguments(argc, argv);
   std::string cwd = current_directory_or_empty();

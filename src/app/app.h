@@ -1,4 +1,4 @@
-// Start-up of the program: logger, telemetry, git-editor mode, start-up
+// Start-up of the program: logger, git-editor mode, telemetry, start-up
 // requests, then the desktop shell. Subsystems that are built later plug in
 // through StartupSteps; an empty step is skipped.
 #pragma once
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "git/rebase/editor_mode.h"
+
 namespace quarn {
 
 struct AppState;
-
-enum class EditorModeOutcome { handled, not_editor };
 
 struct StartupSteps {
   std::function<void()> start_telemetry;

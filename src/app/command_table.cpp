@@ -24,6 +24,9 @@
 #include "git/history/notes.h"
 #include "git/history/reflog.h"
 #include "git/refs/branch_actions.h"
+#include "git/rebase/cherry_pick.h"
+#include "git/rebase/interactive_rebase.h"
+#include "git/rebase/rebase.h"
 #include "git/refs/branches.h"
 #include "git/refs/stash_actions.h"
 #include "git/refs/stashes.h"
@@ -150,6 +153,14 @@ constexpr std::array commands{
     CommandEntry{"delete_remote_branch", task, delete_remote_branch_command},
     CommandEntry{"delete_remote_branches", task, delete_remote_branches_command},
     CommandEntry{"rename_remote_branch", task, rename_remote_branch_command},
+    CommandEntry{"list_interactive_rebase_commits", task, list_interactive_rebase_commits_command},
+    CommandEntry{"start_interactive_rebase", task, start_interactive_rebase_command},
+    CommandEntry{"rebase_branch", task, rebase_branch_command},
+    CommandEntry{"rebase_continue", task, rebase_continue_command},
+    CommandEntry{"rebase_abort", task, rebase_abort_command},
+    CommandEntry{"cherry_pick_commit", task, cherry_pick_commit_command},
+    CommandEntry{"cherry_pick_continue", task, cherry_pick_continue_command},
+    CommandEntry{"cherry_pick_abort", task, cherry_pick_abort_command},
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/shell_handle.h"
 #include "core/signal_cleanup.h"
 #include "core/worker_pool.h"
+#include "git/rebase/editor_mode.h"
 
 namespace {
 
@@ -49,6 +50,14 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   quarn::install_signal_cleanup();
   quarn::install_console_logger();
+  // The interactive rebase copies the running executable as git's editors,
+  // so this program, too, must serve git when started as such a copy.
+  if (auto editor = quarn::run_git_editor_mode(argc, argv); !editor) {
+    std::cerr << editor.error() << '\n';
+    return 1;
+  } else if (*editor == quarn::EditorModeOutcome::handled) {
+    return 0;
+  }
   if (argc < 2 || argc > 3) {
     std::fputs("usage: quarn-invoke COMMAND [JSON-ARGS]\n", stderr);
     return 2;

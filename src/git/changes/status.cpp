@@ -100,8 +100,10 @@ std::expected<RepoStatus, std::string> read_repository_status(const std::string&
   output.shrink_to_fit();
 
   pair_moved_files(root, parsed.files);
-  std::erase_if(parsed.files,
-                [](const StatusFile& file) { return is_rebase_editor_copy_path(file.path); });
+  std::erase_if(parsed.files, [](const StatusFile& file) {
+    return !file.staged && file.unstaged == FileStatus::untracked &&
+           is_rebase_editor_copy_path(file.path);
+  });
 
   RepoStatus status;
   status.repo_path = root;

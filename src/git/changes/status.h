@@ -102,8 +102,10 @@ void pair_unstaged_renames(std::vector<StatusFile>& files, const ObjectPaths& in
                            const std::vector<std::string>& untracked,
                            const std::vector<std::string>& worktree_ids);
 
-// The interactive rebase's editor copies live in the working tree for the
-// length of a rebase and are never shown.
+// The names of the interactive rebase's editor copies, as root entries.
+// The copies live in the git directory; the status hides at most an
+// untracked root entry of one of these names, never a user's tracked file or
+// one in a subdirectory.
 bool is_rebase_editor_copy_path(std::string_view path);
 
 std::expected<RepoStatus, std::string> read_repository_status(const std::string& root);

@@ -282,13 +282,7 @@ void pair_unstaged_renames(std::vector<StatusFile>& files, const ObjectPaths& in
 }
 
 bool is_rebase_editor_copy_path(std::string_view path) {
-  std::string normalized(path);
-  std::replace(normalized.begin(), normalized.end(), '\\', '/');
-  std::size_t slash = normalized.rfind('/');
-  std::string_view last = slash == std::string::npos
-                              ? std::string_view(normalized)
-                              : std::string_view(normalized).substr(slash + 1);
-  return last == ".quarn-commit-editor" || last == ".quarn-sequence-editor";
+  return path == ".quarn-commit-editor" || path == ".quarn-sequence-editor";
 }
 
 }  // namespace quarn

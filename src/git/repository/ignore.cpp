@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "core/file_descriptor.h"
 #include "core/process.h"
 #include "core/text.h"
 #include "git/changes/staging.h"
@@ -21,21 +22,6 @@ constexpr std::string_view escaped_characters = "\t !#*?[\\]";
 std::string with_system_error(std::string_view context, int error_code) {
   return std::string(context) + os_error_text(error_code);
 }
-
-// Closes a descriptor when the scope ends.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The whole file, or the errno of the failed step; ENOENT means "missing".
 std::expected<std::string, int> read_without_following(const std::string& path) {

@@ -27,25 +27,35 @@ std::string detail_with_fallback(const GitProcessOutput& output, std::string_vie
   return std::string(fallback);
 }
 
-ProcessSpec git_run_spec(std::string_view root, const std::vector<std::string>& args) {
-  ProcessSpec spec = git_command_in(root);
+}  // namespace
+
+ProcessSpec git_command_in(std::string_view root, const std::vector<std::string>& args) {
+  ProcessSpec spec = git_command();
+  spec.args.reserve(args.size() + 2);
+  spec.arg("-C").arg(std::string(root));
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   return spec;
 }
 
-}  // namespace
-
-ProcessSpec git_command_in(std::string_view root) {
-  ProcessSpec spec = git_command();
-  spec.arg("-C").arg(std::string(root));
-  return spec;
+std::expected<std::string, std::string> installed_executable_path() {
+  std::error_code error;
+  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::unexpected(os_error_text(error.value()));
+  if (!executable.has_filename()) return std::unexpected(os_error_text(ENOENT));
+  std::string name = executable.filename().string();
+  if (name.find(sequence_editor_marker) == std::string::npos &&
+      name.find(commit_editor_marker) == std::string::npos) {
+    return executable.string();
+  }
+  const char* installed = std::getenv(std::string(installed_executable_variable).c_str());
+  if (installed == nullptr || *installed != '/') return std::unexpected(os_error_text(ENOENT));
+  return std::string(installed);
 }
 
 std::optional<std::string> git_lfs_beside_executable() {
-  std::error_code error;
-  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::nullopt;
-  std::filesystem::path directory = executable.parent_path();
+  auto executable_path = installed_executable_path();
+  if (!executable_path) return std::nullopt;
+  std::filesystem::path directory = std::filesystem::path(*executable_path).parent_path();
   if (directory.empty()) return std::nullopt;
   std::string candidate = (directory / "git-lfs").string();
   struct stat info {};
@@ -138,7 +148,7 @@ std::expected<GitProcessOutput, std::string> run_git_outside_repository(
 std::expected<GitProcessOutput, std::string> run_git_output(std::string_view root,
                                                             const std::vector<std::string>& args,
                                                             std::string_view input) {
-  return run_git_command(git_run_spec(root, args), input);
+  return run_git_command(git_command_in(root, args), input);
 }
 
 std::expected<std::string, std::string> run_git_with_input(std::string_view root,

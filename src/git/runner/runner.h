@@ -87,7 +87,17 @@ struct GitProcessOutput {
   bool success() const { return status.success(); }
 };
 
-// A regular file named git-lfs in the running executable's directory.
+// The program's executable. A copy that git starts as an editor of an
+// interactive rebase (its file name holds one of the markers) lies in a git
+// directory: it takes the installed executable from the variable its rebase
+// set, never anything from its own folder, and has none without it. Errors
+// are system error texts.
+inline constexpr std::string_view sequence_editor_marker = "quarn-sequence-editor";
+inline constexpr std::string_view commit_editor_marker = "quarn-commit-editor";
+inline constexpr std::string_view installed_executable_variable = "QUARN_INSTALLED_EXECUTABLE";
+std::expected<std::string, std::string> installed_executable_path();
+
+// A regular file named git-lfs in the installed executable's directory.
 std::optional<std::string> git_lfs_beside_executable();
 
 // "git" with LC_ALL=C, terminal prompts off, and the directory of a bundled
@@ -95,8 +105,8 @@ std::optional<std::string> git_lfs_beside_executable();
 ProcessSpec git_command();
 
 // The one description of a git run in a repository: git_command with
-// "-C root" in front. Nothing else names the repository of a run.
-ProcessSpec git_command_in(std::string_view root);
+// "-C root" and then args. Nothing else names the repository of a run.
+ProcessSpec git_command_in(std::string_view root, const std::vector<std::string>& args = {});
 
 // git -C root args...; standard input empty, both streams captured.
 std::expected<std::string, std::string> run_git(std::string_view root,

@@ -153,10 +153,11 @@ TEST(StatusParse, CollectTrimmedLines) {
   EXPECT_TRUE(collect_trimmed_lines("").empty());
 }
 
-TEST(StatusParse, EditorCopiesAreRecognisedByLastComponent) {
+TEST(StatusParse, EditorCopyNamesAreRootEntriesOnly) {
   EXPECT_TRUE(is_rebase_editor_copy_path(".quarn-commit-editor"));
-  EXPECT_TRUE(is_rebase_editor_copy_path("sub/.quarn-sequence-editor"));
-  EXPECT_TRUE(is_rebase_editor_copy_path("sub\\.quarn-sequence-editor"));
+  EXPECT_TRUE(is_rebase_editor_copy_path(".quarn-sequence-editor"));
+  EXPECT_FALSE(is_rebase_editor_copy_path("sub/.quarn-sequence-editor"));
+  EXPECT_FALSE(is_rebase_editor_copy_path("sub\\.quarn-sequence-editor"));
   EXPECT_FALSE(is_rebase_editor_copy_path(".quarn-commit-editor/x"));
   EXPECT_FALSE(is_rebase_editor_copy_path(".Quarn-commit-editor"));
   EXPECT_FALSE(is_rebase_editor_copy_path(""));

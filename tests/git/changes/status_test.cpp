@@ -150,13 +150,23 @@ TEST(ReadRepositoryStatus, PairingIsSkippedOrCancelled) {
   EXPECT_EQ(status.files.size(), 2u + 1u + 300u + 1u);
 }
 
-TEST(ReadRepositoryStatus, EditorCopiesAreHidden) {
+// Only an untracked root entry of an editor copy's name is hidden; a user's
+// file of that name anywhere else, or one git tracks, shows as any other.
+TEST(ReadRepositoryStatus, OnlyUntrackedRootEditorNamesAreHidden) {
   auto repo = test::make_repo_with_commit();
   write_file(repo.path(), ".quarn-sequence-editor", "x");
-  write_file(repo.path(), "sub/.quarn-commit-editor", "x");
   RepoStatus status = status_of(repo);
   EXPECT_TRUE(status.files.empty());
   EXPECT_TRUE(status.clean);
+
+  write_file(repo.path(), "sub/.quarn-commit-editor", "x");
+  commit_file(repo.path(), ".quarn-commit-editor", "tracked\n");
+  write_file(repo.path(), ".quarn-commit-editor", "changed\n");
+  status = status_of(repo);
+  EXPECT_EQ(status.files, (std::vector<StatusFile>{
+                              {".quarn-commit-editor", none, none, FileStatus::modified},
+                              {"sub/.quarn-commit-editor", none, none, FileStatus::untracked}}));
+  EXPECT_FALSE(status.clean);
 }
 
 TEST(ReadRepositoryStatus, StoppedOperationsSetTheirFlags) {
