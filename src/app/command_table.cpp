@@ -31,6 +31,8 @@
 #include "git/repository/files.h"
 #include "git/repository/ignore.h"
 #include "git/runner/cancellation.h"
+#include "git/worktrees/submodules.h"
+#include "git/worktrees/worktrees.h"
 #include "keyring/credentials.h"
 
 namespace quarn {
@@ -120,6 +122,18 @@ constexpr std::array commands{
     CommandEntry{"get_file_patch", task, get_file_patch_command},
     CommandEntry{"get_file_restore_patch", task, get_file_restore_patch_command},
     CommandEntry{"apply_file_patch", task, apply_file_patch_command},
+    CommandEntry{"list_worktrees", task, list_worktrees_command},
+    CommandEntry{"add_worktree", task, add_worktree_command},
+    CommandEntry{"remove_worktree", task, remove_worktree_command},
+    CommandEntry{"move_worktree", task, move_worktree_command},
+    CommandEntry{"lock_worktree", task, lock_worktree_command},
+    CommandEntry{"unlock_worktree", task, unlock_worktree_command},
+    CommandEntry{"prune_worktrees", task, prune_worktrees_command},
+    CommandEntry{"repair_worktree", task, repair_worktree_command},
+    CommandEntry{"list_submodules", task, list_submodules_command},
+    CommandEntry{"add_submodule", task, add_submodule_command},
+    CommandEntry{"submodule_action", task, submodule_action_command},
+    CommandEntry{"checkout_submodule_revision", task, checkout_submodule_revision_command},
 };
 
 }  // namespace
