@@ -30,6 +30,7 @@
 #include "git/repository/clone.h"
 #include "git/repository/files.h"
 #include "git/repository/ignore.h"
+#include "git/repository/lfs_status.h"
 #include "git/runner/cancellation.h"
 #include "git/worktrees/submodules.h"
 #include "git/worktrees/worktrees.h"
@@ -134,6 +135,12 @@ constexpr std::array commands{
     CommandEntry{"add_submodule", task, add_submodule_command},
     CommandEntry{"submodule_action", task, submodule_action_command},
     CommandEntry{"checkout_submodule_revision", task, checkout_submodule_revision_command},
+    CommandEntry{"git_lfs_status", task, git_lfs_status_command},
+    CommandEntry{"git_lfs_install", task, git_lfs_install_command},
+    CommandEntry{"git_lfs_track", task, git_lfs_track_command},
+    CommandEntry{"git_lfs_untrack", task, git_lfs_untrack_command},
+    CommandEntry{"git_lfs_pull", task, git_lfs_pull_command},
+    CommandEntry{"git_lfs_prune", task, git_lfs_prune_command},
 };
 
 }  // namespace

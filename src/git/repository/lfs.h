@@ -51,6 +51,11 @@ std::optional<std::string> git_lfs_version();
 std::expected<std::vector<GitLfsFile>, std::string> read_lfs_files_json(std::string_view text);
 // Lines "<oid> <*|-> <path>" of the plain `lfs ls-files --long` output.
 std::vector<GitLfsFile> parse_lfs_plain_listing(std::string_view output);
+// Patterns of `lfs track --json` output, or the reader's description.
+std::expected<std::vector<GitLfsPattern>, std::string> read_lfs_patterns_json(
+    std::string_view text);
+// The trimmed pattern, or why git-lfs must not be given it.
+std::expected<std::string, std::string> validate_lfs_pattern(std::string_view text);
 std::expected<std::vector<GitLfsFile>, std::string> list_lfs_files(const std::string& root);
 
 // Appends a pattern for every "filter=lfs" line of one attribute file.
