@@ -14,7 +14,6 @@ namespace {
 
 std::vector<std::string> tracked_args() { return {"lfs", "track", "--json"}; }
 std::vector<std::string> hook_path_args() { return {"rev-parse", "--git-path", "hooks/pre-push"}; }
-std::vector<std::string> install_args() { return {"lfs", "install", "--local"}; }
 std::vector<std::string> prune_args() { return {"lfs", "prune"}; }
 
 // git-lfs takes the pattern as an argument of its own; a leading "-" is

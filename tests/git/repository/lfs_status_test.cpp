@@ -187,7 +187,7 @@ class LfsServer {
     thread_.join();
   }
   std::string url(const std::string& host) const {
-    return "http://" + host + ":" + std::to_string(port_) + "/";
+    return "http://" + host + ":" + std::to_string(port_);
   }
   int accepted() const { return accepted_; }
 
@@ -229,7 +229,7 @@ TEST_F(LfsCommands, PullFromStandInOnlyWithCredentialsForItsHost) {
   env.set("GIT_LFS_SKIP_SMUDGE", "1");
   auto clone = test::clone_repo(repo.path());
   env.unset("GIT_LFS_SKIP_SMUDGE");
-  test::run_git_in(clone.path(), {"remote", "set-url", "origin", server.url("127.0.0.1") + "repo.git"});
+  test::run_git_in(clone.path(), {"remote", "set-url", "origin", server.url("127.0.0.1") + "/repo.git"});
   // The repository's own configuration sends git-lfs to another host.
   test::run_git_in(clone.path(), {"config", "lfs.url", server.url("localhost")});
   const Json credentials{{"path", clone.path()}, {"username", "alice"}, {"password", "pw"}};

@@ -122,7 +122,8 @@ TEST_F(SubmoduleRepos, ListsNestedRecordsInPreOrder) {
   EXPECT_EQ(a["url"], lib_a.path());
   EXPECT_EQ(a["owner_path"], top.path());
   EXPECT_EQ(a["depth"], 0);
-  EXPECT_TRUE(a["branch"].is_null()) << "update leaves a detached HEAD";
+  EXPECT_EQ(a["branch"], "main");
+  EXPECT_TRUE(b["branch"].is_null()) << "a recursive update leaves a detached HEAD";
   EXPECT_EQ(a["local_commit"], a["recorded_commit"]);
   EXPECT_TRUE(a["error"].is_null());
   EXPECT_EQ(b["path"], "libs/a/deps/b");
@@ -167,7 +168,8 @@ TEST_F(SubmoduleRepos, BrokenSubmoduleIsReportedOnItsOwnEntry) {
   EXPECT_EQ(action("out", "fetch").error(), "Submodule path points outside the repository.");
   EXPECT_EQ(action("-opt", "sync").error(),
             "Submodule path must be a relative path inside the repository.");
-  EXPECT_TRUE(action("libs/a", "stage").has_value());
+  auto synced = action("libs/a", "sync");
+  EXPECT_TRUE(synced.has_value()) << synced.error();
   EXPECT_EQ(action("libs/a/deps/b", "sync").error().find("bad config") != std::string::npos, true);
 }
 
