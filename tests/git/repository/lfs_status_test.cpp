@@ -133,7 +133,7 @@ TEST_F(LfsCommands, InstallTrackUntrackAndPrune) {
   EXPECT_TRUE(tracked["repository_uses_lfs"].get<bool>());
 
   test::write_file(repo.path(), "big.bin", std::string(1000, 'x'));
-  test::run_git_in(repo.path(), {"add", ".gitattributes", ".gitignore", "big.bin"});
+  test::run_git_in(repo.path(), {"add", "-f", ".gitattributes", ".gitignore", "big.bin"});
   test::run_git_in(repo.path(), {"commit", "-q", "-m", "large"});
   Json after = answer_json(call("git_lfs_untrack", {{"pattern", "*.bin"}}));
   ASSERT_EQ(after["files"].size(), 1u);
@@ -229,6 +229,7 @@ TEST_F(LfsCommands, PullFromStandInOnlyWithCredentialsForItsHost) {
   env.set("GIT_LFS_SKIP_SMUDGE", "1");
   auto clone = test::clone_repo(repo.path());
   env.unset("GIT_LFS_SKIP_SMUDGE");
+  test::run_git_in(clone.path(), {"lfs", "install", "--local"});
   test::run_git_in(clone.path(), {"remote", "set-url", "origin", server.url("127.0.0.1") + "/repo.git"});
   // The repository's own configuration sends git-lfs to another host.
   test::run_git_in(clone.path(), {"config", "lfs.url", server.url("localhost")});
