@@ -66,11 +66,11 @@ struct JsonRecord<LfsFilesRecord> {
 template <>
 struct JsonRecord<LfsPatternRecord> {
   static constexpr std::string_view name = "GitLfsPattern";
-  static constexpr auto fields = std::make_tuple(
-      json_field("pattern", &LfsPatternRecord::pattern),
-      json_field("source", &LfsPatternRecord::source),
-      json_field("lockable", &LfsPatternRecord::lockable),
-      json_field("tracked", &LfsPatternRecord::tracked));
+  static constexpr auto fields =
+      std::make_tuple(json_field("pattern", &LfsPatternRecord::pattern),
+                      json_field("source", &LfsPatternRecord::source),
+                      json_field("lockable", &LfsPatternRecord::lockable),
+                      json_field("tracked", &LfsPatternRecord::tracked));
 };
 
 template <>
@@ -121,10 +121,10 @@ std::optional<std::string> duplicate_field(std::string_view text, std::string_vi
       case Json::parse_event_t::key: {
         Frame& frame = frames.back();
         frame.last_key = parsed.get<std::string>();
-        bool known = (frame.role == Role::top && frame.last_key == list_key) ||
-                     (frame.role == Role::record &&
-                      std::find(record_keys.begin(), record_keys.end(), frame.last_key) !=
-                          record_keys.end());
+        bool known =
+            (frame.role == Role::top && frame.last_key == list_key) ||
+            (frame.role == Role::record && std::find(record_keys.begin(), record_keys.end(),
+                                                     frame.last_key) != record_keys.end());
         if (known && !frame.keys.insert(frame.last_key).second && !duplicate) {
           duplicate = frame.last_key;
         }
@@ -437,8 +437,7 @@ std::expected<void, std::string> ensure_gitattributes_not_ignored(const std::str
   // attempt would only pile up copies. An earlier copy that a later rule
   // overrides still gets a new line at the end, where it wins.
   if (last_gitignore_line(root) != unignore_line) {
-    QUARN_TRY([[maybe_unused]] bool appended,
-              append_gitignore_pattern(root, unignore_line, false));
+    QUARN_TRY([[maybe_unused]] bool appended, append_gitignore_pattern(root, unignore_line, false));
   }
   QUARN_TRY(bool still_ignored, is_gitattributes_ignored(root));
   if (still_ignored) {

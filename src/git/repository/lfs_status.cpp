@@ -104,7 +104,8 @@ Json git_lfs_status_json(const GitLfsStatus& status) {
   json["hook_installed"] = status.hook_installed;
   json["repository_uses_lfs"] = status.repository_uses_lfs;
   Json patterns = Json::array();
-  for (const GitLfsPattern& pattern : status.patterns) patterns.push_back(git_lfs_pattern_json(pattern));
+  for (const GitLfsPattern& pattern : status.patterns)
+    patterns.push_back(git_lfs_pattern_json(pattern));
   json["patterns"] = std::move(patterns);
   Json files = Json::array();
   for (const GitLfsFile& file : status.files) files.push_back(git_lfs_file_json(file));
@@ -169,38 +170,42 @@ CommandResult git_lfs_install_command(CommandContext& call) {
 CommandResult git_lfs_track_command(CommandContext& call) {
   QUARN_TRY(auto pattern, read_arg<std::string>(call, "pattern"));
   QUARN_TRY(auto lockable, read_arg<std::optional<bool>>(call, "lockable"));
-  return lfs_command(call, "Could not add Git LFS pattern", [&](const std::string& root) -> WorkResult {
-    if (!git_lfs_version()) return lfs_unavailable();
-    QUARN_TRY(std::string checked, validate_lfs_pattern(pattern));
-    if (auto kept = ensure_gitattributes_not_ignored(root); !kept) return kept;
-    return run_dropping_output(root, track_args(lockable.value_or(false), checked));
-  });
+  return lfs_command(
+      call, "Could not add Git LFS pattern", [&](const std::string& root) -> WorkResult {
+        if (!git_lfs_version()) return lfs_unavailable();
+        QUARN_TRY(std::string checked, validate_lfs_pattern(pattern));
+        if (auto kept = ensure_gitattributes_not_ignored(root); !kept) return kept;
+        return run_dropping_output(root, track_args(lockable.value_or(false), checked));
+      });
 }
 
 CommandResult git_lfs_untrack_command(CommandContext& call) {
   QUARN_TRY(auto pattern, read_arg<std::string>(call, "pattern"));
-  return lfs_command(call, "Could not remove Git LFS pattern", [&](const std::string& root) -> WorkResult {
-    if (!git_lfs_version()) return lfs_unavailable();
-    QUARN_TRY(std::string checked, validate_lfs_pattern(pattern));
-    return run_dropping_output(root, untrack_args(checked));
-  });
+  return lfs_command(call, "Could not remove Git LFS pattern",
+                     [&](const std::string& root) -> WorkResult {
+                       if (!git_lfs_version()) return lfs_unavailable();
+                       QUARN_TRY(std::string checked, validate_lfs_pattern(pattern));
+                       return run_dropping_output(root, untrack_args(checked));
+                     });
 }
 
 CommandResult git_lfs_pull_command(CommandContext& call) {
   QUARN_TRY(auto remote, read_arg<std::optional<std::string>>(call, "remote"));
   QUARN_TRY(auto username, read_arg<std::optional<std::string>>(call, "username"));
   QUARN_TRY(auto password, read_arg<std::optional<std::string>>(call, "password"));
-  return lfs_command(call, "Could not download Git LFS objects", [&](const std::string& root) -> WorkResult {
-    if (!git_lfs_version()) return lfs_unavailable();
-    return run_lfs_pull(root, remote, username, password);
-  });
+  return lfs_command(call, "Could not download Git LFS objects",
+                     [&](const std::string& root) -> WorkResult {
+                       if (!git_lfs_version()) return lfs_unavailable();
+                       return run_lfs_pull(root, remote, username, password);
+                     });
 }
 
 CommandResult git_lfs_prune_command(CommandContext& call) {
-  return lfs_command(call, "Could not prune Git LFS objects", [](const std::string& root) -> WorkResult {
-    if (!git_lfs_version()) return lfs_unavailable();
-    return run_dropping_output(root, prune_args());
-  });
+  return lfs_command(call, "Could not prune Git LFS objects",
+                     [](const std::string& root) -> WorkResult {
+                       if (!git_lfs_version()) return lfs_unavailable();
+                       return run_dropping_output(root, prune_args());
+                     });
 }
 
 }  // namespace quarn

@@ -58,7 +58,9 @@ std::vector<std::string> stage_args(const std::string& relative) {
   return {std::string(literal_pathspecs), "add", "--", relative};
 }
 
-std::vector<std::string> tag_check_args(const std::string& ref) { return {"check-ref-format", ref}; }
+std::vector<std::string> tag_check_args(const std::string& ref) {
+  return {"check-ref-format", ref};
+}
 
 std::vector<std::string> verify_args(const std::string& target) {
   return {"rev-parse", "--verify", "--end-of-options", target + "^{commit}"};
@@ -103,7 +105,8 @@ std::expected<void, std::string> run_submodule_git(const std::string& directory,
   set_askpass_environment(spec, script, {*username, *password}, host);
   spec.stdin_mode = StdinMode::null;
   auto output = run_process(spec);
-  if (!output) return std::unexpected("Could not start Git: " + output.error().failure.error.text());
+  if (!output)
+    return std::unexpected("Could not start Git: " + output.error().failure.error.text());
   if (output->status.success()) return {};
   GitProcessOutput finished{std::move(output->stdout_bytes), std::move(output->stderr_bytes),
                             output->status};
@@ -200,8 +203,9 @@ CommandResult checkout_submodule_revision_command(CommandContext& call) {
     QUARN_TRY(GitSubmodule module, target_submodule(root, module_path));
     if (!module.local_commit) return std::unexpected(message("Initialize the submodule first."));
     if (module.dirty || module.conflicted) {
-      return std::unexpected(message("Commit or stash local changes and resolve conflicts before "
-                                     "changing the submodule revision."));
+      return std::unexpected(
+          message("Commit or stash local changes and resolve conflicts before "
+                  "changing the submodule revision."));
     }
     std::string wanted(trim(revision));
     std::string target;

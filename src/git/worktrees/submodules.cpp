@@ -93,8 +93,8 @@ std::expected<std::string, std::string> validate_inside(const std::string& canon
   return joined;
 }
 
-std::optional<std::pair<std::string, std::string>> split_gitmodules_entry(
-    std::string_view entry, std::string_view suffix) {
+std::optional<std::pair<std::string, std::string>> split_gitmodules_entry(std::string_view entry,
+                                                                          std::string_view suffix) {
   std::string text = to_valid_utf8(entry);
   std::size_t newline = text.find('\n');
   if (newline == std::string::npos) return std::nullopt;

@@ -327,56 +327,57 @@ CommandResult add_worktree_command(CommandContext& call) {
   QUARN_TRY(auto start_point, read_arg<std::optional<std::string>>(call, "startPoint"));
   QUARN_TRY(auto detached, read_arg<std::optional<bool>>(call, "detached"));
   QUARN_TRY(auto lock, read_arg<std::optional<bool>>(call, "lock"));
-  return worktree_change(call, "Could not add worktree", [&](const std::string& root) -> ArgsResult {
-    std::string folder(trim(worktree_path));
-    if (folder.empty()) return std::unexpected(std::string("Choose a folder for the new worktree."));
-    auto existing = trimmed_text(branch);
-    auto created = trimmed_text(new_branch);
-    if (existing && created) {
-      return std::unexpected(std::string("Choose either an existing branch or a new branch."));
-    }
-    auto start = trimmed_text(start_point);
-    std::optional<std::string> name;
-    std::optional<std::string> commit;
-    if (created) {
-      QUARN_TRY(name, validate_new_branch_name(root, *created));
-      if (start) {
-        QUARN_TRY(commit, resolve_commit(root, *start));
-      }
-    } else if (existing) {
-      QUARN_TRY(commit, require_local_branch(root, *existing));
-    } else if (start) {
-      QUARN_TRY(commit, resolve_commit(root, *start));
-    }
-    return add_args(lock.value_or(false), detached.value_or(false), name, folder, commit);
-  });
+  return worktree_change(
+      call, "Could not add worktree", [&](const std::string& root) -> ArgsResult {
+        std::string folder(trim(worktree_path));
+        if (folder.empty())
+          return std::unexpected(std::string("Choose a folder for the new worktree."));
+        auto existing = trimmed_text(branch);
+        auto created = trimmed_text(new_branch);
+        if (existing && created) {
+          return std::unexpected(std::string("Choose either an existing branch or a new branch."));
+        }
+        auto start = trimmed_text(start_point);
+        std::optional<std::string> name;
+        std::optional<std::string> commit;
+        if (created) {
+          QUARN_TRY(name, validate_new_branch_name(root, *created));
+          if (start) {
+            QUARN_TRY(commit, resolve_commit(root, *start));
+          }
+        } else if (existing) {
+          QUARN_TRY(commit, require_local_branch(root, *existing));
+        } else if (start) {
+          QUARN_TRY(commit, resolve_commit(root, *start));
+        }
+        return add_args(lock.value_or(false), detached.value_or(false), name, folder, commit);
+      });
 }
 
 CommandResult remove_worktree_command(CommandContext& call) {
   QUARN_TRY(auto worktree_path, read_arg<std::string>(call, "worktreePath"));
   QUARN_TRY(auto force, read_arg<std::optional<bool>>(call, "force"));
-  return worktree_change(call, "Could not remove worktree",
-                         [&](const std::string& root) -> ArgsResult {
-                           QUARN_TRY(auto worktrees, read_worktrees(root));
-                           auto found = std::find_if(
-                               worktrees.begin(), worktrees.end(), [&](const GitWorktree& item) {
-                                 return same_path(item.path, worktree_path);
-                               });
-                           auto refuse = [](std::string_view text) -> ArgsResult {
-                             return std::unexpected(std::string(text));
-                           };
-                           if (found == worktrees.end()) {
-                             return refuse("The selected worktree is no longer registered.");
-                           }
-                           if (found->is_main) return refuse("The main worktree cannot be removed.");
-                           if (found->is_current) {
-                             return refuse("The currently open worktree cannot be removed.");
-                           }
-                           if (found->locked) {
-                             return refuse("Unlock this worktree before removing it.");
-                           }
-                           return remove_args(force.value_or(false), worktree_path);
-                         });
+  return worktree_change(
+      call, "Could not remove worktree", [&](const std::string& root) -> ArgsResult {
+        QUARN_TRY(auto worktrees, read_worktrees(root));
+        auto found = std::find_if(worktrees.begin(), worktrees.end(), [&](const GitWorktree& item) {
+          return same_path(item.path, worktree_path);
+        });
+        auto refuse = [](std::string_view text) -> ArgsResult {
+          return std::unexpected(std::string(text));
+        };
+        if (found == worktrees.end()) {
+          return refuse("The selected worktree is no longer registered.");
+        }
+        if (found->is_main) return refuse("The main worktree cannot be removed.");
+        if (found->is_current) {
+          return refuse("The currently open worktree cannot be removed.");
+        }
+        if (found->locked) {
+          return refuse("Unlock this worktree before removing it.");
+        }
+        return remove_args(force.value_or(false), worktree_path);
+      });
 }
 
 CommandResult move_worktree_command(CommandContext& call) {

@@ -38,9 +38,9 @@ TEST(ValidateLfsPattern, LimitsInOrder) {
 }
 
 TEST(ReadLfsPatternsJson, DefaultsAndErrors) {
-  auto read = read_lfs_patterns_json(
-      R"({"patterns":[{"pattern":"*.a","source":".gitattributes","x":1},)"
-      R"({"pattern":"*.b","source":"s","lockable":true,"tracked":false}]})");
+  auto read =
+      read_lfs_patterns_json(R"({"patterns":[{"pattern":"*.a","source":".gitattributes","x":1},)"
+                             R"({"pattern":"*.b","source":"s","lockable":true,"tracked":false}]})");
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(*read, (std::vector<GitLfsPattern>{{"*.a", ".gitattributes", false, true},
                                                {"*.b", "s", true, false}}));
@@ -171,12 +171,12 @@ class LfsServer {
       }
       response.set_content(answer.dump(), "application/vnd.git-lfs+json");
     });
-    server_.Get(R"(/data/(\w+))", [this](const httplib::Request& request,
-                                         httplib::Response& response) {
-      if (!authorised(request, response)) return;
-      response.set_content(test::read_file(objects_ + "/" + request.matches[1].str()),
-                           "application/octet-stream");
-    });
+    server_.Get(R"(/data/(\w+))",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                  if (!authorised(request, response)) return;
+                  response.set_content(test::read_file(objects_ + "/" + request.matches[1].str()),
+                                       "application/octet-stream");
+                });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // The socket is bound already, so requests wait in its queue until the
@@ -219,7 +219,8 @@ TEST_F(LfsCommands, PullFromStandInOnlyWithCredentialsForItsHost) {
   test::run_git_in(repo.path(), {"add", ".gitattributes", "asset.dat"});
   test::run_git_in(repo.path(), {"commit", "-q", "-m", "asset"});
   test::TempDir objects;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(repo.join(".git/lfs/objects"))) {
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(repo.join(".git/lfs/objects"))) {
     if (entry.is_regular_file()) {
       std::filesystem::copy_file(entry.path(), objects.join(entry.path().filename().string()));
     }
@@ -230,7 +231,8 @@ TEST_F(LfsCommands, PullFromStandInOnlyWithCredentialsForItsHost) {
   auto clone = test::clone_repo(repo.path());
   env.unset("GIT_LFS_SKIP_SMUDGE");
   test::run_git_in(clone.path(), {"lfs", "install", "--local"});
-  test::run_git_in(clone.path(), {"remote", "set-url", "origin", server.url("127.0.0.1") + "/repo.git"});
+  test::run_git_in(clone.path(),
+                   {"remote", "set-url", "origin", server.url("127.0.0.1") + "/repo.git"});
   // The repository's own configuration sends git-lfs to another host.
   test::run_git_in(clone.path(), {"config", "lfs.url", server.url("localhost")});
   const Json credentials{{"path", clone.path()}, {"username", "alice"}, {"password", "pw"}};

@@ -20,8 +20,8 @@ TEST(ParseGitlinks, OnlyGitlinksLastStageWinsSortedByBytes) {
   const std::string output = "160000 " + b + " 0\tz/mod\0"s + "100644 " + a + " 0\tfile.txt\0"s +
                              "160000 " + a + " 1\tconf\0"s + "160000 " + c + " 3\tconf\0"s +
                              "160000 " + a + "\tshort\0"s + "160000 " + a + " 0 x\tlong\0"s +
-                             "no tab here\0"s + "160000 " + a + " 0\tbad\xFF\0"s +
-                             "160000 " + a + " 0\tA\0"s;
+                             "no tab here\0"s + "160000 " + a + " 0\tbad\xFF\0"s + "160000 " + a +
+                             " 0\tA\0"s;
   auto links = parse_gitlinks(output);
   ASSERT_EQ(links.size(), 4u);
   EXPECT_EQ(links[0].path, "A");
@@ -60,9 +60,15 @@ TEST(ValidateSubmodulePath, RefusesPathsLeavingTheRepository) {
     std::string expected;  // the joined path, or the message
   };
   const Case cases[] = {
-      {"", relative},           {"-x", relative},           {"/x", relative},
-      {"../x", relative},       {"./x", relative},          {"a/../b", relative},
-      {"out", outside},         {"out/deeper/new", outside}, {"in/new", repo + "/in/new"},
+      {"", relative},
+      {"-x", relative},
+      {"/x", relative},
+      {"../x", relative},
+      {"./x", relative},
+      {"a/../b", relative},
+      {"out", outside},
+      {"out/deeper/new", outside},
+      {"in/new", repo + "/in/new"},
       {"a/./b//c/", repo + "/a/./b//c/"},
   };
   for (const Case& c : cases) {
@@ -90,8 +96,7 @@ class SubmoduleRepos : public ::testing::Test {
     test::run_git_in(top.path(), {"submodule", "update", "--init", "--recursive", "-q"});
   }
   Json list(bool recursive) {
-    auto answer =
-        harness.call("list_submodules", {{"path", top.path()}, {"recursive", recursive}});
+    auto answer = harness.call("list_submodules", {{"path", top.path()}, {"recursive", recursive}});
     if (!answer) ADD_FAILURE() << answer.error();
     return parse_json_text(answer.value_or("[]")).value();
   }
@@ -144,7 +149,8 @@ TEST_F(SubmoduleRepos, BrokenSubmoduleIsReportedOnItsOwnEntry) {
   // A gitlink whose folder holds a repository without commits, one whose
   // name is an option, one behind a symbolic link out of the repository,
   // and a nested owner whose .gitmodules git cannot read.
-  test::run_git_in(top.path(), {"update-index", "--add", "--cacheinfo", "160000," + sha + ",empty"});
+  test::run_git_in(top.path(),
+                   {"update-index", "--add", "--cacheinfo", "160000," + sha + ",empty"});
   test::run_git_in(top.path(), {"update-index", "--add", "--cacheinfo", "160000," + sha + ",-opt"});
   test::run_git_in(top.path(), {"update-index", "--add", "--cacheinfo", "160000," + sha + ",out"});
   std::filesystem::create_directories(top.join("empty"));
@@ -189,8 +195,9 @@ TEST_F(SubmoduleRepos, ActionsReachNestedOwnersAndCheckPreconditions) {
   // stage records the checked-out commit in the nested owner's index.
   test::run_git_in(b_path, {"checkout", "-q", "--detach", "v1"});
   ASSERT_TRUE(action(nested, "stage").has_value());
-  EXPECT_NE(test::run_git_in(top.join("libs/a"), {"diff", "--cached", "--name-only"}).find("deps/b"),
-            std::string::npos);
+  EXPECT_NE(
+      test::run_git_in(top.join("libs/a"), {"diff", "--cached", "--name-only"}).find("deps/b"),
+      std::string::npos);
   test::run_git_in(top.join("libs/a"), {"reset", "-q"});
 
   test::write_file(b_path, "local.txt", "x");
@@ -215,8 +222,8 @@ TEST_F(SubmoduleRepos, ConflictedSubmoduleRefusesEveryAction) {
                              " 3\tlibs/a\n";
   test::TempDir scratch;
   test::write_file(scratch.path(), "stages", stages);
-  const std::string feed = "git -C '" + top.path() + "' update-index --index-info < '" +
-                           scratch.join("stages") + "'";
+  const std::string feed =
+      "git -C '" + top.path() + "' update-index --index-info < '" + scratch.join("stages") + "'";
   ASSERT_EQ(std::system(feed.c_str()), 0);
   Json records = list(false);
   ASSERT_EQ(records.size(), 1u);
@@ -256,10 +263,9 @@ TEST_F(SubmoduleRepos, PinsTagsAndCommitsLocally) {
 
 TEST_F(SubmoduleRepos, AddChecksInputsBeforeGit) {
   auto add = [&](const std::string& url, const std::string& destination, Json branch = nullptr) {
-    return harness.call("add_submodule", {{"path", top.path()},
-                                          {"url", url},
-                                          {"destination", destination},
-                                          {"branch", branch}});
+    return harness.call(
+        "add_submodule",
+        {{"path", top.path()}, {"url", url}, {"destination", destination}, {"branch", branch}});
   };
   EXPECT_EQ(add("   ", "x").error(), "Enter a valid repository URL.");
   EXPECT_EQ(add("-u", "x").error(), "Enter a valid repository URL.");
@@ -292,8 +298,8 @@ TEST(SubmoduleCredentials, AnsweredOnlyForTheSubmoduleHost) {
   std::string other_host = server.url("inner.git");
   other_host.replace(other_host.find("127.0.0.1"), 9, "localhost");
   test::run_git_in(outer.path(), {"submodule", "add", "-q", inner.path(), "nested"});
-  test::run_git_in(outer.path(), {"config", "--file", ".gitmodules", "submodule.nested.url",
-                                  other_host});
+  test::run_git_in(outer.path(),
+                   {"config", "--file", ".gitmodules", "submodule.nested.url", other_host});
   test::run_git_in(outer.path(), {"commit", "-qam", "nested"});
   test::run_git_in(served.path(), {"init", "-q", "--bare", "outer.git"});
   test::run_git_in(outer.path(), {"push", "-q", served.join("outer.git"), "main"});
@@ -309,7 +315,7 @@ TEST(SubmoduleCredentials, AnsweredOnlyForTheSubmoduleHost) {
 
   test::CommandHarness harness;
   Json args{{"path", top.path()}, {"modulePath", "outer"}, {"action", "update"},
-            {"recursive", true}, {"username", "alice"}, {"password", "pw"}};
+            {"recursive", true},  {"username", "alice"},   {"password", "pw"}};
   auto answer = harness.call("submodule_action", args);
   ASSERT_FALSE(answer);
   EXPECT_TRUE(answer.error().starts_with("AUTH_FAILED:")) << answer.error();

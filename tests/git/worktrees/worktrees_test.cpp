@@ -46,9 +46,13 @@ TEST(ParseWorktreeList, KeysFlagsAndBlocks) {
 }
 
 TEST(GitWorktreeJson, KeysInOrderAndShortHeadByCharacters) {
-  auto list = parse_worktree_list("worktree /w\0HEAD \xC3\xA4\xC3\xB6" "abcdefghij\0"s);
+  auto list = parse_worktree_list(
+      "worktree /w\0HEAD \xC3\xA4\xC3\xB6"
+      "abcdefghij\0"s);
   ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].short_head, "\xC3\xA4\xC3\xB6" "abcdef");
+  EXPECT_EQ(list[0].short_head,
+            "\xC3\xA4\xC3\xB6"
+            "abcdef");
   EXPECT_EQ(write_json(git_worktree_json(GitWorktree{.path = "/w"})),
             R"({"path":"/w","head":null,"short_head":null,"branch":null,"bare":false,)"
             R"("detached":false,"locked":false,"lock_reason":null,"prunable":false,)"
@@ -221,19 +225,19 @@ TEST_F(WorktreeCommands, RemoveRefusesBeforeGit) {
             "The selected worktree is no longer registered.");
   EXPECT_EQ(fail("move_worktree", {{"worktreePath", linked}, {"destination", " "}}),
             "Choose a new location for the worktree.");
-  EXPECT_TRUE(fail("unlock_worktree", {{"worktreePath", repo.path()}})
-                  .starts_with("Git command failed: "));
+  EXPECT_TRUE(
+      fail("unlock_worktree", {{"worktreePath", repo.path()}}).starts_with("Git command failed: "));
   EXPECT_TRUE(test::path_exists(linked));
 
-  auto from_linked =
-      harness.call("remove_worktree", {{"path", linked}, {"worktreePath", linked}});
+  auto from_linked = harness.call("remove_worktree", {{"path", linked}, {"worktreePath", linked}});
   call("unlock_worktree", {{"worktreePath", linked}});
   from_linked = harness.call("remove_worktree", {{"path", linked}, {"worktreePath", linked}});
   ASSERT_FALSE(from_linked);
   EXPECT_EQ(from_linked.error(), "The currently open worktree cannot be removed.");
 
   test::write_file(linked, "dirty.txt", "x");
-  EXPECT_TRUE(fail("remove_worktree", {{"worktreePath", linked}}).starts_with("Git command failed: "));
+  EXPECT_TRUE(
+      fail("remove_worktree", {{"worktreePath", linked}}).starts_with("Git command failed: "));
   call("remove_worktree", {{"worktreePath", linked}, {"force", true}});
   EXPECT_FALSE(test::path_exists(linked));
 }
