@@ -185,6 +185,8 @@ std::string forward_slashes(std::string_view text) {
   return converted;
 }
 
+}  // namespace
+
 std::optional<std::string> read_utf8_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
@@ -195,6 +197,8 @@ std::optional<std::string> read_utf8_file(const std::string& path) {
   if (to_valid_utf8(text) != text) return std::nullopt;
   return text;
 }
+
+namespace {
 
 bool credentials_given(const std::optional<std::string>& username,
                        const std::optional<std::string>& password) {

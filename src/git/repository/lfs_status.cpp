@@ -1,8 +1,6 @@
 #include "git/repository/lfs_status.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "core/text.h"
 #include "git/changes/status.h"
@@ -37,17 +35,6 @@ bool same_entry(const GitLfsPattern& a, const GitLfsPattern& b) {
   return a.source == b.source && a.pattern == b.pattern;
 }
 
-std::optional<std::string> read_text_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream content;
-  content << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  std::string text = std::move(content).str();
-  if (!is_valid_utf8(text)) return std::nullopt;
-  return text;
-}
-
 bool filters_configured(const std::string& root) {
   for (std::string_view key : {"filter.lfs.process", "filter.lfs.clean", "filter.lfs.smudge"}) {
     if (!git_config_value(root, key)) return false;
@@ -61,7 +48,7 @@ bool hook_installed(const std::string& root) {
   std::string path(trim(to_valid_utf8(*answer)));
   if (path.empty()) return false;
   if (!path.starts_with('/')) path = root + "/" + path;
-  auto text = read_text_file(path);
+  auto text = read_utf8_file(path);
   return text && hook_calls_lfs(*text);
 }
 
