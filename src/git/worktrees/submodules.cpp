@@ -14,6 +14,7 @@
 #include "git/changes/status.h"
 #include "git/repository/repo.h"
 #include "git/runner/runner.h"
+#include "git/worktrees/side_by_side.h"
 
 namespace quarn {
 namespace {
@@ -188,8 +189,14 @@ std::expected<void, ListingFailure> collect_submodules(const std::string& owner_
   }
   auto owner = read_owner(owner_path);
   if (!owner) return std::unexpected(ListingFailure{std::move(owner.error()), false});
-  for (const Gitlink& link : owner->gitlinks) {
-    out.push_back(build_record(*owner, owner_path, prefix, depth, link));
+  // The records of one owner are read side by side; the descent into each
+  // stays in order so the listing keeps its pre-order.
+  std::vector<GitSubmodule> records(owner->gitlinks.size());
+  run_side_by_side(records.size(), [&](std::size_t index) {
+    records[index] = build_record(*owner, owner_path, prefix, depth, owner->gitlinks[index]);
+  });
+  for (GitSubmodule& record : records) {
+    out.push_back(std::move(record));
     std::size_t index = out.size() - 1;
     if (!recursive || !can_descend(out[index])) continue;
     std::vector<GitSubmodule> nested;

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <future>
 #include <memory>
 
 #include "core/text.h"
@@ -13,6 +12,7 @@
 #include "git/refs/branch_names.h"
 #include "git/repository/repo.h"
 #include "git/runner/runner.h"
+#include "git/worktrees/side_by_side.h"
 
 namespace quarn {
 namespace {
@@ -189,21 +189,6 @@ void complete_status(GitWorktree& worktree) {
   worktree.clean = worktree.changed_files == 0;
 }
 
-// Status reads of several worktrees run side by side, a few at a time.
-void complete_statuses(std::vector<GitWorktree>& worktrees) {
-  constexpr std::size_t batch = 8;
-  for (std::size_t start = 0; start < worktrees.size(); start += batch) {
-    std::size_t end = std::min(worktrees.size(), start + batch);
-    std::vector<std::future<void>> running;
-    for (std::size_t index = start + 1; index < end; ++index) {
-      running.push_back(std::async(std::launch::async,
-                                   [&worktrees, index] { complete_status(worktrees[index]); }));
-    }
-    complete_status(worktrees[start]);
-    for (auto& done : running) done.get();
-  }
-}
-
 std::optional<std::string> trimmed_text(const std::optional<std::string>& value) {
   if (!value) return std::nullopt;
   std::string_view trimmed = trim(*value);
@@ -306,7 +291,7 @@ std::expected<std::vector<GitWorktree>, std::string> read_worktrees(const std::s
     worktree.missing = path_missing(worktree.path);
     worktree.is_current = same_path(worktree.path, root);
   }
-  complete_statuses(worktrees);
+  run_side_by_side(worktrees.size(), [&](std::size_t index) { complete_status(worktrees[index]); });
   return worktrees;
 }
 
