@@ -40,7 +40,10 @@
 #include "git/repository/files.h"
 #include "git/repository/ignore.h"
 #include "git/repository/open_repository.h"
+#include "git/repository/lfs_status.h"
 #include "git/runner/cancellation.h"
+#include "git/worktrees/submodules.h"
+#include "git/worktrees/worktrees.h"
 #include "keyring/credentials.h"
 
 namespace quarn {
@@ -161,6 +164,24 @@ constexpr std::array commands{
     CommandEntry{"cherry_pick_commit", task, cherry_pick_commit_command},
     CommandEntry{"cherry_pick_continue", task, cherry_pick_continue_command},
     CommandEntry{"cherry_pick_abort", task, cherry_pick_abort_command},
+    CommandEntry{"list_worktrees", task, list_worktrees_command},
+    CommandEntry{"add_worktree", task, add_worktree_command},
+    CommandEntry{"remove_worktree", task, remove_worktree_command},
+    CommandEntry{"move_worktree", task, move_worktree_command},
+    CommandEntry{"lock_worktree", task, lock_worktree_command},
+    CommandEntry{"unlock_worktree", task, unlock_worktree_command},
+    CommandEntry{"prune_worktrees", task, prune_worktrees_command},
+    CommandEntry{"repair_worktree", task, repair_worktree_command},
+    CommandEntry{"list_submodules", task, list_submodules_command},
+    CommandEntry{"add_submodule", task, add_submodule_command},
+    CommandEntry{"submodule_action", task, submodule_action_command},
+    CommandEntry{"checkout_submodule_revision", task, checkout_submodule_revision_command},
+    CommandEntry{"git_lfs_status", task, git_lfs_status_command},
+    CommandEntry{"git_lfs_install", task, git_lfs_install_command},
+    CommandEntry{"git_lfs_track", task, git_lfs_track_command},
+    CommandEntry{"git_lfs_untrack", task, git_lfs_untrack_command},
+    CommandEntry{"git_lfs_pull", task, git_lfs_pull_command},
+    CommandEntry{"git_lfs_prune", task, git_lfs_prune_command},
 };
 
 }  // namespace

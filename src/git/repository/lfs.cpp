@@ -4,6 +4,7 @@
 #include <array>
 #include <fstream>
 #include <set>
+#include <span>
 #include <sstream>
 
 #include "core/process.h"
@@ -32,6 +33,17 @@ struct LfsFilesRecord {
   std::optional<std::vector<LfsFileRecord>> files;
 };
 
+struct LfsPatternRecord {
+  std::string pattern;
+  std::string source;
+  std::optional<bool> lockable;
+  std::optional<bool> tracked;
+};
+
+struct LfsPatternsRecord {
+  std::optional<std::vector<LfsPatternRecord>> patterns;
+};
+
 }  // namespace
 
 template <>
@@ -51,15 +63,36 @@ struct JsonRecord<LfsFilesRecord> {
   static constexpr auto fields = std::make_tuple(json_field("files", &LfsFilesRecord::files));
 };
 
+template <>
+struct JsonRecord<LfsPatternRecord> {
+  static constexpr std::string_view name = "GitLfsPattern";
+  static constexpr auto fields =
+      std::make_tuple(json_field("pattern", &LfsPatternRecord::pattern),
+                      json_field("source", &LfsPatternRecord::source),
+                      json_field("lockable", &LfsPatternRecord::lockable),
+                      json_field("tracked", &LfsPatternRecord::tracked));
+};
+
+template <>
+struct JsonRecord<LfsPatternsRecord> {
+  static constexpr std::string_view name = "GitLfsPatternsOutput";
+  static constexpr auto fields =
+      std::make_tuple(json_field("patterns", &LfsPatternsRecord::patterns));
+};
+
 namespace {
 
 constexpr std::array<std::string_view, 7> lfs_file_keys{
     "name", "size", "checkout", "downloaded", "oid_type", "oid", "version"};
+constexpr std::array<std::string_view, 4> lfs_pattern_keys{"pattern", "source", "lockable",
+                                                           "tracked"};
 
-// A known field given twice in one object, which the readers refuse rather
-// than letting the last value win.
-std::optional<std::string> duplicate_lfs_field(std::string_view text) {
-  enum class Role { top, files_array, file, other };
+// A known field given twice in one object (the top object's `list_key`, or a
+// record of that list), which the readers refuse rather than letting the last
+// value win.
+std::optional<std::string> duplicate_field(std::string_view text, std::string_view list_key,
+                                           std::span<const std::string_view> record_keys) {
+  enum class Role { top, list, record, other };
   struct Frame {
     Role role;
     std::string last_key;
@@ -73,25 +106,25 @@ std::optional<std::string> duplicate_lfs_field(std::string_view text) {
         Role role = Role::other;
         if (frames.empty()) {
           role = Role::top;
-        } else if (frames.back().role == Role::files_array) {
-          role = Role::file;
+        } else if (frames.back().role == Role::list) {
+          role = Role::record;
         }
         frames.push_back({role, {}, {}});
         break;
       }
       case Json::parse_event_t::array_start: {
-        bool files =
-            !frames.empty() && frames.back().role == Role::top && frames.back().last_key == "files";
-        frames.push_back({files ? Role::files_array : Role::other, {}, {}});
+        bool list = !frames.empty() && frames.back().role == Role::top &&
+                    frames.back().last_key == list_key;
+        frames.push_back({list ? Role::list : Role::other, {}, {}});
         break;
       }
       case Json::parse_event_t::key: {
         Frame& frame = frames.back();
         frame.last_key = parsed.get<std::string>();
         bool known =
-            (frame.role == Role::top && frame.last_key == "files") ||
-            (frame.role == Role::file && std::find(lfs_file_keys.begin(), lfs_file_keys.end(),
-                                                   frame.last_key) != lfs_file_keys.end());
+            (frame.role == Role::top && frame.last_key == list_key) ||
+            (frame.role == Role::record && std::find(record_keys.begin(), record_keys.end(),
+                                                     frame.last_key) != record_keys.end());
         if (known && !frame.keys.insert(frame.last_key).second && !duplicate) {
           duplicate = frame.last_key;
         }
@@ -114,6 +147,36 @@ std::optional<std::string> duplicate_lfs_field(std::string_view text) {
   return duplicate;
 }
 
+// U+0000 to U+001F and U+007F to U+009F; the C1 range is two bytes in UTF-8.
+bool has_control_character(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == 0x7F) return true;
+    if (byte == 0xC2 && at + 1 < text.size()) {
+      auto next = static_cast<unsigned char>(text[at + 1]);
+      if (next >= 0x80 && next <= 0x9F) return true;
+    }
+  }
+  return false;
+}
+
+constexpr std::string_view unignore_line = "!/.gitattributes";
+
+// The last non-blank line of the root's .gitignore, without its line end.
+std::string last_gitignore_line(const std::string& root) {
+  std::ifstream file(root + "/.gitignore", std::ios::binary);
+  if (!file) return {};
+  std::ostringstream content;
+  content << file.rdbuf();
+  const std::string text = std::move(content).str();
+  std::string last;
+  for (std::string_view line : split_output_lines(text)) {
+    while (line.ends_with('\r')) line.remove_suffix(1);
+    if (!trim(line).empty()) last = line;
+  }
+  return last;
+}
+
 bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string forward_slashes(std::string_view text) {
@@ -121,6 +184,8 @@ std::string forward_slashes(std::string_view text) {
   std::replace(converted.begin(), converted.end(), '\\', '/');
   return converted;
 }
+
+}  // namespace
 
 std::optional<std::string> read_utf8_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -132,6 +197,8 @@ std::optional<std::string> read_utf8_file(const std::string& path) {
   if (to_valid_utf8(text) != text) return std::nullopt;
   return text;
 }
+
+namespace {
 
 bool credentials_given(const std::optional<std::string>& username,
                        const std::optional<std::string>& password) {
@@ -179,7 +246,7 @@ std::optional<std::string> git_lfs_version() {
 std::expected<std::vector<GitLfsFile>, std::string> read_lfs_files_json(std::string_view text) {
   auto parsed = parse_json_text(text);
   if (!parsed) return std::unexpected(std::move(parsed.error()));
-  if (auto duplicate = duplicate_lfs_field(text)) {
+  if (auto duplicate = duplicate_field(text, "files", lfs_file_keys)) {
     return std::unexpected("duplicate field `" + *duplicate + "`");
   }
   auto record = JsonReader<LfsFilesRecord>::read(*parsed);
@@ -191,6 +258,45 @@ std::expected<std::vector<GitLfsFile>, std::string> read_lfs_files_json(std::str
                      entry.oid.value_or(""), entry.version.value_or("")});
   }
   return files;
+}
+
+std::expected<std::vector<GitLfsPattern>, std::string> read_lfs_patterns_json(
+    std::string_view text) {
+  auto parsed = parse_json_text(text);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  if (auto duplicate = duplicate_field(text, "patterns", lfs_pattern_keys)) {
+    return std::unexpected("duplicate field `" + *duplicate + "`");
+  }
+  // A missing list is an empty one, but a null in its place is refused.
+  if (parsed->is_object()) {
+    auto list = parsed->find("patterns");
+    if (list != parsed->end() && list->is_null()) {
+      JsonReadError error = invalid_type(*list, "a sequence");
+      error.path.emplace_back(std::string("patterns"));
+      return std::unexpected(json_text_error(text, error));
+    }
+  }
+  auto record = JsonReader<LfsPatternsRecord>::read(*parsed);
+  if (!record) return std::unexpected(json_text_error(text, record.error()));
+  std::vector<GitLfsPattern> patterns;
+  for (LfsPatternRecord& entry : record->patterns.value_or(std::vector<LfsPatternRecord>{})) {
+    patterns.push_back({std::move(entry.pattern), std::move(entry.source),
+                        entry.lockable.value_or(false), entry.tracked.value_or(true)});
+  }
+  return patterns;
+}
+
+std::expected<std::string, std::string> validate_lfs_pattern(std::string_view text) {
+  std::string_view pattern = trim(text);
+  if (pattern.empty()) return std::unexpected(std::string("Git LFS pattern must not be empty."));
+  if (pattern.size() > 1024) return std::unexpected(std::string("Git LFS pattern is too long."));
+  if (pattern.starts_with('-')) {
+    return std::unexpected(std::string("Git LFS pattern must not start with '-'."));
+  }
+  if (has_control_character(pattern)) {
+    return std::unexpected(std::string("Git LFS pattern contains invalid control characters."));
+  }
+  return std::string(pattern);
 }
 
 std::vector<GitLfsFile> parse_lfs_plain_listing(std::string_view output) {
@@ -325,8 +431,12 @@ std::expected<bool, std::string> is_gitattributes_ignored(const std::string& roo
 std::expected<void, std::string> ensure_gitattributes_not_ignored(const std::string& root) {
   QUARN_TRY(bool ignored, is_gitattributes_ignored(root));
   if (!ignored) return {};
-  QUARN_TRY([[maybe_unused]] bool appended,
-            append_gitignore_pattern(root, "!/.gitattributes", false));
+  // The line already closing the file is not written again: a repeated
+  // attempt would only pile up copies. An earlier copy that a later rule
+  // overrides still gets a new line at the end, where it wins.
+  if (last_gitignore_line(root) != unignore_line) {
+    QUARN_TRY([[maybe_unused]] bool appended, append_gitignore_pattern(root, unignore_line, false));
+  }
   QUARN_TRY(bool still_ignored, is_gitattributes_ignored(root));
   if (still_ignored) {
     return std::unexpected(

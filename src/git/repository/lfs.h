@@ -44,6 +44,9 @@ struct GitLfsPattern {
 Json git_lfs_file_json(const GitLfsFile& file);
 Json git_lfs_pattern_json(const GitLfsPattern& pattern);
 
+// A file's text when it can be read and is valid UTF-8.
+std::optional<std::string> read_utf8_file(const std::string& path);
+
 // The version line of the git-lfs git would use; nothing when unavailable.
 std::optional<std::string> git_lfs_version();
 
@@ -51,6 +54,11 @@ std::optional<std::string> git_lfs_version();
 std::expected<std::vector<GitLfsFile>, std::string> read_lfs_files_json(std::string_view text);
 // Lines "<oid> <*|-> <path>" of the plain `lfs ls-files --long` output.
 std::vector<GitLfsFile> parse_lfs_plain_listing(std::string_view output);
+// Patterns of `lfs track --json` output, or the reader's description.
+std::expected<std::vector<GitLfsPattern>, std::string> read_lfs_patterns_json(
+    std::string_view text);
+// The trimmed pattern, or why git-lfs must not be given it.
+std::expected<std::string, std::string> validate_lfs_pattern(std::string_view text);
 std::expected<std::vector<GitLfsFile>, std::string> list_lfs_files(const std::string& root);
 
 // Appends a pattern for every "filter=lfs" line of one attribute file.
