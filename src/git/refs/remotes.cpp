@@ -76,8 +76,7 @@ std::expected<std::vector<GitRemote>, std::string> remove_remote(std::string_vie
 std::string default_remote_name(const std::string& root) {
   auto branch = current_branch_name(root);
   if (!branch) return "origin";
-  ProcessSpec spec = git_command();
-  spec.arg("-C").arg(root).arg("config").arg("branch." + *branch + ".remote");
+  ProcessSpec spec = git_command_in(root, {"config", "branch." + *branch + ".remote"});
   auto output = run_git_command(spec);
   if (!output || !output->success()) return "origin";
   std::string name(trim(to_valid_utf8(output->stdout_bytes)));

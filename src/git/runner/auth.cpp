@@ -237,9 +237,13 @@ std::string credential_host_for_run(std::string_view root, const std::vector<std
     }
   }
   // The subcommand itself is never the repository argument, even when a
-  // remote happens to share its name.
-  auto subcommand = std::find_if(args.begin(), args.end(),
-                                 [](const std::string& arg) { return !arg.starts_with('-'); });
+  // remote happens to share its name. Leading "-c key=value" pairs are
+  // git's own options, not the subcommand.
+  auto subcommand = args.begin();
+  while (subcommand != args.end() && subcommand->starts_with('-')) {
+    if (*subcommand == "-c" && std::next(subcommand) != args.end()) ++subcommand;
+    ++subcommand;
+  }
   bool pushing = subcommand != args.end() && *subcommand == "push";
   std::vector<std::string> query{"ls-remote", "--get-url"};
   for (auto it = subcommand == args.end() ? args.end() : std::next(subcommand); it != args.end();
@@ -265,11 +269,12 @@ std::string auth_aware_failure(std::string_view detail, std::string_view fallbac
 
 std::expected<GitProcessOutput, std::string> run_git_authenticated_output(
     std::string_view root, const std::vector<std::string>& args, const std::string& username,
-    const std::string& password) {
+    const std::string& password, const std::optional<std::string>& host) {
   auto script = write_askpass_script();
   if (!script) return std::unexpected(std::move(script.error()));
   ProcessSpec spec = authenticated_spec(root, args, *script);
-  set_askpass_environment(spec, *script, {username, password}, credential_host_for_run(root, args));
+  set_askpass_environment(spec, *script, {username, password},
+                          host ? *host : credential_host_for_run(root, args));
   spec.stdin_mode = StdinMode::null;
   auto output = run_process(spec);
   if (!output) {

@@ -81,10 +81,13 @@ std::expected<std::string, std::string> run_git_authenticated(std::string_view r
                                                               const std::vector<std::string>& args,
                                                               const std::string& username,
                                                               const std::string& password);
-// As run_git_authenticated, but the finished run is answered unjudged.
+// As run_git_authenticated, but the finished run is answered unjudged. The
+// credentials go to `host` when given (a URL the repository names, such as a
+// submodule's, must not receive the owner remote's credentials), else to the
+// host of the run's own remote.
 std::expected<GitProcessOutput, std::string> run_git_authenticated_output(
     std::string_view root, const std::vector<std::string>& args, const std::string& username,
-    const std::string& password);
+    const std::string& password, const std::optional<std::string>& host = std::nullopt);
 // Authenticated when credentials are given and one of them is not empty;
 // otherwise exactly run_git.
 std::expected<std::string, std::string> run_git_maybe_authenticated(

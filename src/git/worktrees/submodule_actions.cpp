@@ -96,21 +96,10 @@ std::expected<void, std::string> run_submodule_git(const std::string& directory,
                                                    const std::optional<std::string>& password,
                                                    const std::string& host) {
   if (!username || !password) return run_git_noninteractive(directory, args, username, password);
-  QUARN_TRY(AskpassScript script, write_askpass_script());
-  std::vector<std::string> full{"-c", "credential.helper="};
-  full.insert(full.end(), args.begin(), args.end());
-  ProcessSpec spec = git_command();
-  spec.arg("-C").arg(directory);
-  for (const std::string& arg : full) spec.arg(arg);
-  set_askpass_environment(spec, script, {*username, *password}, host);
-  spec.stdin_mode = StdinMode::null;
-  auto output = run_process(spec);
-  if (!output)
-    return std::unexpected("Could not start Git: " + output.error().failure.error.text());
-  if (output->status.success()) return {};
-  GitProcessOutput finished{std::move(output->stdout_bytes), std::move(output->stderr_bytes),
-                            output->status};
-  return std::unexpected(auth_aware_failure(git_failure_detail(finished), "Git command failed: "));
+  QUARN_TRY(GitProcessOutput output,
+            run_git_authenticated_output(directory, args, *username, *password, host));
+  if (output.success()) return {};
+  return std::unexpected(auth_aware_failure(git_failure_detail(output), "Git command failed: "));
 }
 
 // The record named by the interface; a refused path is never acted on.
