@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "core/file_descriptor.h"
+#include "core/files.h"
 #include "core/process.h"
 #include "core/text.h"
 
@@ -15,18 +16,6 @@ namespace quarn {
 namespace {
 
 std::unexpected<std::string> last_error() { return std::unexpected(os_error_text(errno)); }
-
-std::expected<void, std::string> write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
 
 std::expected<void, std::string> copy_contents(int from, int to, off_t size) {
   off_t copied = 0;
@@ -44,39 +33,6 @@ std::expected<void, std::string> copy_contents(int from, int to, off_t size) {
 
 }  // namespace
 
-std::expected<std::string, std::string> read_whole_file(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) return last_error();
-  std::string content;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
-  return content;
-}
-
-std::expected<std::string, std::string> read_utf8_file(const std::string& path) {
-  auto content = read_whole_file(path);
-  if (content && !is_valid_utf8(*content))
-    return std::unexpected(std::string("stream did not contain valid UTF-8"));
-  return content;
-}
-
-std::expected<void, std::string> write_whole_file(const std::string& path, std::string_view content,
-                                                  unsigned mode) {
-  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-  if (!file.valid()) return last_error();
-  if (auto written = write_all(file.get(), content); !written) return written;
-  if (int error = file.close_now(); error != 0) return std::unexpected(os_error_text(error));
-  return {};
-}
-
 std::expected<void, std::string> copy_executable_exclusive(const std::string& source,
                                                            const std::string& destination) {
   FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
@@ -93,18 +49,6 @@ std::expected<void, std::string> copy_executable_exclusive(const std::string& so
     copied = std::unexpected(os_error_text(error));
   if (!copied) ::unlink(destination.c_str());
   return copied;
-}
-
-std::string shell_quoted(std::string_view word) {
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'')
-      quoted += "'\\''";
-    else
-      quoted += c;
-  }
-  quoted += '\'';
-  return quoted;
 }
 
 }  // namespace quarn

@@ -7,6 +7,7 @@
 #include <span>
 #include <sstream>
 
+#include "core/files.h"
 #include "core/process.h"
 #include "core/text.h"
 #include "core/text_lines.h"
@@ -186,17 +187,6 @@ std::string forward_slashes(std::string_view text) {
 }
 
 }  // namespace
-
-std::optional<std::string> read_utf8_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream content;
-  content << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  std::string text = std::move(content).str();
-  if (to_valid_utf8(text) != text) return std::nullopt;
-  return text;
-}
 
 namespace {
 

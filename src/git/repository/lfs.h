@@ -44,9 +44,6 @@ struct GitLfsPattern {
 Json git_lfs_file_json(const GitLfsFile& file);
 Json git_lfs_pattern_json(const GitLfsPattern& pattern);
 
-// A file's text when it can be read and is valid UTF-8.
-std::optional<std::string> read_utf8_file(const std::string& path);
-
 // The version line of the git-lfs git would use; nothing when unavailable.
 std::optional<std::string> git_lfs_version();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/files.h"
 #include "core/text.h"
 #include "git/changes/status.h"
 #include "git/repository/repo.h"

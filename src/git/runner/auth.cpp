@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "core/files.h"
 #include "core/text.h"
 
 namespace quarn {
@@ -95,20 +96,6 @@ bool is_scheme_char(char c) {
 bool ends_authority(char c) {
   return c == '/' || c == '?' || c == '#' || c == '\'' || c == '"' || c == '`' || c == '<' ||
          c == '>' || std::isspace(static_cast<unsigned char>(c));
-}
-
-// A word the shell reads back as exactly `text`.
-std::string shell_quoted(std::string_view text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  quoted += '\'';
-  return quoted;
 }
 
 ProcessSpec authenticated_spec(std::string_view root, const std::vector<std::string>& args,

@@ -79,7 +79,7 @@ CommandResult null_answer(std::expected<void, std::string> done) {
 
 // The host whose prompts the credentials answer: that of `url` as the owner
 // would resolve it (a relative URL lives beside the owner's own remote).
-std::string credential_host_for_url(const std::string& owner, std::string_view url) {
+std::string submodule_credential_host(const std::string& owner, std::string_view url) {
   std::string_view trimmed = trim(url);
   if (trimmed.starts_with("./") || trimmed.starts_with("../")) {
     return credential_host_for_run(owner, {});
@@ -137,7 +137,7 @@ CommandResult add_submodule_command(CommandContext& call) {
       QUARN_TRY([[maybe_unused]] std::string ok, run_git(root, branch_check_args(*branch)));
     }
     return null_answer(run_submodule_git(root, add_args(branch, url, destination), username,
-                                         password, credential_host_for_url(root, url)));
+                                         password, submodule_credential_host(root, url)));
   });
 }
 
@@ -156,7 +156,7 @@ CommandResult submodule_action_command(CommandContext& call) {
     }
     auto network = [&](const std::string& directory, const std::vector<std::string>& args) {
       return run_submodule_git(directory, args, username, password,
-                               credential_host_for_url(module.owner_path, module.url));
+                               submodule_credential_host(module.owner_path, module.url));
     };
     const std::string not_initialized = "Initialize the submodule first.";
     if (action == "sync") {

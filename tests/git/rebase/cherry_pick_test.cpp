@@ -4,7 +4,7 @@
 
 #include "support/conflict_fixture.h"
 #include "support/git_fixture.h"
-#include "support/invoke.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {

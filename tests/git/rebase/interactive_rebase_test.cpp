@@ -11,7 +11,7 @@
 
 #include "git/rebase/rebase.h"
 #include "support/git_fixture.h"
-#include "support/invoke.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
             "pick_with_message",
             {step("aaaa1111", pick, "ignored"), step("bbbb2222", pick), step("cccc3333", pick)},
             ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ValidateRebasePlan, NoCommitsComesFirst) {
   EXPECT_EQ(validate_rebase_plan({}, {}).error(),

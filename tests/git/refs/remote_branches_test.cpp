@@ -4,7 +4,7 @@
 
 #include "support/command_harness.h"
 #include "support/git_fixture.h"
-#include "support/invoke.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
@@ -94,11 +94,11 @@ TEST(DeleteRemoteBranches, ServerWithoutAtomicPushGetsOneRegularPush) {
       "delete_remote_branch",
       write_json(
           Json{{"path", remote.local.path()}, {"remote", "origin"}, {"branch", "feature/b"}}));
-  EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
-  EXPECT_NE(result.stderr_text.find("[WARN] [quarn::remote] remote origin does not support atomic "
-                                    "pushes; retrying branch-folder deletion as one regular push"),
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.err.find("[WARN] [quarn::remote] remote origin does not support atomic "
+                            "pushes; retrying branch-folder deletion as one regular push"),
             std::string::npos)
-      << result.stderr_text;
+      << result.err;
   EXPECT_FALSE(remote.on_remote("feature/b"));
 }
 

@@ -4,7 +4,7 @@
 
 #include "support/command_harness.h"
 #include "support/git_fixture.h"
-#include "support/invoke.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
@@ -87,12 +87,11 @@ TEST(RemoteCommands, AddUpdateRemoveAndList) {
 
   auto removed =
       test::run_quarn_invoke("remove_remote", R"({"path":")" + path + R"(","name":"origin"})");
-  EXPECT_EQ(removed.exit_code, 0) << removed.stderr_text;
-  EXPECT_EQ(removed.stdout_text, "[]\n");
-  EXPECT_NE(
-      removed.stderr_text.find("[INFO] [quarn::remote] remove_remote completed; remaining=[]"),
-      std::string::npos)
-      << removed.stderr_text;
+  EXPECT_EQ(removed.exit_code, 0) << removed.err;
+  EXPECT_EQ(removed.out, "[]");
+  EXPECT_NE(removed.err.find("[INFO] [quarn::remote] remove_remote completed; remaining=[]"),
+            std::string::npos)
+      << removed.err;
 }
 
 TEST(RemoteCommands, RemoveMissingRemoteLogsTheFailure) {
@@ -100,7 +99,7 @@ TEST(RemoteCommands, RemoveMissingRemoteLogsTheFailure) {
   auto result = test::run_quarn_invoke("remove_remote",
                                        R"({"path":")" + repo.path() + R"(","name":"ghost\""})");
   EXPECT_EQ(result.exit_code, 1);
-  const std::string& err = result.stderr_text;
+  const std::string& err = result.err;
   EXPECT_NE(err.find("remove_remote invoked: path=\"" + repo.path() + "\", name=\"ghost\\\"\""),
             std::string::npos)
       << err;

@@ -8,6 +8,7 @@
 #include "support/command_harness.h"
 #include "support/git_fixture.h"
 #include "support/git_http_server.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
@@ -245,9 +246,9 @@ TEST(Push, PlainPushRejectedByTheRemoteAnswersGitsDetail) {
   test::commit_file(shared.local.path(), "c.txt", "mine\n");
   auto result = test::run_quarn_invoke("push", write_json(Json{{"path", shared.local.path()}}));
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.stderr_text.find("[ERROR] [quarn::remote] push failed: Git command failed: "),
+  EXPECT_NE(result.err.find("[ERROR] [quarn::remote] push failed: Git command failed: "),
             std::string::npos)
-      << result.stderr_text;
+      << result.err;
 }
 
 // A server refusing large-file uploads over HTTP/2 with 413: the push runs
@@ -274,16 +275,16 @@ TEST(Push, Http413IsRetriedOnceOverHttp11) {
     std::string pushes = test::read_file(log.join("pushes"));
     EXPECT_EQ(std::count(pushes.begin(), pushes.end(), '\n'), 2) << pushes;
     EXPECT_NE(pushes.find("-c http.version=HTTP/1.1 push"), std::string::npos) << pushes;
-    EXPECT_NE(result.stderr_text.find("[WARN] [quarn::remote] Git LFS upload returned HTTP 413; "
-                                      "retrying push with HTTP/1.1"),
+    EXPECT_NE(result.err.find("[WARN] [quarn::remote] Git LFS upload returned HTTP 413; "
+                              "retrying push with HTTP/1.1"),
               std::string::npos);
     if (retry_succeeds) {
-      EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
+      EXPECT_EQ(result.exit_code, 0) << result.err;
     } else {
-      EXPECT_TRUE(result.stderr_text.ends_with(
+      EXPECT_TRUE(result.err.ends_with(
           "Git LFS upload was rejected with HTTP 413 even after retrying with HTTP/1.1: Git "
-          "command failed: LFS: Client error: HTTP 413\n"))
-          << result.stderr_text;
+          "command failed: LFS: Client error: HTTP 413"))
+          << result.err;
     }
   }
 }
