@@ -11,8 +11,8 @@
 #include <sstream>
 #include <thread>
 
-#include "core/process.h"
 #include "core/json.h"
+#include "core/process.h"
 #include "support/git_fixture.h"
 #include "support/git_http_server.h"
 
