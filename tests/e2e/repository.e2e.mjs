@@ -314,7 +314,12 @@ try {
     .$('[data-testid="loading-overlay"]')
     .waitForDisplayed({ timeout: 10000 });
   screenshotScreen("18-opening");
-  await browser.$('button[aria-label="Close"]').click();
+  // The program may end before the driver has answered the click; that it
+  // ends is what counts.
+  await browser
+    .$('button[aria-label="Close"]')
+    .click()
+    .catch(() => undefined);
   await waitFor("the program to end", () => !existsSync(`/proc/${pid}`), 15000);
   rmSync(slowFlag, { force: true });
   console.log("e2e repository: all checks passed");
