@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarn {
 
@@ -25,5 +26,13 @@ Json prewritten_json(std::string text);
 // Appends `text` as a JSON string under write_json's rules.
 void append_json_string(std::string& out, std::string_view text);
 inline void append_json_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
+
+// A JSON array of `items`, each element written by `write`.
+template <typename Item, typename Write>
+Json json_array_of(const std::vector<Item>& items, Write&& write) {
+  Json list = Json::array();
+  for (const Item& item : items) list.push_back(write(item));
+  return list;
+}
 
 }  // namespace quarn

@@ -235,9 +235,7 @@ CommandResult list_interactive_rebase_commits_command(CommandContext& call) {
   QUARN_TRY(std::string base, read_arg<std::string>(call, "base"));
   QUARN_TRY(std::string root, resolve_repo_root(path));
   QUARN_TRY(std::vector<CommitSummary> commits, list_rebase_commits(root, base));
-  Json list = Json::array();
-  for (const CommitSummary& commit : commits) list.push_back(commit);
-  return list;
+  return json_array_of(commits, [](const CommitSummary& commit) { return Json(commit); });
 }
 
 CommandResult start_interactive_rebase_command(CommandContext& call) {

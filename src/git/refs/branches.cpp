@@ -29,9 +29,7 @@ Json git_branch_json(const GitBranch& branch) {
 }
 
 Json git_branches_json(const std::vector<GitBranch>& branches) {
-  Json list = Json::array();
-  for (const GitBranch& branch : branches) list.push_back(git_branch_json(branch));
-  return list;
+  return json_array_of(branches, git_branch_json);
 }
 
 std::vector<GitBranch> parse_branch_list(std::string_view output) {

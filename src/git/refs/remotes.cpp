@@ -124,9 +124,7 @@ Json git_remote_json(const GitRemote& remote) {
 }
 
 Json git_remotes_json(const std::vector<GitRemote>& remotes) {
-  Json list = Json::array();
-  for (const GitRemote& remote : remotes) list.push_back(git_remote_json(remote));
-  return list;
+  return json_array_of(remotes, git_remote_json);
 }
 
 std::vector<GitRemote> parse_remote_list(std::string_view output) {

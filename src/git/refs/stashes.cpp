@@ -55,9 +55,7 @@ Json git_stash_json(const GitStash& stash) {
 }
 
 Json git_stashes_json(const std::vector<GitStash>& stashes) {
-  Json list = Json::array();
-  for (const GitStash& stash : stashes) list.push_back(git_stash_json(stash));
-  return list;
+  return json_array_of(stashes, git_stash_json);
 }
 
 std::optional<std::uint32_t> parse_stash_selector(std::string_view selector) {

@@ -28,11 +28,7 @@ Json git_tag_json(const GitTag& tag) {
   return json;
 }
 
-Json git_tags_json(const std::vector<GitTag>& tags) {
-  Json list = Json::array();
-  for (const GitTag& tag : tags) list.push_back(git_tag_json(tag));
-  return list;
-}
+Json git_tags_json(const std::vector<GitTag>& tags) { return json_array_of(tags, git_tag_json); }
 
 std::vector<GitTag> parse_tag_list(std::string_view output) {
   std::vector<GitTag> tags;

@@ -236,9 +236,7 @@ Json git_submodule_json(const GitSubmodule& submodule) {
 }
 
 Json git_submodules_json(const std::vector<GitSubmodule>& submodules) {
-  Json list = Json::array();
-  for (const GitSubmodule& submodule : submodules) list.push_back(git_submodule_json(submodule));
-  return list;
+  return json_array_of(submodules, git_submodule_json);
 }
 
 std::vector<Gitlink> parse_gitlinks(std::string_view output) {

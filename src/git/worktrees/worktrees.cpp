@@ -242,9 +242,7 @@ Json git_worktree_json(const GitWorktree& worktree) {
 }
 
 Json git_worktrees_json(const std::vector<GitWorktree>& worktrees) {
-  Json list = Json::array();
-  for (const GitWorktree& worktree : worktrees) list.push_back(git_worktree_json(worktree));
-  return list;
+  return json_array_of(worktrees, git_worktree_json);
 }
 
 std::vector<GitWorktree> parse_worktree_list(std::string_view output) {
