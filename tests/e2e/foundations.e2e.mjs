@@ -8,13 +8,13 @@ import { spawn } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  binary,
   git,
   makeSandbox,
   root,
   screenshotScreen,
   sleep,
   startDriver,
+  startLater,
   textOf,
   waitFor,
   waitForMainWindow,
@@ -114,15 +114,7 @@ const windowManager = spawn("openbox", ["--sm-disable"], {
 children.push(windowManager);
 await sleep(500);
 
-const handOver = (path) =>
-  new Promise((done) => {
-    const later = spawn(binary, [path], {
-      env,
-      cwd: sandbox,
-      stdio: "inherit",
-    });
-    later.on("exit", (code) => done(code));
-  });
+const handOver = (path) => startLater(env, sandbox, path);
 
 const attribute = (browser, name) =>
   browser.execute((name) => document.documentElement.getAttribute(name), name);
