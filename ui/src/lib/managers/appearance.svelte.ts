@@ -16,24 +16,31 @@ export class AppearanceState {
   theme = $state<ThemeChoice>(loadTheme());
   appearance = $state<Appearance>(loadAppearance());
   palette = $state<CustomPalette>(loadCustomPalette());
+  #query: MediaQueryList | null = null;
 
   constructor(private readonly root: HTMLElement = document.documentElement) {}
 
-  // Applies the settings now and on every change; the returned function
-  // removes the colour-scheme listener.
+  // Applies the settings now and follows the system while the preference
+  // is "system"; the returned function removes the listener.
   start(): () => void {
-    const query = typeof matchMedia === 'function' ? matchMedia(LIGHT_QUERY) : null;
-    const stopEffects = $effect.root(() => {
-      $effect(() => applyTheme(this.root, this.theme, query?.matches ?? false));
-      $effect(() => applyAppearance(this.root, this.appearance, this.palette));
-    });
+    this.#query = typeof matchMedia === 'function' ? matchMedia(LIGHT_QUERY) : null;
     const onChange = (event: MediaQueryListEvent) => {
       if (this.theme === 'system') applyTheme(this.root, 'system', event.matches);
     };
-    query?.addEventListener('change', onChange);
-    return () => {
-      query?.removeEventListener('change', onChange);
-      stopEffects();
-    };
+    this.#query?.addEventListener('change', onChange);
+    this.setTheme(this.theme);
+    this.setAppearance(this.appearance, this.palette);
+    return () => this.#query?.removeEventListener('change', onChange);
+  }
+
+  setTheme(theme: ThemeChoice): void {
+    this.theme = theme;
+    applyTheme(this.root, theme, this.#query?.matches ?? false);
+  }
+
+  setAppearance(appearance: Appearance, palette: CustomPalette): void {
+    this.appearance = appearance;
+    this.palette = palette;
+    applyAppearance(this.root, appearance, palette);
   }
 }
