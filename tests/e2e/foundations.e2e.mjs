@@ -179,7 +179,15 @@ try {
 
   // A double click on the title bar maximises; the button follows.
   const maximize = '[data-testid="maximize-button"]';
-  assert.equal(await label(browser, maximize), "Maximize");
+  // A window as tall as the screen may start maximised by the manager.
+  if ((await label(browser, maximize)) === "Restore") {
+    await browser.$(maximize).click();
+    await waitFor(
+      "the window to restore first",
+      async () => (await label(browser, maximize)) === "Maximize",
+      15000,
+    );
+  }
   await browser.$('[data-testid="drag-region"]').doubleClick();
   await waitFor(
     "the window to maximise",
