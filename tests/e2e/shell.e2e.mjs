@@ -50,9 +50,11 @@ try {
   const version = await browser.$('[data-testid="version"]');
   await version.waitForDisplayed();
   assert.equal(await version.getText(), "Quarn v2026.9.9");
+  // The page shell says "de" until the interface applies the stored
+  // language, English by default.
   assert.equal(
     await browser.execute(() => document.documentElement.lang),
-    "de",
+    "en",
   );
 
   // The first start's repository reached the interface through take_startup_repository
