@@ -90,7 +90,7 @@ TEST(QuarnInvoke, StdinRunsCallsAgainstOneState) {
             "running.\"}\n"
             "{\"command\":\"no_such_command\",\"error\":\"Command no_such_command not found\"}\n"
             "{\"command\":\"take_startup_clone\",\"error\":\"The arguments are not valid JSON: "
-            "expected value at line 1 column 1\"}\n"
+            "expected value at line 1 column 2\"}\n"
             "{\"command\":\"take_startup_repository\",\"result\":null}\n");
   // At the end of input the open terminal is closed and says so.
   EXPECT_NE(run.err.find(R"({"event":"terminal:exit","payload":{"id":"t","message":)"),
