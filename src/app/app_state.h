@@ -4,6 +4,7 @@
 
 #include "desktop/startup.h"
 #include "git/runner/cancellation.h"
+#include "terminal/terminal.h"
 
 namespace quarn {
 
@@ -11,6 +12,8 @@ struct AppState {
   StartupRepository startup_repository;
   StartupClone startup_clone;
   SearchCancellationState search_cancellation;
+  // Last, so it ends first: its end kills the shells and stops their readers.
+  TerminalState terminals;
 };
 
 }  // namespace quarn

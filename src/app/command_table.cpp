@@ -8,6 +8,10 @@
 #include "core/dispatcher.h"
 #include "desktop/desktop_commands.h"
 #include "desktop/startup.h"
+#include "external_tools/catalogue.h"
+#include "external_tools/diff_merge.h"
+#include "external_tools/launch.h"
+#include "external_tools/open_paths.h"
 #include "git/changes/commit.h"
 #include "git/changes/conflicts.h"
 #include "git/changes/merge.h"
@@ -44,6 +48,7 @@
 #include "git/worktrees/submodules.h"
 #include "git/worktrees/worktrees.h"
 #include "keyring/credentials.h"
+#include "terminal/terminal.h"
 
 namespace quarn {
 namespace {
@@ -70,6 +75,18 @@ CommandResult list_file_history(CommandContext& call) {
 }
 CommandResult search_code_introductions(CommandContext& call) {
   return search_code_introductions_command(call, call.state.search_cancellation);
+}
+CommandResult terminal_open(CommandContext& call) {
+  return terminal_open_command(call, call.state.terminals);
+}
+CommandResult terminal_write(CommandContext& call) {
+  return terminal_write_command(call, call.state.terminals);
+}
+CommandResult terminal_resize(CommandContext& call) {
+  return terminal_resize_command(call, call.state.terminals);
+}
+CommandResult terminal_close(CommandContext& call) {
+  return terminal_close_command(call, call.state.terminals);
 }
 
 constexpr std::array commands{
@@ -181,6 +198,16 @@ constexpr std::array commands{
     CommandEntry{"git_lfs_untrack", task, git_lfs_untrack_command},
     CommandEntry{"git_lfs_pull", task, git_lfs_pull_command},
     CommandEntry{"git_lfs_prune", task, git_lfs_prune_command},
+    CommandEntry{"terminal_open", inline_call, terminal_open},
+    CommandEntry{"terminal_write", inline_call, terminal_write},
+    CommandEntry{"terminal_resize", inline_call, terminal_resize},
+    CommandEntry{"terminal_close", inline_call, terminal_close},
+    CommandEntry{"detect_external_tools", task, detect_external_tools_command},
+    CommandEntry{"launch_external_tool", task, launch_external_tool_command},
+    CommandEntry{"launch_external_diff", task, launch_external_diff_command},
+    CommandEntry{"launch_external_merge", task, launch_external_merge_command},
+    CommandEntry{"open_repo_in_explorer", task, open_repo_in_explorer_command},
+    CommandEntry{"open_repository_file", task, open_repository_file_command},
 };
 
 }  // namespace

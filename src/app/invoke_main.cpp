@@ -2,12 +2,20 @@
 // dispatcher without a desktop, for tests, benchmarks and scripts. Prints the
 // result JSON on stdout (exit 0) or the error message on stderr (exit 1);
 // events go to stderr as one JSON line each.
+//
+// quarn-invoke --stdin: one call per input line ("COMMAND JSON-ARGS"), all
+// with the same state, so calls that depend on each other (a terminal opened,
+// written to, closed) can be checked. Each answer is one line on stdout,
+// {"command":...,"result":...} or {"command":...,"error":...}, in the order
+// the calls finish. At the end of input it waits for the running calls,
+// closes every terminal and exits 0.
 #include <signal.h>
 
 #include <cstdio>
 #include <future>
 #include <iostream>
 #include <mutex>
+#include <string>
 
 #include "app/app_state.h"
 #include "app/command_table.h"
@@ -18,6 +26,7 @@
 #include "core/signal_cleanup.h"
 #include "core/worker_pool.h"
 #include "git/rebase/editor_mode.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -44,6 +53,56 @@ class HeadlessShell final : public quarn::ShellHandle {
   std::mutex mutex_;
 };
 
+void print_line(std::mutex& mutex, const std::string& line) {
+  std::lock_guard lock(mutex);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+std::string answer_line(std::string_view command, const quarn::Answer& answer) {
+  std::string line = "{\"command\":" + quarn::write_json(quarn::Json(command));
+  if (answer) {
+    line += ",\"result\":" + *answer;
+  } else {
+    line += ",\"error\":" + quarn::write_json(quarn::Json(answer.error()));
+  }
+  return line + "}\n";
+}
+
+int run_stdin_calls() {
+  HeadlessShell shell;
+  quarn::AppState state;
+  quarn::WorkerPool pool;
+  quarn::Dispatcher dispatcher(state, shell, pool, quarn::command_table());
+  std::mutex output;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.empty()) continue;
+    std::size_t space = line.find(' ');
+    std::string command = line.substr(0, space);
+    quarn::Json args = quarn::Json::object();
+    if (space != std::string::npos) {
+      auto parsed = quarn::parse_json_text(std::string_view(line).substr(space + 1));
+      if (!parsed) {
+        print_line(output,
+                   answer_line(command, std::unexpected("The arguments are not valid JSON: " +
+                                                        parsed.error())));
+        continue;
+      }
+      args = std::move(*parsed);
+    }
+    quarn::Call call{command, std::move(args), false, [&output, command](quarn::Answer result) {
+                       print_line(output, answer_line(command, result));
+                     }};
+    if (!dispatcher.handle_ipc_invoke(std::move(call)))
+      print_line(output,
+                 answer_line(command, std::unexpected(quarn::command_not_found_message(command))));
+  }
+  pool.wait_idle();
+  quarn::close_all_terminals(state.terminals);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,8 +117,9 @@ int main(int argc, char** argv) {
   } else if (*editor == quarn::EditorModeOutcome::handled) {
     return 0;
   }
+  if (argc == 2 && std::string_view(argv[1]) == "--stdin") return run_stdin_calls();
   if (argc < 2 || argc > 3) {
-    std::fputs("usage: quarn-invoke COMMAND [JSON-ARGS]\n", stderr);
+    std::fputs("usage: quarn-invoke COMMAND [JSON-ARGS]\n       quarn-invoke --stdin\n", stderr);
     return 2;
   }
   quarn::Json args = quarn::Json::object();
@@ -72,8 +132,10 @@ int main(int argc, char** argv) {
     args = std::move(*parsed);
   }
 
-  quarn::AppState state;
+  // The shell outlives the state: terminal readers send events until the
+  // state's end has stopped them.
   HeadlessShell shell;
+  quarn::AppState state;
   quarn::WorkerPool pool;
   quarn::Dispatcher dispatcher(state, shell, pool, quarn::command_table());
   std::promise<quarn::Answer> answered;

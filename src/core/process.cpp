@@ -88,6 +88,7 @@ ExitStatus decode_wait_status(int status) {
   ExitStatus result;
   if (WIFEXITED(status)) result.code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (WIFSIGNALED(status) && WCOREDUMP(status)) result.core_dumped = true;
   return result;
 }
 
@@ -191,6 +192,19 @@ std::expected<ChildProcess, SystemError> ChildProcess::spawn(const ProcessSpec& 
   if (auto connected = connect_output(setup, spec.stderr_mode, 2, spec.stderr_fd, error_output);
       !connected)
     return std::unexpected(connected.error());
+  if (spec.terminal) {
+    // Opened after the new session has begun, so it becomes the session's
+    // controlling terminal.
+    result =
+        ::posix_spawn_file_actions_addopen(&setup.actions_, 0, spec.terminal->c_str(), O_RDWR, 0);
+    if (result == 0) result = ::posix_spawn_file_actions_adddup2(&setup.actions_, 0, 1);
+    if (result == 0) result = ::posix_spawn_file_actions_adddup2(&setup.actions_, 0, 2);
+    if (result != 0) return std::unexpected(SystemError{result});
+  }
+  // Descriptors the program did not mean to hand over (its own, or ones it
+  // inherited) stay out of every child.
+  result = ::posix_spawn_file_actions_addclosefrom_np(&setup.actions_, 3);
+  if (result != 0) return std::unexpected(SystemError{result});
   if (spec.working_directory) {
     result =
         ::posix_spawn_file_actions_addchdir_np(&setup.actions_, spec.working_directory->c_str());
@@ -203,12 +217,15 @@ std::expected<ChildProcess, SystemError> ChildProcess::spawn(const ProcessSpec& 
   sigemptyset(&empty_mask);
   sigset_t default_signals;
   sigemptyset(&default_signals);
-  sigaddset(&default_signals, SIGPIPE);
+  for (int number : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM})
+    sigaddset(&default_signals, number);
   ::posix_spawnattr_setsigmask(&setup.attributes_, &empty_mask);
   ::posix_spawnattr_setsigdefault(&setup.attributes_, &default_signals);
   ::posix_spawnattr_setpgroup(&setup.attributes_, 0);
-  ::posix_spawnattr_setflags(
-      &setup.attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  // A session leader also leads its own process group.
+  short group_flag = spec.terminal ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP;
+  ::posix_spawnattr_setflags(&setup.attributes_,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | group_flag);
 
   std::vector<std::string> environment = child_environment(spec);
   std::vector<char*> envp;
@@ -415,6 +432,26 @@ std::expected<ProcessOutput, RunFailure> run_process(const ProcessSpec& spec,
   auto output = child->communicate(input);
   if (!output) return std::unexpected(RunFailure{true, output.error()});
   return std::move(*output);
+}
+
+std::expected<pid_t, SystemError> spawn_detached(const ProcessSpec& spec) {
+  auto child = ChildProcess::spawn(spec);
+  if (!child) return std::unexpected(child.error());
+  pid_t pid = child->pid();
+  child->detach();
+  return pid;
+}
+
+std::expected<pid_t, std::string> spawn_detached(const std::vector<std::string>& argv) {
+  if (argv.empty()) return std::unexpected(os_error_text(EINVAL));
+  ProcessSpec spec;
+  spec.program = argv.front();
+  spec.args.assign(argv.begin() + 1, argv.end());
+  spec.stdout_mode = OutputMode::inherit;
+  spec.stderr_mode = OutputMode::inherit;
+  auto pid = spawn_detached(spec);
+  if (!pid) return std::unexpected(pid.error().text());
+  return *pid;
 }
 
 }  // namespace quarn

@@ -30,6 +30,7 @@ std::string os_error_text(int code);
 struct ExitStatus {
   std::optional<int> code;
   std::optional<int> signal;
+  bool core_dumped = false;
   bool success() const { return code.has_value() && *code == 0; }
 };
 
@@ -49,6 +50,9 @@ struct ProcessSpec {
   // Descriptors for OutputMode::file; the caller keeps ownership.
   int stdout_fd = -1;
   int stderr_fd = -1;
+  // A pseudo-terminal's slave device: the child starts a new session with it
+  // as controlling terminal and standard streams (the modes above unused).
+  std::optional<std::string> terminal;
 
   ProcessSpec& arg(std::string value) {
     args.push_back(std::move(value));
@@ -134,5 +138,12 @@ struct RunFailure {
 };
 std::expected<ProcessOutput, RunFailure> run_process(const ProcessSpec& spec,
                                                      std::string_view input = {});
+
+// Starts the child without waiting for it (a launched browser, file manager
+// or tool); a watcher thread reaps it when it ends, so no zombie is left.
+std::expected<pid_t, SystemError> spawn_detached(const ProcessSpec& spec);
+// argv[0] (looked up on PATH) with standard input from /dev/null and the
+// program's own output streams; the error is the system's error text.
+std::expected<pid_t, std::string> spawn_detached(const std::vector<std::string>& argv);
 
 }  // namespace quarn

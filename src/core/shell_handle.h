@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,13 @@ class ShellHandle {
   virtual std::expected<void, std::string> set_badge_count(std::optional<std::uint64_t> count) = 0;
   // Sends an event to every web view. Callable from any thread.
   virtual void emit_event(std::string_view name, const Json& payload) = 0;
+  // Sends an event whose payload is made when the event goes out, on the
+  // shell's event loop: a fast producer keeps adding to what that delivery
+  // carries and learns when the page has taken it. Events keep their order
+  // with those of emit_event. Headless shells deliver at once.
+  virtual void emit_event_later(std::string_view name, std::function<Json()> make_payload) {
+    emit_event(name, make_payload());
+  }
 };
 
 }  // namespace quarn

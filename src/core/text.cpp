@@ -126,6 +126,18 @@ std::size_t valid_utf8_prefix(std::string_view bytes) {
 
 bool is_valid_utf8(std::string_view bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
 
+Utf8Break find_utf8_break(std::string_view bytes) {
+  Utf8Break found;
+  found.valid = valid_utf8_prefix(bytes);
+  if (found.valid == bytes.size()) return found;
+  std::size_t replaced = 0;
+  (void)utf8_sequence_at(bytes, found.valid, replaced);
+  found.invalid = replaced;
+  unsigned char lead = static_cast<unsigned char>(bytes[found.valid]);
+  found.cut_short = lead >= 0xC2 && lead <= 0xF4 && found.valid + replaced == bytes.size();
+  return found;
+}
+
 std::string to_valid_utf8(std::string_view bytes) {
   std::size_t at = valid_utf8_prefix(bytes);
   std::string out(bytes.substr(0, at));

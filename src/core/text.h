@@ -13,6 +13,15 @@ std::string_view trim_end(std::string_view text);
 bool is_valid_utf8(std::string_view bytes);
 // Decodes bytes as UTF-8, replacing every invalid sequence by U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
+// Where the first malformed UTF-8 sequence begins (`valid`, the size when
+// there is none), how many bytes it spans (`invalid`), and whether it is only
+// a sequence cut short by the end of `bytes`, which more bytes may complete.
+struct Utf8Break {
+  std::size_t valid = 0;
+  std::size_t invalid = 0;
+  bool cut_short = false;
+};
+Utf8Break find_utf8_break(std::string_view bytes);
 // A-Z to a-z, every other byte as it is; independent of the locale.
 std::string ascii_lower(std::string_view text);
 // Git's own test for binary content: a NUL byte among the first 8000 bytes.

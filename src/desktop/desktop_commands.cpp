@@ -20,20 +20,6 @@ std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
 
 }  // namespace
 
-std::expected<pid_t, std::string> spawn_detached(const std::vector<std::string>& argv) {
-  if (argv.empty()) return std::unexpected(os_error_text(EINVAL));
-  ProcessSpec spec;
-  spec.program = argv.front();
-  spec.args.assign(argv.begin() + 1, argv.end());
-  spec.stdout_mode = OutputMode::inherit;
-  spec.stderr_mode = OutputMode::inherit;
-  auto child = ChildProcess::spawn(spec);
-  if (!child) return std::unexpected(child.error().text());
-  pid_t pid = child->pid();
-  child->detach();
-  return pid;
-}
-
 std::expected<std::string, std::string> clean_browser_url(std::string_view url) {
   std::string_view cleaned = trim(url);
   while (!cleaned.empty() && cleaned.back() == '/') cleaned.remove_suffix(1);

@@ -17,11 +17,6 @@ namespace quarn {
 
 class ShellHandle;
 
-// Starts argv[0] (looked up on PATH) with standard input from /dev/null and
-// without waiting for it; a watcher thread reaps it when it ends, so no
-// zombie is left behind. Answers the child's pid or the system's error text.
-std::expected<pid_t, std::string> spawn_detached(const std::vector<std::string>& argv);
-
 // Trimmed, without trailing "/", and only http:// or https:// (as written).
 std::expected<std::string, std::string> clean_browser_url(std::string_view url);
 

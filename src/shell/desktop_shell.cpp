@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,8 @@ struct PendingEvent {
   std::string name;
   std::optional<std::string> target;
   Json payload;
+  // Made when the event goes out (emit_event_later).
+  std::function<Json()> make_payload = {};
 };
 
 class DesktopShell;
@@ -134,6 +137,9 @@ class DesktopShell final : public ShellHandle {
   std::expected<void, std::string> set_badge_count(std::optional<std::uint64_t> count) override;
   void emit_event(std::string_view name, const Json& payload) override {
     queue_event(PendingEvent{std::string(name), std::nullopt, payload});
+  }
+  void emit_event_later(std::string_view name, std::function<Json()> make_payload) override {
+    queue_event(PendingEvent{std::string(name), std::nullopt, nullptr, std::move(make_payload)});
   }
 
  private:
@@ -266,6 +272,8 @@ void DesktopShell::flush_events() {
     events.swap(events_);
     flush_scheduled_ = false;
   }
+  for (PendingEvent& event : events)
+    if (event.make_payload) event.payload = event.make_payload();
   for (auto& window : windows_) {
     Json batch = Json::array();
     for (const PendingEvent& event : events) {

@@ -250,6 +250,22 @@ const std::vector<NulCase>& nul_cases() {
        R"({"path":"REPO","remote":"o","username":"u","password":"p"})",
        {"path", "remote", "username", "password"}},
       {"git_lfs_prune", R"({"path":"REPO"})", {"path"}},
+      // Terminals and external tools.
+      {"terminal_open", R"({"id":"t","cwd":"PARENT","cols":80,"rows":24})", {"id", "cwd"}},
+      {"terminal_write", R"({"id":"t","data":"x"})", {"id"}},
+      {"terminal_resize", R"({"id":"t","cols":1,"rows":1})", {"id"}},
+      {"terminal_close", R"({"id":"t"})", {"id"}},
+      {"launch_external_tool",
+       R"({"path":"REPO","file":"important.txt","command":{"program":"true","args":[]}})",
+       {"path", "file"}},
+      {"launch_external_diff",
+       R"({"path":"REPO","file":"important.txt","command":["true",[]],"scope":"head"})",
+       {"path", "file"}},
+      {"launch_external_merge",
+       R"({"path":"REPO","file":"important.txt","command":["true",[]]})",
+       {"path", "file"}},
+      {"open_repo_in_explorer", R"({"path":"REPO"})", {"path"}},
+      {"open_repository_file", R"({"path":"REPO","file":"important.txt"})", {"path", "file"}},
   };
   return cases;
 }
@@ -264,7 +280,8 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 TEST(CommandTable, EveryCommandTakingANameHasANulCase) {
   // Commands whose arguments hold no text at all.
   const std::set<std::string> without_text{"close_splashscreen", "set_sync_badge",
-                                           "take_startup_repository", "take_startup_clone"};
+                                           "take_startup_repository", "take_startup_clone",
+                                           "detect_external_tools"};
   std::set<std::string> covered;
   for (const NulCase& c : nul_cases()) covered.insert(c.command);
   for (const CommandEntry& entry : command_table()) {

@@ -13,11 +13,12 @@ struct Invocation {
   std::string err;
 };
 
-Invocation invoke(std::vector<std::string> args) {
+Invocation invoke(std::vector<std::string> args, std::string_view input = {}) {
   ProcessSpec spec;
   spec.program = QUARN_INVOKE_PATH;
   spec.args = std::move(args);
-  auto output = run_process(spec);
+  if (!input.empty()) spec.stdin_mode = StdinMode::pipe;
+  auto output = run_process(spec, input);
   if (!output) return {-1, "", "could not run quarn-invoke"};
   return {output->status.code.value_or(-1), output->stdout_bytes, output->stderr_bytes};
 }
@@ -67,6 +68,34 @@ TEST(QuarnInvoke, RefusesArgumentsThatAreNotJson) {
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_NE(result.err.find("not valid JSON"), std::string::npos) << result.err;
   EXPECT_EQ(invoke({}).exit_code, 2);
+}
+
+// One state for all lines: a terminal opened by one call is written to and
+// closed by the next ones; each answer is one line, events go to stderr.
+TEST(QuarnInvoke, StdinRunsCallsAgainstOneState) {
+  std::string input =
+      "terminal_open {\"id\":\"t\",\"cwd\":\"/\",\"cols\":80,\"rows\":24}\n"
+      "terminal_write {\"id\":\"t\",\"data\":\"echo mark''er\\n\"}\n"
+      "\n"
+      "terminal_write {\"id\":\"other\",\"data\":\"x\"}\n"
+      "no_such_command {}\n"
+      "take_startup_clone not json\n"
+      "take_startup_repository\n";
+  Invocation run = invoke({"--stdin"}, input);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "{\"command\":\"terminal_open\",\"result\":null}\n"
+            "{\"command\":\"terminal_write\",\"result\":null}\n"
+            "{\"command\":\"terminal_write\",\"error\":\"This terminal session is no longer "
+            "running.\"}\n"
+            "{\"command\":\"no_such_command\",\"error\":\"Command no_such_command not found\"}\n"
+            "{\"command\":\"take_startup_clone\",\"error\":\"The arguments are not valid JSON: "
+            "expected value at line 1 column 2\"}\n"
+            "{\"command\":\"take_startup_repository\",\"result\":null}\n");
+  // At the end of input the open terminal is closed and says so.
+  EXPECT_NE(run.err.find(R"({"event":"terminal:exit","payload":{"id":"t","message":)"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace quarn {
@@ -147,6 +148,17 @@ TEST(Process, DetachedChildOutlivesItsHandleAndIsReaped) {
 
 TEST(Process, OsErrorTextFollowsTheTemplate) {
   EXPECT_EQ(os_error_text(EACCES), "Permission denied (os error 13)");
+}
+
+bool process_exists(pid_t pid) { return std::filesystem::exists("/proc/" + std::to_string(pid)); }
+
+TEST(SpawnDetached, TheChildIsReapedWithoutWaitingForIt) {
+  auto pid = spawn_detached(std::vector<std::string>{"true"});
+  ASSERT_TRUE(pid.has_value()) << pid.error();
+  // A zombie keeps its /proc entry until it is reaped.
+  for (int i = 0; i < 2000 && process_exists(*pid); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(process_exists(*pid)) << "the finished child was left as a zombie";
 }
 
 }  // namespace

@@ -224,16 +224,5 @@ TEST(OpenInBrowser, MissingProgramIsReportedWithTheSystemText) {
   EXPECT_EQ(opened.error(), "Could not open the browser: No such file or directory (os error 2)");
 }
 
-bool process_exists(pid_t pid) { return std::filesystem::exists("/proc/" + std::to_string(pid)); }
-
-TEST(SpawnDetached, TheChildIsReapedWithoutWaitingForIt) {
-  auto pid = spawn_detached({"true"});
-  ASSERT_TRUE(pid.has_value()) << pid.error();
-  // A zombie keeps its /proc entry until it is reaped.
-  for (int i = 0; i < 2000 && process_exists(*pid); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(process_exists(*pid)) << "the finished child was left as a zombie";
-}
-
 }  // namespace
 }  // namespace quarn

@@ -14,6 +14,10 @@
 #include "core/dispatcher.h"
 #include "core/json.h"
 
+namespace quarn::testing {
+class FakeShell;
+}
+
 namespace quarn::test {
 
 class CommandHarness {
@@ -27,6 +31,7 @@ class CommandHarness {
   // table answers "Command {} not found", as the shell would.
   Answer call(const std::string& command, Json args = Json::object());
   AppState& state();
+  quarn::testing::FakeShell& shell();
 
  private:
   struct Parts;
