@@ -12,8 +12,8 @@
 #include "app/app_state.h"
 #include "core/dispatcher.h"
 #include "core/json_read.h"
-#include "core/shell_handle.h"
 #include "core/worker_pool.h"
+#include "no_shell.h"
 
 namespace {
 
@@ -63,19 +63,7 @@ struct quarn::JsonRecord<Status> {
 
 namespace {
 
-class NoShell final : public quarn::ShellHandle {
- public:
-  std::optional<std::string> desktop_unavailable() const override { return "none"; }
-  bool has_window(std::string_view) override { return false; }
-  std::expected<void, std::string> window_request(std::string_view,
-                                                  quarn::WindowOperation) override {
-    return {};
-  }
-  std::expected<void, std::string> set_badge_count(std::optional<std::uint64_t>) override {
-    return {};
-  }
-  void emit_event(std::string_view, const quarn::Json&) override {}
-};
+using quarn::bench::NoShell;
 
 quarn::CommandResult echo(quarn::CommandContext& call) {
   QUARN_TRY(auto path, quarn::read_arg<std::string>(call, "path"));

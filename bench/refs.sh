@@ -3,7 +3,10 @@
 # of 100,000 files (300 of them changed), each against the git runs it
 # needs (finding the root, the action, and the status read or tag list it
 # answers), side by side in one run. The commands run as cycles that end
-# where they started, so every round sees the same repository.
+# where they started, so every round sees the same repository: first whole
+# quarn-invoke processes against shell scripts of the git runs, then the
+# same cycle in process (build/commands_bench), where no program start
+# hides the command's own cost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/common.sh
@@ -32,8 +35,10 @@ stashed=$(path_of 1)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 g="git -C '$repo'"
+# The status reader's two runs: the status and one look for the markers of
+# a rebase, cherry-pick or merge.
 status_runs="$g status --porcelain=v1 -b -z --untracked-files=all >/dev/null
-for name in rebase-merge rebase-apply CHERRY_PICK_HEAD MERGE_HEAD; do $g rev-parse --git-path \$name >/dev/null; done"
+$g rev-parse --git-path rebase-merge --git-path rebase-apply --git-path CHERRY_PICK_HEAD --git-path MERGE_HEAD >/dev/null"
 root_run="$g rev-parse --show-toplevel >/dev/null"
 tag_list_run="$g for-each-ref --sort=-creatordate refs/tags --format='%(refname:short)%00%(objectname)%00%(objectname:short)%00%(*objectname)%00%(*objectname:short)%00%(contents:subject)%00%(creatordate:iso-strict)' >/dev/null"
 q() { echo "'$invoke' $1 '$2' >/dev/null"; }
@@ -54,8 +59,7 @@ step rename_branch "$(q rename_branch "{$p,\"oldBranch\":\"bench\",\"newBranch\"
 $status_runs"
 step set_branch_upstream "$(q set_branch_upstream "{$p,\"branch\":\"bench2\",\"upstream\":\"origin/main\"}")" "$g branch --set-upstream-to origin/main bench2 >/dev/null
 $status_runs"
-step delete_branch "$(q delete_branch "{$p,\"branch\":\"bench2\",\"force\":true}")" "$status_runs
-$g branch -D -- bench2 >/dev/null
+step delete_branch "$(q delete_branch "{$p,\"branch\":\"bench2\",\"force\":true}")" "$g branch -D -- bench2 >/dev/null
 $status_runs"
 step create_tag "$(q create_tag "{$p,\"name\":\"bench-tag\",\"message\":\"bench\"}")" "$g tag -a -m bench --end-of-options bench-tag HEAD
 $tag_list_run"
@@ -100,4 +104,11 @@ for s in "${steps[@]}"; do
   ratio=$(awk '{ print $1 / $2 }' "$work/pairs" | median)
   printf 'refs bench: %-18s command %7.1f ms, git runs %7.1f ms, ratio %.3f\n' "$s" "$a_ms" "$b_ms" "$ratio"
 done
+
+# The same cycle in process, from the same starting point.
+git -C "$repo" reset -q --hard main
+for ((k = 0; k < 300; k++)); do echo changed >>"$repo/$(path_of $((k * files / 300)))"; done
+echo changed >>"$repo/$stashed"
+QUARN_BENCH_REFS_REPO=$repo QUARN_BENCH_REFS_STASHED=$stashed QUARN_BENCH_ROUNDS=${REFS_BENCH_PROCESS_ROUNDS:-15} \
+  build/commands_bench --benchmark_filter='^refs/'
 git -C "$repo" reset -q --hard main

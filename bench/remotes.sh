@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# The remote commands against a local bare remote, each against exactly the
-# git runs it makes, side by side in one run: list_remotes with eight
-# remotes, get_remote_url, fetch, pull and push with nothing to transfer,
-# and add_remote. The repositories live under build/bench-data/remotes.
+# The remote commands against a local bare remote, each against the git runs
+# it needs (the root lookup, the action and what the command answers; the
+# checks the command adds count as its own cost), side by side in one run:
+# list_remotes with eight remotes, get_remote_url, fetch, pull and push with
+# nothing to transfer, and add_remote. First whole quarn-invoke processes
+# against shell scripts of the git runs, then the same in process
+# (build/commands_bench), where no program start hides the command's own
+# cost. The repositories live under build/bench-data/remotes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/common.sh
@@ -29,7 +33,6 @@ g="git -C '$repo'"
 status_runs="$g status --porcelain=v1 -b -z --untracked-files=all >/dev/null
 $g rev-parse --git-path rebase-merge --git-path rebase-apply --git-path CHERRY_PICK_HEAD --git-path MERGE_HEAD >/dev/null"
 root_run="$g rev-parse --show-toplevel >/dev/null"
-ssh_check="$g config --get core.sshCommand >/dev/null || true"
 
 write_case() { # NAME JSON GIT-RUNS
   echo "exec '$invoke' $1 '$2' >/dev/null 2>&1" >"$work/$1.invoke.sh"
@@ -42,13 +45,9 @@ $g symbolic-ref --quiet --short HEAD >/dev/null
 $g config branch.main.remote >/dev/null
 $g remote get-url --end-of-options origin >/dev/null"
 write_case fetch "{\"path\":\"$repo\",\"remote\":\"origin\"}" "$root_run
-$g remote get-url --end-of-options origin >/dev/null
-$ssh_check
 $g -c 'core.sshCommand=ssh -o BatchMode=yes' fetch --end-of-options origin >/dev/null 2>&1
 $status_runs"
 write_case pull "{\"path\":\"$repo\",\"strategy\":\"ff-only\"}" "$root_run
-$g ls-files --unmerged -z >/dev/null
-$ssh_check
 $g -c 'core.sshCommand=ssh -o BatchMode=yes' pull --ff-only >/dev/null 2>&1
 $g ls-files -z --cached --others --exclude-standard >/dev/null
 $g rev-parse --git-path info/attributes >/dev/null
@@ -56,15 +55,12 @@ $g lfs ls-files --long --size --json >/dev/null 2>&1 || true
 $status_runs"
 write_case push "{\"path\":\"$repo\"}" "$root_run
 $g rev-parse --abbrev-ref --symbolic-full-name @{u} >/dev/null
-$ssh_check
 $g -c 'core.sshCommand=ssh -o BatchMode=yes' push >/dev/null 2>&1
 $status_runs"
 # add_remote adds and removes the same remote in each script, so every run
 # starts from the same configuration.
 write_case add_remote "{\"path\":\"$repo\",\"name\":\"extra\",\"url\":\"$bare\"}" "$root_run
-$g remote get-url --end-of-options extra >/dev/null 2>&1 || true
 $g remote add --end-of-options extra '$bare'
-$root_run
 $g remote --verbose >/dev/null"
 sed -i "s|^exec \(.*\)$|\1; $g remote remove extra|" "$work/add_remote.invoke.sh"
 echo "$g remote remove extra" >>"$work/add_remote.git.sh"
@@ -92,3 +88,6 @@ for name in list_remotes get_remote_url fetch pull push add_remote; do
   printf 'remotes bench: %-15s %6.1f ms, git runs %6.1f ms, ratio %.3f (goal at most 1.10, %d pairs)\n' \
     "$name" "$a_ms" "$b_ms" "$ratio" "$runs"
 done
+
+QUARN_BENCH_REMOTES_REPO=$repo QUARN_BENCH_REMOTES_BARE=$bare QUARN_BENCH_ROUNDS=$runs \
+  build/commands_bench --benchmark_filter='^remotes/'

@@ -2,7 +2,10 @@
 # list_submodules over a repository with 100 checked-out submodules, against
 # the git runs it needs: the root lookup, the index listing and one
 # .gitmodules read for the owner, then HEAD, status and branch of each
-# submodule. Built once under build/bench-data.
+# submodule. Then a submodule_action on one of them against the reading of
+# that one record and the action (no listing of the others): whole
+# quarn-invoke processes, then in process (build/commands_bench). Built once
+# under build/bench-data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/common.sh
@@ -42,3 +45,20 @@ echo "submodules bench: $listed of $count submodules listed with their URL"
 hyperfine -i --warmup 1 --runs 5 --export-json "$work/times.json" \
   -n list_submodules "sh $work/list.sh" -n "git runs" "sh $work/git-runs.sh"
 echo "submodules bench: list_submodules / git runs = $(median_ratio "$work/times.json") (goal at most 1.2)"
+
+# One submodule_action ("sync") on mods/m50.
+target=mods/m50
+{
+  echo "git -C '$repo' rev-parse --show-toplevel >/dev/null"
+  echo "git -C '$repo' ls-files --stage -z >/dev/null"
+  echo "git -C '$repo' config -z --file .gitmodules --get-regexp '^submodule\..*\.(path|url)\$' >/dev/null"
+  echo "git -C '$repo/$target' rev-parse HEAD >/dev/null"
+  echo "git -C '$repo/$target' status --porcelain=v1 --untracked-files=normal --ignore-submodules=none >/dev/null"
+  echo "git -C '$repo/$target' symbolic-ref --quiet --short HEAD >/dev/null || true"
+  echo "git -C '$repo' --literal-pathspecs submodule sync -- '$target' >/dev/null"
+} >"$work/action-runs.sh"
+echo "exec '$invoke' submodule_action '{\"path\":\"$repo\",\"modulePath\":\"$target\",\"action\":\"sync\",\"recursive\":false}' >/dev/null" >"$work/action.sh"
+hyperfine -i --warmup 2 --runs "${SUBMODULES_BENCH_RUNS:-15}" --export-json "$work/action.json" \
+  -n submodule_action "sh $work/action.sh" -n "git runs" "sh $work/action-runs.sh"
+echo "submodules bench: submodule_action / git runs = $(median_ratio "$work/action.json") (goal at most 1.2)"
+QUARN_BENCH_SUBMODULES_REPO=$repo build/commands_bench --benchmark_filter='^submodules/'

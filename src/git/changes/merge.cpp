@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "core/concurrency.h"
 #include "core/text.h"
 #include "git/changes/conflicts.h"
 #include "git/repository/repo.h"
@@ -48,6 +49,29 @@ std::expected<std::optional<std::string_view>, std::string> merge_strategy_optio
 bool index_has_conflicts(const std::string& root) {
   auto output = run_git(root, unmerged_entries_arguments());
   return output && !output->empty();
+}
+
+ConflictsBefore::ConflictsBefore(const std::string& path) : path_(path) {
+  if (!trim(path_).empty()) {
+    pending_ = start_side_work([this] { return index_has_conflicts(path_); });
+  }
+}
+
+ConflictsBefore::~ConflictsBefore() {
+  if (pending_.valid()) pending_.wait();
+}
+
+bool ConflictsBefore::answer(const std::string& root) {
+  bool early = false;
+  if (pending_.valid()) {
+    try {
+      early = pending_.get();
+    } catch (...) {
+      return index_has_conflicts(root);
+    }
+    if (path_ == root) return early;
+  }
+  return index_has_conflicts(root);
 }
 
 std::expected<RepoStatus, std::string> merge_branch(const std::string& path,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,24 @@ std::expected<std::optional<std::string_view>, std::string> merge_strategy_optio
 
 // Whether the index holds unmerged entries; a failed query answers false.
 bool index_has_conflicts(const std::string& root);
+
+// index_has_conflicts asked beside the root lookup of the same path, for a
+// command that must know about conflicts from before its action. Started
+// from the path the interface named; the answer counts only when that path
+// is the root the lookup found (git lists a subfolder's entries alone), and
+// is asked again at the root otherwise.
+class ConflictsBefore {
+ public:
+  explicit ConflictsBefore(const std::string& path);
+  ConflictsBefore(const ConflictsBefore&) = delete;
+  ConflictsBefore& operator=(const ConflictsBefore&) = delete;
+  ~ConflictsBefore();
+  bool answer(const std::string& root);
+
+ private:
+  std::string path_;
+  std::future<bool> pending_;
+};
 
 std::expected<RepoStatus, std::string> merge_branch(const std::string& path,
                                                     const std::string& branch,

@@ -47,18 +47,18 @@ std::expected<RepoStatus, std::string> run_then_read_status(const std::string& r
 }
 
 // The git run of a checkout: a local branch, a remote-tracking branch (its
-// local branch, created with tracking when missing), else any revision.
+// local branch, created with tracking when missing), else any revision. The
+// refs that decide it are asked of one git run.
 std::expected<std::vector<std::string>, std::string> checkout_args(const std::string& root,
                                                                    const std::string& name) {
-  QUARN_TRY(bool local, git_ref_exists(root, "refs/heads/" + name));
-  if (local) return checkout_revision_args(name);
-  QUARN_TRY(bool remote, git_ref_exists(root, "refs/remotes/" + name));
+  std::vector<std::string> refs{"refs/heads/" + name, "refs/remotes/" + name};
   std::size_t slash = name.find('/');
-  if (!remote || slash == std::string::npos || slash + 1 == name.size())
-    return checkout_revision_args(name);
-  std::string local_name = name.substr(slash + 1);
-  QUARN_TRY(bool local_exists, git_ref_exists(root, "refs/heads/" + local_name));
-  if (local_exists) return checkout_revision_args(local_name);
+  const bool has_local_part = slash != std::string::npos && slash + 1 < name.size();
+  std::string local_name = has_local_part ? name.substr(slash + 1) : std::string();
+  if (has_local_part) refs.push_back("refs/heads/" + local_name);
+  QUARN_TRY(auto found, read_ref_presence(root, refs));
+  if (found[0].exists || !found[1].exists || !has_local_part) return checkout_revision_args(name);
+  if (found[2].exists) return checkout_revision_args(local_name);
   return checkout_tracking_args(local_name, name);
 }
 
@@ -79,18 +79,14 @@ std::expected<RepoStatus, std::string> rename_branch(const std::string& path,
                                                      const std::string& old_branch,
                                                      const std::string& new_branch) {
   QUARN_TRY(std::string root, resolve_repo_root(path));
-  QUARN_TRY(std::string old_name, require_local_branch(root, old_branch));
-  QUARN_TRY(std::string new_name, validate_new_branch_name(root, new_branch));
-  return run_then_read_status(root, rename_branch_args(old_name, new_name));
+  QUARN_TRY(auto names, require_rename_branch_names(root, old_branch, new_branch));
+  return run_then_read_status(root, rename_branch_args(names.first, names.second));
 }
 
 std::expected<RepoStatus, std::string> delete_branch(const std::string& path,
                                                      const std::string& branch, bool force) {
   QUARN_TRY(std::string root, resolve_repo_root(path));
-  QUARN_TRY(std::string name, require_local_branch(root, branch));
-  QUARN_TRY(RepoStatus before, read_repository_status(root));
-  if (before.current_branch == name)
-    return std::unexpected(std::string("The current branch cannot be deleted."));
+  QUARN_TRY(std::string name, require_deletable_branch(root, branch));
   return run_then_read_status(root, delete_branch_args(name, force));
 }
 

@@ -7,8 +7,15 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quarn {
+
+// git's rules for a full ref name ("refs/tags/v1"), as its check-ref-format
+// applies them without options: no empty component, none starting with "."
+// or ending with ".lock", no "..", "@{", blank, control or
+// `~^:?*[\` character, and no "." at the end.
+bool is_valid_ref_name(std::string_view ref);
 
 // git's normalised form of a name (not trimmed), outside any repository.
 std::expected<std::string, std::string> normalize_branch_name(std::string_view name);
@@ -18,5 +25,12 @@ std::expected<std::string, std::string> validate_new_branch_name(const std::stri
 // The normalised name of an existing local branch.
 std::expected<std::string, std::string> require_local_branch(const std::string& root,
                                                              std::string_view name);
+// The normalised name of an existing local branch that HEAD does not name.
+std::expected<std::string, std::string> require_deletable_branch(const std::string& root,
+                                                                 std::string_view name);
+// Both names of a rename, checked as require_local_branch and then
+// validate_new_branch_name would, with one git run for both branches.
+std::expected<std::pair<std::string, std::string>, std::string> require_rename_branch_names(
+    const std::string& root, std::string_view old_name, std::string_view new_name);
 
 }  // namespace quarn

@@ -1,7 +1,9 @@
 #include "git/refs/remotes.h"
 
+#include <future>
 #include <optional>
 
+#include "core/concurrency.h"
 #include "core/logger.h"
 #include "core/quoting.h"
 #include "core/text.h"
@@ -48,15 +50,37 @@ struct RemoteUrls {
   std::optional<std::string> push;
 };
 
-std::expected<void, std::string> change_remote(std::string_view path, std::string_view name,
-                                               std::string_view url, bool adding) {
+// Answers the root. The name's check needs only some directory of the
+// repository, so it runs beside the root lookup; it counts only once the
+// path proved to be a repository.
+std::expected<std::string, std::string> change_remote(const std::string& path,
+                                                      const std::string& name, std::string_view url,
+                                                      bool adding) {
+  if (trim(path).empty()) return resolve_repo_root(path);
+  auto checked = start_side_work([&] { return validate_remote_name(path, name, !adding); });
   QUARN_TRY(std::string root, resolve_repo_root(path));
-  QUARN_TRY(std::string valid_name, validate_remote_name(root, name, !adding));
+  QUARN_TRY(std::string valid_name,
+            join_side_work(std::move(checked), "Could not check the remote."));
   QUARN_TRY(std::string valid_url, validate_remote_url(url));
   auto args =
       adding ? add_remote_args(valid_name, valid_url) : set_remote_url_args(valid_name, valid_url);
   QUARN_TRY([[maybe_unused]] std::string output, run_git(root, args));
-  return {};
+  return root;
+}
+
+void log_list_remotes(std::string_view path) {
+  log_info(log_target, "list_remotes invoked: path={}", debug_quote(path));
+}
+
+// The remotes of the repository at `root`, passwords masked.
+std::expected<std::vector<GitRemote>, std::string> read_remote_list(const std::string& root) {
+  QUARN_TRY(std::string output, run_git(root, remote_list_args()));
+  std::vector<GitRemote> remotes = parse_remote_list(output);
+  for (GitRemote& remote : remotes) {
+    remote.fetch_url = mask_url_password(remote.fetch_url);
+    remote.push_url = mask_url_password(remote.push_url);
+  }
+  return remotes;
 }
 
 std::expected<std::vector<GitRemote>, std::string> remove_remote(std::string_view path,
@@ -106,10 +130,9 @@ CommandResult change_remote_command(CommandContext& call, bool adding) {
   QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
   QUARN_TRY(auto name, read_arg<std::string>(call, "name"));
   QUARN_TRY(auto url, read_arg<std::string>(call, "url"));
-  if (auto changed = change_remote(path, name, url, adding); !changed) {
-    return std::unexpected(std::move(changed.error()));
-  }
-  QUARN_TRY(auto remotes, list_remotes(path));
+  QUARN_TRY(std::string root, change_remote(path, name, url, adding));
+  log_list_remotes(path);
+  QUARN_TRY(auto remotes, read_remote_list(root));
   return git_remotes_json(remotes);
 }
 
@@ -175,15 +198,9 @@ std::string mask_url_password(std::string_view url) {
 }
 
 std::expected<std::vector<GitRemote>, std::string> list_remotes(std::string_view path) {
-  log_info(log_target, "list_remotes invoked: path={}", debug_quote(path));
+  log_list_remotes(path);
   QUARN_TRY(std::string root, resolve_repo_root(path));
-  QUARN_TRY(std::string output, run_git(root, remote_list_args()));
-  std::vector<GitRemote> remotes = parse_remote_list(output);
-  for (GitRemote& remote : remotes) {
-    remote.fetch_url = mask_url_password(remote.fetch_url);
-    remote.push_url = mask_url_password(remote.push_url);
-  }
-  return remotes;
+  return read_remote_list(root);
 }
 
 CommandResult list_remotes_command(CommandContext& call) {

@@ -81,6 +81,12 @@ std::expected<RepoStatus, std::string> stash_push(
 std::expected<RepoStatus, std::string> run_stash_action(
     const std::string& path, std::string_view action, const std::string& selector,
     const std::optional<std::string>& expected_hash) {
+  // Conflicts that were there before are not this action's stop. Dropping
+  // never touches the index, so a failed drop never stops on conflicts and
+  // needs no look at them first.
+  const bool may_conflict = action != "drop";
+  std::optional<ConflictsBefore> conflicts;
+  if (may_conflict) conflicts.emplace(path);
   QUARN_TRY(std::string root, resolve_repo_root(path));
   auto number = parse_stash_selector(trim(selector));
   if (!number) return std::unexpected(std::string("Invalid stash selector."));
@@ -89,12 +95,11 @@ std::expected<RepoStatus, std::string> run_stash_action(
     auto same = require_stash_commit(root, rebuilt, *expected_hash);
     if (!same) return std::unexpected(std::move(same.error()));
   }
-  // Conflicts that were there before are not this action's stop.
-  const bool conflicts_before = index_has_conflicts(root);
+  const bool conflicts_before = conflicts && conflicts->answer(root);
   QUARN_TRY(GitProcessOutput output, run_git_output(root, stash_action_args(action, rebuilt)));
   QUARN_TRY(RepoStatus status, read_repository_status(root));
   if (output.success()) return status;
-  if (!conflicts_before && has_conflicted_file(status)) return status;
+  if (may_conflict && !conflicts_before && has_conflicted_file(status)) return status;
   return std::unexpected("Git command failed: " + git_failure_detail(output));
 }
 

@@ -1,5 +1,8 @@
 #include "git/refs/sync.h"
 
+#include <future>
+
+#include "core/concurrency.h"
 #include "core/logger.h"
 #include "core/text.h"
 #include "git/changes/commit.h"
@@ -73,29 +76,59 @@ std::expected<NetworkArgs, std::string> read_network_args(const CommandContext& 
   return args;
 }
 
+// The repository's root, and the ssh arguments of its network runs. Both
+// need only some directory of the repository, so they are looked up side by
+// side; a path that is no repository answers the root lookup's error.
+struct NetworkStart {
+  std::string root;
+  std::vector<std::string> ssh;
+};
+
+std::expected<NetworkStart, std::string> start_network_command(const std::string& path) {
+  if (trim(path).empty()) {
+    QUARN_TRY(std::string root, resolve_repo_root(path));
+    return NetworkStart{root, {}};
+  }
+  auto ssh = start_side_work([&path] { return ssh_batch_mode_arguments(path); });
+  auto root = resolve_repo_root(path);
+  std::vector<std::string> ssh_arguments = ssh.get();
+  if (!root) return std::unexpected(std::move(root.error()));
+  return NetworkStart{std::move(*root), std::move(ssh_arguments)};
+}
+
 std::expected<RepoStatus, std::string> fetch(const NetworkArgs& args, bool prune) {
-  QUARN_TRY(std::string root, resolve_repo_root(args.path));
+  // A named remote is checked beside the root lookup too; its answer counts
+  // only once the path proved to be a repository.
+  auto named = present(args.remote);
+  std::optional<std::future<std::expected<std::string, std::string>>> checked;
+  if (named && !trim(args.path).empty()) {
+    checked = start_side_work([&] { return validate_remote_name(args.path, *named, true); });
+  }
+  QUARN_TRY(NetworkStart start, start_network_command(args.path));
   std::optional<std::string> remote;
-  if (auto named = present(args.remote)) {
-    QUARN_TRY(remote, validate_remote_name(root, *named, true));
+  if (checked) {
+    QUARN_TRY(remote, join_side_work(std::move(*checked), "Could not check the remote."));
   }
   auto credentials = usable_credentials(args.username, args.password);
   QUARN_TRY([[maybe_unused]] std::string output,
-            run_remote_git(root, fetch_args(prune, remote), credentials));
-  return read_repository_status(root);
+            run_remote_git(start.root, fetch_args(prune, remote), credentials, start.ssh));
+  return read_repository_status(start.root);
 }
 
 std::expected<RepoStatus, std::string> pull(const NetworkArgs& args, std::string_view strategy,
                                             const std::optional<std::string>& branch,
                                             bool allow_unrelated_histories) {
-  QUARN_TRY(std::string root, resolve_repo_root(args.path));
-  QUARN_TRY(auto pull_args,
-            build_pull_arguments(root, strategy, args.remote, branch, allow_unrelated_histories));
   // git refuses to pull over unresolved conflicts; such a refusal must not
   // pass for a pull that stopped on conflicts of its own.
-  bool conflicts_before = index_has_conflicts(root);
+  ConflictsBefore conflicts(args.path);
+  QUARN_TRY(NetworkStart start, start_network_command(args.path));
+  const std::string& root = start.root;
+  QUARN_TRY(auto pull_args,
+            build_pull_arguments(root, strategy, args.remote, branch, allow_unrelated_histories));
+  bool conflicts_before = conflicts.answer(root);
   auto credentials = usable_credentials(args.username, args.password);
-  QUARN_TRY(GitProcessOutput output, run_remote_git_output(root, pull_args, credentials));
+  QUARN_TRY(GitProcessOutput output,
+            run_remote_git_output(root, pull_args, credentials, start.ssh));
   if (!output.success()) {
     QUARN_TRY(RepoStatus status, read_repository_status(root));
     if (!conflicts_before && status_has_conflicts(status)) return status;
@@ -110,14 +143,15 @@ std::expected<RepoStatus, std::string> pull(const NetworkArgs& args, std::string
 }
 
 std::expected<RepoStatus, std::string> push(const NetworkArgs& args, bool force) {
-  QUARN_TRY(std::string root, resolve_repo_root(args.path));
+  QUARN_TRY(NetworkStart start, start_network_command(args.path));
+  const std::string& root = start.root;
   QUARN_TRY(auto push_args, build_push_arguments(root, args.remote));
   if (force) push_args = with_force_arguments(std::move(push_args));
   auto credentials = usable_credentials(args.username, args.password);
-  auto pushed = run_remote_git(root, push_args, credentials);
+  auto pushed = run_remote_git(root, push_args, credentials, start.ssh);
   if (!pushed && is_lfs_http_413_error(pushed.error())) {
     log_warn(log_target, "Git LFS upload returned HTTP 413; retrying push with HTTP/1.1");
-    pushed = run_remote_git(root, with_http11_arguments(push_args), credentials);
+    pushed = run_remote_git(root, with_http11_arguments(push_args), credentials, start.ssh);
     if (!pushed) {
       return std::unexpected(
           "Git LFS upload was rejected with HTTP 413 even after retrying with HTTP/1.1: " +

@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "core/text_lines.h"
 #include "git/changes/status.h"
+#include "git/refs/branch_names.h"
 #include "git/refs/remote_names.h"
 #include "git/repository/repo.h"
 #include "git/runner/runner.h"
@@ -10,17 +11,15 @@
 namespace quarn {
 namespace {
 
-std::vector<std::string> check_tag_name_args(std::string_view name) {
-  return {"check-ref-format", "--allow-onelevel", "refs/tags/" + std::string(name)};
-}
+// The target is peeled to its commit by git itself: "<revision>^{commit}".
 std::vector<std::string> create_lightweight_tag_args(const std::string& name,
-                                                     const std::string& hash) {
-  return {"tag", "--end-of-options", name, hash};
+                                                     const std::string& commit) {
+  return {"tag", "--end-of-options", name, commit};
 }
 std::vector<std::string> create_annotated_tag_args(const std::string& name,
                                                    const std::string& message,
-                                                   const std::string& hash) {
-  return {"tag", "-a", "-m", message, "--end-of-options", name, hash};
+                                                   const std::string& commit) {
+  return {"tag", "-a", "-m", message, "--end-of-options", name, commit};
 }
 std::vector<std::string> delete_tag_args(const std::string& name) {
   return {"tag", "-d", "--end-of-options", name};
@@ -58,8 +57,10 @@ std::expected<std::string, std::string> validate_tag_name(std::string_view name)
   // later git run that names the tag.
   if (name.starts_with('-'))
     return std::unexpected(std::string("Invalid tag name: a tag name must not start with '-'."));
-  QUARN_TRY(GitProcessOutput output, run_git_outside_repository(check_tag_name_args(name)));
-  if (!output.success()) return std::unexpected("Invalid tag name: " + git_failure_detail(output));
+  // git's check-ref-format refuses such a name silently, hence git's own
+  // fallback text for a refusal without words.
+  if (!is_valid_ref_name("refs/tags/" + std::string(name)))
+    return std::unexpected(std::string("Invalid tag name: Unknown error"));
   return std::string(name);
 }
 
@@ -71,27 +72,40 @@ std::expected<std::string, std::string> require_existing_tag(std::string_view ro
   return tag;
 }
 
+// git refuses to create a tag that exists, to tag what is not a commit and
+// to delete a tag that is not there, without changing anything. The checks
+// that word those refusals run only after such a refusal, in the order the
+// interface expects their answers; git's own text stays for the rest.
 std::expected<std::vector<GitTag>, std::string> create_tag(
     const std::string& path, const std::string& name, const std::optional<std::string>& target,
     const std::optional<std::string>& message) {
   QUARN_TRY(std::string root, resolve_repo_root(path));
   QUARN_TRY(std::string tag, trimmed_tag_name(name));
-  QUARN_TRY(bool exists, git_ref_exists(root, "refs/tags/" + tag));
-  if (exists) return std::unexpected("Tag '" + tag + "' already exists.");
-  std::string_view revision = target ? trim(*target) : std::string_view{};
-  QUARN_TRY(std::string hash, resolve_commit(root, revision.empty() ? "HEAD" : revision));
+  std::string_view given = target ? trim(*target) : std::string_view{};
+  const std::string revision(given.empty() ? "HEAD" : given);
+  const std::string commit = revision + "^{commit}";
   std::string text(message ? trim(*message) : std::string_view{});
-  QUARN_TRY(std::string ignored,
-            run_git(root, text.empty() ? create_lightweight_tag_args(tag, hash)
-                                       : create_annotated_tag_args(tag, text, hash)));
+  QUARN_TRY(GitProcessOutput output,
+            run_git_output(root, text.empty() ? create_lightweight_tag_args(tag, commit)
+                                              : create_annotated_tag_args(tag, text, commit)));
+  if (!output.success()) {
+    QUARN_TRY(bool exists, git_ref_exists(root, "refs/tags/" + tag));
+    if (exists) return std::unexpected("Tag '" + tag + "' already exists.");
+    QUARN_TRY([[maybe_unused]] std::string hash, resolve_commit(root, revision));
+    return std::unexpected(git_failure_message(default_git_context, output));
+  }
   return list_tags(root);
 }
 
 std::expected<std::vector<GitTag>, std::string> delete_tag(const std::string& path,
                                                            const std::string& name) {
   QUARN_TRY(std::string root, resolve_repo_root(path));
-  QUARN_TRY(std::string tag, require_existing_tag(root, name));
-  QUARN_TRY(std::string ignored, run_git(root, delete_tag_args(tag)));
+  QUARN_TRY(std::string tag, trimmed_tag_name(name));
+  QUARN_TRY(GitProcessOutput output, run_git_output(root, delete_tag_args(tag)));
+  if (!output.success()) {
+    QUARN_TRY([[maybe_unused]] std::string found, require_existing_tag(root, tag));
+    return std::unexpected(git_failure_message(default_git_context, output));
+  }
   return list_tags(root);
 }
 

@@ -14,6 +14,12 @@ std::string decoded_trimmed(std::string_view bytes) {
   return std::string(trim(to_valid_utf8(bytes)));
 }
 
+std::string ref_check_failure(const GitProcessOutput& output) {
+  std::string detail = decoded_trimmed(output.stderr_bytes);
+  if (detail.empty()) detail = "unknown error";
+  return "Could not verify Git ref: " + detail;
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> resolve_repo_root(std::string_view path) {
@@ -48,9 +54,27 @@ std::expected<bool, std::string> git_ref_exists(std::string_view root, std::stri
   QUARN_TRY(GitProcessOutput output, run_git_command(spec));
   if (output.status.code == 0) return true;
   if (output.status.code == 1) return false;
-  std::string detail = decoded_trimmed(output.stderr_bytes);
-  if (detail.empty()) detail = "unknown error";
-  return std::unexpected("Could not verify Git ref: " + detail);
+  return std::unexpected(ref_check_failure(output));
+}
+
+std::expected<std::vector<RefPresence>, std::string> read_ref_presence(
+    std::string_view root, const std::vector<std::string>& refs) {
+  // Patterns match whole names and everything below them; only exact
+  // names count. Broken refs are skipped, as a ref that is not there.
+  std::vector<std::string> args{"for-each-ref", "--format=%(HEAD)%(refname)"};
+  args.insert(args.end(), refs.begin(), refs.end());
+  QUARN_TRY(GitProcessOutput output, run_git_command(git_command_in(root, args)));
+  if (!output.success()) return std::unexpected(ref_check_failure(output));
+  std::vector<RefPresence> found(refs.size());
+  for (std::string_view line : split_output_lines(output.stdout_bytes)) {
+    if (line.empty()) continue;
+    const bool head = line.front() == '*';
+    line.remove_prefix(1);
+    for (std::size_t at = 0; at < refs.size(); ++at) {
+      if (refs[at] == line) found[at] = {true, head};
+    }
+  }
+  return found;
 }
 
 namespace {

@@ -21,6 +21,15 @@ std::expected<std::string, std::string> resolve_commit(std::string_view root,
                                                        std::string_view revision);
 // Whether a full ref ("refs/heads/main") exists.
 std::expected<bool, std::string> git_ref_exists(std::string_view root, std::string_view ref);
+// Whether each of several full refs exists, and whether it is the branch
+// HEAD names, asked of one git run. Each ref starts with "refs/"; a ref
+// holding glob characters counts only for a ref of exactly that name.
+struct RefPresence {
+  bool exists = false;
+  bool head = false;
+};
+std::expected<std::vector<RefPresence>, std::string> read_ref_presence(
+    std::string_view root, const std::vector<std::string>& refs);
 // Whether an entry of the git directory ("MERGE_HEAD", "rebase-merge")
 // exists; every failure answers false.
 bool git_path_exists(std::string_view root, std::string_view name);

@@ -47,8 +47,8 @@ std::vector<std::string> ssh_batch_mode_arguments(std::string_view root) {
 
 std::expected<GitProcessOutput, std::string> run_remote_git_output(
     std::string_view root, const std::vector<std::string>& args,
-    const std::optional<GitCredentials>& credentials) {
-  std::vector<std::string> full = ssh_batch_mode_arguments(root);
+    const std::optional<GitCredentials>& credentials, const std::vector<std::string>& ssh) {
+  std::vector<std::string> full = ssh;
   full.insert(full.end(), args.begin(), args.end());
   if (credentials) {
     return run_git_authenticated_output(root, full, credentials->username, credentials->password);
@@ -58,10 +58,22 @@ std::expected<GitProcessOutput, std::string> run_remote_git_output(
 
 std::expected<std::string, std::string> run_remote_git(
     std::string_view root, const std::vector<std::string>& args,
-    const std::optional<GitCredentials>& credentials) {
-  QUARN_TRY(GitProcessOutput output, run_remote_git_output(root, args, credentials));
+    const std::optional<GitCredentials>& credentials, const std::vector<std::string>& ssh) {
+  QUARN_TRY(GitProcessOutput output, run_remote_git_output(root, args, credentials, ssh));
   if (!output.success()) return std::unexpected(network_failure_message(output));
   return std::move(output.stdout_bytes);
+}
+
+std::expected<GitProcessOutput, std::string> run_remote_git_output(
+    std::string_view root, const std::vector<std::string>& args,
+    const std::optional<GitCredentials>& credentials) {
+  return run_remote_git_output(root, args, credentials, ssh_batch_mode_arguments(root));
+}
+
+std::expected<std::string, std::string> run_remote_git(
+    std::string_view root, const std::vector<std::string>& args,
+    const std::optional<GitCredentials>& credentials) {
+  return run_remote_git(root, args, credentials, ssh_batch_mode_arguments(root));
 }
 
 }  // namespace quarn

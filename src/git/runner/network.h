@@ -28,7 +28,9 @@ std::optional<GitCredentials> usable_credentials(const std::optional<std::string
 std::string network_failure_message(const GitProcessOutput& output);
 
 // "-c core.sshCommand=ssh -o BatchMode=yes", unless GIT_SSH_COMMAND, GIT_SSH
-// or core.sshCommand already names the user's own ssh command.
+// or core.sshCommand already names the user's own ssh command. `root` may be
+// any directory of the repository: a command can look this up side by side
+// with its root lookup and pass it to the runs below.
 std::vector<std::string> ssh_batch_mode_arguments(std::string_view root);
 
 // git -C root args... against a remote, answered unjudged. The only errors
@@ -41,5 +43,12 @@ std::expected<GitProcessOutput, std::string> run_remote_git_output(
 std::expected<std::string, std::string> run_remote_git(
     std::string_view root, const std::vector<std::string>& args,
     const std::optional<GitCredentials>& credentials);
+// Both runs with the ssh_batch_mode_arguments already looked up.
+std::expected<GitProcessOutput, std::string> run_remote_git_output(
+    std::string_view root, const std::vector<std::string>& args,
+    const std::optional<GitCredentials>& credentials, const std::vector<std::string>& ssh);
+std::expected<std::string, std::string> run_remote_git(
+    std::string_view root, const std::vector<std::string>& args,
+    const std::optional<GitCredentials>& credentials, const std::vector<std::string>& ssh);
 
 }  // namespace quarn

@@ -88,16 +88,18 @@ std::string submodule_credential_host(const std::string& owner, std::string_view
   return credential_host_for_run(owner, {"ls-remote", std::string(trimmed)});
 }
 
-// run_git_noninteractive, with the credentials bound to `host` instead of the
-// host of the run's own remote.
+// run_git_noninteractive, with the credentials bound to the host of `url` as
+// `owner` resolves it instead of the host of the run's own remote. That host
+// costs a git run, so it is looked up only when there are credentials.
 std::expected<void, std::string> run_submodule_git(const std::string& directory,
                                                    const std::vector<std::string>& args,
                                                    const std::optional<std::string>& username,
                                                    const std::optional<std::string>& password,
-                                                   const std::string& host) {
+                                                   const std::string& owner, std::string_view url) {
   if (!username || !password) return run_git_noninteractive(directory, args, username, password);
   QUARN_TRY(GitProcessOutput output,
-            run_git_authenticated_output(directory, args, *username, *password, host));
+            run_git_authenticated_output(directory, args, *username, *password,
+                                         submodule_credential_host(owner, url)));
   if (output.success()) return {};
   return std::unexpected(auth_aware_failure(git_failure_detail(output), "Git command failed: "));
 }
@@ -136,8 +138,8 @@ CommandResult add_submodule_command(CommandContext& call) {
     if (branch) {
       QUARN_TRY([[maybe_unused]] std::string ok, run_git(root, branch_check_args(*branch)));
     }
-    return null_answer(run_submodule_git(root, add_args(branch, url, destination), username,
-                                         password, submodule_credential_host(root, url)));
+    return null_answer(
+        run_submodule_git(root, add_args(branch, url, destination), username, password, root, url));
   });
 }
 
@@ -155,8 +157,7 @@ CommandResult submodule_action_command(CommandContext& call) {
       return std::unexpected(message("Resolve the submodule conflict before continuing."));
     }
     auto network = [&](const std::string& directory, const std::vector<std::string>& args) {
-      return run_submodule_git(directory, args, username, password,
-                               submodule_credential_host(module.owner_path, module.url));
+      return run_submodule_git(directory, args, username, password, module.owner_path, module.url);
     };
     const std::string not_initialized = "Initialize the submodule first.";
     if (action == "sync") {

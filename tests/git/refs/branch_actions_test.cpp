@@ -72,9 +72,17 @@ TEST(RenameBranch, CurrentBranchAndRefusals) {
   EXPECT_TRUE(branch_exists(repo.path(), "trunk"));
   EXPECT_EQ(rename_branch(repo.path(), "origin/remote-only", "x").error(),
             "Local branch 'origin/remote-only' was not found.");
-  // The old name is judged first.
+  // The old name is judged first, and a name is never taken for the
+  // branches below it.
   EXPECT_EQ(rename_branch(repo.path(), "missing", "other").error(),
             "Local branch 'missing' was not found.");
+  EXPECT_EQ(rename_branch(repo.path(), "missing", "a..b").error(),
+            "Local branch 'missing' was not found.");
+  EXPECT_EQ(rename_branch(repo.path(), "trunk", "a..b").error(),
+            "Invalid branch name: fatal: 'a..b' is not a valid branch name");
+  EXPECT_EQ(rename_branch(repo.path(), "trunk", "trunk").error(), "Branch 'trunk' already exists.");
+  EXPECT_EQ(rename_branch(repo.path(), "origin", "x").error(),
+            "Local branch 'origin' was not found.");
 }
 
 TEST(DeleteBranch, CurrentUnmergedAndDetached) {

@@ -72,5 +72,83 @@ TEST(RequireLocalBranch, OnlyExistingLocalBranches) {
             "Invalid branch name: fatal: 'a..b' is not a valid branch name");
 }
 
+// The rules are judged without git; git's own check must agree on every
+// rule, for branch names and for tag names alike.
+TEST(RefNameRules, AgreeWithGit) {
+  test::TempDir outside;
+  const std::vector<std::string> names{"a",
+                                       "a/b",
+                                       "a/b/c/d",
+                                       "a..b",
+                                       "a/.b",
+                                       ".a",
+                                       "a.",
+                                       "a/",
+                                       "/a",
+                                       "a//b",
+                                       "a.lock",
+                                       "a.lock/b",
+                                       "a/b.lock",
+                                       "a.lockx",
+                                       "lock",
+                                       ".lock",
+                                       "a@b",
+                                       "@",
+                                       "a/@",
+                                       "@/a",
+                                       "@@",
+                                       "a@{b",
+                                       "a{b",
+                                       "{",
+                                       "a b",
+                                       "a:b",
+                                       "a?b",
+                                       "a*b",
+                                       "a[b",
+                                       "a]b",
+                                       "a\\b",
+                                       "a^b",
+                                       "a~b",
+                                       "HEAD",
+                                       "head",
+                                       "HEAD/x",
+                                       "x/HEAD",
+                                       "-a",
+                                       "a-",
+                                       "\xc3\xa9/\xc3\xbc",
+                                       "a\tb",
+                                       "a\x7f",
+                                       "...",
+                                       "a/./b",
+                                       "a/../b",
+                                       ".",
+                                       "..",
+                                       "a!b#c$d%e&f",
+                                       "a'b\"c",
+                                       "a(b);c",
+                                       "a<b>=c|d",
+                                       "a,b+c",
+                                       "refs/heads/x",
+                                       "a.b.c",
+                                       "x.",
+                                       "a/.lock"};
+  for (const std::string& name : names) {
+    auto [branch_code, branch_text] =
+        test::try_git_in(outside.path(), {"check-ref-format", "--branch", name});
+    auto branch = normalize_branch_name(name);
+    EXPECT_EQ(branch.has_value(), branch_code == 0) << name;
+    if (branch) {
+      EXPECT_EQ(*branch, name);
+    } else {
+      std::string detail = branch_text;
+      while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
+      EXPECT_EQ(branch.error(), "Invalid branch name: " + detail) << name;
+    }
+    auto [tag_code, tag_text] = test::try_git_in(
+        outside.path(), {"check-ref-format", "--allow-onelevel", "refs/tags/" + name});
+    EXPECT_EQ(is_valid_ref_name("refs/tags/" + name), tag_code == 0) << name;
+  }
+}
+
 }  // namespace
 }  // namespace quarn

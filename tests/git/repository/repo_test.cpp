@@ -84,6 +84,31 @@ TEST(GitRefExists, AnswersTrueFalseOrAnError) {
       << error.error();
 }
 
+TEST(ReadRefPresence, ExactNamesOnlyAndWhereHeadIs) {
+  auto repo = test::make_repo_with_commit();
+  test::run_git_in(repo.path(), {"branch", "topic/deep"});
+  test::run_git_in(repo.path(), {"update-ref", "refs/remotes/origin/main", "HEAD"});
+  // "topic" and "refs/remotes/origin" match refs below them, "ma*" matches
+  // main as a pattern: none of them is a ref of that name.
+  auto found = read_ref_presence(
+      repo.path(), {"refs/heads/main", "refs/heads/topic/deep", "refs/heads/topic",
+                    "refs/remotes/origin", "refs/heads/ma*", "refs/remotes/origin/main"});
+  ASSERT_TRUE(found) << found.error();
+  std::vector<std::pair<bool, bool>> answers;
+  for (const RefPresence& ref : *found) answers.emplace_back(ref.exists, ref.head);
+  EXPECT_EQ(answers, (std::vector<std::pair<bool, bool>>{{true, true},
+                                                         {true, false},
+                                                         {false, false},
+                                                         {false, false},
+                                                         {false, false},
+                                                         {true, false}}));
+  TempDir outside;
+  auto error = read_ref_presence(outside.path(), {"refs/heads/main"});
+  ASSERT_FALSE(error.has_value());
+  EXPECT_TRUE(error.error().starts_with("Could not verify Git ref: fatal: not a git repository"))
+      << error.error();
+}
+
 TEST(GitPathExists, SeesAStoppedMergeAndNeverFails) {
   auto repo = test::make_repo_with_commit();
   test::run_git_in(repo.path(), {"checkout", "--quiet", "-b", "side"});
