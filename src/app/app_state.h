@@ -4,6 +4,7 @@
 
 #include "desktop/startup.h"
 #include "git/runner/cancellation.h"
+#include "libs/commit_ai/ai_client.h"
 
 namespace quarn {
 
@@ -11,6 +12,8 @@ struct AppState {
   StartupRepository startup_repository;
   StartupClone startup_clone;
   SearchCancellationState search_cancellation;
+  // Where the AI commands send their requests, and how.
+  AiServices ai_services{AiEndpoints{}, http_ai_transport()};
 };
 
 }  // namespace quarn

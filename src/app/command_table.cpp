@@ -44,6 +44,10 @@
 #include "git/worktrees/submodules.h"
 #include "git/worktrees/worktrees.h"
 #include "keyring/credentials.h"
+#include "libs/commit_ai/commit_message.h"
+#include "libs/commit_ai/commit_plan.h"
+#include "libs/commit_ai/pull_request_draft.h"
+#include "libs/commit_ai/review.h"
 
 namespace quarn {
 namespace {
@@ -70,6 +74,19 @@ CommandResult list_file_history(CommandContext& call) {
 }
 CommandResult search_code_introductions(CommandContext& call) {
   return search_code_introductions_command(call, call.state.search_cancellation);
+}
+
+CommandResult commit_ai_generate(CommandContext& call) {
+  return commit_ai_generate_command(call, call.state.ai_services);
+}
+CommandResult commit_ai_review(CommandContext& call) {
+  return commit_ai_review_command(call, call.state.ai_services);
+}
+CommandResult commit_ai_split(CommandContext& call) {
+  return commit_ai_split_command(call, call.state.ai_services);
+}
+CommandResult pull_request_ai_generate(CommandContext& call) {
+  return pull_request_ai_generate_command(call, call.state.ai_services);
 }
 
 constexpr std::array commands{
@@ -181,6 +198,10 @@ constexpr std::array commands{
     CommandEntry{"git_lfs_untrack", task, git_lfs_untrack_command},
     CommandEntry{"git_lfs_pull", task, git_lfs_pull_command},
     CommandEntry{"git_lfs_prune", task, git_lfs_prune_command},
+    CommandEntry{"commit_ai_generate", task, commit_ai_generate},
+    CommandEntry{"commit_ai_review", task, commit_ai_review},
+    CommandEntry{"commit_ai_split", task, commit_ai_split},
+    CommandEntry{"pull_request_ai_generate", task, pull_request_ai_generate},
 };
 
 }  // namespace

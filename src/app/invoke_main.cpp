@@ -5,9 +5,12 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 #include "app/app_state.h"
 #include "app/command_table.h"
@@ -44,6 +47,49 @@ class HeadlessShell final : public quarn::ShellHandle {
   std::mutex mutex_;
 };
 
+// An http URL on this machine (127.0.0.1, ::1 or localhost) without a user
+// name, as a stand-in service is; trailing "/" removed. Anything else could
+// send a key somewhere else than where it belongs.
+std::optional<std::string> loopback_http_url(std::string_view url) {
+  constexpr std::string_view scheme = "http://";
+  if (!url.starts_with(scheme)) return std::nullopt;
+  std::string_view rest = url.substr(scheme.size());
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  std::string_view host = authority;
+  if (host.starts_with("[::1]")) {
+    host = host.substr(5);
+  } else {
+    std::size_t colon = host.find(':');
+    std::string_view name = host.substr(0, colon);
+    if (name != "127.0.0.1" && name != "localhost") return std::nullopt;
+    host = colon == std::string_view::npos ? std::string_view() : host.substr(colon);
+  }
+  if (!host.empty() && (host.front() != ':' || host.size() == 1 ||
+                        host.substr(1).find_first_not_of("0123456789") != std::string_view::npos))
+    return std::nullopt;
+  while (url.ends_with('/')) url.remove_suffix(1);
+  return std::string(url);
+}
+
+// Tests point the AI services at their stand-ins through the environment;
+// only this tool reads it, never the program.
+bool read_stand_in_endpoints(quarn::AiEndpoints& endpoints) {
+  const std::pair<const char*, std::string*> variables[] = {
+      {"QUARN_INVOKE_OPENAI_URL", &endpoints.openai_origin},
+      {"QUARN_INVOKE_ANTHROPIC_URL", &endpoints.anthropic_origin}};
+  for (const auto& [name, origin] : variables) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) continue;
+    auto url = loopback_http_url(value);
+    if (!url) {
+      std::fprintf(stderr, "%s must be an http URL on a loopback address.\n", name);
+      return false;
+    }
+    *origin = *url;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +119,7 @@ int main(int argc, char** argv) {
   }
 
   quarn::AppState state;
+  if (!read_stand_in_endpoints(state.ai_services.endpoints)) return 2;
   HeadlessShell shell;
   quarn::WorkerPool pool;
   quarn::Dispatcher dispatcher(state, shell, pool, quarn::command_table());
