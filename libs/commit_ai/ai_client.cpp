@@ -401,44 +401,81 @@ std::string decode_answer_text(std::string_view body,
   return to_valid_utf8(text);
 }
 
+std::string without_key(std::string message, const AiHttpRequest& request) {
+  for (const auto& [name, value] : request.headers) {
+    std::string_view secret = value;
+    if (ascii_lower(name) == "authorization") {
+      if (!secret.starts_with("Bearer ")) continue;
+      secret.remove_prefix(7);
+    } else if (ascii_lower(name) != "x-api-key") {
+      continue;
+    }
+    if (trim(secret).empty()) continue;
+    for (std::size_t at = message.find(secret); at != std::string::npos;
+         at = message.find(secret, at + redacted_key.size())) {
+      message.replace(at, secret.size(), redacted_key);
+    }
+  }
+  return message;
+}
+
+namespace {
+
+std::expected<AiHttpResponse, AiTransportFailure> send_checked(const AiHttpRequest& request,
+                                                               const AiTransport& transport) {
+  // A key holding a line break would end its header and start another.
+  for (const auto& header : request.headers) {
+    if (!is_header_safe(header.second)) {
+      return std::unexpected(
+          AiTransportFailure{AiTransportStage::send, "a request header holds a control character"});
+    }
+  }
+  if (!transport) {
+    return std::unexpected(
+        AiTransportFailure{AiTransportStage::client, "no HTTP client is available"});
+  }
+  auto answer = transport(request);
+  // The transport stops reading at the limit; a longer body is never used.
+  if (answer && answer->body.size() > request.answer_limit) {
+    return std::unexpected(AiTransportFailure{
+        AiTransportStage::read,
+        "the answer is larger than " + std::to_string(request.answer_limit) + " bytes"});
+  }
+  return answer;
+}
+
+std::string exchange_message(const AiHttpRequest& request, AiProtocol protocol,
+                             AiMessageFamily family, const AiTransportFailure& failure) {
+  switch (failure.stage) {
+    case AiTransportStage::client:
+      return "Could not create HTTP client: " + failure.detail;
+    case AiTransportStage::send:
+      return family_message(family,
+                            protocol == AiProtocol::anthropic ? "Request to Anthropic failed: "
+                                                              : "Request to the AI model failed: ",
+                            "AI request failed: ", without_key(failure.detail, request));
+    case AiTransportStage::read:
+      break;
+  }
+  return family_message(family, "Could not read response: ", "",
+                        without_key(failure.detail, request));
+}
+
+}  // namespace
+
 std::expected<std::string, std::string> exchange_ai_request(const AiHttpRequest& request,
                                                             AiProtocol protocol,
                                                             AiMessageFamily family,
                                                             const AiTransport& transport) {
-  std::expected<AiHttpResponse, AiTransportFailure> answer;
-  // A key holding a line break would end its header and start another.
-  bool headers_safe = true;
-  for (const auto& header : request.headers)
-    headers_safe = headers_safe && is_header_safe(header.second);
-  if (!headers_safe) {
-    answer = std::unexpected(
-        AiTransportFailure{AiTransportStage::send, "a request header holds a control character"});
-  } else if (!transport) {
-    answer = std::unexpected(
-        AiTransportFailure{AiTransportStage::client, "no HTTP client is available"});
-  } else {
-    answer = transport(request);
-  }
-  if (!answer) {
-    const AiTransportFailure& failure = answer.error();
-    switch (failure.stage) {
-      case AiTransportStage::client:
-        return std::unexpected("Could not create HTTP client: " + failure.detail);
-      case AiTransportStage::send:
-        return std::unexpected(family_message(family,
-                                              protocol == AiProtocol::anthropic
-                                                  ? "Request to Anthropic failed: "
-                                                  : "Request to the AI model failed: ",
-                                              "AI request failed: ", failure.detail));
-      case AiTransportStage::read:
-        return std::unexpected(
-            family_message(family, "Could not read response: ", "", failure.detail));
-    }
-  }
+  auto answer = send_checked(request, transport);
+  if (!answer) return std::unexpected(exchange_message(request, protocol, family, answer.error()));
   std::string text = decode_answer_text(answer->body, answer->content_type);
   if (answer->status < 200 || answer->status > 299) {
-    return std::unexpected(family_message(family, "API error (", "AI API error (",
-                                          http_status_text(answer->status) + "): " + text));
+    // The whole body is the message, but a service that echoes the key
+    // must not put it in front of the user.
+    return std::unexpected(
+        family_message(family, "API error (", "AI API error (",
+                       http_status_text(answer->status) + "): " + without_key(text, request)));
   }
   return text;
 }
@@ -467,11 +504,13 @@ std::expected<std::string, std::string> ask_anthropic(
     const AiFlowParameters& flow, const AiTransport& transport) {
   AnthropicMessagesRequest body{
       std::string(model), flow.max_tokens, prompt.system, {{"user", prompt.user}}};
-  QUARN_TRY(std::string text,
-            exchange_ai_request(anthropic_http_request(url, api_key, body), AiProtocol::anthropic,
-                                AiMessageFamily::assistant, transport));
+  const AiHttpRequest request = anthropic_http_request(url, api_key, body);
+  QUARN_TRY(std::string text, exchange_ai_request(request, AiProtocol::anthropic,
+                                                  AiMessageFamily::assistant, transport));
   auto response = read_anthropic_response(text);
-  if (!response) return std::unexpected("Could not process response: " + response.error());
+  if (!response) {
+    return std::unexpected("Could not process response: " + without_key(response.error(), request));
+  }
   for (const AnthropicContentBlock& block : response->content) {
     if (!block.text) continue;
     // Only the first block with a text counts, even when it cleans to nothing.

@@ -195,8 +195,14 @@ std::string http_status_text(std::uint16_t status);
 std::string decode_answer_text(std::string_view body,
                                const std::optional<std::string>& content_type);
 
+// The message with the request's key (Authorization bearer, x-api-key)
+// replaced wherever it appears, for texts that carry what a service said.
+inline constexpr std::string_view redacted_key = "[redacted]";
+std::string without_key(std::string message, const AiHttpRequest& request);
+
 // Sends one request and answers the body text of a 2xx answer, or the
-// family's message for a failed send, an unreadable body or another status.
+// family's message for a failed send, an unreadable body (also one beyond
+// the request's answer limit) or another status.
 std::expected<std::string, std::string> exchange_ai_request(const AiHttpRequest& request,
                                                             AiProtocol protocol,
                                                             AiMessageFamily family,

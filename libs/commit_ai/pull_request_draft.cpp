@@ -208,7 +208,9 @@ std::expected<std::string, std::string> generate_pull_request_draft(
   QUARN_TRY(std::string body,
             exchange_ai_request(request, provider.protocol, AiMessageFamily::pull_request_draft,
                                 services.transport));
-  return draft_reply_text(provider.protocol, body);
+  auto reply = draft_reply_text(provider.protocol, body);
+  if (!reply) return std::unexpected(without_key(std::move(reply.error()), request));
+  return reply;
 }
 
 std::expected<PullRequestDraft, std::string> parse_pull_request_draft(std::string_view reply) {

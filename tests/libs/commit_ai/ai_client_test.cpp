@@ -167,6 +167,14 @@ TEST(ExchangeAiRequest, AnswersEachFailureWithItsFamilysMessage) {
             R"(API error (429 Too Many Requests): {"error":"slow down"})");
   EXPECT_EQ(exchange(openai_compatible, pull_request_draft),
             R"(AI API error (429 Too Many Requests): {"error":"slow down"})");
+  fake.reply(R"({"error":"Incorrect API key provided: secret-key"})", 401);
+  EXPECT_EQ(exchange(openai_compatible, assistant),
+            R"(API error (401 Unauthorized): {"error":"Incorrect API key provided: [redacted]"})");
+  request.answer_limit = 10;
+  fake.reply(std::string(11, 'x'));
+  EXPECT_EQ(exchange(anthropic, assistant),
+            "Could not read response: the answer is larger than 10 bytes");
+  request.answer_limit = ai_answer_limit;
   fake.reply("odd", 299);
   EXPECT_EQ(exchange(openai_compatible, assistant), "ok:odd");
   fake.reply("", 599);
