@@ -4,6 +4,7 @@
 
 #include "desktop/startup.h"
 #include "git/runner/cancellation.h"
+#include "integrations/base_url.h"
 
 namespace quarn {
 
@@ -11,6 +12,9 @@ struct AppState {
   StartupRepository startup_repository;
   StartupClone startup_clone;
   SearchCancellationState search_cancellation;
+  // Read only after start-up; the public hosts unless a test entry point
+  // put a loopback stand-in in their place.
+  GitHubEndpoints github_endpoints;
 };
 
 }  // namespace quarn

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "core/signal_cleanup.h"
 #include "core/worker_pool.h"
 #include "git/rebase/editor_mode.h"
+#include "integrations/base_url.h"
 
 namespace {
 
@@ -73,6 +75,16 @@ int main(int argc, char** argv) {
   }
 
   quarn::AppState state;
+  // Tests reach a GitHub stand-in through this, and only through this: it
+  // must be a loopback address, so no setting can send a token elsewhere.
+  if (const char* github = std::getenv("QUARN_INVOKE_GITHUB_URL")) {
+    auto endpoints = quarn::loopback_github_endpoints(github);
+    if (!endpoints) {
+      std::fprintf(stderr, "QUARN_INVOKE_GITHUB_URL %s\n", endpoints.error().c_str());
+      return 2;
+    }
+    state.github_endpoints = std::move(*endpoints);
+  }
   HeadlessShell shell;
   quarn::WorkerPool pool;
   quarn::Dispatcher dispatcher(state, shell, pool, quarn::command_table());
