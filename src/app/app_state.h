@@ -4,6 +4,7 @@
 
 #include "desktop/startup.h"
 #include "git/runner/cancellation.h"
+#include "integrations/base_url.h"
 #include "libs/commit_ai/ai_client.h"
 
 namespace quarn {
@@ -12,7 +13,11 @@ struct AppState {
   StartupRepository startup_repository;
   StartupClone startup_clone;
   SearchCancellationState search_cancellation;
-  // Where the AI commands send their requests, and how.
+  // Read only after start-up; the public hosts unless a test entry point
+  // put a loopback stand-in in their place.
+  GitHubEndpoints github_endpoints;
+  // Where the AI commands send their requests, and how; the endpoints are
+  // replaced only as the GitHub ones are.
   AiServices ai_services{AiEndpoints{}, http_ai_transport()};
 };
 

@@ -43,6 +43,7 @@
 #include "git/runner/cancellation.h"
 #include "git/worktrees/submodules.h"
 #include "git/worktrees/worktrees.h"
+#include "integrations/repository_listing.h"
 #include "keyring/credentials.h"
 #include "libs/commit_ai/commit_message.h"
 #include "libs/commit_ai/commit_plan.h"
@@ -74,6 +75,9 @@ CommandResult list_file_history(CommandContext& call) {
 }
 CommandResult search_code_introductions(CommandContext& call) {
   return search_code_introductions_command(call, call.state.search_cancellation);
+}
+CommandResult list_integration_repositories(CommandContext& call) {
+  return list_integration_repositories_command(call, call.state.github_endpoints);
 }
 
 CommandResult commit_ai_generate(CommandContext& call) {
@@ -154,6 +158,7 @@ constexpr std::array commands{
     CommandEntry{"cred_load", task, cred_load_command},
     CommandEntry{"cred_save", task, cred_save_command},
     CommandEntry{"cred_delete", task, cred_delete_command},
+    CommandEntry{"list_integration_repositories", task, list_integration_repositories},
     CommandEntry{"stage_files", task, stage_files_command},
     CommandEntry{"unstage_files", task, unstage_files_command},
     CommandEntry{"restore_files", task, restore_files_command},

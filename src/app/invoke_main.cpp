@@ -9,8 +9,6 @@
 #include <future>
 #include <iostream>
 #include <mutex>
-#include <optional>
-#include <string_view>
 
 #include "app/app_state.h"
 #include "app/command_table.h"
@@ -21,6 +19,7 @@
 #include "core/signal_cleanup.h"
 #include "core/worker_pool.h"
 #include "git/rebase/editor_mode.h"
+#include "integrations/base_url.h"
 
 namespace {
 
@@ -47,30 +46,6 @@ class HeadlessShell final : public quarn::ShellHandle {
   std::mutex mutex_;
 };
 
-// An http URL on this machine (127.0.0.1, ::1 or localhost) without a user
-// name, as a stand-in service is; trailing "/" removed. Anything else could
-// send a key somewhere else than where it belongs.
-std::optional<std::string> loopback_http_url(std::string_view url) {
-  constexpr std::string_view scheme = "http://";
-  if (!url.starts_with(scheme)) return std::nullopt;
-  std::string_view rest = url.substr(scheme.size());
-  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-  std::string_view host = authority;
-  if (host.starts_with("[::1]")) {
-    host = host.substr(5);
-  } else {
-    std::size_t colon = host.find(':');
-    std::string_view name = host.substr(0, colon);
-    if (name != "127.0.0.1" && name != "localhost") return std::nullopt;
-    host = colon == std::string_view::npos ? std::string_view() : host.substr(colon);
-  }
-  if (!host.empty() && (host.front() != ':' || host.size() == 1 ||
-                        host.substr(1).find_first_not_of("0123456789") != std::string_view::npos))
-    return std::nullopt;
-  while (url.ends_with('/')) url.remove_suffix(1);
-  return std::string(url);
-}
-
 // Tests point the AI services at their stand-ins through the environment;
 // only this tool reads it, never the program.
 bool read_stand_in_endpoints(quarn::AiEndpoints& endpoints) {
@@ -80,9 +55,9 @@ bool read_stand_in_endpoints(quarn::AiEndpoints& endpoints) {
   for (const auto& [name, origin] : variables) {
     const char* value = std::getenv(name);
     if (value == nullptr) continue;
-    auto url = loopback_http_url(value);
+    auto url = quarn::loopback_stand_in_origin(value);
     if (!url) {
-      std::fprintf(stderr, "%s must be an http URL on a loopback address.\n", name);
+      std::fprintf(stderr, "%s %s\n", name, url.error().c_str());
       return false;
     }
     *origin = *url;
@@ -119,6 +94,16 @@ int main(int argc, char** argv) {
   }
 
   quarn::AppState state;
+  // Tests reach a GitHub stand-in through this, and only through this: it
+  // must be a loopback address, so no setting can send a token elsewhere.
+  if (const char* github = std::getenv("QUARN_INVOKE_GITHUB_URL")) {
+    auto endpoints = quarn::loopback_github_endpoints(github);
+    if (!endpoints) {
+      std::fprintf(stderr, "QUARN_INVOKE_GITHUB_URL %s\n", endpoints.error().c_str());
+      return 2;
+    }
+    state.github_endpoints = std::move(*endpoints);
+  }
   if (!read_stand_in_endpoints(state.ai_services.endpoints)) return 2;
   HeadlessShell shell;
   quarn::WorkerPool pool;

@@ -22,9 +22,6 @@ class ShellHandle;
 // zombie is left behind. Answers the child's pid or the system's error text.
 std::expected<pid_t, std::string> spawn_detached(const std::vector<std::string>& argv);
 
-// Trimmed, without trailing "/", and only http:// or https:// (as written).
-std::expected<std::string, std::string> clean_browser_url(std::string_view url);
-
 std::expected<void, std::string> close_splashscreen(ShellHandle& shell);
 std::expected<void, std::string> open_in_browser(std::string_view url);
 std::expected<void, std::string> set_taskbar_badge(ShellHandle& shell, std::uint32_t ahead,
