@@ -47,8 +47,13 @@
 #include "git/runner/cancellation.h"
 #include "git/worktrees/submodules.h"
 #include "git/worktrees/worktrees.h"
+#include "integrations/repository_listing.h"
 #include "keyring/credentials.h"
 #include "terminal/terminal.h"
+#include "libs/commit_ai/commit_message.h"
+#include "libs/commit_ai/commit_plan.h"
+#include "libs/commit_ai/pull_request_draft.h"
+#include "libs/commit_ai/review.h"
 
 namespace quarn {
 namespace {
@@ -87,6 +92,21 @@ CommandResult terminal_resize(CommandContext& call) {
 }
 CommandResult terminal_close(CommandContext& call) {
   return terminal_close_command(call, call.state.terminals);
+CommandResult list_integration_repositories(CommandContext& call) {
+  return list_integration_repositories_command(call, call.state.github_endpoints);
+}
+
+CommandResult commit_ai_generate(CommandContext& call) {
+  return commit_ai_generate_command(call, call.state.ai_services);
+}
+CommandResult commit_ai_review(CommandContext& call) {
+  return commit_ai_review_command(call, call.state.ai_services);
+}
+CommandResult commit_ai_split(CommandContext& call) {
+  return commit_ai_split_command(call, call.state.ai_services);
+}
+CommandResult pull_request_ai_generate(CommandContext& call) {
+  return pull_request_ai_generate_command(call, call.state.ai_services);
 }
 
 constexpr std::array commands{
@@ -154,6 +174,7 @@ constexpr std::array commands{
     CommandEntry{"cred_load", task, cred_load_command},
     CommandEntry{"cred_save", task, cred_save_command},
     CommandEntry{"cred_delete", task, cred_delete_command},
+    CommandEntry{"list_integration_repositories", task, list_integration_repositories},
     CommandEntry{"stage_files", task, stage_files_command},
     CommandEntry{"unstage_files", task, unstage_files_command},
     CommandEntry{"restore_files", task, restore_files_command},
@@ -208,6 +229,10 @@ constexpr std::array commands{
     CommandEntry{"launch_external_merge", task, launch_external_merge_command},
     CommandEntry{"open_repo_in_explorer", task, open_repo_in_explorer_command},
     CommandEntry{"open_repository_file", task, open_repository_file_command},
+    CommandEntry{"commit_ai_generate", task, commit_ai_generate},
+    CommandEntry{"commit_ai_review", task, commit_ai_review},
+    CommandEntry{"commit_ai_split", task, commit_ai_split},
+    CommandEntry{"pull_request_ai_generate", task, pull_request_ai_generate},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -26,6 +27,7 @@
 #include "core/signal_cleanup.h"
 #include "core/worker_pool.h"
 #include "git/rebase/editor_mode.h"
+#include "integrations/base_url.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -53,6 +55,39 @@ class HeadlessShell final : public quarn::ShellHandle {
   std::mutex mutex_;
 };
 
+// Tests point the AI services at their stand-ins through the environment;
+// only this tool reads it, never the program.
+bool read_ai_stand_ins(quarn::AiEndpoints& endpoints) {
+  const std::pair<const char*, std::string*> variables[] = {
+      {"QUARN_INVOKE_OPENAI_URL", &endpoints.openai_origin},
+      {"QUARN_INVOKE_ANTHROPIC_URL", &endpoints.anthropic_origin}};
+  for (const auto& [name, origin] : variables) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) continue;
+    auto url = quarn::loopback_stand_in_origin(value);
+    if (!url) {
+      std::fprintf(stderr, "%s %s\n", name, url.error().c_str());
+      return false;
+    }
+    *origin = *url;
+  }
+  return true;
+}
+
+// Tests reach a GitHub stand-in through this, and only through this: it must
+// be a loopback address, so no setting can send a token elsewhere.
+bool read_stand_in_endpoints(quarn::AppState& state) {
+  if (const char* github = std::getenv("QUARN_INVOKE_GITHUB_URL")) {
+    auto endpoints = quarn::loopback_github_endpoints(github);
+    if (!endpoints) {
+      std::fprintf(stderr, "QUARN_INVOKE_GITHUB_URL %s\n", endpoints.error().c_str());
+      return false;
+    }
+    state.github_endpoints = std::move(*endpoints);
+  }
+  return read_ai_stand_ins(state.ai_services.endpoints);
+}
+
 void print_line(std::mutex& mutex, const std::string& line) {
   std::lock_guard lock(mutex);
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -72,6 +107,7 @@ std::string answer_line(std::string_view command, const quarn::Answer& answer) {
 int run_stdin_calls() {
   HeadlessShell shell;
   quarn::AppState state;
+  if (!read_stand_in_endpoints(state)) return 2;
   quarn::WorkerPool pool;
   quarn::Dispatcher dispatcher(state, shell, pool, quarn::command_table());
   std::mutex output;
@@ -136,6 +172,7 @@ int main(int argc, char** argv) {
   // state's end has stopped them.
   HeadlessShell shell;
   quarn::AppState state;
+  if (!read_stand_in_endpoints(state)) return 2;
   quarn::WorkerPool pool;
   quarn::Dispatcher dispatcher(state, shell, pool, quarn::command_table());
   std::promise<quarn::Answer> answered;

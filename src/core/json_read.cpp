@@ -273,4 +273,77 @@ std::expected<Json, std::string> parse_json_text(std::string_view text) {
   }
 }
 
+namespace {
+
+// Builds the value like the library's own reader, noting repeated keys.
+class DuplicateMarkingBuilder {
+ public:
+  explicit DuplicateMarkingBuilder(Json& root) : root_(root) {}
+
+  bool null() { return add(Json(nullptr)); }
+  bool boolean(bool value) { return add(Json(value)); }
+  bool number_integer(Json::number_integer_t value) { return add(Json(value)); }
+  bool number_unsigned(Json::number_unsigned_t value) { return add(Json(value)); }
+  bool number_float(Json::number_float_t value, const Json::string_t&) { return add(Json(value)); }
+  bool string(Json::string_t& value) { return add(Json(std::move(value))); }
+  bool binary(Json::binary_t& value) { return add(Json::binary(std::move(value))); }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_array() { return close(); }
+  bool key(Json::string_t& name) {
+    Json& object = *stack_.back();
+    if (object.contains(name)) object[json_duplicate_keys_member].push_back(name);
+    pending_key_ = std::move(name);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+
+ private:
+  Json* place(Json value) {
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json& top = *stack_.back();
+    if (top.is_array()) {
+      top.push_back(std::move(value));
+      return &top.back();
+    }
+    Json& slot = top[pending_key_];
+    slot = std::move(value);
+    return &slot;
+  }
+  bool add(Json value) {
+    place(std::move(value));
+    return true;
+  }
+  bool open(Json container) {
+    stack_.push_back(place(std::move(container)));
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  Json& root_;
+  std::vector<Json*> stack_;
+  std::string pending_key_;
+};
+
+}  // namespace
+
+std::expected<Json, std::string> parse_json_text_marking_duplicates(std::string_view text) {
+  // The plain reader first, for its error messages.
+  auto checked = parse_json_text(text);
+  if (!checked) return checked;
+  Json root;
+  DuplicateMarkingBuilder builder(root);
+  if (!Json::sax_parse(text, &builder)) return checked;
+  return root;
+}
+
 }  // namespace quarn

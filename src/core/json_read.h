@@ -50,12 +50,26 @@ template <typename Record, typename Member>
 struct JsonField {
   std::string_view key;
   Member Record::*member;
+  // May be left out, in the object form and at the end of the array form,
+  // and then keeps the member's default (empty text, false, none). A null
+  // is still read with the member's type.
+  bool has_default = false;
 };
 
 template <typename Record, typename Member>
 constexpr JsonField<Record, Member> json_field(std::string_view key, Member Record::*member) {
-  return {key, member};
+  return {key, member, false};
 }
+
+template <typename Record, typename Member>
+constexpr JsonField<Record, Member> json_default_field(std::string_view key,
+                                                       Member Record::*member) {
+  return {key, member, true};
+}
+
+// The member under which parse_json_text_marking_duplicates lists the keys
+// an object repeats; record readers refuse a repeated field by it.
+inline const std::string json_duplicate_keys_member{"\0duplicate keys", 15};
 
 // Describes an enumeration read from a string: its name and its members'
 // texts (JsonEnum<E>::values is an array of {text, value} pairs).
@@ -237,15 +251,29 @@ requires detail::HasRecord<T>::value struct JsonReader<T> {
     return std::nullopt;
   }
 
+  static bool repeated(const Json& value, std::string_view key) {
+    auto marks = value.find(json_duplicate_keys_member);
+    if (marks == value.end() || !marks->is_array()) return false;
+    for (const auto& mark : *marks) {
+      if (mark.is_string() && mark.get_ref<const std::string&>() == key) return true;
+    }
+    return false;
+  }
+
   static JsonReadResult<T> read_object(const Json& value) {
     T record{};
     std::optional<JsonReadError> error;
     std::apply(
         [&](const auto&... field) {
           ((error ? void() : [&] {
+             if (repeated(value, field.key)) {
+               error = JsonReadError{"duplicate field `" + std::string(field.key) + "`", {}, false};
+               return;
+             }
              auto found = value.find(std::string(field.key));
              using Member = std::remove_reference_t<decltype(record.*(field.member))>;
              if (found == value.end()) {
+               if (field.has_default) return;
                if constexpr (!IsOptional<Member>::value) {
                  error = JsonReadError{"missing field `" + std::string(field.key) + "`", {}, false};
                }
@@ -264,15 +292,22 @@ requires detail::HasRecord<T>::value struct JsonReader<T> {
     T record{};
     std::optional<JsonReadError> error;
     std::size_t index = 0;
-    const std::string with_count =
-        std::string(expected) + " with " + std::to_string(field_count) + " elements";
+    std::size_t position = 0;
+    const std::string with_count = std::string(expected) + " with " + std::to_string(field_count) +
+                                   (field_count == 1 ? " element" : " elements");
     std::apply(
         [&](const auto&... field) {
           ((error ? void() : [&] {
              if (index >= value.size()) {
-               error = JsonReadError{detail::invalid_length_message(index, with_count), {}, false};
+               if (field.has_default) {
+                 ++position;
+                 return;
+               }
+               error =
+                   JsonReadError{detail::invalid_length_message(position, with_count), {}, false};
                return;
              }
+             ++position;
              auto item = JsonReader<std::remove_reference_t<decltype(record.*(field.member))>>::read(
                  value[index]);
              if (!item) {
@@ -318,6 +353,10 @@ requires detail::HasEnum<T>::value struct JsonReader<T> {
 // " at line {} column {}" pointing into the text.
 std::string json_text_error(std::string_view text, const JsonReadError& error);
 std::expected<Json, std::string> parse_json_text(std::string_view text);
+// The same, but a key repeated in one object is listed under
+// json_duplicate_keys_member there instead of the last value silently winning
+// (answers of outside services, read into records).
+std::expected<Json, std::string> parse_json_text_marking_duplicates(std::string_view text);
 
 template <typename T>
 std::expected<T, std::string> read_json_text(std::string_view text) {

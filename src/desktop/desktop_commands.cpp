@@ -8,6 +8,7 @@
 #include "core/process.h"
 #include "core/shell_handle.h"
 #include "core/text.h"
+#include "integrations/base_url.h"
 
 namespace quarn {
 namespace {
@@ -19,14 +20,6 @@ std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
 }
 
 }  // namespace
-
-std::expected<std::string, std::string> clean_browser_url(std::string_view url) {
-  std::string_view cleaned = trim(url);
-  while (!cleaned.empty() && cleaned.back() == '/') cleaned.remove_suffix(1);
-  if (!cleaned.starts_with("http://") && !cleaned.starts_with("https://"))
-    return std::unexpected("The integration URL must start with http:// or https://.");
-  return std::string(cleaned);
-}
 
 std::expected<void, std::string> close_splashscreen(ShellHandle& shell) {
   if (shell.has_window("splashscreen")) {
@@ -44,7 +37,7 @@ std::expected<void, std::string> close_splashscreen(ShellHandle& shell) {
 }
 
 std::expected<void, std::string> open_in_browser(std::string_view url) {
-  QUARN_TRY(std::string cleaned, clean_browser_url(url));
+  QUARN_TRY(std::string cleaned, normalize_integration_base_url(url));
   auto started = spawn_detached({"xdg-open", cleaned});
   if (!started) return std::unexpected("Could not open the browser: " + started.error());
   return {};

@@ -17,8 +17,6 @@ namespace quarn {
 
 class ShellHandle;
 
-// Trimmed, without trailing "/", and only http:// or https:// (as written).
-std::expected<std::string, std::string> clean_browser_url(std::string_view url);
 
 std::expected<void, std::string> close_splashscreen(ShellHandle& shell);
 std::expected<void, std::string> open_in_browser(std::string_view url);

@@ -266,6 +266,20 @@ const std::vector<NulCase>& nul_cases() {
        {"path", "file"}},
       {"open_repo_in_explorer", R"({"path":"REPO"})", {"path"}},
       {"open_repository_file", R"({"path":"REPO","file":"important.txt"})", {"path", "file"}},
+      {"commit_ai_generate",
+       R"({"path":"REPO","notes":"n","provider":"custom","model":"m","apiKey":"k","baseUrl":"b"})",
+       {"path", "notes", "provider", "model", "apiKey", "baseUrl"}},
+      {"commit_ai_review",
+       R"({"path":"REPO","provider":"custom","model":"m","apiKey":"k","baseUrl":"b"})",
+       {"path", "provider", "model", "apiKey", "baseUrl"}},
+      {"commit_ai_split",
+       R"({"path":"REPO","provider":"custom","model":"m","apiKey":"k","baseUrl":"b"})",
+       {"path", "provider", "model", "apiKey", "baseUrl"}},
+      {"pull_request_ai_generate",
+       R"({"path":"REPO","remote":"o","sourceBranch":"s","targetBranch":"t","provider":"custom",)"
+       R"("model":"m","apiKey":"k","baseUrl":"b","language":"en"})",
+       {"path", "remote", "sourceBranch", "targetBranch", "provider", "model", "apiKey", "baseUrl",
+        "language"}},
   };
   return cases;
 }

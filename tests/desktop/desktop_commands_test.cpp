@@ -136,32 +136,6 @@ TEST(SetSyncBadge, ArgumentErrorsAndShellFailures) {
       << "without a main window nothing is asked of the shell";
 }
 
-TEST(CleanBrowserUrl, AcceptsOnlyHttpAndHttpsAsWritten) {
-  struct Case {
-    std::string input;
-    std::optional<std::string> cleaned;
-  };
-  const Case cases[] = {
-      {"  https://example.com/a//  ", "https://example.com/a"},
-      {"http://localhost:8080", "http://localhost:8080"},
-      {"http://", std::nullopt},
-      {"", std::nullopt},
-      {"   ", std::nullopt},
-      {"ftp://example.com", std::nullopt},
-      {"HTTPS://example.com", std::nullopt},
-      {"javascript:alert(1)", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    auto cleaned = clean_browser_url(c.input);
-    if (c.cleaned) {
-      EXPECT_EQ(cleaned, *c.cleaned) << c.input;
-    } else {
-      EXPECT_EQ(cleaned.error(), "The integration URL must start with http:// or https://.")
-          << c.input;
-    }
-  }
-}
-
 class FakeBrowser : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,0 +1,541 @@
+#include "libs/commit_ai/ai_client.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <set>
+
+#include "core/text.h"
+#include "libs/commit_ai/ai_text.h"
+
+namespace quarn {
+
+template <>
+struct JsonRecord<OpenAiResponseMessage> {
+  static constexpr std::string_view name = "OpenAiResponseMessage";
+  static constexpr auto fields =
+      std::make_tuple(json_field("content", &OpenAiResponseMessage::content));
+};
+
+template <>
+struct JsonRecord<OpenAiChoice> {
+  static constexpr std::string_view name = "OpenAiChoice";
+  static constexpr auto fields = std::make_tuple(json_field("message", &OpenAiChoice::message));
+};
+
+template <>
+struct JsonRecord<AnthropicContentBlock> {
+  static constexpr std::string_view name = "AnthropicContentBlock";
+  static constexpr auto fields = std::make_tuple(json_field("text", &AnthropicContentBlock::text));
+};
+
+namespace {
+
+constexpr std::string_view openai_chat_path = "/v1/chat/completions";
+constexpr std::string_view anthropic_messages_path = "/v1/messages";
+constexpr std::string_view anthropic_version = "2023-06-01";
+constexpr std::array<std::string_view, 3> openai_response_keys{"choices", "message", "content"};
+constexpr std::array<std::string_view, 2> anthropic_response_keys{"content", "text"};
+
+// The answers' lists may be left out; the readers see them as optional and
+// the records hold them as plain lists.
+struct OpenAiResponseWire {
+  std::optional<std::vector<OpenAiChoice>> choices;
+};
+struct AnthropicResponseWire {
+  std::optional<std::vector<AnthropicContentBlock>> content;
+};
+
+}  // namespace
+
+template <>
+struct JsonRecord<OpenAiResponseWire> {
+  static constexpr std::string_view name = "OpenAiResponse";
+  static constexpr auto fields =
+      std::make_tuple(json_field("choices", &OpenAiResponseWire::choices));
+};
+
+template <>
+struct JsonRecord<AnthropicResponseWire> {
+  static constexpr std::string_view name = "AnthropicResponse";
+  static constexpr auto fields =
+      std::make_tuple(json_field("content", &AnthropicResponseWire::content));
+};
+
+namespace {
+
+std::optional<std::string> present(const std::optional<std::string>& value) {
+  if (!value || trim(*value).empty()) return std::nullopt;
+  return value;
+}
+
+std::string custom_endpoint(std::string_view base_url) {
+  while (base_url.ends_with('/')) base_url.remove_suffix(1);
+  return std::string(base_url) + "/chat/completions";
+}
+
+// One frame per open object or array while looking for a key given twice.
+struct KeyFrame {
+  bool object = false;
+  std::string key;
+  std::size_t index = 0;
+  std::set<std::string> seen;
+};
+
+std::vector<std::variant<std::string, std::size_t>> innermost_first_path(
+    const std::vector<KeyFrame>& frames, const std::string& last_key) {
+  std::vector<std::variant<std::string, std::size_t>> path;
+  path.emplace_back(last_key);
+  for (std::size_t at = frames.size() - 1; at-- > 0;) {
+    if (frames[at].object) {
+      path.emplace_back(frames[at].key);
+    } else {
+      path.emplace_back(frames[at].index);
+    }
+  }
+  return path;
+}
+
+void count_array_element(std::vector<KeyFrame>& frames) {
+  if (!frames.empty() && !frames.back().object) ++frames.back().index;
+}
+
+bool is_header_safe(std::string_view value) {
+  for (char c : value) {
+    auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+std::string family_message(AiMessageFamily family, std::string_view assistant_prefix,
+                           std::string_view draft_prefix, std::string_view detail) {
+  std::string_view prefix = family == AiMessageFamily::assistant ? assistant_prefix : draft_prefix;
+  return std::string(prefix) + std::string(detail);
+}
+
+}  // namespace
+
+std::expected<AiProviderSettings, std::string> read_ai_provider_settings(
+    const CommandContext& call) {
+  AiProviderSettings settings;
+  QUARN_TRY(settings.provider, read_arg<std::string>(call, "provider"));
+  QUARN_TRY(settings.model, read_arg<std::optional<std::string>>(call, "model"));
+  QUARN_TRY(settings.api_key, read_arg<std::optional<std::string>>(call, "apiKey"));
+  QUARN_TRY(settings.base_url, read_arg<std::optional<std::string>>(call, "baseUrl"));
+  return settings;
+}
+
+std::expected<ResolvedAiProvider, std::string> resolve_ai_provider(
+    const AiProviderSettings& settings, const AiEndpoints& endpoints) {
+  const auto model = present(settings.model);
+  const auto api_key = present(settings.api_key);
+  const auto base_url = present(settings.base_url);
+  if (settings.provider == "anthropic") {
+    if (!api_key) return std::unexpected("Anthropic API key is missing.");
+    return ResolvedAiProvider{AiProtocol::anthropic,
+                              endpoints.anthropic_origin + std::string(anthropic_messages_path),
+                              model.value_or(std::string(default_anthropic_model)), api_key};
+  }
+  if (settings.provider == "openai") {
+    if (!api_key) return std::unexpected("OpenAI API key is missing.");
+    return ResolvedAiProvider{AiProtocol::openai_compatible,
+                              endpoints.openai_origin + std::string(openai_chat_path),
+                              model.value_or(std::string(default_openai_model)), api_key};
+  }
+  if (settings.provider == "custom") {
+    if (!base_url) return std::unexpected("Endpoint URL is missing.");
+    if (!model) return std::unexpected("Model name is missing.");
+    return ResolvedAiProvider{AiProtocol::openai_compatible, custom_endpoint(*base_url), *model,
+                              api_key};
+  }
+  return std::unexpected("Unknown AI provider: " + settings.provider);
+}
+
+std::expected<ResolvedAiProvider, std::string> resolve_pull_request_provider(
+    const AiProviderSettings& settings, const AiEndpoints& endpoints) {
+  if (settings.provider != "anthropic" && settings.provider != "openai" &&
+      settings.provider != "custom") {
+    return std::unexpected("Unknown AI provider.");
+  }
+  // The command checked the model first, so no default model applies here.
+  if (!present(settings.model)) return std::unexpected("Model name is missing.");
+  return resolve_ai_provider(settings, endpoints);
+}
+
+Json ai_chat_message_json(const AiChatMessage& message) {
+  Json json = Json::object();
+  json["role"] = message.role;
+  json["content"] = message.content;
+  return json;
+}
+
+Json openai_chat_request_json(const OpenAiChatRequest& request) {
+  Json json = Json::object();
+  json["model"] = request.model;
+  json["messages"] = json_array_of(request.messages, ai_chat_message_json);
+  json["temperature"] = request.temperature;
+  return json;
+}
+
+Json anthropic_messages_request_json(const AnthropicMessagesRequest& request) {
+  Json json = Json::object();
+  json["model"] = request.model;
+  json["max_tokens"] = request.max_tokens;
+  json["system"] = request.system;
+  json["messages"] = json_array_of(request.messages, ai_chat_message_json);
+  return json;
+}
+
+std::expected<Json, std::string> parse_ai_json_text(std::string_view text,
+                                                    std::span<const std::string_view> record_keys) {
+  QUARN_TRY(Json value, parse_json_text(text));
+  // The parser keeps the last of two equal keys; a reply that says one
+  // thing twice is refused instead of read by its last word.
+  std::vector<KeyFrame> frames;
+  std::optional<JsonReadError> duplicate;
+  auto watch = [&](int, nlohmann::detail::parse_event_t event, Json& parsed) {
+    using Event = nlohmann::detail::parse_event_t;
+    if (duplicate) return true;
+    switch (event) {
+      case Event::object_start:
+        frames.push_back(KeyFrame{true});
+        break;
+      case Event::array_start:
+        frames.push_back(KeyFrame{false});
+        break;
+      case Event::key: {
+        std::string key = parsed.get<std::string>();
+        const bool known =
+            std::find(record_keys.begin(), record_keys.end(), key) != record_keys.end();
+        if (known && !frames.back().seen.insert(key).second) {
+          duplicate = JsonReadError{"duplicate field `" + key + "`",
+                                    innermost_first_path(frames, key), false};
+        }
+        frames.back().key = std::move(key);
+        break;
+      }
+      case Event::object_end:
+      case Event::array_end:
+        frames.pop_back();
+        count_array_element(frames);
+        break;
+      case Event::value:
+        count_array_element(frames);
+        break;
+    }
+    return true;
+  };
+  [[maybe_unused]] Json watched = Json::parse(text, watch, false);
+  if (duplicate) return std::unexpected(json_text_error(text, *duplicate));
+  return value;
+}
+
+std::optional<JsonReadError> refuse_null_list(const Json& record, std::string_view key,
+                                              std::size_t index) {
+  if (key.empty()) return std::nullopt;
+  const Json* member = nullptr;
+  if (record.is_object()) {
+    auto found = record.find(std::string(key));
+    if (found != record.end()) member = &*found;
+  } else if (record.is_array() && index < record.size()) {
+    member = &record[index];
+  }
+  if (member == nullptr || !member->is_null()) return std::nullopt;
+  JsonReadError error = invalid_type(*member, "a sequence");
+  if (record.is_object()) {
+    error.path.emplace_back(std::string(key));
+  } else {
+    error.path.emplace_back(index);
+  }
+  return error;
+}
+
+std::expected<OpenAiResponse, std::string> read_openai_response(std::string_view text) {
+  QUARN_TRY(OpenAiResponseWire wire,
+            read_ai_record<OpenAiResponseWire>(text, openai_response_keys, "choices", 0));
+  return OpenAiResponse{wire.choices.value_or(std::vector<OpenAiChoice>{})};
+}
+
+std::expected<AnthropicResponse, std::string> read_anthropic_response(std::string_view text) {
+  QUARN_TRY(AnthropicResponseWire wire,
+            read_ai_record<AnthropicResponseWire>(text, anthropic_response_keys, "content", 0));
+  return AnthropicResponse{wire.content.value_or(std::vector<AnthropicContentBlock>{})};
+}
+
+AiHttpRequest openai_http_request(std::string_view url, const std::optional<std::string>& api_key,
+                                  const OpenAiChatRequest& body) {
+  AiHttpRequest request;
+  request.url = std::string(url);
+  request.body = write_json(openai_chat_request_json(body));
+  request.headers.emplace_back("Content-Type", "application/json");
+  if (api_key && !trim(*api_key).empty()) {
+    request.headers.emplace_back("Authorization", "Bearer " + *api_key);
+  }
+  return request;
+}
+
+AiHttpRequest anthropic_http_request(std::string_view url, std::string_view api_key,
+                                     const AnthropicMessagesRequest& body) {
+  AiHttpRequest request;
+  request.url = std::string(url);
+  request.body = write_json(anthropic_messages_request_json(body));
+  request.headers.emplace_back("x-api-key", std::string(api_key));
+  request.headers.emplace_back("anthropic-version", std::string(anthropic_version));
+  request.headers.emplace_back("Content-Type", "application/json");
+  return request;
+}
+
+std::string http_status_text(std::uint16_t status) {
+  static constexpr std::pair<std::uint16_t, std::string_view> phrases[] = {
+      {100, "Continue"},
+      {101, "Switching Protocols"},
+      {102, "Processing"},
+      {103, "Early Hints"},
+      {200, "OK"},
+      {201, "Created"},
+      {202, "Accepted"},
+      {203, "Non Authoritative Information"},
+      {204, "No Content"},
+      {205, "Reset Content"},
+      {206, "Partial Content"},
+      {207, "Multi-Status"},
+      {208, "Already Reported"},
+      {226, "IM Used"},
+      {300, "Multiple Choices"},
+      {301, "Moved Permanently"},
+      {302, "Found"},
+      {303, "See Other"},
+      {304, "Not Modified"},
+      {305, "Use Proxy"},
+      {307, "Temporary Redirect"},
+      {308, "Permanent Redirect"},
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {402, "Payment Required"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {406, "Not Acceptable"},
+      {407, "Proxy Authentication Required"},
+      {408, "Request Timeout"},
+      {409, "Conflict"},
+      {410, "Gone"},
+      {411, "Length Required"},
+      {412, "Precondition Failed"},
+      {413, "Payload Too Large"},
+      {414, "URI Too Long"},
+      {415, "Unsupported Media Type"},
+      {416, "Range Not Satisfiable"},
+      {417, "Expectation Failed"},
+      {418, "I'm a teapot"},
+      {421, "Misdirected Request"},
+      {422, "Unprocessable Entity"},
+      {423, "Locked"},
+      {424, "Failed Dependency"},
+      {425, "Too Early"},
+      {426, "Upgrade Required"},
+      {428, "Precondition Required"},
+      {429, "Too Many Requests"},
+      {431, "Request Header Fields Too Large"},
+      {451, "Unavailable For Legal Reasons"},
+      {500, "Internal Server Error"},
+      {501, "Not Implemented"},
+      {502, "Bad Gateway"},
+      {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+      {505, "HTTP Version Not Supported"},
+      {506, "Variant Also Negotiates"},
+      {507, "Insufficient Storage"},
+      {508, "Loop Detected"},
+      {510, "Not Extended"},
+      {511, "Network Authentication Required"},
+  };
+  for (const auto& [code, phrase] : phrases) {
+    if (code == status) return std::to_string(status) + " " + std::string(phrase);
+  }
+  return std::to_string(status) + " <unknown status code>";
+}
+
+std::string decode_answer_text(std::string_view body,
+                               const std::optional<std::string>& content_type) {
+  std::string charset;
+  if (content_type) {
+    std::string lowered = ascii_lower(*content_type);
+    std::size_t at = lowered.find("charset=");
+    if (at != std::string::npos) {
+      std::string_view value = std::string_view(*content_type).substr(at + 8);
+      value = value.substr(0, value.find(';'));
+      value = trim(value);
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
+      }
+      charset = std::string(value);
+    }
+  }
+  const std::string label = ascii_lower(charset);
+  if (label.empty() || label == "utf-8" || label == "utf8") return to_valid_utf8(body);
+  iconv_t converter = iconv_open("UTF-8", charset.c_str());
+  // A charset the system does not know is read as UTF-8.
+  if (converter == reinterpret_cast<iconv_t>(-1)) return to_valid_utf8(body);
+  std::string text;
+  text.reserve(body.size());
+  char buffer[4096];
+  char* in = const_cast<char*>(body.data());
+  std::size_t in_left = body.size();
+  while (in_left > 0) {
+    char* out = buffer;
+    std::size_t out_left = sizeof buffer;
+    std::size_t converted = iconv(converter, &in, &in_left, &out, &out_left);
+    text.append(buffer, static_cast<std::size_t>(out - buffer));
+    if (converted != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) continue;
+    // An invalid or cut-off sequence: one replacement character per byte.
+    text += "\xEF\xBF\xBD";
+    ++in;
+    --in_left;
+  }
+  iconv_close(converter);
+  return to_valid_utf8(text);
+}
+
+std::string without_key(std::string message, const AiHttpRequest& request) {
+  for (const auto& [name, value] : request.headers) {
+    std::string_view secret = value;
+    if (ascii_lower(name) == "authorization") {
+      if (!secret.starts_with("Bearer ")) continue;
+      secret.remove_prefix(7);
+    } else if (ascii_lower(name) != "x-api-key") {
+      continue;
+    }
+    if (trim(secret).empty()) continue;
+    for (std::size_t at = message.find(secret); at != std::string::npos;
+         at = message.find(secret, at + redacted_key.size())) {
+      message.replace(at, secret.size(), redacted_key);
+    }
+  }
+  return message;
+}
+
+namespace {
+
+std::expected<AiHttpResponse, AiTransportFailure> send_checked(const AiHttpRequest& request,
+                                                               const AiTransport& transport) {
+  // A key holding a line break would end its header and start another.
+  for (const auto& header : request.headers) {
+    if (!is_header_safe(header.second)) {
+      return std::unexpected(
+          AiTransportFailure{AiTransportStage::send, "a request header holds a control character"});
+    }
+  }
+  if (!transport) {
+    return std::unexpected(
+        AiTransportFailure{AiTransportStage::client, "no HTTP client is available"});
+  }
+  auto answer = transport(request);
+  // The transport stops reading at the limit; a longer body is never used.
+  if (answer && answer->body.size() > request.answer_limit) {
+    return std::unexpected(AiTransportFailure{
+        AiTransportStage::read,
+        "the answer is larger than " + std::to_string(request.answer_limit) + " bytes"});
+  }
+  return answer;
+}
+
+std::string exchange_message(const AiHttpRequest& request, AiProtocol protocol,
+                             AiMessageFamily family, const AiTransportFailure& failure) {
+  switch (failure.stage) {
+    case AiTransportStage::client:
+      return "Could not create HTTP client: " + failure.detail;
+    case AiTransportStage::send:
+      return family_message(family,
+                            protocol == AiProtocol::anthropic ? "Request to Anthropic failed: "
+                                                              : "Request to the AI model failed: ",
+                            "AI request failed: ", without_key(failure.detail, request));
+    case AiTransportStage::read:
+      break;
+  }
+  return family_message(family, "Could not read response: ", "",
+                        without_key(failure.detail, request));
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> exchange_ai_request(const AiHttpRequest& request,
+                                                            AiProtocol protocol,
+                                                            AiMessageFamily family,
+                                                            const AiTransport& transport) {
+  auto answer = send_checked(request, transport);
+  if (!answer) return std::unexpected(exchange_message(request, protocol, family, answer.error()));
+  std::string text = decode_answer_text(answer->body, answer->content_type);
+  if (answer->status < 200 || answer->status > 299) {
+    // The whole body is the message, but a service that echoes the key
+    // must not put it in front of the user.
+    return std::unexpected(
+        family_message(family, "API error (", "AI API error (",
+                       http_status_text(answer->status) + "): " + without_key(text, request)));
+  }
+  return text;
+}
+
+std::expected<std::string, std::string> ask_openai_compatible(
+    std::string_view url, std::string_view model, const std::optional<std::string>& api_key,
+    const AiPrompt& prompt, const AiFlowParameters& flow, const AiTransport& transport) {
+  OpenAiChatRequest body{
+      std::string(model), {{"system", prompt.system}, {"user", prompt.user}}, flow.temperature};
+  QUARN_TRY(std::string text, exchange_ai_request(openai_http_request(url, api_key, body),
+                                                  AiProtocol::openai_compatible,
+                                                  AiMessageFamily::assistant, transport));
+  auto response = read_openai_response(text);
+  if (!response) return std::unexpected("Could not process response: " + response.error());
+  const std::string empty(flow.empty_reply_message);
+  if (response->choices.empty() || !response->choices.front().message.content) {
+    return std::unexpected(empty);
+  }
+  std::string reply = clean_ai_text(response->choices.front().message.content->text);
+  if (reply.empty()) return std::unexpected(empty);
+  return reply;
+}
+
+std::expected<std::string, std::string> ask_anthropic(
+    std::string_view url, std::string_view api_key, std::string_view model, const AiPrompt& prompt,
+    const AiFlowParameters& flow, const AiTransport& transport) {
+  AnthropicMessagesRequest body{
+      std::string(model), flow.max_tokens, prompt.system, {{"user", prompt.user}}};
+  const AiHttpRequest request = anthropic_http_request(url, api_key, body);
+  QUARN_TRY(std::string text, exchange_ai_request(request, AiProtocol::anthropic,
+                                                  AiMessageFamily::assistant, transport));
+  auto response = read_anthropic_response(text);
+  if (!response) {
+    return std::unexpected("Could not process response: " + without_key(response.error(), request));
+  }
+  for (const AnthropicContentBlock& block : response->content) {
+    if (!block.text) continue;
+    // Only the first block with a text counts, even when it cleans to nothing.
+    std::string reply = clean_ai_text(block.text->text);
+    if (reply.empty()) break;
+    return reply;
+  }
+  return std::unexpected(std::string(flow.empty_reply_message));
+}
+
+std::expected<std::string, std::string> ask_ai(const ResolvedAiProvider& provider,
+                                               const AiPrompt& prompt, const AiFlowParameters& flow,
+                                               const AiTransport& transport) {
+  if (provider.protocol == AiProtocol::anthropic) {
+    return ask_anthropic(provider.endpoint, provider.api_key.value_or(""), provider.model, prompt,
+                         flow, transport);
+  }
+  return ask_openai_compatible(provider.endpoint, provider.model, provider.api_key, prompt, flow,
+                               transport);
+}
+
+AiTransport http_ai_transport() {
+  // Wired onto the HTTP module once it lands; without a client every
+  // request fails as a client that could not be built.
+  return {};
+}
+
+}  // namespace quarn

@@ -1,0 +1,174 @@
+#include "libs/commit_ai/commit_plan.h"
+
+#include <array>
+#include <unordered_set>
+
+#include "core/concurrency.h"
+#include "core/text.h"
+#include "git/changes/status.h"
+#include "git/repository/repo.h"
+#include "libs/commit_ai/ai_text.h"
+#include "libs/commit_ai/commit_message.h"
+
+namespace quarn {
+namespace {
+
+// The answer as read; texts are kept as sent, so a path holding a NUL byte
+// is simply not a staged path.
+struct AiCommitGroupWire {
+  RawText message;
+  RawText reason;
+  std::vector<RawText> files;
+};
+
+struct AiCommitPlanWire {
+  RawText summary;
+  std::vector<AiCommitGroupWire> groups;
+};
+
+}  // namespace
+
+template <>
+struct JsonRecord<AiCommitGroupWire> {
+  static constexpr std::string_view name = "AiCommitGroup";
+  static constexpr auto fields = std::make_tuple(json_field("message", &AiCommitGroupWire::message),
+                                                 json_field("reason", &AiCommitGroupWire::reason),
+                                                 json_field("files", &AiCommitGroupWire::files));
+};
+
+template <>
+struct JsonRecord<AiCommitPlanWire> {
+  static constexpr std::string_view name = "AiCommitPlan";
+  static constexpr auto fields = std::make_tuple(json_field("summary", &AiCommitPlanWire::summary),
+                                                 json_field("groups", &AiCommitPlanWire::groups));
+};
+
+namespace {
+
+constexpr std::array<std::string_view, 5> commit_plan_keys{"summary", "groups", "message", "reason",
+                                                           "files"};
+
+constexpr AiFlowParameters commit_plan_flow{0.1, 2400, "The model did not return a commit plan."};
+
+constexpr std::string_view system_prompt =
+    "You split staged Git changes into small, logical commits. Return only JSON in this exact "
+    "shape: {\"summary\":\"...\",\"groups\":[{\"message\":\"type(scope): "
+    "subject\",\"reason\":\"...\",\"files\":[\"path\"]}]}. Every staged file must appear exactly "
+    "once. Use only paths from the supplied staged file list. Keep messages in English and use "
+    "Conventional Commits. Do not use markdown.";
+
+std::string commit_plan_user_text(std::string_view staged) {
+  return "Analyze these staged changes and propose an ordered commit plan:\n\n" +
+         std::string(staged);
+}
+
+Json ai_commit_group_json(const AiCommitGroup& group) {
+  Json json = Json::object();
+  json["message"] = group.message;
+  json["reason"] = group.reason;
+  json["files"] = group.files;
+  return json;
+}
+
+}  // namespace
+
+Json ai_commit_plan_json(const AiCommitPlan& plan) {
+  Json json = Json::object();
+  json["summary"] = plan.summary;
+  json["groups"] = json_array_of(plan.groups, ai_commit_group_json);
+  return json;
+}
+
+std::string_view commit_plan_system_prompt() { return system_prompt; }
+
+std::expected<std::string, std::string> openai_commit_plan(
+    std::string_view url, std::string_view model, const std::optional<std::string>& api_key,
+    std::string_view staged, const AiTransport& transport) {
+  AiPrompt prompt{std::string(system_prompt), commit_plan_user_text(staged)};
+  return ask_openai_compatible(url, model, api_key, prompt, commit_plan_flow, transport);
+}
+
+std::expected<AiCommitPlan, std::string> process_commit_plan(
+    std::string_view answer, const std::vector<std::string>& staged_paths) {
+  auto object = reply_json_object(answer);
+  if (!object) return std::unexpected("The AI response did not contain a valid commit plan.");
+  auto wire = read_ai_record<AiCommitPlanWire>(*object, commit_plan_keys, {}, 0);
+  if (!wire) return std::unexpected("Could not process the commit plan: " + wire.error());
+
+  std::vector<AiCommitGroupWire> groups;
+  for (AiCommitGroupWire& group : wire->groups) {
+    if (trim(group.message.text).empty() || group.files.empty()) continue;
+    groups.push_back(std::move(group));
+  }
+  if (groups.size() < 2) {
+    return std::unexpected("The staged changes do not appear to benefit from splitting.");
+  }
+  if (groups.size() > max_commit_groups) {
+    return std::unexpected("The AI proposed too many commit groups.");
+  }
+
+  const std::unordered_set<std::string> staged(staged_paths.begin(), staged_paths.end());
+  std::unordered_set<std::string> taken;
+  AiCommitPlan plan;
+  for (const AiCommitGroupWire& group : groups) {
+    AiCommitGroup checked{
+        std::string(trim(group.message.text)), std::string(trim(group.reason.text)), {}};
+    for (const RawText& path : group.files) {
+      if (staged.contains(path.text) && taken.insert(path.text).second) {
+        checked.files.push_back(path.text);
+      }
+    }
+    if (checked.files.empty()) {
+      return std::unexpected("The AI returned an empty or duplicate commit group.");
+    }
+    plan.groups.push_back(std::move(checked));
+  }
+  // Every taken path is staged, so equal sizes mean equal sets.
+  if (taken.size() != staged.size()) {
+    return std::unexpected("The AI plan did not assign every staged file exactly once.");
+  }
+  plan.summary = std::string(trim(wire->summary.text));
+  return plan;
+}
+
+CommandResult commit_ai_split_command(CommandContext& call, const AiServices& services) {
+  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
+  QUARN_TRY(AiProviderSettings settings, read_ai_provider_settings(call));
+  return run_blocking_work("Could not plan the commits", [&]() -> CommandResult {
+    QUARN_TRY(std::string root, resolve_repo_root(path));
+    QUARN_TRY(RepoStatus status, read_repository_status(root));
+    std::vector<std::string> staged_paths;
+    bool mixed = false;
+    for (const StatusFile& file : status.files) {
+      if (file.staged) staged_paths.push_back(file.path);
+      if (file.staged && file.unstaged) mixed = true;
+    }
+    if (staged_paths.size() < 2) {
+      return std::unexpected("Stage at least two files before creating a split plan.");
+    }
+    if (mixed) {
+      return std::unexpected(
+          "Files with both staged and unstaged changes cannot be split safely. Stage or discard "
+          "the remaining changes first.");
+    }
+    QUARN_TRY(std::string staged, staged_changes_for_ai(root));
+    if (staged.size() > max_split_staged_bytes) {
+      return std::unexpected("The staged changes are too large for a split plan.");
+    }
+    QUARN_TRY(ResolvedAiProvider provider, resolve_ai_provider(settings, services.endpoints));
+    std::expected<std::string, std::string> answer;
+    if (provider.protocol == AiProtocol::anthropic) {
+      AiPrompt prompt{std::string(system_prompt), commit_plan_user_text(staged)};
+      answer = ask_anthropic(provider.endpoint, provider.api_key.value_or(""), provider.model,
+                             prompt, commit_plan_flow, services.transport);
+    } else {
+      answer = openai_commit_plan(provider.endpoint, provider.model, provider.api_key, staged,
+                                  services.transport);
+    }
+    QUARN_TRY(std::string text, std::move(answer));
+    QUARN_TRY(AiCommitPlan plan, process_commit_plan(text, staged_paths));
+    return ai_commit_plan_json(plan);
+  });
+}
+
+}  // namespace quarn

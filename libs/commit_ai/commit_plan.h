@@ -1,0 +1,52 @@
+// A plan to divide the staged changes into a series of smaller commits. The
+// command only proposes: the interface applies a plan itself. A plan is used
+// only when it covers exactly the staged paths.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/command.h"
+#include "core/json.h"
+#include "core/json_read.h"
+#include "libs/commit_ai/ai_client.h"
+
+namespace quarn {
+
+inline constexpr std::size_t max_commit_groups = 12;
+// The plan sends the staged changes whole; beyond this it is refused before
+// any request rather than sent as an unbounded body.
+inline constexpr std::size_t max_split_staged_bytes = 512 * 1024;
+
+struct AiCommitGroup {
+  std::string message;
+  std::string reason;
+  std::vector<std::string> files;
+  bool operator==(const AiCommitGroup&) const = default;
+};
+
+struct AiCommitPlan {
+  std::string summary;
+  std::vector<AiCommitGroup> groups;
+};
+
+Json ai_commit_plan_json(const AiCommitPlan& plan);
+
+std::string_view commit_plan_system_prompt();
+
+std::expected<std::string, std::string> openai_commit_plan(
+    std::string_view url, std::string_view model, const std::optional<std::string>& api_key,
+    std::string_view staged, const AiTransport& transport);
+
+// The plan of the answer checked against the staged paths: every staged path
+// in exactly one group, stray and repeated paths dropped.
+std::expected<AiCommitPlan, std::string> process_commit_plan(
+    std::string_view answer, const std::vector<std::string>& staged_paths);
+
+CommandResult commit_ai_split_command(CommandContext& call, const AiServices& services);
+
+}  // namespace quarn

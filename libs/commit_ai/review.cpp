@@ -1,0 +1,181 @@
+#include "libs/commit_ai/review.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/concurrency.h"
+#include "core/text.h"
+#include "git/repository/repo.h"
+#include "libs/commit_ai/ai_text.h"
+#include "libs/commit_ai/commit_message.h"
+
+namespace quarn {
+namespace {
+
+constexpr std::array<std::string_view, 9> review_keys{"summary",  "risk",  "findings",
+                                                      "severity", "title", "description",
+                                                      "file",     "line",  "suggestion"};
+
+constexpr AiFlowParameters review_flow{0.1, 2400, "The model did not return a review."};
+
+constexpr std::string_view system_prompt =
+    "You are a senior software engineer performing a focused pre-commit review.\n"
+    "Review only the supplied staged Git diff. Look for concrete correctness bugs, security "
+    "issues,\n"
+    "data loss, regressions, broken edge cases, unsafe error handling, and meaningful performance "
+    "or\n"
+    "maintainability risks. Do not report formatting preferences or speculative nitpicks.\n"
+    "\n"
+    "Return ONLY valid JSON with this exact shape:\n"
+    "{\"summary\":\"one concise overall "
+    "assessment\",\"risk\":\"low|medium|high\",\"findings\":[{\"severity\":\"critical|warning|"
+    "info\",\"title\":\"short title\",\"description\":\"clear evidence and "
+    "impact\",\"file\":\"path or null\",\"line\":123,\"suggestion\":\"specific safe next "
+    "step\"}]}\n"
+    "\n"
+    "Use the new-file line number from the diff when it is known; otherwise use null. Use null for "
+    "file\n"
+    "when the issue is repository-wide. Maximum 12 findings, ordered critical then warning then "
+    "info.\n"
+    "If no actionable issue exists, return an empty findings array and risk low. Never use "
+    "markdown,\n"
+    "code fences, commentary outside the JSON, or claim that tests were executed.";
+
+std::string_view risk_text(AiReviewRisk risk) {
+  switch (risk) {
+    case AiReviewRisk::medium:
+      return "medium";
+    case AiReviewRisk::high:
+      return "high";
+    case AiReviewRisk::low:
+      break;
+  }
+  return "low";
+}
+
+std::string_view severity_text(AiReviewSeverity severity) {
+  switch (severity) {
+    case AiReviewSeverity::critical:
+      return "critical";
+    case AiReviewSeverity::warning:
+      return "warning";
+    case AiReviewSeverity::info:
+      break;
+  }
+  return "info";
+}
+
+AiReviewRisk map_risk(std::string_view word) {
+  const std::string lowered = trimmed_lower(word);
+  if (lowered == "medium") return AiReviewRisk::medium;
+  if (lowered == "high") return AiReviewRisk::high;
+  return AiReviewRisk::low;
+}
+
+AiReviewSeverity map_severity(std::string_view word) {
+  const std::string lowered = trimmed_lower(word);
+  if (lowered == "critical" || lowered == "high" || lowered == "error") {
+    return AiReviewSeverity::critical;
+  }
+  if (lowered == "warning" || lowered == "warn" || lowered == "medium") {
+    return AiReviewSeverity::warning;
+  }
+  return AiReviewSeverity::info;
+}
+
+}  // namespace
+
+Json ai_review_finding_json(const AiReviewFinding& finding) {
+  Json json = Json::object();
+  json["severity"] = severity_text(finding.severity);
+  json["title"] = finding.title;
+  json["description"] = finding.description;
+  json["file"] = finding.file ? Json(*finding.file) : Json(nullptr);
+  json["line"] = finding.line ? Json(*finding.line) : Json(nullptr);
+  json["suggestion"] = finding.suggestion;
+  return json;
+}
+
+Json ai_review_result_json(const AiReviewResult& result) {
+  Json json = Json::object();
+  json["summary"] = result.summary;
+  json["risk"] = risk_text(result.risk);
+  json["findings"] = json_array_of(result.findings, ai_review_finding_json);
+  return json;
+}
+
+std::string_view review_system_prompt() { return system_prompt; }
+
+std::expected<AiPrompt, std::string> build_review_prompt(std::string_view staged) {
+  if (trim(staged).empty()) return std::unexpected("No staged changes available for review.");
+  return AiPrompt{std::string(system_prompt),
+                  "Staged diff to review:\n" + truncate_text(staged, review_budget)};
+}
+
+std::expected<std::string, std::string> openai_review(std::string_view url, std::string_view model,
+                                                      const std::optional<std::string>& api_key,
+                                                      std::string_view staged,
+                                                      const AiTransport& transport) {
+  QUARN_TRY(AiPrompt prompt, build_review_prompt(staged));
+  return ask_openai_compatible(url, model, api_key, prompt, review_flow, transport);
+}
+
+std::optional<AiReviewFinding> normalize_review_finding(const AiReviewWireFinding& finding) {
+  std::string_view title = trim(finding.title.text);
+  std::string_view description = trim(finding.description.text);
+  if (title.empty() || description.empty()) return std::nullopt;
+  AiReviewFinding normal;
+  normal.severity = map_severity(finding.severity.text);
+  normal.title = std::string(title);
+  normal.description = std::string(description);
+  if (finding.file && !trim(finding.file->text).empty()) normal.file = finding.file->text;
+  normal.line = finding.line;
+  normal.suggestion = std::string(trim(finding.suggestion.text));
+  return normal;
+}
+
+std::expected<AiReviewResult, std::string> process_ai_review(std::string_view answer) {
+  auto object = reply_json_object(answer);
+  if (!object) return std::unexpected("The AI review did not contain valid JSON.");
+  auto wire = read_ai_record<AiReviewWireResult>(*object, review_keys, "findings", 2);
+  if (!wire) return std::unexpected("Could not process the AI review: " + wire.error());
+  AiReviewResult result;
+  result.risk = map_risk(wire->risk.text);
+  for (const AiReviewWireFinding& finding :
+       wire->findings.value_or(std::vector<AiReviewWireFinding>{})) {
+    if (auto normal = normalize_review_finding(finding))
+      result.findings.push_back(std::move(*normal));
+  }
+  std::stable_sort(result.findings.begin(), result.findings.end(),
+                   [](const AiReviewFinding& left, const AiReviewFinding& right) {
+                     return left.severity < right.severity;
+                   });
+  if (result.findings.size() > max_review_findings) result.findings.resize(max_review_findings);
+  result.summary = std::string(trim(wire->summary.text));
+  if (result.summary.empty()) result.summary = "Review completed.";
+  return result;
+}
+
+CommandResult commit_ai_review_command(CommandContext& call, const AiServices& services) {
+  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
+  QUARN_TRY(AiProviderSettings settings, read_ai_provider_settings(call));
+  return run_blocking_work("Could not review the staged changes", [&]() -> CommandResult {
+    QUARN_TRY(std::string root, resolve_repo_root(path));
+    QUARN_TRY(std::string staged, staged_changes_for_ai(root));
+    QUARN_TRY(ResolvedAiProvider provider, resolve_ai_provider(settings, services.endpoints));
+    std::expected<std::string, std::string> answer;
+    if (provider.protocol == AiProtocol::anthropic) {
+      QUARN_TRY(AiPrompt prompt, build_review_prompt(staged));
+      answer = ask_anthropic(provider.endpoint, provider.api_key.value_or(""), provider.model,
+                             prompt, review_flow, services.transport);
+    } else {
+      answer = openai_review(provider.endpoint, provider.model, provider.api_key, staged,
+                             services.transport);
+    }
+    QUARN_TRY(std::string text, std::move(answer));
+    QUARN_TRY(AiReviewResult result, process_ai_review(text));
+    return ai_review_result_json(result);
+  });
+}
+
+}  // namespace quarn

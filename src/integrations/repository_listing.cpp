@@ -1,0 +1,242 @@
+#include "integrations/repository_listing.h"
+
+#include <charconv>
+#include <functional>
+
+#include "core/concurrency.h"
+#include "integrations/provider.h"
+#include "integrations/requests.h"
+
+namespace quarn {
+namespace {
+
+using PageReader = std::function<std::expected<void, std::string>(
+    const Json& page, std::vector<IntegrationRepository>& out)>;
+
+enum class Paging {
+  // One request.
+  none,
+  // Go on after a full page of 100.
+  full_page,
+  // Go on after a full page, or when the Link header asks for a next page
+  // (Gitea answers at most 50 by default, whatever the limit asked for).
+  full_page_or_link_next,
+  // Go on to the page that the x-next-page header names.
+  next_page_header,
+};
+
+// Where the page number goes in the query.
+constexpr std::string_view page_number = "{page}";
+
+struct RepositoryListing {
+  std::string_view service;
+  std::string path;
+  QueryPairs query;
+  std::vector<HttpHeader> headers;
+  Paging paging;
+  PageReader read_page;
+};
+
+template <typename Record, typename Map>
+PageReader records_reader(Map map) {
+  return [map](const Json& page,
+               std::vector<IntegrationRepository>& out) -> std::expected<void, std::string> {
+    auto records = JsonReader<Record>::read(page);
+    if (!records) return std::unexpected(records.error().message);
+    map(*records, out);
+    return {};
+  };
+}
+
+std::string unreadable(std::string_view service) {
+  return std::string(service) +
+         " returned an unreadable repository list: " + std::string(body_decoding_error);
+}
+
+// The next page number an x-next-page value names: an unsigned decimal
+// number (digits, an optional "+"), else the page after `current`; nullopt
+// when the header is missing, empty or not visible ASCII.
+std::optional<std::uint64_t> gitlab_next_page(const HttpResponse& response, std::uint64_t current) {
+  auto value = visible_header(response, "x-next-page");
+  if (!value || value->empty()) return std::nullopt;
+  std::string_view digits = value->starts_with('+') ? value->substr(1) : *value;
+  std::uint64_t number = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  bool plain = !digits.empty() && error == std::errc() && end == digits.data() + digits.size() &&
+               digits.find_first_not_of("0123456789") == std::string_view::npos;
+  return plain ? number : current + 1;
+}
+
+RepositoryList list_repositories(const HttpClient& client, std::string_view root,
+                                 const RepositoryListing& listing) {
+  std::string reach = "Could not reach " + std::string(listing.service) + ": ";
+  auto base = parse_url(std::string(root) + listing.path);
+  if (!base) return std::unexpected(reach + base.error());
+  // The token travels beside the address; one typed with a user name or
+  // password in it is not sent at all.
+  if (has_credentials(*base)) return std::unexpected("Invalid integration URL.");
+
+  std::vector<IntegrationRepository> repositories;
+  std::optional<Json> previous;
+  std::uint64_t page = 1;
+  for (std::size_t requests = 0; requests < max_result_pages; ++requests) {
+    HttpRequest request;
+    request.url = *base;
+    QueryPairs query = listing.query;
+    for (auto& [key, value] : query) {
+      if (value == page_number) value = std::to_string(page);
+    }
+    append_query_pairs(request.url, query);
+    request.headers = listing.headers;
+
+    auto response = client.send(request);
+    if (!response) return std::unexpected(reach + response.error());
+    if (response->status < 200 || response->status > 299)
+      return std::unexpected(provider_status_error(*response, listing.service));
+    auto body = parse_json_text_marking_duplicates(response->body);
+    if (!body) return std::unexpected(unreadable(listing.service));
+    std::size_t before = repositories.size();
+    if (!listing.read_page(*body, repositories))
+      return std::unexpected(unreadable(listing.service));
+    std::size_t count = repositories.size() - before;
+
+    bool more = false;
+    std::uint64_t next = page + 1;
+    switch (listing.paging) {
+      case Paging::none:
+        break;
+      case Paging::full_page:
+        more = count == 100;
+        break;
+      case Paging::full_page_or_link_next:
+        more = count > 0 && (count >= 100 || link_has_next(*response).value_or(false));
+        break;
+      case Paging::next_page_header:
+        if (auto named = gitlab_next_page(*response, page)) {
+          more = true;
+          // A next page that does not move forward would ask forever.
+          if (*named <= page) return std::unexpected(std::string(repeated_page_message));
+          next = *named;
+        }
+        break;
+    }
+    if (!more) return repositories;
+    if (count > 0 && previous && *previous == *body)
+      return std::unexpected(std::string(repeated_page_message));
+    previous = std::move(*body);
+    page = next;
+  }
+  return std::unexpected(std::string(too_many_pages_message));
+}
+
+std::vector<HttpHeader> headers_with(std::string accept, HttpHeader authorization) {
+  authorization.secret = true;
+  return {{"User-Agent", "Quarn"}, {"Accept", std::move(accept)}, std::move(authorization)};
+}
+
+}  // namespace
+
+RepositoryList list_github_repositories(const HttpClient& client, std::string_view base_url,
+                                        std::string_view token, const GitHubEndpoints& endpoints) {
+  auto root = resolve_github_api_base(base_url, endpoints);
+  if (!root) return std::unexpected(std::move(root.error()));
+  RepositoryListing listing{
+      "GitHub",
+      "/user/repos",
+      {{"per_page", "100"},
+       {"page", std::string(page_number)},
+       {"sort", "updated"},
+       {"direction", "desc"}},
+      headers_with("application/vnd.github+json",
+                   {"Authorization", "Bearer " + std::string(token)}),
+      Paging::full_page,
+      records_reader<std::vector<GitHubRepository>>(github_repositories_to_records),
+  };
+  listing.headers.push_back({"X-GitHub-Api-Version", "2026-03-10"});
+  return list_repositories(client, *root, listing);
+}
+
+RepositoryList list_gitea_repositories(const HttpClient& client, std::string_view base_url,
+                                       std::string_view token) {
+  RepositoryListing listing{
+      "Gitea",
+      "/api/v1/user/repos",
+      {{"limit", "100"}, {"page", std::string(page_number)}, {"sort", "updated"}},
+      headers_with("application/json", {"Authorization", "token " + std::string(token)}),
+      Paging::full_page_or_link_next,
+      records_reader<std::vector<GiteaRepository>>(gitea_repositories_to_records),
+  };
+  return list_repositories(client, base_url, listing);
+}
+
+RepositoryList list_gitlab_repositories(const HttpClient& client, std::string_view base_url,
+                                        std::string_view token) {
+  // Without simple=true: GitLab's simple answer leaves out `visibility`, and
+  // every private project would be listed as not private.
+  RepositoryListing listing{
+      "GitLab",
+      "/api/v4/projects",
+      {{"membership", "true"},
+       {"order_by", "last_activity_at"},
+       {"sort", "desc"},
+       {"per_page", "100"},
+       {"page", std::string(page_number)}},
+      headers_with("application/json", {"PRIVATE-TOKEN", std::string(token)}),
+      Paging::next_page_header,
+      records_reader<std::vector<GitLabProject>>(gitlab_repositories_to_records),
+  };
+  return list_repositories(client, base_url, listing);
+}
+
+RepositoryList list_azure_repositories(const HttpClient& client, std::string_view base_url,
+                                       std::string_view username, std::string_view token) {
+  RepositoryListing listing{
+      "Azure DevOps",
+      "/_apis/git/repositories",
+      {{"api-version", "7.1"}},
+      headers_with("application/json", {"Authorization", basic_authorization(username, token)}),
+      Paging::none,
+      [](const Json& page,
+         std::vector<IntegrationRepository>& out) -> std::expected<void, std::string> {
+        auto list = JsonReader<AzureRepositoryList>::read(page);
+        if (!list) return std::unexpected(list.error().message);
+        azure_repositories_to_records(list->value, out);
+        return {};
+      },
+  };
+  return list_repositories(client, base_url, listing);
+}
+
+RepositoryList load_integration_repositories(const std::string& provider,
+                                             const std::string& base_url,
+                                             const std::optional<std::string>& account_id,
+                                             const GitHubEndpoints& endpoints) {
+  auto credential = load_integration_credential(provider, account_id);
+  if (!credential) return std::unexpected(std::move(credential.error()));
+  auto base = normalize_integration_base_url(base_url);
+  if (!base) return std::unexpected(std::move(base.error()));
+  auto client = build_integration_client();
+  if (!client) return std::unexpected(std::move(client.error()));
+  const std::string& token = credential->token;
+  if (provider == provider_id::gitea) return list_gitea_repositories(*client, *base, token);
+  if (provider == provider_id::github)
+    return list_github_repositories(*client, *base, token, endpoints);
+  if (is_gitlab_provider(provider)) return list_gitlab_repositories(*client, *base, token);
+  if (provider == provider_id::azure_devops)
+    return list_azure_repositories(*client, *base, credential->username, token);
+  return std::unexpected("Unsupported integration provider.");
+}
+
+CommandResult list_integration_repositories_command(CommandContext& call,
+                                                    const GitHubEndpoints& endpoints) {
+  QUARN_TRY(auto provider, read_arg<std::string>(call, "provider"));
+  QUARN_TRY(auto base_url, read_arg<std::string>(call, "baseUrl"));
+  QUARN_TRY(auto account_id, read_arg<std::optional<std::string>>(call, "accountId"));
+  return run_blocking_work("Could not load integration repositories", [&]() -> CommandResult {
+    QUARN_TRY(auto repositories,
+              load_integration_repositories(provider, base_url, account_id, endpoints));
+    return integration_repositories_json(repositories);
+  });
+}
+
+}  // namespace quarn

@@ -1,0 +1,171 @@
+#include "integrations/requests.h"
+
+#include "core/text.h"
+#include "integrations/provider.h"
+
+namespace quarn {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool is_success(int status) { return status >= 200 && status <= 299; }
+
+// Equal as JSON values: objects member by member whatever their order.
+bool same_json(const Json& a, const Json& b) {
+  if (a.is_object() && b.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (const auto& [key, value] : a.items()) {
+      auto other = b.find(key);
+      if (other == b.end() || !same_json(value, *other)) return false;
+    }
+    return true;
+  }
+  if (a.is_array() && b.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!same_json(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
+}  // namespace
+
+std::expected<HttpClient, std::string> build_integration_client() {
+  auto client = HttpClient::build({.connect_timeout = 7s, .total_timeout = 15s});
+  if (!client)
+    return std::unexpected("Could not initialize the integration client: " + client.error());
+  return client;
+}
+
+std::expected<HttpClient, std::string> build_issue_http_client() {
+  return HttpClient::build(
+      {.connect_timeout = 7s, .total_timeout = 30s, .follow_redirects = false});
+}
+
+std::expected<HttpRequest, std::string> build_provider_request(std::string_view method,
+                                                               const Url& url,
+                                                               std::string_view provider,
+                                                               std::string_view username,
+                                                               std::string_view token) {
+  if (trim(token).empty()) return std::unexpected("No token stored for this integration.");
+  HttpRequest request;
+  request.method = std::string(method);
+  request.url = url;
+  request.add_header("User-Agent", "Quarn");
+  request.add_header("Accept", "application/json");
+  if (provider == provider_id::github) {
+    request.add_secret_header("Authorization", "Bearer " + std::string(token));
+  } else if (is_gitlab_provider(provider)) {
+    request.add_secret_header("PRIVATE-TOKEN", std::string(token));
+  } else if (provider == provider_id::gitea) {
+    request.add_secret_header("Authorization", "token " + std::string(token));
+  } else {
+    std::string_view user = username.empty() ? default_basic_user : username;
+    request.add_secret_header("Authorization", basic_authorization(user, token));
+  }
+  return request;
+}
+
+std::string provider_status_error(const HttpResponse& response, std::string_view name) {
+  std::string status = status_line(response.status);
+  std::string detail;
+  auto parsed = Json::parse(to_valid_utf8(response.body), nullptr, false);
+  if (parsed.is_object()) {
+    auto message = parsed.find("message");
+    if (message == parsed.end()) message = parsed.find("error");
+    if (message != parsed.end() && message->is_string()) detail = message->get<std::string>();
+  }
+  if (trim(detail).empty()) return std::string(name) + " returned " + status + ".";
+  return std::string(name) + " returned " + status + ": " + detail;
+}
+
+std::expected<Json, std::string> read_provider_json(const HttpResponse& response,
+                                                    std::string_view name) {
+  if (!is_success(response.status)) return std::unexpected(provider_status_error(response, name));
+  return read_json_body(response.body);
+}
+
+std::expected<Json, std::string> send_integration_json(const IntegrationRequestContext& context,
+                                                       std::string_view method, const Url& url,
+                                                       const std::optional<Json>& body) {
+  auto request =
+      build_provider_request(method, url, context.provider, context.username, context.token);
+  if (!request) return std::unexpected(std::move(request.error()));
+  if (body) {
+    request->add_header("Content-Type",
+                        body->is_array() ? "application/json-patch+json" : "application/json");
+    request->body = write_json(*body);
+  }
+  auto response = context.client.send(*request);
+  if (!response)
+    return std::unexpected("Integration request could not be confirmed: " + response.error());
+  if (!is_success(response->status))
+    return std::unexpected(provider_status_error(*response, context.provider));
+  if (response->status == 204) return Json(nullptr);
+  return read_json_body(response->body);
+}
+
+std::optional<std::string_view> visible_header(const HttpResponse& response,
+                                               std::string_view name) {
+  auto value = response.header(name);
+  if (!value) return std::nullopt;
+  for (char c : *value) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<bool> link_has_next(const HttpResponse& response) {
+  auto link = visible_header(response, "Link");
+  if (!link) return std::nullopt;
+  return link->find("rel=\"next\"") != std::string_view::npos;
+}
+
+std::expected<std::vector<Json>, std::string> fetch_all_pages(
+    const IntegrationRequestContext& context, const Url& list_url) {
+  bool azure = context.provider == provider_id::azure_devops;
+  bool gitea = context.provider == provider_id::gitea;
+  std::vector<Json> items;
+  std::optional<Json> previous;
+  for (std::size_t page = 1; page <= max_result_pages; ++page) {
+    Url url = list_url;
+    if (azure) {
+      append_query_pairs(url, {{"$top", "100"}, {"$skip", std::to_string((page - 1) * 100)}});
+    } else {
+      append_query_pairs(url,
+                         {{"per_page", "100"}, {"limit", "100"}, {"page", std::to_string(page)}});
+    }
+    auto request =
+        build_provider_request("GET", url, context.provider, context.username, context.token);
+    if (!request) return std::unexpected(std::move(request.error()));
+    auto response = context.client.send(*request);
+    if (!response) return std::unexpected(std::move(response.error()));
+    if (!is_success(response->status))
+      return std::unexpected(provider_status_error(*response, context.provider));
+    std::optional<bool> next = link_has_next(*response);
+    auto body = read_json_body(response->body);
+    if (!body) return std::unexpected(std::move(body.error()));
+
+    if (gitea && body->is_null()) return items;
+    const Json* page_items = &*body;
+    Json none;
+    if (azure) {
+      auto value = body->is_object() ? body->find("value") : body->end();
+      page_items = body->is_object() && value != body->end() ? &*value : &none;
+    }
+    if (!page_items->is_array()) return std::unexpected("Invalid entry list.");
+    if (page_items->empty()) return items;
+    if (previous && same_json(*previous, *body))
+      return std::unexpected(std::string(repeated_page_message));
+    items.insert(items.end(), page_items->begin(), page_items->end());
+    bool more = next ? *next : page_items->size() == 100;
+    if (!more) return items;
+    previous = std::move(*body);
+  }
+  return std::unexpected(std::string(too_many_pages_message));
+}
+
+}  // namespace quarn
