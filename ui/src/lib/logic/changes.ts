@@ -116,6 +116,19 @@ export function treeRows(
   return rows;
 }
 
+// Folds or unfolds one folder of a lane in the tree view.
+export function toggleFolder(
+  collapsed: ReadonlySet<string>,
+  lane: Lane,
+  path: string,
+): Set<string> {
+  const key = `${lane}:${path}`;
+  const next = new Set(collapsed);
+  if (next.has(key)) next.delete(key);
+  else next.add(key);
+  return next;
+}
+
 export interface Selection {
   keys: Set<string>;
   anchor: string;

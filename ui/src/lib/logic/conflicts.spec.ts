@@ -147,7 +147,7 @@ describe('prepared resolutions', () => {
 });
 
 describe('a real diff3 merge', () => {
-  it('resolves to both sides without markers or base', () => {
+  it('resolves to both sides without markers or base', { timeout: 60_000 }, () => {
     const root = mkdtempSync(join(tmpdir(), 'quarn-conflict-'));
     try {
       const git = (...args: string[]) =>

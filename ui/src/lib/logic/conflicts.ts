@@ -182,6 +182,10 @@ export function previewLines(blocks: readonly Block[], choices: readonly Choice[
   return out;
 }
 
+export function noResolutions(): Map<string, Resolution> {
+  return new Map();
+}
+
 // The shell's prepared resolutions, in the order they were first prepared.
 export function prepareResolution(
   prepared: ReadonlyMap<string, Resolution>,

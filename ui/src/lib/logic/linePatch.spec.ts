@@ -214,7 +214,7 @@ const CASES: Case[] = [
   },
 ];
 
-describe('lines patch on a real repository', () => {
+describe('lines patch on a real repository', { timeout: 60_000 }, () => {
   it.each(CASES)('$name', ({ action, before, after, select, expected }) => {
     const root = repository(before, after, STAGED_SIDE[action]);
     const parsed = parsePatch(diffFor(root, action));

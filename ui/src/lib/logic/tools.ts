@@ -28,7 +28,9 @@ function choiceOf(value: unknown, fallback: ToolChoice): ToolChoice {
   if (typeof value !== 'object' || value === null) return fallback;
   const record = value as Record<string, unknown>;
   const program = typeof record.program === 'string' ? record.program.trim() : '';
-  const args = Array.isArray(record.args) ? record.args.filter((arg) => typeof arg === 'string') : [];
+  const args = Array.isArray(record.args)
+    ? record.args.filter((arg) => typeof arg === 'string')
+    : [];
   return program === '' ? fallback : { program, args };
 }
 

@@ -97,7 +97,9 @@ export class CommitState {
     const path = repository.activePath;
     if (this.amendMode) {
       await busy.run('Amending', async () => {
-        repository.apply(await call('amend_commit', { path, message: message === '' ? null : message }));
+        repository.apply(
+          await call('amend_commit', { path, message: message === '' ? null : message }),
+        );
         this.message = '';
         this.amendMode = false;
         this.savedMessage = '';
@@ -150,7 +152,9 @@ export class CommitState {
   async #aiArgs(): Promise<AiSettingsArgs & { provider: 'openai' | 'anthropic' | 'custom' }> {
     const settings = this.#deps.ai();
     const provider =
-      settings.provider === 'anthropic' || settings.provider === 'custom' ? settings.provider : 'openai';
+      settings.provider === 'anthropic' || settings.provider === 'custom'
+        ? settings.provider
+        : 'openai';
     const stored = await this.#deps.call('cred_load', { key: `ai:${provider}` });
     const model =
       provider === 'openai'
@@ -220,7 +224,10 @@ export class CommitState {
       const plan = await call('commit_ai_split', { path: repository.activePath, ...args });
       this.plan = plan;
       this.planShown = true;
-      recordUsage('ai_commit_split_planned', { provider: args.provider, groups: plan.groups.length });
+      recordUsage('ai_commit_split_planned', {
+        provider: args.provider,
+        groups: plan.groups.length,
+      });
     } catch (failure) {
       busy.showError(errorText(failure));
     } finally {
@@ -259,7 +266,7 @@ export class CommitState {
         } catch (failure) {
           // The commits made so far stay; the lists show them.
           await repository.refresh(path, FULL).catch(() => undefined);
-          throw splitFailure(made, plan.groups.length, errorText(failure));
+          throw new Error(splitFailure(made, plan.groups.length, errorText(failure)));
         }
         this.planShown = false;
         this.plan = null;

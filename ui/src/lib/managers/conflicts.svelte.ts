@@ -5,7 +5,12 @@ import type { Caller } from '../api/commands';
 import type { ConflictFile, RepoStatus, StatusFile } from '../api/types';
 import { isConflicted } from '../logic/commitRules';
 import type { ConfirmRequest, ConfirmResult } from '../logic/confirm';
-import { nextUnprepared, prepareResolution, type Resolution } from '../logic/conflicts';
+import {
+  nextUnprepared,
+  noResolutions,
+  prepareResolution,
+  type Resolution,
+} from '../logic/conflicts';
 import { toolLaunch, type ToolSettings } from '../logic/tools';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
@@ -24,7 +29,7 @@ export class ConflictState {
   open = $state(false);
   target = $state('');
   conflict = $state.raw<ConflictFile | null>(null);
-  prepared = $state.raw<Map<string, Resolution>>(new Map());
+  prepared = $state.raw<Map<string, Resolution>>(noResolutions());
   #deps: ConflictDeps;
 
   constructor(deps: ConflictDeps) {
@@ -61,7 +66,7 @@ export class ConflictState {
     const path = repository.activePath;
     const external = this.#external();
     const label = external ? `Opening ${first} in ${tools().mergeName}` : 'Loading conflicts';
-    this.prepared = new Map();
+    this.prepared = noResolutions();
     this.open = true;
     this.target = first;
     this.conflict = null;
@@ -77,11 +82,14 @@ export class ConflictState {
     if (file === this.target || busy.busy) return;
     const path = repository.activePath;
     const external = this.#external();
-    await busy.run(external ? `Opening ${file} in ${tools().mergeName}` : `Loading ${file}`, async () => {
-      await this.#read(path, file);
-      recordUsage('conflict_file_selected');
-      if (external) await this.#launch(path, file);
-    });
+    await busy.run(
+      external ? `Opening ${file} in ${tools().mergeName}` : `Loading ${file}`,
+      async () => {
+        await this.#read(path, file);
+        recordUsage('conflict_file_selected');
+        if (external) await this.#launch(path, file);
+      },
+    );
   }
 
   async externalMerge(file: string): Promise<void> {
@@ -125,7 +133,7 @@ export class ConflictState {
             ? await call('resolve_conflict_side', { path, file, side: resolution.side })
             : await call('resolve_conflict', { path, file, content: resolution.content });
       }
-      this.prepared = new Map();
+      this.prepared = noResolutions();
       if (!last) return;
       repository.apply(last);
       await repository.refresh(path, FILE_LIST_ONLY);
@@ -164,7 +172,7 @@ export class ConflictState {
     await busy.run('Aborting merge', async () => {
       repository.apply(await call('merge_abort', { path }));
       this.open = false;
-      this.prepared = new Map();
+      this.prepared = noResolutions();
       await repository.refresh(path, { branches: true, commits: true, files: true });
     });
   }

@@ -23,7 +23,13 @@ export interface RepositoryAccess {
   apply(status: RepoStatus): void;
   refresh(
     path: string,
-    parts: { branches?: boolean; tags?: boolean; stashes?: boolean; commits?: boolean; files?: boolean },
+    parts: {
+      branches?: boolean;
+      tags?: boolean;
+      stashes?: boolean;
+      commits?: boolean;
+      files?: boolean;
+    },
   ): Promise<void>;
   isActive(path: string): boolean;
 }
@@ -39,7 +45,13 @@ export interface WorkingTreeDeps {
   };
 }
 
-export const FILE_LIST_ONLY = { branches: false, tags: false, stashes: false, commits: false, files: true };
+export const FILE_LIST_ONLY = {
+  branches: false,
+  tags: false,
+  stashes: false,
+  commits: false,
+  files: true,
+};
 
 export interface PatchDialogState {
   file: StatusFile;
@@ -78,14 +90,16 @@ export class WorkingTreeActions {
         files: files.map((file) => file.path),
       });
       await this.#applyAndRefresh(status, path);
-      if (all) recordUsage(stage ? 'all_files_staged' : 'all_files_unstaged', { files: files.length });
+      if (all)
+        recordUsage(stage ? 'all_files_staged' : 'all_files_unstaged', { files: files.length });
       else
         recordUsage(stage ? 'file_staged' : 'file_unstaged', {
           files: files.length,
           status:
             files.length === 1
-              ? ((stage ? (files[0].unstaged ?? files[0].staged) : (files[0].staged ?? files[0].unstaged)) ??
-                'unknown')
+              ? ((stage
+                  ? (files[0].unstaged ?? files[0].staged)
+                  : (files[0].staged ?? files[0].unstaged)) ?? 'unknown')
               : 'multiple',
         });
     });
@@ -102,7 +116,8 @@ export class WorkingTreeActions {
   }
 
   stageAll(): Promise<void> {
-    const files = this.#deps.repository.status?.files.filter((file) => file.unstaged !== null) ?? [];
+    const files =
+      this.#deps.repository.status?.files.filter((file) => file.unstaged !== null) ?? [];
     return this.#stageOrUnstage(files, true, 'Staging all', true);
   }
 
@@ -114,7 +129,11 @@ export class WorkingTreeActions {
   discard(files: StatusFile[], staged: boolean): void {
     if (!this.#deps.repository.hasRepository || this.#deps.busy.busy || files.length === 0) return;
     this.discardRequest = { kind: 'file', files, staged };
-    recordUsage('discard_confirm_opened', { kind: 'file', staged: staged ? 1 : 0, files: files.length });
+    recordUsage('discard_confirm_opened', {
+      kind: 'file',
+      staged: staged ? 1 : 0,
+      files: files.length,
+    });
   }
 
   discardMany(files: StatusFile[]): void {
@@ -147,7 +166,10 @@ export class WorkingTreeActions {
             staged: request.staged,
           });
           await this.#applyAndRefresh(status, path);
-          recordUsage('file_discarded', { files: request.files.length, staged: request.staged ? 1 : 0 });
+          recordUsage('file_discarded', {
+            files: request.files.length,
+            staged: request.staged ? 1 : 0,
+          });
           return;
         }
         let last: RepoStatus | null = null;
@@ -167,7 +189,13 @@ export class WorkingTreeActions {
     if (!repository.hasRepository || busy.busy || files.length === 0) return;
     const fallback = stashDefaultMessage(files, label);
     const paths = stashPaths(files);
-    const answer = await ask(texts.stash(files.length, fallback, files.map((file) => file.path)));
+    const answer = await ask(
+      texts.stash(
+        files.length,
+        fallback,
+        files.map((file) => file.path),
+      ),
+    );
     if (!answer.confirmed) return;
     const path = this.#path;
     const message = answer.value.trim() || fallback;
@@ -279,11 +307,22 @@ export class WorkingTreeActions {
   }
 
   // The dialog's actions. Discards ask first; stage and unstage do not.
-  async applyFromDialog(action: PatchAction, patch: string, scope: 'hunk' | 'lines'): Promise<void> {
+  async applyFromDialog(
+    action: PatchAction,
+    patch: string,
+    scope: 'hunk' | 'lines',
+  ): Promise<void> {
     const dialog = this.dialog;
     if (!dialog || action === 'restore-lines') return;
     if (action === 'discard-staged' || action === 'discard-unstaged') {
-      this.discardRequest = { kind: 'patch', file: dialog.file, staged: dialog.staged, action, patch, scope };
+      this.discardRequest = {
+        kind: 'patch',
+        file: dialog.file,
+        staged: dialog.staged,
+        action,
+        patch,
+        scope,
+      };
       recordUsage('discard_confirm_opened', { kind: scope, staged: dialog.staged ? 1 : 0 });
       return;
     }
@@ -298,19 +337,22 @@ export class WorkingTreeActions {
     const path = this.#path;
     const file = dialog.file.path;
     this.dialog = { ...dialog, error: '' };
-    await busy.run(`${verb} ${scope === 'lines' ? 'selected lines' : 'hunk'} in ${file}`, async () => {
-      try {
-        const status = await call('apply_file_patch', { path, file, patch, action });
-        await this.#applyAndRefresh(status, path);
-        const next = await call('get_file_patch', { path, file, staged: dialog.staged });
-        if (!this.dialog) return;
-        if (next.trim() === '') this.dialog = null;
-        else this.dialog = { ...this.dialog, patch: next, loading: false, error: '' };
-        recordUsage('line_patch_applied', { action });
-      } catch (failure) {
-        if (this.dialog) this.dialog = { ...this.dialog, error: errorText(failure) };
-        throw failure;
-      }
-    });
+    await busy.run(
+      `${verb} ${scope === 'lines' ? 'selected lines' : 'hunk'} in ${file}`,
+      async () => {
+        try {
+          const status = await call('apply_file_patch', { path, file, patch, action });
+          await this.#applyAndRefresh(status, path);
+          const next = await call('get_file_patch', { path, file, staged: dialog.staged });
+          if (!this.dialog) return;
+          if (next.trim() === '') this.dialog = null;
+          else this.dialog = { ...this.dialog, patch: next, loading: false, error: '' };
+          recordUsage('line_patch_applied', { action });
+        } catch (failure) {
+          if (this.dialog) this.dialog = { ...this.dialog, error: errorText(failure) };
+          throw failure;
+        }
+      },
+    );
   }
 }
