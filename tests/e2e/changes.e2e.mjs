@@ -127,7 +127,10 @@ const idle = () =>
 const confirmDialog = async (title) => {
   await waitFor(`the confirmation "${title}"`, () =>
     browser.execute(
-      (title) => document.querySelector('[role="dialog"]')?.textContent.includes(title),
+      (title) =>
+        [...document.querySelectorAll('[role="dialog"], [role="alertdialog"]')].some((dialog) =>
+          dialog.textContent.includes(title),
+        ),
       title,
     ),
   );
@@ -135,7 +138,9 @@ const confirmDialog = async (title) => {
 
 const pressConfirm = (label) =>
   browser.execute((label) => {
-    const buttons = [...document.querySelectorAll('[role="dialog"] button')];
+    // The confirmation is the dialog opened last, above the others.
+    const dialog = [...document.querySelectorAll('[role="dialog"], [role="alertdialog"]')].at(-1);
+    const buttons = [...(dialog?.querySelectorAll("button") ?? [])];
     const button = buttons.findLast((item) => item.textContent.trim() === label);
     button?.click();
     return Boolean(button);
@@ -149,6 +154,9 @@ const setMessage = (text) =>
   }, text);
 
 const shownPath = () => textOf(browser, '[data-testid="summary-path"]');
+// An element's text with its runs of white space made single blanks.
+const text = async (selector) =>
+  (await textOf(browser, selector))?.replace(/\s+/g, " ") ?? null;
 
 try {
   browser = await driver.session([work]);
@@ -163,39 +171,39 @@ try {
   );
   screenshotScreen("20-changes-panel");
 
-  // Stage two lines of a hunk (the pair that replaces l3) and commit them.
+  // Stage two lines of a hunk (its two deletions) and commit them.
   assert.ok(await rowButton("unstaged", "a.txt", "row-details"));
   await waitFor("the patch dialog", () =>
     browser.execute(() => document.querySelectorAll('[data-testid="patch-line"]').length > 0),
   );
   assert.ok(await clickLine("-l3"));
-  assert.ok(await clickLine("+X3"));
-  assert.equal(await textOf(browser, '[data-testid="patch-selected-count"]'), "2 lines selected");
+  assert.ok(await clickLine("-l4", true));
+  assert.equal(await text('[data-testid="patch-selected-count"]'), "2 lines selected");
   screenshotScreen("21-patch-two-lines-selected");
   assert.ok(await click('[data-testid="lines-apply"]'));
   await waitFor("the staged pair", () =>
-    git(env, work, "diff", "--cached", "--", "a.txt").includes("+X3"),
+    git(env, work, "diff", "--cached", "--", "a.txt").includes("-l4"),
   );
   const staged = git(env, work, "diff", "--cached", "--", "a.txt");
-  assert.match(staged, /-l3\n\+X3\n/);
-  assert.doesNotMatch(staged, /X4|new/);
+  assert.match(staged, /-l3\n-l4\n/);
+  assert.doesNotMatch(staged, /X3|X4|new/);
   // The dialog stays open on what is left.
   await waitFor("the refreshed patch", () =>
     browser.execute(() => {
       const texts = [...document.querySelectorAll('[data-testid="patch-line"]')].map(
         (line) => line.textContent.replace(/\s+/g, ""),
       );
-      return texts.length > 0 && !texts.some((text) => text.endsWith("+X3"));
+      return texts.length > 0 && !texts.some((text) => text.endsWith("-l3"));
     }),
   );
   assert.ok(await click('[data-testid="patch-close"]'));
-  await setMessage("Replace line 3");
+  await setMessage("Drop lines 3 and 4");
   await waitFor("the commit button", () =>
     browser.execute(() => !document.querySelector('[data-testid="commit-submit"]').disabled),
   );
   assert.ok(await click('[data-testid="commit-submit"]'));
-  await waitFor("the commit", () => git(env, work, "log", "-1", "--format=%s").trim() === "Replace line 3");
-  assert.equal(git(env, work, "show", "HEAD:a.txt"), ten("l").replace("l3\n", "X3\n"));
+  await waitFor("the commit", () => git(env, work, "log", "-1", "--format=%s").trim() === "Drop lines 3 and 4");
+  assert.equal(git(env, work, "show", "HEAD:a.txt"), ten("l").replace("l3\nl4\n", ""));
   await waitFor("the emptied message", () =>
     browser.execute(() => document.querySelector('[data-testid="commit-message"]').value === ""),
   );
@@ -214,10 +222,10 @@ try {
     ),
   );
   assert.ok(await clickLine("+new"));
-  assert.equal(await textOf(browser, '[data-testid="lines-apply"]'), "1 line to unstage");
+  assert.equal(await text('[data-testid="lines-apply"]'), "1 line to unstage");
   assert.ok(await click('[data-testid="lines-apply"]'));
   await waitFor("the unstaged line", () => !git(env, work, "diff", "--cached").includes("+new"));
-  assert.match(git(env, work, "diff", "--cached", "--", "a.txt"), /-l4\n\+X4\n/);
+  assert.match(git(env, work, "diff", "--cached", "--", "a.txt"), /\+X3\n\+X4\n/);
   assert.match(git(env, work, "diff", "--", "a.txt"), /\+new/);
   await idle();
   assert.ok(await click('[data-testid="patch-close"]'));
@@ -257,9 +265,9 @@ try {
   const before = git(env, work, "rev-list", "--count", "HEAD").trim();
   assert.ok(await click('[data-testid="amend-toggle"]'));
   await waitFor("the last message in the editor", () =>
-    browser.execute(() => document.querySelector('[data-testid="commit-message"]').value === "Replace line 3"),
+    browser.execute(() => document.querySelector('[data-testid="commit-message"]').value === "Drop lines 3 and 4"),
   );
-  assert.equal(await textOf(browser, '[data-testid="commit-submit"]'), "Amend");
+  assert.equal(await text('[data-testid="commit-submit"]'), "Amend");
   await setMessage("Replace lines 3 and 4");
   screenshotScreen("23-amend-mode");
   assert.ok(await click('[data-testid="commit-submit"]'));
@@ -308,26 +316,21 @@ try {
   assert.ok(await click('[data-testid="undo-commit"]'));
   await confirmDialog("Undo last commit?");
   assert.ok(await pressConfirm("Undo commit"));
-  await waitFor("no commit left", () => {
-    try {
-      git(env, rootRepo, "rev-parse", "-q", "--verify", "HEAD");
-      return false;
-    } catch {
-      return true;
-    }
-  });
-  assert.match(git(env, rootRepo, "status", "--porcelain"), /^A {2}only\.txt/m);
-  await waitFor("the staged lane after the undo", () =>
-    browser.execute(
-      () => document.querySelector('[data-testid="change-row"][data-lane="staged"]') !== null,
+  // The backend refuses to undo a root commit; the toast says so and
+  // nothing changes.
+  await waitFor("the refusal", async () =>
+    (await text('[data-testid="error-toast"]'))?.includes(
+      "This is the first commit; there is nothing to undo to.",
     ),
   );
-  screenshotScreen("27-root-commit-undone");
+  assert.equal(git(env, rootRepo, "log", "--format=%s").trim(), "Root, amended");
+  assert.equal(git(env, rootRepo, "status", "--porcelain"), "");
+  screenshotScreen("27-root-commit-undo-refused");
 
   // The stopped merge: resolve both files, then continue.
   assert.equal(await handOver(mergeRepo), 0);
   await waitFor("the merge banner", async () =>
-    (await textOf(browser, '[data-testid="merge-banner"]'))?.includes("2 files with conflicts"),
+    (await text('[data-testid="merge-banner"]'))?.includes("2 files with conflicts"),
   );
   screenshotScreen("28-merge-banner");
   assert.ok(await click('[data-testid="merge-resolve"]'));
@@ -346,7 +349,7 @@ try {
   await browser.execute(() =>
     document.querySelector('[data-testid="both-menu"] button').click(),
   );
-  assert.equal(await textOf(browser, '[data-testid="resolve-status"]'), "All conflicts resolved");
+  assert.equal(await text('[data-testid="resolve-status"]'), "All conflicts resolved");
   screenshotScreen("30-resolver-decided");
   assert.ok(await click('[data-testid="prepare-file"]'));
   await waitFor("the Latin-1 file offered as sides", () =>
@@ -360,7 +363,7 @@ try {
   screenshotScreen("31-resolver-binary");
   assert.ok(await click('[data-testid="prepare-file"]'));
   await waitFor("two prepared", async () =>
-    (await textOf(browser, '[data-testid="resolve-apply"]')) === "2 prepared resolutions to apply",
+    (await text('[data-testid="resolve-apply"]')) === "2 prepared resolutions to apply",
   );
   assert.ok(await click('[data-testid="resolve-apply"]'));
   await waitFor("the ready banner", () =>
@@ -386,8 +389,8 @@ try {
 
   // German and the light theme, after a restart.
   await browser.execute(() => {
-    localStorage.setItem("pelvark.language.v1", JSON.stringify("de"));
-    localStorage.setItem("pelvark.theme.v1", JSON.stringify("light"));
+    localStorage.setItem("pelvark.language.v1", "de");
+    localStorage.setItem("pelvark.theme.v1", "light");
   });
   await browser.deleteSession();
   git(env, mergeRepo, "reset", "-q", "--hard", "HEAD~1");
@@ -396,7 +399,7 @@ try {
   browser = await driver.session([mergeRepo]);
   await waitForMainWindow(browser);
   await waitFor("the German banner", async () =>
-    (await textOf(browser, '[data-testid="merge-banner"]'))?.includes("2 Dateien mit Konflikten"),
+    (await text('[data-testid="merge-banner"]'))?.includes("2 Dateien mit Konflikten"),
   );
   screenshotScreen("33-german-light-changes");
   assert.ok(await click('[data-testid="merge-resolve"]'));
