@@ -23,7 +23,9 @@ const timed = (browser, action, ...args) =>
       const act = new Function("args", source);
       const start = performance.now();
       act(args);
-      requestAnimationFrame(() => setTimeout(() => done(performance.now() - start), 0));
+      requestAnimationFrame(() =>
+        setTimeout(() => done(performance.now() - start), 0),
+      );
     },
     `(${action.toString()})(...args)`,
     args,
@@ -55,7 +57,11 @@ const scrollFrames = (browser, selector) =>
 
 const p95 = (frames) => {
   const sorted = frames.slice(1).sort((a, b) => a - b);
-  return { p95: sorted[Math.floor(sorted.length * 0.95)], longest: sorted.at(-1), count: sorted.length };
+  return {
+    p95: sorted[Math.floor(sorted.length * 0.95)],
+    longest: sorted.at(-1),
+    count: sorted.length,
+  };
 };
 
 const report = (label, values) =>
@@ -71,12 +77,18 @@ try {
     () =>
       browser.execute(
         () =>
-          Number(document.querySelector('[data-testid="lane-unstaged-list"]')?.dataset.count ?? 0) > 20000 - 1,
+          Number(
+            document.querySelector('[data-testid="lane-unstaged-list"]')
+              ?.dataset.count ?? 0,
+          ) >
+          20000 - 1,
       ),
     300000,
   );
   const files = await browser.execute(
-    () => document.querySelector('[data-testid="lane-unstaged-list"]').dataset.count,
+    () =>
+      document.querySelector('[data-testid="lane-unstaged-list"]').dataset
+        .count,
   );
 
   const drawing = [];
@@ -84,27 +96,45 @@ try {
   const shiftRange = [];
   for (let run = 0; run < runs; run++) {
     // A fresh drawing of every lane row: tree view, then back to the list.
-    await browser.execute(() => document.querySelector('[data-testid="changes-view-tree"]').click());
-    await browser.executeAsync((done) => requestAnimationFrame(() => setTimeout(done, 50)));
+    await browser.execute(() =>
+      document.querySelector('[data-testid="changes-view-tree"]').click(),
+    );
+    await browser.executeAsync((done) =>
+      requestAnimationFrame(() => setTimeout(done, 50)),
+    );
     drawing.push(
-      await timed(browser, () => document.querySelector('[data-testid="changes-view-list"]').click()),
+      await timed(browser, () =>
+        document.querySelector('[data-testid="changes-view-list"]').click(),
+      ),
     );
     selectAll.push(
       await timed(browser, () => {
         const lane = document.querySelector('[data-testid="lane-unstaged"]');
         lane.focus();
         lane.dispatchEvent(
-          new KeyboardEvent("keydown", { key: "a", ctrlKey: true, bubbles: true, cancelable: true }),
+          new KeyboardEvent("keydown", {
+            key: "a",
+            ctrlKey: true,
+            bubbles: true,
+            cancelable: true,
+          }),
         );
       }),
     );
     // A plain click on the first row, then Shift on the last.
     await browser.execute(() => {
-      document.querySelector('[data-testid="lane-unstaged-list"]').scrollTop = 0;
+      document.querySelector('[data-testid="lane-unstaged-list"]').scrollTop =
+        0;
     });
-    await browser.executeAsync((done) => requestAnimationFrame(() => setTimeout(done, 50)));
+    await browser.executeAsync((done) =>
+      requestAnimationFrame(() => setTimeout(done, 50)),
+    );
     await browser.execute(() =>
-      document.querySelector('[data-testid="change-row"][data-lane="unstaged"] button').click(),
+      document
+        .querySelector(
+          '[data-testid="change-row"][data-lane="unstaged"] button',
+        )
+        .click(),
     );
     await browser.executeAsync((done) => {
       const list = document.querySelector('[data-testid="lane-unstaged-list"]');
@@ -114,11 +144,15 @@ try {
     });
     shiftRange.push(
       await timed(browser, () => {
-        const rows = document.querySelectorAll('[data-testid="change-row"][data-lane="unstaged"] button');
+        const rows = document.querySelectorAll(
+          '[data-testid="change-row"][data-lane="unstaged"] button',
+        );
         rows[rows.length - 1]
           .closest('[data-testid="change-row"]')
           .querySelector("button")
-          .dispatchEvent(new MouseEvent("click", { bubbles: true, shiftKey: true }));
+          .dispatchEvent(
+            new MouseEvent("click", { bubbles: true, shiftKey: true }),
+          );
       }),
     );
   }
@@ -126,7 +160,9 @@ try {
   report("  first drawing of the lanes", drawing);
   report("  select-all (Ctrl+A)", selectAll);
   report("  Shift-range over the whole lane", shiftRange);
-  const laneScroll = p95(await scrollFrames(browser, '[data-testid="lane-unstaged-list"]'));
+  const laneScroll = p95(
+    await scrollFrames(browser, '[data-testid="lane-unstaged-list"]'),
+  );
   console.log(
     `  scrolling the lane end to end: 95th percentile ${laneScroll.p95.toFixed(1)} ms (goal < 16), longest ${laneScroll.longest.toFixed(1)} ms over ${laneScroll.count} frames`,
   );
@@ -136,17 +172,31 @@ try {
     const list = document.querySelector('[data-testid="lane-unstaged-list"]');
     list.scrollTop = 0;
   });
-  await browser.executeAsync((done) => requestAnimationFrame(() => setTimeout(done, 50)));
+  await browser.executeAsync((done) =>
+    requestAnimationFrame(() => setTimeout(done, 50)),
+  );
   await browser.execute(() =>
-    document.querySelector('[data-testid="change-row"][data-path="big.txt"] [data-testid="row-details"]').click(),
+    document
+      .querySelector(
+        '[data-testid="change-row"][data-path="big.txt"] [data-testid="row-details"]',
+      )
+      .click(),
   );
   await waitFor(
     "the patch rows",
     () =>
-      browser.execute(() => Number(document.querySelector('[data-testid="patch-rows"]')?.dataset.count ?? 0) > 0),
+      browser.execute(
+        () =>
+          Number(
+            document.querySelector('[data-testid="patch-rows"]')?.dataset
+              .count ?? 0,
+          ) > 0,
+      ),
     300000,
   );
-  const patchRows = await browser.execute(() => document.querySelector('[data-testid="patch-rows"]').dataset.count);
+  const patchRows = await browser.execute(
+    () => document.querySelector('[data-testid="patch-rows"]').dataset.count,
+  );
   const patchDrawing = [];
   const hunkAll = [];
   const patchRange = [];
@@ -160,15 +210,25 @@ try {
         list.dispatchEvent(new Event("scroll"));
       }),
     );
-    hunkAll.push(await timed(browser, () => document.querySelector('[data-testid="hunk-check"]').click()));
-    await browser.execute(() => document.querySelector('[data-testid="hunk-check"]')?.click());
+    hunkAll.push(
+      await timed(browser, () =>
+        document.querySelector('[data-testid="hunk-check"]').click(),
+      ),
+    );
+    await browser.execute(() =>
+      document.querySelector('[data-testid="hunk-check"]')?.click(),
+    );
     await browser.execute(() => {
       const list = document.querySelector('[data-testid="patch-rows"]');
       list.scrollTop = 0;
       list.dispatchEvent(new Event("scroll"));
     });
-    await browser.executeAsync((done) => requestAnimationFrame(() => setTimeout(done, 50)));
-    await browser.execute(() => document.querySelector('[data-testid="line-check"]').click());
+    await browser.executeAsync((done) =>
+      requestAnimationFrame(() => setTimeout(done, 50)),
+    );
+    await browser.execute(() =>
+      document.querySelector('[data-testid="line-check"]').click(),
+    );
     await browser.executeAsync((done) => {
       const list = document.querySelector('[data-testid="patch-rows"]');
       list.scrollTop = list.scrollHeight;
@@ -179,12 +239,20 @@ try {
       await timed(browser, () => {
         const boxes = document.querySelectorAll('[data-testid="line-check"]');
         boxes[boxes.length - 1].dispatchEvent(
-          new MouseEvent("click", { bubbles: true, cancelable: true, shiftKey: true }),
+          new MouseEvent("click", {
+            bubbles: true,
+            cancelable: true,
+            shiftKey: true,
+          }),
         );
       }),
     );
     await browser.execute(() => {
-      const clear = [...document.querySelectorAll('[data-testid="line-patch-dialog"] footer button')][0];
+      const clear = [
+        ...document.querySelectorAll(
+          '[data-testid="line-patch-dialog"] footer button',
+        ),
+      ][0];
       clear?.click();
     });
   }
@@ -192,7 +260,9 @@ try {
   report("  jump to the middle and draw", patchDrawing);
   report("  select the whole hunk", hunkAll);
   report("  Shift-range over every line", patchRange);
-  const patchScroll = p95(await scrollFrames(browser, '[data-testid="patch-rows"]'));
+  const patchScroll = p95(
+    await scrollFrames(browser, '[data-testid="patch-rows"]'),
+  );
   console.log(
     `  scrolling the patch end to end: 95th percentile ${patchScroll.p95.toFixed(1)} ms (goal < 16), longest ${patchScroll.longest.toFixed(1)} ms over ${patchScroll.count} frames`,
   );

@@ -38,7 +38,10 @@ const ten = (prefix) =>
 
 // The working repository: a.txt gets a replaced pair and an insertion in
 // one hunk, b.txt two replacements in one hunk.
-const work = makeRepository("work repo", { "a.txt": ten("l"), "b.txt": ten("m") });
+const work = makeRepository("work repo", {
+  "a.txt": ten("l"),
+  "b.txt": ten("m"),
+});
 git(env, work, "commit", "-q", "--allow-empty", "-m", "second");
 writeFileSync(
   join(work, "a.txt"),
@@ -64,17 +67,30 @@ const mergeRepo = makeRepository("merge-repo", {
 git(env, mergeRepo, "config", "merge.conflictStyle", "diff3");
 git(env, mergeRepo, "checkout", "-q", "-b", "other");
 writeFileSync(join(mergeRepo, "doc.md"), lines("Title", "=====", "", "theirs"));
-writeFileSync(join(mergeRepo, "latin.txt"), Buffer.from("caf\xe9 theirs\n", "latin1"));
+writeFileSync(
+  join(mergeRepo, "latin.txt"),
+  Buffer.from("caf\xe9 theirs\n", "latin1"),
+);
 git(env, mergeRepo, "commit", "-q", "-am", "theirs");
 git(env, mergeRepo, "checkout", "-q", "main");
-writeFileSync(join(mergeRepo, "doc.md"), lines("Title", "=====", "", "ours", "======="));
-writeFileSync(join(mergeRepo, "latin.txt"), Buffer.from("caf\xe9 ours\n", "latin1"));
+writeFileSync(
+  join(mergeRepo, "doc.md"),
+  lines("Title", "=====", "", "ours", "======="),
+);
+writeFileSync(
+  join(mergeRepo, "latin.txt"),
+  Buffer.from("caf\xe9 ours\n", "latin1"),
+);
 git(env, mergeRepo, "commit", "-q", "-am", "ours");
 assert.throws(() => git(env, mergeRepo, "merge", "-q", "other"));
 
 const handOver = (path) =>
   new Promise((done) => {
-    const later = spawn(binary, [path], { env, cwd: sandbox, stdio: "inherit" });
+    const later = spawn(binary, [path], {
+      env,
+      cwd: sandbox,
+      stdio: "inherit",
+    });
     later.on("exit", (code) => done(code));
   });
 
@@ -104,7 +120,11 @@ const clickLine = (text, shift = false) =>
       const box = row?.querySelector('[data-testid="line-check"]');
       if (!box) return false;
       box.dispatchEvent(
-        new MouseEvent("click", { bubbles: true, cancelable: true, shiftKey: shift }),
+        new MouseEvent("click", {
+          bubbles: true,
+          cancelable: true,
+          shiftKey: shift,
+        }),
       );
       return true;
     },
@@ -128,9 +148,9 @@ const confirmDialog = async (title) => {
   await waitFor(`the confirmation "${title}"`, () =>
     browser.execute(
       (title) =>
-        [...document.querySelectorAll('[role="dialog"], [role="alertdialog"]')].some((dialog) =>
-          dialog.textContent.includes(title),
-        ),
+        [
+          ...document.querySelectorAll('[role="dialog"], [role="alertdialog"]'),
+        ].some((dialog) => dialog.textContent.includes(title)),
       title,
     ),
   );
@@ -139,9 +159,13 @@ const confirmDialog = async (title) => {
 const pressConfirm = (label) =>
   browser.execute((label) => {
     // The confirmation is the dialog opened last, above the others.
-    const dialog = [...document.querySelectorAll('[role="dialog"], [role="alertdialog"]')].at(-1);
+    const dialog = [
+      ...document.querySelectorAll('[role="dialog"], [role="alertdialog"]'),
+    ].at(-1);
     const buttons = [...(dialog?.querySelectorAll("button") ?? [])];
-    const button = buttons.findLast((item) => item.textContent.trim() === label);
+    const button = buttons.findLast(
+      (item) => item.textContent.trim() === label,
+    );
     button?.click();
     return Boolean(button);
   }, label);
@@ -161,12 +185,16 @@ const text = async (selector) =>
 try {
   browser = await driver.session([work]);
   await waitForMainWindow(browser);
-  await waitFor("the work repository", async () => (await shownPath()) === work);
+  await waitFor(
+    "the work repository",
+    async () => (await shownPath()) === work,
+  );
   await waitFor("three unstaged rows", () =>
     browser.execute(
       () =>
-        document.querySelectorAll('[data-testid="change-row"][data-lane="unstaged"]')
-          .length === 3,
+        document.querySelectorAll(
+          '[data-testid="change-row"][data-lane="unstaged"]',
+        ).length === 3,
     ),
   );
   screenshotScreen("20-changes-panel");
@@ -174,11 +202,16 @@ try {
   // Stage two lines of a hunk (its two deletions) and commit them.
   assert.ok(await rowButton("unstaged", "a.txt", "row-details"));
   await waitFor("the patch dialog", () =>
-    browser.execute(() => document.querySelectorAll('[data-testid="patch-line"]').length > 0),
+    browser.execute(
+      () => document.querySelectorAll('[data-testid="patch-line"]').length > 0,
+    ),
   );
   assert.ok(await clickLine("-l3"));
   assert.ok(await clickLine("-l4", true));
-  assert.equal(await text('[data-testid="patch-selected-count"]'), "2 lines selected");
+  assert.equal(
+    await text('[data-testid="patch-selected-count"]'),
+    "2 lines selected",
+  );
   screenshotScreen("21-patch-two-lines-selected");
   assert.ok(await click('[data-testid="lines-apply"]'));
   await waitFor("the staged pair", () =>
@@ -190,42 +223,64 @@ try {
   // The dialog stays open on what is left.
   await waitFor("the refreshed patch", () =>
     browser.execute(() => {
-      const texts = [...document.querySelectorAll('[data-testid="patch-line"]')].map(
-        (line) => line.textContent.replace(/\s+/g, ""),
-      );
+      const texts = [
+        ...document.querySelectorAll('[data-testid="patch-line"]'),
+      ].map((line) => line.textContent.replace(/\s+/g, ""));
       return texts.length > 0 && !texts.some((text) => text.endsWith("-l3"));
     }),
   );
   assert.ok(await click('[data-testid="patch-close"]'));
   await setMessage("Drop lines 3 and 4");
   await waitFor("the commit button", () =>
-    browser.execute(() => !document.querySelector('[data-testid="commit-submit"]').disabled),
+    browser.execute(
+      () => !document.querySelector('[data-testid="commit-submit"]').disabled,
+    ),
   );
   assert.ok(await click('[data-testid="commit-submit"]'));
-  await waitFor("the commit", () => git(env, work, "log", "-1", "--format=%s").trim() === "Drop lines 3 and 4");
-  assert.equal(git(env, work, "show", "HEAD:a.txt"), ten("l").replace("l3\nl4\n", ""));
+  await waitFor(
+    "the commit",
+    () =>
+      git(env, work, "log", "-1", "--format=%s").trim() ===
+      "Drop lines 3 and 4",
+  );
+  assert.equal(
+    git(env, work, "show", "HEAD:a.txt"),
+    ten("l").replace("l3\nl4\n", ""),
+  );
   await waitFor("the emptied message", () =>
-    browser.execute(() => document.querySelector('[data-testid="commit-message"]').value === ""),
+    browser.execute(
+      () =>
+        document.querySelector('[data-testid="commit-message"]').value === "",
+    ),
   );
 
   // Unstage one line of a staged hunk that holds other changes.
   await idle();
   assert.ok(await rowButton("unstaged", "a.txt", "row-stage"));
-  await waitFor("a.txt staged", () => git(env, work, "diff", "--cached", "--name-only").includes("a.txt"));
+  await waitFor("a.txt staged", () =>
+    git(env, work, "diff", "--cached", "--name-only").includes("a.txt"),
+  );
   await idle();
   assert.ok(await rowButton("staged", "a.txt", "row-details"));
   await waitFor("the staged patch", () =>
     browser.execute(
       () =>
-        document.querySelector('[data-testid="patch-scope"]')?.textContent === "Staged changes" &&
+        document.querySelector('[data-testid="patch-scope"]')?.textContent ===
+          "Staged changes" &&
         document.querySelectorAll('[data-testid="patch-line"]').length > 0,
     ),
   );
   assert.ok(await clickLine("+new"));
   assert.equal(await text('[data-testid="lines-apply"]'), "1 line to unstage");
   assert.ok(await click('[data-testid="lines-apply"]'));
-  await waitFor("the unstaged line", () => !git(env, work, "diff", "--cached").includes("+new"));
-  assert.match(git(env, work, "diff", "--cached", "--", "a.txt"), /\+X3\n\+X4\n/);
+  await waitFor(
+    "the unstaged line",
+    () => !git(env, work, "diff", "--cached").includes("+new"),
+  );
+  assert.match(
+    git(env, work, "diff", "--cached", "--", "a.txt"),
+    /\+X3\n\+X4\n/,
+  );
   assert.match(git(env, work, "diff", "--", "a.txt"), /\+new/);
   await idle();
   assert.ok(await click('[data-testid="patch-close"]'));
@@ -234,8 +289,8 @@ try {
   assert.ok(await rowButton("unstaged", "b.txt", "row-details"));
   await waitFor("the b.txt patch", () =>
     browser.execute(() =>
-      [...document.querySelectorAll('[data-testid="patch-line"]')].some((line) =>
-        line.textContent.replace(/\s+/g, "").endsWith("+Y8"),
+      [...document.querySelectorAll('[data-testid="patch-line"]')].some(
+        (line) => line.textContent.replace(/\s+/g, "").endsWith("+Y8"),
       ),
     ),
   );
@@ -250,7 +305,10 @@ try {
   assert.ok(await click('[data-testid="lines-discard"]'));
   await confirmDialog("Discard selected lines?");
   assert.ok(await pressConfirm("Discard"));
-  await waitFor("the discarded line", () => !readFileSync(join(work, "b.txt"), "utf8").includes("Y8"));
+  await waitFor(
+    "the discarded line",
+    () => !readFileSync(join(work, "b.txt"), "utf8").includes("Y8"),
+  );
   assert.equal(
     readFileSync(join(work, "b.txt"), "utf8"),
     lines("m1", "Y2", "m3", "m4", "m5", "m6", "m7", "m8", "m9", "m10"),
@@ -260,19 +318,28 @@ try {
 
   // Amend the last commit with a new message.
   await waitFor("the amend switch", () =>
-    browser.execute(() => document.querySelector('[data-testid="amend-toggle"]') !== null),
+    browser.execute(
+      () => document.querySelector('[data-testid="amend-toggle"]') !== null,
+    ),
   );
   const before = git(env, work, "rev-list", "--count", "HEAD").trim();
   assert.ok(await click('[data-testid="amend-toggle"]'));
   await waitFor("the last message in the editor", () =>
-    browser.execute(() => document.querySelector('[data-testid="commit-message"]').value === "Drop lines 3 and 4"),
+    browser.execute(
+      () =>
+        document.querySelector('[data-testid="commit-message"]').value ===
+        "Drop lines 3 and 4",
+    ),
   );
   assert.equal(await text('[data-testid="commit-submit"]'), "Amend");
   await setMessage("Replace lines 3 and 4");
   screenshotScreen("23-amend-mode");
   assert.ok(await click('[data-testid="commit-submit"]'));
-  await waitFor("the amended commit", () =>
-    git(env, work, "log", "-1", "--format=%s").trim() === "Replace lines 3 and 4",
+  await waitFor(
+    "the amended commit",
+    () =>
+      git(env, work, "log", "-1", "--format=%s").trim() ===
+      "Replace lines 3 and 4",
   );
   assert.equal(git(env, work, "rev-list", "--count", "HEAD").trim(), before);
   assert.match(git(env, work, "show", "HEAD:a.txt"), /X4/);
@@ -283,7 +350,10 @@ try {
   await confirmDialog("Undo last commit?");
   screenshotScreen("24-undo-confirmation");
   assert.ok(await pressConfirm("Undo commit"));
-  await waitFor("the undone commit", () => git(env, work, "log", "-1", "--format=%s").trim() === "second");
+  await waitFor(
+    "the undone commit",
+    () => git(env, work, "log", "-1", "--format=%s").trim() === "second",
+  );
   assert.match(git(env, work, "diff", "--cached", "--", "a.txt"), /\+X3/);
 
   // Discard all, the untracked file too; the tree ends clean.
@@ -293,24 +363,38 @@ try {
   screenshotScreen("25-discard-all-confirmation");
   assert.ok(await pressConfirm("Discard"));
   await waitFor("the clean tree", () =>
-    browser.execute(() => document.querySelector('[data-testid="changes-clean"]') !== null),
+    browser.execute(
+      () => document.querySelector('[data-testid="changes-clean"]') !== null,
+    ),
   );
   assert.equal(git(env, work, "status", "--porcelain"), "");
   screenshotScreen("26-clean-tree");
 
   // Amend and undo on a root commit.
   assert.equal(await handOver(rootRepo), 0);
-  await waitFor("the root repository", async () => (await shownPath()) === rootRepo);
+  await waitFor(
+    "the root repository",
+    async () => (await shownPath()) === rootRepo,
+  );
   await waitFor("the amend switch", () =>
-    browser.execute(() => document.querySelector('[data-testid="amend-toggle"]') !== null),
+    browser.execute(
+      () => document.querySelector('[data-testid="amend-toggle"]') !== null,
+    ),
   );
   assert.ok(await click('[data-testid="amend-toggle"]'));
   await waitFor("the root message", () =>
-    browser.execute(() => document.querySelector('[data-testid="commit-message"]').value === "base"),
+    browser.execute(
+      () =>
+        document.querySelector('[data-testid="commit-message"]').value ===
+        "base",
+    ),
   );
   await setMessage("Root, amended");
   assert.ok(await click('[data-testid="commit-submit"]'));
-  await waitFor("the amended root", () => git(env, rootRepo, "log", "--format=%s").trim() === "Root, amended");
+  await waitFor(
+    "the amended root",
+    () => git(env, rootRepo, "log", "--format=%s").trim() === "Root, amended",
+  );
   assert.equal(git(env, rootRepo, "show", "HEAD:only.txt"), "one\ntwo\n");
   await idle();
   assert.ok(await click('[data-testid="undo-commit"]'));
@@ -323,53 +407,69 @@ try {
       "This is the first commit; there is nothing to undo to.",
     ),
   );
-  assert.equal(git(env, rootRepo, "log", "--format=%s").trim(), "Root, amended");
+  assert.equal(
+    git(env, rootRepo, "log", "--format=%s").trim(),
+    "Root, amended",
+  );
   assert.equal(git(env, rootRepo, "status", "--porcelain"), "");
   screenshotScreen("27-root-commit-undo-refused");
 
   // The stopped merge: resolve both files, then continue.
   assert.equal(await handOver(mergeRepo), 0);
   await waitFor("the merge banner", async () =>
-    (await text('[data-testid="merge-banner"]'))?.includes("2 files with conflicts"),
+    (await text('[data-testid="merge-banner"]'))?.includes(
+      "2 files with conflicts",
+    ),
   );
   screenshotScreen("28-merge-banner");
   assert.ok(await click('[data-testid="merge-resolve"]'));
   await waitFor("the resolver on doc.md", () =>
     browser.execute(
       () =>
-        document.querySelector('[data-testid="resolve-target"]')?.textContent === "doc.md" &&
+        document.querySelector('[data-testid="resolve-target"]')
+          ?.textContent === "doc.md" &&
         document.querySelectorAll('[data-testid="decision-row"]').length === 1,
     ),
   );
   screenshotScreen("29-resolver-open");
   assert.ok(await click('[data-testid="accept-both"]'));
   await waitFor("the both menu", () =>
-    browser.execute(() => document.querySelector('[data-testid="both-menu"]') !== null),
+    browser.execute(
+      () => document.querySelector('[data-testid="both-menu"]') !== null,
+    ),
   );
   await browser.execute(() =>
     document.querySelector('[data-testid="both-menu"] button').click(),
   );
-  assert.equal(await text('[data-testid="resolve-status"]'), "All conflicts resolved");
+  assert.equal(
+    await text('[data-testid="resolve-status"]'),
+    "All conflicts resolved",
+  );
   screenshotScreen("30-resolver-decided");
   assert.ok(await click('[data-testid="prepare-file"]'));
   await waitFor("the Latin-1 file offered as sides", () =>
     browser.execute(
       () =>
-        document.querySelector('[data-testid="resolve-target"]')?.textContent === "latin.txt" &&
+        document.querySelector('[data-testid="resolve-target"]')
+          ?.textContent === "latin.txt" &&
         document.querySelector('[data-testid="side-ours"]') !== null,
     ),
   );
   assert.ok(await click('[data-testid="side-ours"]'));
   screenshotScreen("31-resolver-binary");
   assert.ok(await click('[data-testid="prepare-file"]'));
-  await waitFor("two prepared", async () =>
-    (await text('[data-testid="resolve-apply"]')) === "2 prepared resolutions to apply",
+  await waitFor(
+    "two prepared",
+    async () =>
+      (await text('[data-testid="resolve-apply"]')) ===
+      "2 prepared resolutions to apply",
   );
   assert.ok(await click('[data-testid="resolve-apply"]'));
   await waitFor("the ready banner", () =>
     browser.execute(
       () =>
-        document.querySelector('[data-testid="merge-banner"]')?.dataset.ready === "true" &&
+        document.querySelector('[data-testid="merge-banner"]')?.dataset
+          .ready === "true" &&
         document.querySelector('[data-testid="resolve-dialog"]') === null,
     ),
   );
@@ -377,14 +477,22 @@ try {
     readFileSync(join(mergeRepo, "doc.md"), "utf8"),
     lines("Title", "=====", "", "ours", "=======", "theirs"),
   );
-  assert.deepEqual(readFileSync(join(mergeRepo, "latin.txt")), Buffer.from("caf\xe9 ours\n", "latin1"));
+  assert.deepEqual(
+    readFileSync(join(mergeRepo, "latin.txt")),
+    Buffer.from("caf\xe9 ours\n", "latin1"),
+  );
   screenshotScreen("32-merge-ready");
   assert.ok(await click('[data-testid="merge-continue"]'));
-  await waitFor("the merge commit", () =>
-    git(env, mergeRepo, "log", "-1", "--format=%P").trim().split(" ").length === 2,
+  await waitFor(
+    "the merge commit",
+    () =>
+      git(env, mergeRepo, "log", "-1", "--format=%P").trim().split(" ")
+        .length === 2,
   );
   await waitFor("the banner gone", () =>
-    browser.execute(() => document.querySelector('[data-testid="merge-banner"]') === null),
+    browser.execute(
+      () => document.querySelector('[data-testid="merge-banner"]') === null,
+    ),
   );
 
   // German and the light theme, after a restart.
@@ -399,23 +507,32 @@ try {
   browser = await driver.session([mergeRepo]);
   await waitForMainWindow(browser);
   await waitFor("the German banner", async () =>
-    (await text('[data-testid="merge-banner"]'))?.includes("2 Dateien mit Konflikten"),
+    (await text('[data-testid="merge-banner"]'))?.includes(
+      "2 Dateien mit Konflikten",
+    ),
   );
   screenshotScreen("33-german-light-changes");
   assert.ok(await click('[data-testid="merge-resolve"]'));
   await waitFor("the German resolver", () =>
-    browser.execute(
-      () => document.querySelector('[data-testid="resolve-dialog"]')?.textContent.includes("Konflikte lösen"),
+    browser.execute(() =>
+      document
+        .querySelector('[data-testid="resolve-dialog"]')
+        ?.textContent.includes("Konflikte lösen"),
     ),
   );
   screenshotScreen("34-german-light-resolver");
   // Abort asks first; cancelling keeps the merge.
-  await browser.execute(() => document.querySelector('[data-testid="resolve-close"]').click());
+  await browser.execute(() =>
+    document.querySelector('[data-testid="resolve-close"]').click(),
+  );
   assert.ok(await click('[data-testid="merge-abort"]'));
   await confirmDialog("Merge abbrechen?");
   screenshotScreen("35-german-abort-confirmation");
   assert.ok(await pressConfirm("Abbrechen"));
-  assert.equal(git(env, mergeRepo, "rev-parse", "-q", "--verify", "MERGE_HEAD").length > 0, true);
+  assert.equal(
+    git(env, mergeRepo, "rev-parse", "-q", "--verify", "MERGE_HEAD").length > 0,
+    true,
+  );
   assert.ok(await click('[data-testid="merge-abort"]'));
   await confirmDialog("Merge abbrechen?");
   assert.ok(await pressConfirm("Merge abbrechen"));
