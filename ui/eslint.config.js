@@ -30,5 +30,15 @@ export default ts.config(
       parserOptions: { parser: ts.parser, svelteConfig },
     },
   },
+  // Sanitised Markdown in its preview is the only HTML the interface renders.
+  {
+    files: ['**/*.svelte'],
+    ignores: ['src/lib/components/MarkdownPreview.svelte'],
+    rules: { 'svelte/no-at-html-tags': 'error' },
+  },
+  {
+    files: ['src/lib/components/MarkdownPreview.svelte'],
+    rules: { 'svelte/no-at-html-tags': 'off' },
+  },
   { files: ['*.js'], ...ts.configs.disableTypeChecked },
 );

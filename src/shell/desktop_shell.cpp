@@ -25,6 +25,7 @@
 #include "desktop/desktop_commands.h"
 #include "desktop/startup.h"
 #include "shell/bridge_script.h"
+#include "shell/color_scheme.h"
 #include "shell/embedded_assets.h"
 #include "shell/generated_config.h"
 #include "shell/launcher_badge.h"
@@ -821,6 +822,7 @@ int DesktopShell::run(int argc, char** argv) {
     std::fputs("error while running wobry application: cannot open the display\n", stderr);
     return 101;
   }
+  follow_desktop_color_scheme();
   const AppConfig& config = context_.config;
   if (config.icon_width > 0 &&
       config.icon_rgba.size() ==

@@ -4,7 +4,7 @@
 // backend's message, a dragged sidebar keeps its bounds across a restart,
 // and closing the window while a repository opens ends the program.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import {
   existsSync,
   mkdirSync,
@@ -14,13 +14,13 @@ import {
 } from "node:fs";
 import { join } from "node:path";
 import {
-  binary,
   git,
   makeSandbox,
   programPid,
   screenshotScreen,
   sleep,
   startDriver,
+  startLater,
   textOf,
   waitFor,
   waitForMainWindow,
@@ -80,15 +80,7 @@ writeProgram(
   `#!/bin/sh\nif [ -e '${slowFlag}' ]; then sleep 20; fi\nexec /usr/bin/git "$@"\n`,
 );
 
-const handOver = (path) =>
-  new Promise((done) => {
-    const later = spawn(binary, [path], {
-      env,
-      cwd: sandbox,
-      stdio: "inherit",
-    });
-    later.on("exit", (code) => done(code));
-  });
+const handOver = (path) => startLater(env, sandbox, path);
 
 const summaryPath = (browser) =>
   textOf(browser, '[data-testid="summary-path"]');

@@ -167,6 +167,15 @@ export function programPid(driver) {
   return childProcesses(driver.pid).find((pid) => processName(pid) === "quarn");
 }
 
+// A later start of the program with a path: it hands the path to the
+// running instance and ends; resolves with its exit code.
+export function startLater(env, cwd, path) {
+  return new Promise((done) => {
+    const later = spawn(binary, [path], { env, cwd, stdio: "inherit" });
+    later.on("exit", (code) => done(code));
+  });
+}
+
 // Waits until the main window has taken over from the splash window.
 export async function waitForMainWindow(browser) {
   await waitFor("the main window to be shown", () =>

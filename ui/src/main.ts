@@ -3,8 +3,13 @@ import App from './App.svelte';
 import './app.css';
 import { sendFrontendLog } from './lib/backend';
 import { errorText } from './lib/logic/errors';
-import { STORAGE } from './lib/logic/storage';
-import { applyTheme } from './lib/logic/theme';
+import {
+  applyAppearance,
+  applyTheme,
+  loadAppearance,
+  loadCustomPalette,
+  loadTheme,
+} from './lib/logic/theme';
 
 window.addEventListener('error', (event) => {
   sendFrontendLog({
@@ -26,6 +31,12 @@ window.addEventListener('unhandledrejection', (event) => {
 const target = document.getElementById('app');
 if (!target) throw new Error('App target element was not found.');
 
-applyTheme(document.documentElement, STORAGE.theme.read());
+// The stored theme before the first frame, so that nothing flashes.
+try {
+  applyTheme(document.documentElement, loadTheme());
+  applyAppearance(document.documentElement, loadAppearance(), loadCustomPalette());
+} catch {
+  // The page's default (dark) stays.
+}
 
 export default mount(App, { target });

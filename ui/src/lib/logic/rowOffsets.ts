@@ -10,7 +10,7 @@ export class RowOffsets {
   #extra: Map<number, number>;
   #before: number[];
 
-  constructor(count: number, rowHeight: number, extra: ReadonlyMap<number, number>) {
+  constructor(count: number, rowHeight: number, extra: Iterable<readonly [number, number]>) {
     this.count = count;
     this.rowHeight = rowHeight;
     this.#extra = new Map([...extra].filter(([index, add]) => index < count && add > 0));

@@ -89,7 +89,13 @@ describe('local-storage readers', () => {
       'analyticsSettings',
       { enabled: true, noticeSeen: true },
     ],
-    ['pelvark.customTheme.v1', '{"background":"red"}', 'customTheme', STORAGE.customTheme.fallback],
+    ['pelvark.customTheme.v1', '[1]', 'customTheme', STORAGE.customTheme.fallback],
+    [
+      'pelvark.customTheme.v1',
+      '{"background":"#ABCDEF","surface":"red","accent":"#12345","text":"#000000"}',
+      'customTheme',
+      { background: '#ABCDEF', surface: '#e2e6ea', accent: '#2eb5d1', text: '#000000' },
+    ],
     [
       'pelvark.sidebarPanelHeights.v2',
       '{"branch":50,"tags":2000}',

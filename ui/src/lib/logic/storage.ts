@@ -347,7 +347,7 @@ export interface CustomPalette {
   text: string;
 }
 
-const LIGHT_PALETTE: CustomPalette = {
+export const LIGHT_PALETTE: CustomPalette = {
   background: '#cfd5dc',
   surface: '#e2e6ea',
   accent: '#2eb5d1',
@@ -391,13 +391,19 @@ export const STORAGE = {
   ),
   theme: choice('pelvark.theme.v1', ['system', 'light', 'dark'] as const, 'system'),
   appearance: choice('pelvark.appearance.v1', ['modern', 'classic', 'custom'] as const, 'modern'),
+  // Each colour on its own: a malformed one falls back to the light default's.
   customTheme: json<CustomPalette>('pelvark.customTheme.v1', LIGHT_PALETTE, (value) => {
     if (!isRecord(value)) return undefined;
-    const colours = Object.keys(LIGHT_PALETTE).map((key) => value[key]);
-    if (!colours.every((colour) => typeof colour === 'string' && HEX_COLOUR.test(colour)))
-      return undefined;
-    const [background, surface, accent, text] = colours as string[];
-    return { background, surface, accent, text };
+    const slot = (name: keyof CustomPalette) => {
+      const colour = value[name];
+      return typeof colour === 'string' && HEX_COLOUR.test(colour) ? colour : LIGHT_PALETTE[name];
+    };
+    return {
+      background: slot('background'),
+      surface: slot('surface'),
+      accent: slot('accent'),
+      text: slot('text'),
+    };
   }),
   language: choice('pelvark.language.v1', ['en', 'de'] as const, 'en'),
   // Its presence means the user saved a configuration; null means "detect".

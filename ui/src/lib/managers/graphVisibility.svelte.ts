@@ -3,6 +3,7 @@
 // branches that no longer exist, but only against branch lists loaded for
 // that same repository.
 import { type GraphMode, pruneCustom, toggleBranch } from '../logic/graph';
+import { setOf } from '../logic/sets';
 import { graphVisibility } from '../logic/storage';
 
 export class GraphVisibility {
@@ -12,7 +13,7 @@ export class GraphVisibility {
   #loaded = false;
 
   get customSet(): ReadonlySet<string> {
-    return new Set(this.custom);
+    return setOf(this.custom);
   }
 
   // Called whenever the active repository key changes.

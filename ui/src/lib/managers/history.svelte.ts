@@ -2,27 +2,21 @@
 // the commit actions with their confirmations and busy labels, the compare
 // selector's values and the open comparison.
 import type { Caller } from '../api/commands';
+import type { ConfirmRequest } from '../logic/confirm';
+import { setOf, toggled } from '../logic/sets';
+import type { Language } from '../texts/language';
 import type { ChangedFile, CommitComparison, CommitInfo, FileStat } from '../api/types';
-import { historyText } from '../texts/historyTexts';
+import { type DictionaryKey, lookup } from '../texts/dictionary';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
 import type { RepositoryState } from './repository.svelte';
-
-export interface ConfirmRequest {
-  title: string;
-  message: string;
-  items?: string[];
-  note?: string;
-  confirmLabel?: string;
-  danger?: boolean;
-}
 
 export interface HistoryDeps {
   call: Caller;
   busy: BusyState;
   repository: RepositoryState;
   ask: (request: ConfirmRequest) => Promise<boolean>;
-  language: () => string;
+  language: () => Language;
 }
 
 export const COMPARING = 'Comparing revisions';
@@ -36,7 +30,7 @@ export interface RestoreSource {
 
 export class HistoryActions {
   selectedCommitHash = $state('');
-  expandedCommitHashes = $state.raw<ReadonlySet<string>>(new Set());
+  expandedCommitHashes = $state.raw<ReadonlySet<string>>(setOf([]));
   branchCommit = $state.raw<CommitInfo | null>(null);
 
   compareBase = $state('');
@@ -63,8 +57,8 @@ export class HistoryActions {
   get #path(): string {
     return this.#deps.repository.activePath;
   }
-  #text(key: Parameters<typeof historyText>[1], params: Record<string, string | number> = {}) {
-    return historyText(this.#deps.language(), key, params);
+  #text(key: DictionaryKey, params: Record<string, string | number> = {}) {
+    return lookup(this.#deps.language(), key, params);
   }
 
   // ------------------------------------------------------------- panel
@@ -74,15 +68,12 @@ export class HistoryActions {
   }
 
   toggleCommitFiles(hash: string): void {
-    const next = new Set(this.expandedCommitHashes);
-    if (next.has(hash)) next.delete(hash);
-    else next.add(hash);
-    this.expandedCommitHashes = next;
+    this.expandedCommitHashes = toggled(this.expandedCommitHashes, hash);
   }
 
   // Expanded lists belong to one repository.
   resetForRepository(): void {
-    this.expandedCommitHashes = new Set();
+    this.expandedCommitHashes = setOf([]);
     this.selectedCommitHash = '';
     this.compareBase = '';
     this.compareTarget = '';
@@ -244,9 +235,10 @@ export class HistoryActions {
   // After the commit list is reloaded: values that name nothing loaded go.
   dropStaleSelections(): void {
     const { repository } = this.#deps;
-    const valid = new Set<string>(repository.commits.map((commit) => commit.hash));
-    for (const branch of repository.branches)
-      valid.add((branch.remote ? REMOTES : HEADS) + branch.name);
+    const valid = setOf([
+      ...repository.commits.map((commit) => commit.hash),
+      ...repository.branches.map((branch) => (branch.remote ? REMOTES : HEADS) + branch.name),
+    ]);
     if (this.compareBase !== '' && !valid.has(this.compareBase)) this.compareBase = '';
     if (this.compareTarget !== '' && !valid.has(this.compareTarget)) this.compareTarget = '';
   }

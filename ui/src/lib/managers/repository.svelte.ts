@@ -16,7 +16,7 @@ import type {
 import { errorText } from '../logic/errors';
 import { appendPage, firstPage, PAGE_SIZE, reloadLimit } from '../logic/paging';
 import { samePath } from '../logic/storage';
-import { translate } from '../texts/dictionary';
+import { shellText } from '../texts/shellTexts';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
 import type { RepositoryLists } from './repositoryLists.svelte';
@@ -157,7 +157,7 @@ export class RepositoryState {
     const { busy, call, frame } = this.#deps;
     const target = (path ?? this.typedPath).trim();
     if (target === '') {
-      busy.showError(translate(this.#deps.language(), 'open.enterPath'));
+      busy.showError(shellText(this.#deps.language(), 'open.enterPath'));
       return;
     }
     if (busy.busy) return;
@@ -349,7 +349,7 @@ export class RepositoryState {
     const start = this.typedPath.trim() || this.activePath || undefined;
     let chosen: string | null;
     try {
-      chosen = await chooseFolder(translate(language(), 'open.selectFolder'), start);
+      chosen = await chooseFolder(shellText(language(), 'open.selectFolder'), start);
     } catch (failure) {
       busy.showError(errorText(failure));
       return;
