@@ -292,6 +292,69 @@ try {
       !(await browser.$('[data-testid="compare-dialog"]').isExisting()),
   );
 
+  // Two branches compared through the toolbar's compare button.
+  assert.ok(
+    await click(browser, 'button[title="Compare branches or commits"]'),
+  );
+  await waitFor("the compare selector", () =>
+    browser.$('[data-testid="compare-selector"]').isExisting(),
+  );
+  const choose = (field, value) =>
+    browser.execute(
+      (field, value) => {
+        const select = document.querySelector(
+          `[data-testid="selector-${field}"]`,
+        );
+        select.value = value;
+        select.dispatchEvent(new Event("change", { bubbles: true }));
+      },
+      field,
+      value,
+    );
+  assert.equal(
+    await browser.execute(
+      () => document.querySelector('[data-testid="selector-base"]').value,
+    ),
+    "refs/heads/main",
+  );
+  await choose("target", "refs/heads/main");
+  await waitFor("the same-branch warning", async () =>
+    /Select two different branches or commits to compare\./.test(
+      await textOf(browser, '[data-testid="compare-selector"]'),
+    ),
+  );
+  assert.equal(
+    await browser.$('[data-testid="selector-open"]').isEnabled(),
+    false,
+  );
+  await choose("target", "refs/heads/feature/pick");
+  await waitFor("the comparison allowed", () =>
+    browser.$('[data-testid="selector-open"]').isEnabled(),
+  );
+  screenshotScreen("39-compare-selector");
+  assert.ok(await click(browser, '[data-testid="selector-open"]'));
+  await waitFor("the branch comparison", async () =>
+    /pick\.txt/.test(
+      (await textOf(browser, '[data-testid="compare-files"]')) ?? "",
+    ),
+  );
+  assert.equal(await textOf(browser, '[data-testid="compare-from"]'), "main");
+  assert.equal(
+    await textOf(browser, '[data-testid="compare-to"]'),
+    "feature/pick",
+  );
+  assert.equal(
+    await browser.$('[data-testid="restore-file"]').isExisting(),
+    false,
+  );
+  screenshotScreen("40-compare-two-branches");
+  await browser.keys(["Escape"]);
+  await waitFor(
+    "the comparison to close",
+    async () =>
+      !(await browser.$('[data-testid="compare-dialog"]').isExisting()),
+  );
+
   // Revert from the commit menu, after its confirmation.
   assert.ok(
     await clickInRow(
@@ -313,7 +376,7 @@ try {
     /Revert commit [0-9a-f]{7}\?/,
   );
   screenshotScreen("37-revert-confirmation");
-  assert.ok(await click(browser, '[data-testid="confirm-accept"]'));
+  assert.ok(await click(browser, '[data-testid="confirm-button"]'));
   await waitFor(
     "the revert commit on top",
     async () => (await rows(browser))[0]?.summary === 'Revert "change umlaut"',
