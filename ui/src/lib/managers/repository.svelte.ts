@@ -65,6 +65,9 @@ export class RepositoryState {
   openedAt = 0;
 
   branches = $state.raw<GitBranch[]>([]);
+  // The repository `branches` was loaded for: a list is only ever compared
+  // with state of that same repository.
+  branchesKey = $state('');
   tags = $state.raw<GitTag[]>([]);
   stashes = $state.raw<GitStash[]>([]);
   files = $state.raw<RepositoryFileEntry[]>([]);
@@ -200,6 +203,7 @@ export class RepositoryState {
     const active = this.activePath || path;
     if (!this.isActive(active)) return;
     this.branches = bundle.branches;
+    this.branchesKey = active;
     this.tags = bundle.tags;
     this.stashes = bundle.stashes;
     this.files = bundle.files;
@@ -224,7 +228,11 @@ export class RepositoryState {
     const steps: Promise<void>[] = [];
     const keep = <T>(load: Promise<T>, take: (value: T) => void) =>
       steps.push(load.then((value) => (this.isActive(path) ? take(value) : undefined)));
-    if (want.branches) keep(call('list_branches', { path }), (value) => (this.branches = value));
+    if (want.branches)
+      keep(call('list_branches', { path }), (value) => {
+        this.branches = value;
+        this.branchesKey = this.activePath;
+      });
     if (want.tags) keep(call('list_tags', { path }), (value) => (this.tags = value));
     if (want.stashes) keep(call('list_stashes', { path }), (value) => (this.stashes = value));
     if (want.files) keep(call('list_repository_files', { path }), (value) => (this.files = value));
@@ -320,6 +328,7 @@ export class RepositoryState {
       this.#deps.call('set_sync_badge', { ahead: 0, behind: 0, changes: 0 }).catch(() => undefined);
     }
     this.branches = [];
+    this.branchesKey = '';
     this.stashes = [];
     this.commits = [];
     this.hasMore = false;

@@ -1,0 +1,546 @@
+// The history graph, computed from the loaded commits alone: which branches
+// are known and shown, which commits each branch contains, which commits
+// are visible, their parents rewritten to visible ancestors, and one lane
+// layout row per visible commit. Works on indices and bit sets so that a
+// 100,000-commit history lays out in a fraction of a second.
+
+export type GraphMode = 'focus' | 'local' | 'all' | 'custom';
+export const GRAPH_MODES: readonly GraphMode[] = ['focus', 'local', 'all', 'custom'];
+
+export const LANE_COLORS = [
+  '#69a7ff',
+  '#5bd18a',
+  '#d8a74a',
+  '#ba82ff',
+  '#ff7c9f',
+  '#48c7d8',
+  '#c5cf54',
+  '#e18c55',
+] as const;
+
+export const LANE_WIDTH = 18;
+
+export interface GraphCommit {
+  hash: string;
+  parents: readonly string[];
+  refs: readonly string[];
+}
+
+export interface GraphBranches {
+  localBranchNames: readonly string[];
+  remoteBranchNames: readonly string[];
+  activeBranch: string;
+  activeUpstream: string;
+}
+
+export interface GraphInput extends GraphBranches {
+  commits: readonly GraphCommit[];
+  mode: GraphMode;
+  customBranches: ReadonlySet<string>;
+}
+
+export interface Segment {
+  fromCol: number;
+  toCol: number;
+  color: string;
+  branches: readonly string[];
+}
+
+export interface GraphRow {
+  // Position of the commit in the loaded list.
+  index: number;
+  hash: string;
+  dotCol: number;
+  dotColor: string;
+  branchLabels: readonly string[];
+  top: Segment[];
+  bottom: Segment[];
+}
+
+export interface GraphLayout {
+  known: string[];
+  selected: string[];
+  visible: ReadonlySet<string>;
+  rows: GraphRow[];
+  columns: number;
+}
+
+export function laneColor(column: number): string {
+  return LANE_COLORS[column % LANE_COLORS.length];
+}
+
+const EMPTY: readonly string[] = Object.freeze([]);
+
+function distinct(names: Iterable<string>): string[] {
+  const seen = new Set<string>();
+  for (const name of names) if (name !== '') seen.add(name);
+  return [...seen];
+}
+
+export function knownBranches(input: GraphBranches): string[] {
+  return distinct([...input.localBranchNames, ...input.remoteBranchNames, input.activeUpstream]);
+}
+
+// The ref a decoration names: "HEAD -> main" is main, "tag: v1" is v1.
+export function refName(decoration: string): string {
+  let name = decoration;
+  if (name.startsWith('HEAD ->')) name = name.slice('HEAD ->'.length).trimStart();
+  if (name.startsWith('tag:')) name = name.slice('tag:'.length).trimStart();
+  return name;
+}
+
+export function selectedBranches(
+  mode: GraphMode,
+  customBranches: ReadonlySet<string>,
+  known: readonly string[],
+  input: GraphBranches,
+): string[] {
+  switch (mode) {
+    case 'local':
+      return [...input.localBranchNames];
+    case 'all':
+      return [...known];
+    case 'custom':
+      return known.filter((name) => customBranches.has(name));
+    case 'focus': {
+      const knownSet = new Set(known);
+      const focus = distinct(
+        [input.activeBranch, input.activeUpstream].filter((name) => knownSet.has(name)),
+      );
+      if (focus.length > 0) return focus;
+      if (input.localBranchNames.length > 0) return [input.localBranchNames[0]];
+      return known.length > 0 ? [known[0]] : [];
+    }
+  }
+}
+
+// Parent positions of every commit in one flat list: the parents of commit
+// i are `list[start[i] .. start[i + 1])`, -1 for a parent that is not
+// loaded. (One typed array per commit costs more than the layout itself.)
+export interface ParentIndex {
+  start: Int32Array;
+  list: Int32Array;
+}
+
+export function parentIndex(
+  commits: readonly GraphCommit[],
+  byHash: ReadonlyMap<string, number>,
+): ParentIndex {
+  const start = new Int32Array(commits.length + 1);
+  for (let i = 0; i < commits.length; i++) start[i + 1] = start[i] + commits[i].parents.length;
+  const list = new Int32Array(start[commits.length]);
+  for (let i = 0; i < commits.length; i++) {
+    const own = commits[i].parents;
+    for (let p = 0; p < own.length; p++) list[start[i] + p] = byHash.get(own[p]) ?? -1;
+  }
+  return { start, list };
+}
+
+// Branch containment as one bit set per commit. Children come before their
+// parents in the list, so one pass in list order hands every commit's set on
+// to its parents once it is complete; a list that breaks that order (never
+// from a topological log) falls back to repeating the pass until nothing
+// changes, which is still right.
+export interface Containment {
+  words: number;
+  bits: Uint32Array;
+  // Interned label lists: commits with the same set share one array.
+  labels: (readonly string[])[];
+  parents: ParentIndex;
+}
+
+export function containment(
+  commits: readonly GraphCommit[],
+  known: readonly string[],
+): Containment {
+  const count = commits.length;
+  const words = Math.max(1, Math.ceil(known.length / 32));
+  const bits = new Uint32Array(count * words);
+  const knownIndex = new Map(known.map((name, index) => [name, index]));
+  const byHash = new Map<string, number>();
+  for (let i = 0; i < count; i++) if (!byHash.has(commits[i].hash)) byHash.set(commits[i].hash, i);
+  const parents = parentIndex(commits, byHash);
+  const { start, list } = parents;
+
+  for (let i = 0; i < count; i++) {
+    for (const decoration of commits[i].refs) {
+      // A tag may share a branch's name; it is still no branch tip.
+      if (decoration.startsWith('tag:')) continue;
+      const branch = knownIndex.get(refName(decoration));
+      if (branch !== undefined) bits[i * words + (branch >>> 5)] |= 1 << (branch & 31);
+    }
+  }
+
+  let outOfOrder = false;
+  const spread = (): boolean => {
+    let changed = false;
+    for (let i = 0; i < count; i++) {
+      const from = i * words;
+      for (let p = start[i]; p < start[i + 1]; p++) {
+        const parent = list[p];
+        if (parent < 0) continue;
+        if (parent < i) outOfOrder = true;
+        const to = parent * words;
+        for (let w = 0; w < words; w++) {
+          const merged = bits[to + w] | bits[from + w];
+          if (merged !== bits[to + w]) {
+            bits[to + w] = merged;
+            if (parent < i) changed = true;
+          }
+        }
+      }
+    }
+    return changed;
+  };
+  spread();
+  if (outOfOrder) while (spread());
+
+  const interned = new Map<string | number, readonly string[]>();
+  const labels = new Array<readonly string[]>(count);
+  for (let i = 0; i < count; i++) {
+    const key = words === 1 ? bits[i] : bits.subarray(i * words, (i + 1) * words).join(',');
+    let found = interned.get(key);
+    if (!found) {
+      found = known.filter((_, branch) => (bits[i * words + (branch >>> 5)] >>> (branch & 31)) & 1);
+      if (found.length === 0) found = EMPTY;
+      interned.set(key, found);
+    }
+    labels[i] = found;
+  }
+  return { words, bits, labels, parents };
+}
+
+// Graph parents of every visible commit: each parent resolved to its
+// nearest visible ancestors, memoised over the whole list.
+export function rewriteParents(visible: Uint8Array, parents: ParentIndex): (readonly number[])[] {
+  const count = visible.length;
+  const { start, list } = parents;
+  const memo = new Array<number[] | undefined>(count);
+  // 0 untouched, 1 being expanded, 2 resolved.
+  const state = new Uint8Array(count);
+
+  const union = (of: number): number[] => {
+    const out: number[] = [];
+    for (let p = start[of]; p < start[of + 1]; p++) {
+      const parent = list[p];
+      if (parent < 0) continue;
+      if (visible[parent]) {
+        if (!out.includes(parent)) out.push(parent);
+        continue;
+      }
+      for (const target of memo[parent] ?? []) if (!out.includes(target)) out.push(target);
+    }
+    return out;
+  };
+  const expand = (first: number) => {
+    const stack: number[] = [first, 0];
+    while (stack.length > 0) {
+      const expanded = stack.pop()!;
+      const position = stack.pop()!;
+      if (expanded) {
+        memo[position] = union(position);
+        state[position] = 2;
+        continue;
+      }
+      if (state[position] !== 0) continue;
+      state[position] = 1;
+      stack.push(position, 1);
+      for (let p = start[position + 1] - 1; p >= start[position]; p--) {
+        const parent = list[p];
+        if (parent >= 0 && !visible[parent] && state[parent] === 0) stack.push(parent, 0);
+      }
+    }
+  };
+
+  const out = new Array<readonly number[]>(count);
+  for (let i = 0; i < count; i++) {
+    if (!visible[i]) continue;
+    for (let p = start[i]; p < start[i + 1]; p++) {
+      const parent = list[p];
+      if (parent >= 0 && !visible[parent] && state[parent] === 0) expand(parent);
+    }
+    out[i] = union(i);
+  }
+  return out;
+}
+
+function unionLabels(a: readonly string[], b: readonly string[]): readonly string[] {
+  if (a === b || b.length === 0) return a.length === 0 ? EMPTY : a;
+  if (a.length === 0) return b;
+  return distinct([...a, ...b]);
+}
+
+export function layoutGraph(input: GraphInput): GraphLayout {
+  const known = knownBranches(input);
+  const selected = selectedBranches(input.mode, input.customBranches, known, input);
+  const visibleBranches = new Set(selected);
+  const { commits } = input;
+  const count = commits.length;
+  const held = containment(commits, known);
+
+  const mask = new Uint32Array(held.words);
+  known.forEach((name, branch) => {
+    if (visibleBranches.has(name)) mask[branch >>> 5] |= 1 << (branch & 31);
+  });
+  const visible = new Uint8Array(count);
+  for (let i = 0; i < count; i++) {
+    if (known.length === 0) {
+      visible[i] = 1;
+      continue;
+    }
+    for (let w = 0; w < held.words; w++)
+      if (held.bits[i * held.words + w] & mask[w]) {
+        visible[i] = 1;
+        break;
+      }
+  }
+  const graphParents = rewriteParents(visible, held.parents);
+
+  // Segments are immutable and repeat row after row: one object per lane
+  // pair and branch list keeps a long history's layout light.
+  // The colour is that of the lane the segment belongs to: the upper end
+  // of an upper segment, the lower end of a lower one.
+  const caches: [Map<readonly string[], Segment>[][], Map<readonly string[], Segment>[][]] = [
+    [],
+    [],
+  ];
+  const segment = (
+    fromCol: number,
+    toCol: number,
+    branches: readonly string[],
+    half: 0 | 1,
+  ): Segment => {
+    const byTarget = (caches[half][fromCol] ??= []);
+    const byBranches = (byTarget[toCol] ??= new Map());
+    let found = byBranches.get(branches);
+    if (!found) {
+      const color = laneColor(half === 0 ? fromCol : toCol);
+      found = Object.freeze({ fromCol, toCol, color, branches });
+      byBranches.set(branches, found);
+    }
+    return found;
+  };
+  const rows: GraphRow[] = [];
+  let lanes: number[] = []; // expected commit position, -1 when free
+  let laneBranches: (readonly string[])[] = [];
+  let columns = 1;
+  for (let i = 0; i < count; i++) {
+    if (!visible[i]) continue;
+    const before = lanes;
+    const beforeBranches = laneBranches;
+    let dot = before.indexOf(i);
+    if (dot < 0) dot = before.indexOf(-1);
+    if (dot < 0) dot = before.length;
+
+    const after = before.slice();
+    const afterBranches = beforeBranches.slice();
+    while (after.length <= dot) {
+      after.push(-1);
+      afterBranches.push(EMPTY);
+    }
+    for (let lane = 0; lane < after.length; lane++)
+      if (after[lane] === i) {
+        after[lane] = -1;
+        afterBranches[lane] = EMPTY;
+      }
+
+    const rowLabels = held.labels[i];
+    const carried = unionLabels(
+      dot < beforeBranches.length ? beforeBranches[dot] : EMPTY,
+      rowLabels,
+    );
+    const labelsOf = (parent: number) => (visible[parent] ? held.labels[parent] : carried);
+    const own = graphParents[i];
+    const setLanes: number[] = [];
+    if (own.length === 0) {
+      after[dot] = -1;
+      afterBranches[dot] = EMPTY;
+    } else {
+      after[dot] = own[0];
+      afterBranches[dot] = labelsOf(own[0]);
+      setLanes.push(dot);
+      for (let p = 1; p < own.length; p++) {
+        let lane = after.indexOf(-1);
+        if (lane < 0) {
+          lane = after.length;
+          after.push(-1);
+          afterBranches.push(EMPTY);
+        }
+        after[lane] = own[p];
+        afterBranches[lane] = labelsOf(own[p]);
+        setLanes.push(lane);
+      }
+    }
+
+    const top: Segment[] = [];
+    for (let lane = 0; lane < before.length; lane++) {
+      if (before[lane] < 0) continue;
+      top.push(segment(lane, before[lane] === i ? dot : lane, beforeBranches[lane], 0));
+    }
+    const bottom: Segment[] = [];
+    for (let lane = 0; lane < after.length; lane++) {
+      if (after[lane] < 0) continue;
+      const set = setLanes.includes(lane);
+      bottom.push(segment(set ? dot : lane, lane, set ? carried : afterBranches[lane], 1));
+    }
+    rows.push({
+      index: i,
+      hash: commits[i].hash,
+      dotCol: dot,
+      dotColor: laneColor(dot),
+      branchLabels: rowLabels,
+      top,
+      bottom,
+    });
+    columns = Math.max(columns, before.length, after.length, dot + 1);
+    let end = after.length;
+    while (end > 0 && after[end - 1] < 0) end--;
+    after.length = end;
+    afterBranches.length = end;
+    lanes = after;
+    laneBranches = afterBranches;
+  }
+  return { known, selected, visible: visibleBranches, rows, columns };
+}
+
+// ------------------------------------------------------------------ memo
+
+function sameTexts(a: readonly string[], b: readonly string[]): boolean {
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+function sameCommits(a: readonly GraphCommit[], b: readonly GraphCommit[]): boolean {
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    const x = a[i];
+    const y = b[i];
+    if (x === y) continue;
+    if (x.hash !== y.hash || !sameTexts(x.refs, y.refs) || !sameTexts(x.parents, y.parents))
+      return false;
+  }
+  return true;
+}
+
+function sameInput(a: GraphInput, b: GraphInput): boolean {
+  return (
+    a.mode === b.mode &&
+    a.activeBranch === b.activeBranch &&
+    a.activeUpstream === b.activeUpstream &&
+    sameTexts(a.localBranchNames, b.localBranchNames) &&
+    sameTexts(a.remoteBranchNames, b.remoteBranchNames) &&
+    sameTexts([...a.customBranches], [...b.customBranches]) &&
+    sameCommits(a.commits, b.commits)
+  );
+}
+
+// Lays out again only when the hashes, parents, refs, branch lists or the
+// visibility changed: a background refresh that returns the same history
+// keeps the previous layout object.
+export class GraphMemo {
+  #input: GraphInput | null = null;
+  #layout: GraphLayout | null = null;
+
+  layout(input: GraphInput): GraphLayout {
+    if (this.#layout && this.#input && sameInput(this.#input, input)) return this.#layout;
+    this.#input = input;
+    this.#layout = layoutGraph(input);
+    return this.#layout;
+  }
+}
+
+// ------------------------------------------------------------ presentation
+
+export type SyncMark = 'ahead' | 'behind' | '';
+
+export function syncMark(
+  branches: readonly string[],
+  activeBranch: string,
+  activeUpstream: string,
+): SyncMark {
+  if (!activeBranch || !activeUpstream) return '';
+  const local = branches.includes(activeBranch);
+  const upstream = branches.includes(activeUpstream);
+  if (local && !upstream) return 'ahead';
+  if (upstream && !local) return 'behind';
+  return '';
+}
+
+export function isHiddenSegment(segment: Segment, visible: ReadonlySet<string>): boolean {
+  return segment.branches.length > 0 && !segment.branches.some((name) => visible.has(name));
+}
+
+export function isHiddenDot(
+  labels: readonly string[],
+  visible: ReadonlySet<string>,
+  knownCount: number,
+): boolean {
+  return knownCount > 0 && !labels.some((name) => visible.has(name));
+}
+
+export type DotKind = 'normal' | 'tip' | 'merge';
+
+export function dotKind(commit: GraphCommit): DotKind {
+  if (commit.parents.length > 1) return 'merge';
+  return commit.refs.length > 0 ? 'tip' : 'normal';
+}
+
+export const DOT_SIZE: Record<DotKind, number> = { normal: 12, tip: 14, merge: 15 };
+
+export function dotTooltip(
+  commit: GraphCommit & { short_hash: string },
+  rowLabels: readonly string[],
+  visible: ReadonlySet<string>,
+): string {
+  const own = distinct(
+    commit.refs.filter((decoration) => !decoration.startsWith('tag:')).map(refName),
+  ).filter((name) => visible.has(name));
+  if (own.length > 0) return `Branches: ${own.join(', ')}`;
+  const containing = rowLabels.filter((name) => visible.has(name));
+  if (containing.length > 0) return `Branches containing this commit: ${containing.join(', ')}`;
+  return commit.short_hash;
+}
+
+export function laneX(column: number): number {
+  return column * LANE_WIDTH + LANE_WIDTH / 2;
+}
+
+export function gutterWidth(columns: number): number {
+  return Math.max(columns * LANE_WIDTH + LANE_WIDTH, 42);
+}
+
+// SVG path of a segment in the gutter's 0..100 vertical space.
+export function segmentPath(segment: Segment, half: 'top' | 'bottom'): string {
+  const [y1, y2] = half === 'top' ? [0, 50] : [50, 100];
+  const x1 = laneX(segment.fromCol);
+  const x2 = laneX(segment.toCol);
+  if (x1 === x2) return `M${x1} ${y1}V${y2}`;
+  const ym = (y1 + y2) / 2;
+  return `M${x1} ${y1}C${x1} ${ym} ${x2} ${ym} ${x2} ${y2}`;
+}
+
+// ----------------------------------------------------------- visibility
+
+export interface Visibility {
+  mode: GraphMode;
+  custom: string[];
+}
+
+export function toggleBranch(current: Visibility, selected: readonly string[], branch: string) {
+  const base = new Set(current.mode === 'custom' ? current.custom : selected);
+  if (base.has(branch)) base.delete(branch);
+  else base.add(branch);
+  return { mode: 'custom' as const, custom: [...base] };
+}
+
+// Names no longer known leave the custom set; only with branch lists of the
+// same repository, and only when any are known at all.
+export function pruneCustom(custom: readonly string[], known: readonly string[]): string[] | null {
+  if (known.length === 0 || custom.length === 0) return null;
+  const knownSet = new Set(known);
+  const kept = custom.filter((name) => knownSet.has(name));
+  return kept.length === custom.length ? null : kept;
+}
