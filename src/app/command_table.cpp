@@ -49,11 +49,11 @@
 #include "git/worktrees/worktrees.h"
 #include "integrations/repository_listing.h"
 #include "keyring/credentials.h"
-#include "terminal/terminal.h"
 #include "libs/commit_ai/commit_message.h"
 #include "libs/commit_ai/commit_plan.h"
 #include "libs/commit_ai/pull_request_draft.h"
 #include "libs/commit_ai/review.h"
+#include "terminal/terminal.h"
 
 namespace quarn {
 namespace {
@@ -92,6 +92,7 @@ CommandResult terminal_resize(CommandContext& call) {
 }
 CommandResult terminal_close(CommandContext& call) {
   return terminal_close_command(call, call.state.terminals);
+}
 CommandResult list_integration_repositories(CommandContext& call) {
   return list_integration_repositories_command(call, call.state.github_endpoints);
 }
