@@ -3,12 +3,6 @@
 #include "core/text.h"
 
 namespace quarn {
-namespace {
-
-constexpr std::string_view invalid_url = "Invalid integration URL.";
-
-}  // namespace
-
 std::expected<std::string, std::string> loopback_stand_in_origin(std::string_view address) {
   auto url = parse_url(address);
   if (!url || url->scheme != "http" || !url->host ||
@@ -48,8 +42,9 @@ std::expected<std::string, std::string> resolve_github_api_base(std::string_view
 std::expected<std::string, std::string> integration_url_with_segments(
     std::string_view address, const std::vector<std::string>& segments) {
   auto url = parse_url(address);
-  if (!url) return std::unexpected(std::string(invalid_url));
-  if (!append_path_segments(*url, segments)) return std::unexpected(std::string(invalid_url));
+  if (!url) return std::unexpected(std::string(invalid_integration_url));
+  if (!append_path_segments(*url, segments))
+    return std::unexpected(std::string(invalid_integration_url));
   return serialize_url(*url);
 }
 
@@ -63,13 +58,6 @@ std::string full_name_from_repository_url(std::string_view address) {
   std::string_view owner =
       previous == std::string_view::npos ? before : before.substr(previous + 1);
   return std::string(owner) + "/" + std::string(name);
-}
-
-std::expected<Url, std::string> integration_request_url(std::string_view text) {
-  auto url = parse_url(text);
-  if (!url) return std::unexpected(url.error());
-  if (has_credentials(*url)) return std::unexpected(std::string(invalid_url));
-  return url;
 }
 
 }  // namespace quarn

@@ -26,6 +26,8 @@ std::expected<std::string, std::string> loopback_stand_in_origin(std::string_vie
 // The endpoints of a stand-in at `origin`, by the same rule.
 std::expected<GitHubEndpoints, std::string> loopback_github_endpoints(std::string_view origin);
 
+inline constexpr std::string_view invalid_integration_url = "Invalid integration URL.";
+
 // Trimmed, trailing "/" removed, and beginning with "https://" or "http://".
 std::expected<std::string, std::string> normalize_integration_base_url(std::string_view address);
 // Any of GitHub's public web or API addresses gives the REST root.
@@ -36,10 +38,5 @@ std::expected<std::string, std::string> integration_url_with_segments(
 // "owner/name" from the tail of a repository address; empty when there is
 // no "/" to split at.
 std::string full_name_from_repository_url(std::string_view address);
-
-// A request address from a normalised base and what follows it. An address
-// with a user name or password in it is refused: the token would travel
-// beside it, and the address ends up in error texts.
-std::expected<Url, std::string> integration_request_url(std::string_view text);
 
 }  // namespace quarn

@@ -16,7 +16,7 @@ using PageReader = std::function<std::expected<void, std::string>(
 enum class Paging {
   // One request.
   none,
-  // Go on after a full page of 100.
+  // Go on after a page of 100 or more.
   full_page,
   // Go on after a full page, or when the Link header asks for a next page
   // (Gitea answers at most 50 by default, whatever the limit asked for).
@@ -74,7 +74,7 @@ RepositoryList list_repositories(const HttpClient& client, std::string_view root
   if (!base) return std::unexpected(reach + base.error());
   // The token travels beside the address; one typed with a user name or
   // password in it is not sent at all.
-  if (has_credentials(*base)) return std::unexpected("Invalid integration URL.");
+  if (has_credentials(*base)) return std::unexpected(std::string(invalid_integration_url));
 
   std::vector<IntegrationRepository> repositories;
   std::optional<Json> previous;
@@ -106,7 +106,7 @@ RepositoryList list_repositories(const HttpClient& client, std::string_view root
       case Paging::none:
         break;
       case Paging::full_page:
-        more = count == 100;
+        more = count >= 100;
         break;
       case Paging::full_page_or_link_next:
         more = count > 0 && (count >= 100 || link_has_next(*response).value_or(false));

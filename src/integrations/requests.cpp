@@ -1,6 +1,7 @@
 #include "integrations/requests.h"
 
 #include "core/text.h"
+#include "integrations/base_url.h"
 #include "integrations/provider.h"
 
 namespace quarn {
@@ -50,6 +51,9 @@ std::expected<HttpRequest, std::string> build_provider_request(std::string_view 
                                                                std::string_view username,
                                                                std::string_view token) {
   if (trim(token).empty()) return std::unexpected("No token stored for this integration.");
+  // A user name or password typed into the address would travel beside the
+  // token and end up in messages; such an address is not sent at all.
+  if (has_credentials(url)) return std::unexpected(std::string(invalid_integration_url));
   HttpRequest request;
   request.method = std::string(method);
   request.url = url;

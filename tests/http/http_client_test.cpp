@@ -171,17 +171,17 @@ TEST(HttpClient, TransportFailuresNameNoSecret) {
   HttpStandIn big;
   big.answer("GET", "/big", {200, std::string(4096, 'x')});
 
-  HttpClientSettings settings;
-  settings.total_timeout = 300ms;
-  settings.max_body_bytes = 1024;
+  // Only the slow case gets a short time-out: a loaded machine may take
+  // longer than that for a TLS handshake.
   struct Case {
     const char* name;
     std::string url;
     std::string expected_part;
+    std::chrono::milliseconds total_timeout = 15s;
   };
   const Case cases[] = {
       {"self_signed_certificate_refused", tls.url("/x"), "certificate"},
-      {"whole_request_time_out", slow.url("/slow"), "timed out"},
+      {"whole_request_time_out", slow.url("/slow"), "timed out", 300ms},
       {"body_beyond_the_limit", big.url("/big"), "response body too large"},
       {"refused_connection", "http://127.0.0.1:" + std::to_string(test::closed_loopback_port()),
        "onnect"},
@@ -195,6 +195,9 @@ TEST(HttpClient, TransportFailuresNameNoSecret) {
     SCOPED_TRACE(c.name);
     HttpRequest request = request_to("GET", c.url);
     request.add_header("Authorization", "Bearer " + std::string(token));
+    HttpClientSettings settings;
+    settings.total_timeout = c.total_timeout;
+    settings.max_body_bytes = 1024;
     auto response = client(settings).send(request);
     ASSERT_FALSE(response.has_value()) << response->status;
     EXPECT_NE(response.error().find(c.expected_part), std::string::npos) << response.error();

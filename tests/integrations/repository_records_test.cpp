@@ -19,6 +19,13 @@ std::expected<T, std::string> read_answer(std::string_view text) {
   return std::move(*read);
 }
 
+// "ok", or the reader's message.
+template <typename T>
+std::string reading(std::string_view text) {
+  auto read = read_answer<T>(text);
+  return read ? "ok" : read.error();
+}
+
 constexpr const char* gitlab_full =
     R"({"id":7,"name":"n","path_with_namespace":"g/n","description":null,)"
     R"("http_url_to_repo":"https://h/g/n.git","ssh_url_to_repo":"git@h:g/n.git",)"
@@ -32,22 +39,10 @@ TEST(ProviderRecords, ReadingRules) {
     std::string text;
     std::string expected;  // "ok" or the reader's message
   };
-  auto gitlab = [](std::string_view text) -> std::string {
-    auto read = read_answer<GitLabProject>(text);
-    return read ? "ok" : read.error();
-  };
-  auto github = [](std::string_view text) -> std::string {
-    auto read = read_answer<GitHubRepository>(text);
-    return read ? "ok" : read.error();
-  };
-  auto gitea = [](std::string_view text) -> std::string {
-    auto read = read_answer<GiteaRepository>(text);
-    return read ? "ok" : read.error();
-  };
-  auto azure = [](std::string_view text) -> std::string {
-    auto read = read_answer<AzureRepositoryList>(text);
-    return read ? "ok" : read.error();
-  };
+  auto gitlab = reading<GitLabProject>;
+  auto github = reading<GitHubRepository>;
+  auto gitea = reading<GiteaRepository>;
+  auto azure = reading<AzureRepositoryList>;
   const std::string hub = R"("id":1,"name":"n","full_name":"o/n","clone_url":"c")";
   const Case cases[] = {
       {"unknown_nested_keys_skipped", gitlab, gitlab_full, "ok"},

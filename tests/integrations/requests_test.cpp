@@ -45,6 +45,9 @@ TEST(BuildProviderRequest, HeadersByProvider) {
   }
   EXPECT_EQ(build_provider_request("GET", url, "github", "", " \t\n"),
             std::unexpected(std::string("No token stored for this integration.")));
+  EXPECT_EQ(
+      build_provider_request("GET", *parse_url("https://me:pw@h.example/api"), "github", "", "t"),
+      std::unexpected(std::string("Invalid integration URL.")));
 }
 
 TEST(ProviderStatusError, DetailFromMessageOrError) {

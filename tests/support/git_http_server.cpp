@@ -12,36 +12,10 @@
 #include <thread>
 
 #include "core/process.h"
+#include "http/http_client.h"
 
 namespace quarn::test {
 namespace {
-
-std::string base64(std::string_view text) {
-  static constexpr char alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t at = 0;
-  while (at + 2 < text.size()) {
-    unsigned value = (static_cast<unsigned char>(text[at]) << 16) |
-                     (static_cast<unsigned char>(text[at + 1]) << 8) |
-                     static_cast<unsigned char>(text[at + 2]);
-    out += alphabet[(value >> 18) & 63];
-    out += alphabet[(value >> 12) & 63];
-    out += alphabet[(value >> 6) & 63];
-    out += alphabet[value & 63];
-    at += 3;
-  }
-  std::size_t left = text.size() - at;
-  if (left > 0) {
-    unsigned value = static_cast<unsigned char>(text[at]) << 16;
-    if (left == 2) value |= static_cast<unsigned char>(text[at + 1]) << 8;
-    out += alphabet[(value >> 18) & 63];
-    out += alphabet[(value >> 12) & 63];
-    out += left == 2 ? alphabet[(value >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
 
 // Runs git http-backend for one request and turns its CGI answer into the
 // response.
@@ -133,7 +107,7 @@ struct GitHttpServer::Impl {
 
 GitHttpServer::GitHttpServer(std::string project_root, std::string username, std::string password)
     : impl_(std::make_unique<Impl>()) {
-  std::string expected = "Basic " + base64(username + ":" + password);
+  std::string expected = basic_authorization(username, password);
   auto handler = [this, project_root, username, expected](const httplib::Request& request,
                                                           httplib::Response& response) {
     impl_->wait_delay();
