@@ -379,6 +379,12 @@ AiTransport http_ai_transport() {
                                      .max_body_bytes = request.answer_limit});
     if (!client)
       return std::unexpected(AiTransportFailure{AiTransportStage::client, client.error()});
+    // The parser would forgive spaces around the address; an endpoint is
+    // used exactly as the user gave it, so such an address does not send.
+    if (trim(request.url) != request.url) {
+      return std::unexpected(
+          AiTransportFailure{AiTransportStage::send, "URL with surrounding white space"});
+    }
     auto url = parse_url(request.url);
     if (!url) return std::unexpected(AiTransportFailure{AiTransportStage::send, url.error()});
     HttpRequest http;
