@@ -2,12 +2,11 @@
 
 #include <iconv.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
-#include <set>
 
 #include "core/text.h"
+#include "http/http_client.h"
+#include "http/url.h"
 #include "libs/commit_ai/ai_text.h"
 
 namespace quarn {
@@ -36,32 +35,21 @@ namespace {
 constexpr std::string_view openai_chat_path = "/v1/chat/completions";
 constexpr std::string_view anthropic_messages_path = "/v1/messages";
 constexpr std::string_view anthropic_version = "2023-06-01";
-constexpr std::array<std::string_view, 3> openai_response_keys{"choices", "message", "content"};
-constexpr std::array<std::string_view, 2> anthropic_response_keys{"content", "text"};
-
-// The answers' lists may be left out; the readers see them as optional and
-// the records hold them as plain lists.
-struct OpenAiResponseWire {
-  std::optional<std::vector<OpenAiChoice>> choices;
-};
-struct AnthropicResponseWire {
-  std::optional<std::vector<AnthropicContentBlock>> content;
-};
 
 }  // namespace
 
 template <>
-struct JsonRecord<OpenAiResponseWire> {
+struct JsonRecord<OpenAiResponse> {
   static constexpr std::string_view name = "OpenAiResponse";
   static constexpr auto fields =
-      std::make_tuple(json_field("choices", &OpenAiResponseWire::choices));
+      std::make_tuple(json_default_field("choices", &OpenAiResponse::choices));
 };
 
 template <>
-struct JsonRecord<AnthropicResponseWire> {
+struct JsonRecord<AnthropicResponse> {
   static constexpr std::string_view name = "AnthropicResponse";
   static constexpr auto fields =
-      std::make_tuple(json_field("content", &AnthropicResponseWire::content));
+      std::make_tuple(json_default_field("content", &AnthropicResponse::content));
 };
 
 namespace {
@@ -76,30 +64,10 @@ std::string custom_endpoint(std::string_view base_url) {
   return std::string(base_url) + "/chat/completions";
 }
 
-// One frame per open object or array while looking for a key given twice.
-struct KeyFrame {
-  bool object = false;
-  std::string key;
-  std::size_t index = 0;
-  std::set<std::string> seen;
-};
-
-std::vector<std::variant<std::string, std::size_t>> innermost_first_path(
-    const std::vector<KeyFrame>& frames, const std::string& last_key) {
-  std::vector<std::variant<std::string, std::size_t>> path;
-  path.emplace_back(last_key);
-  for (std::size_t at = frames.size() - 1; at-- > 0;) {
-    if (frames[at].object) {
-      path.emplace_back(frames[at].key);
-    } else {
-      path.emplace_back(frames[at].index);
-    }
-  }
-  return path;
-}
-
-void count_array_element(std::vector<KeyFrame>& frames) {
-  if (!frames.empty() && !frames.back().object) ++frames.back().index;
+// The headers that carry the user's key.
+bool is_key_header(std::string_view name) {
+  const std::string lowered = ascii_lower(name);
+  return lowered == "authorization" || lowered == "x-api-key";
 }
 
 bool is_header_safe(std::string_view value) {
@@ -189,80 +157,12 @@ Json anthropic_messages_request_json(const AnthropicMessagesRequest& request) {
   return json;
 }
 
-std::expected<Json, std::string> parse_ai_json_text(std::string_view text,
-                                                    std::span<const std::string_view> record_keys) {
-  QUARN_TRY(Json value, parse_json_text(text));
-  // The parser keeps the last of two equal keys; a reply that says one
-  // thing twice is refused instead of read by its last word.
-  std::vector<KeyFrame> frames;
-  std::optional<JsonReadError> duplicate;
-  auto watch = [&](int, nlohmann::detail::parse_event_t event, Json& parsed) {
-    using Event = nlohmann::detail::parse_event_t;
-    if (duplicate) return true;
-    switch (event) {
-      case Event::object_start:
-        frames.push_back(KeyFrame{true});
-        break;
-      case Event::array_start:
-        frames.push_back(KeyFrame{false});
-        break;
-      case Event::key: {
-        std::string key = parsed.get<std::string>();
-        const bool known =
-            std::find(record_keys.begin(), record_keys.end(), key) != record_keys.end();
-        if (known && !frames.back().seen.insert(key).second) {
-          duplicate = JsonReadError{"duplicate field `" + key + "`",
-                                    innermost_first_path(frames, key), false};
-        }
-        frames.back().key = std::move(key);
-        break;
-      }
-      case Event::object_end:
-      case Event::array_end:
-        frames.pop_back();
-        count_array_element(frames);
-        break;
-      case Event::value:
-        count_array_element(frames);
-        break;
-    }
-    return true;
-  };
-  [[maybe_unused]] Json watched = Json::parse(text, watch, false);
-  if (duplicate) return std::unexpected(json_text_error(text, *duplicate));
-  return value;
-}
-
-std::optional<JsonReadError> refuse_null_list(const Json& record, std::string_view key,
-                                              std::size_t index) {
-  if (key.empty()) return std::nullopt;
-  const Json* member = nullptr;
-  if (record.is_object()) {
-    auto found = record.find(std::string(key));
-    if (found != record.end()) member = &*found;
-  } else if (record.is_array() && index < record.size()) {
-    member = &record[index];
-  }
-  if (member == nullptr || !member->is_null()) return std::nullopt;
-  JsonReadError error = invalid_type(*member, "a sequence");
-  if (record.is_object()) {
-    error.path.emplace_back(std::string(key));
-  } else {
-    error.path.emplace_back(index);
-  }
-  return error;
-}
-
 std::expected<OpenAiResponse, std::string> read_openai_response(std::string_view text) {
-  QUARN_TRY(OpenAiResponseWire wire,
-            read_ai_record<OpenAiResponseWire>(text, openai_response_keys, "choices", 0));
-  return OpenAiResponse{wire.choices.value_or(std::vector<OpenAiChoice>{})};
+  return read_ai_record<OpenAiResponse>(text);
 }
 
 std::expected<AnthropicResponse, std::string> read_anthropic_response(std::string_view text) {
-  QUARN_TRY(AnthropicResponseWire wire,
-            read_ai_record<AnthropicResponseWire>(text, anthropic_response_keys, "content", 0));
-  return AnthropicResponse{wire.content.value_or(std::vector<AnthropicContentBlock>{})};
+  return read_ai_record<AnthropicResponse>(text);
 }
 
 AiHttpRequest openai_http_request(std::string_view url, const std::optional<std::string>& api_key,
@@ -286,77 +186,6 @@ AiHttpRequest anthropic_http_request(std::string_view url, std::string_view api_
   request.headers.emplace_back("anthropic-version", std::string(anthropic_version));
   request.headers.emplace_back("Content-Type", "application/json");
   return request;
-}
-
-std::string http_status_text(std::uint16_t status) {
-  static constexpr std::pair<std::uint16_t, std::string_view> phrases[] = {
-      {100, "Continue"},
-      {101, "Switching Protocols"},
-      {102, "Processing"},
-      {103, "Early Hints"},
-      {200, "OK"},
-      {201, "Created"},
-      {202, "Accepted"},
-      {203, "Non Authoritative Information"},
-      {204, "No Content"},
-      {205, "Reset Content"},
-      {206, "Partial Content"},
-      {207, "Multi-Status"},
-      {208, "Already Reported"},
-      {226, "IM Used"},
-      {300, "Multiple Choices"},
-      {301, "Moved Permanently"},
-      {302, "Found"},
-      {303, "See Other"},
-      {304, "Not Modified"},
-      {305, "Use Proxy"},
-      {307, "Temporary Redirect"},
-      {308, "Permanent Redirect"},
-      {400, "Bad Request"},
-      {401, "Unauthorized"},
-      {402, "Payment Required"},
-      {403, "Forbidden"},
-      {404, "Not Found"},
-      {405, "Method Not Allowed"},
-      {406, "Not Acceptable"},
-      {407, "Proxy Authentication Required"},
-      {408, "Request Timeout"},
-      {409, "Conflict"},
-      {410, "Gone"},
-      {411, "Length Required"},
-      {412, "Precondition Failed"},
-      {413, "Payload Too Large"},
-      {414, "URI Too Long"},
-      {415, "Unsupported Media Type"},
-      {416, "Range Not Satisfiable"},
-      {417, "Expectation Failed"},
-      {418, "I'm a teapot"},
-      {421, "Misdirected Request"},
-      {422, "Unprocessable Entity"},
-      {423, "Locked"},
-      {424, "Failed Dependency"},
-      {425, "Too Early"},
-      {426, "Upgrade Required"},
-      {428, "Precondition Required"},
-      {429, "Too Many Requests"},
-      {431, "Request Header Fields Too Large"},
-      {451, "Unavailable For Legal Reasons"},
-      {500, "Internal Server Error"},
-      {501, "Not Implemented"},
-      {502, "Bad Gateway"},
-      {503, "Service Unavailable"},
-      {504, "Gateway Timeout"},
-      {505, "HTTP Version Not Supported"},
-      {506, "Variant Also Negotiates"},
-      {507, "Insufficient Storage"},
-      {508, "Loop Detected"},
-      {510, "Not Extended"},
-      {511, "Network Authentication Required"},
-  };
-  for (const auto& [code, phrase] : phrases) {
-    if (code == status) return std::to_string(status) + " " + std::string(phrase);
-  }
-  return std::to_string(status) + " <unknown status code>";
 }
 
 std::string decode_answer_text(std::string_view body,
@@ -475,7 +304,7 @@ std::expected<std::string, std::string> exchange_ai_request(const AiHttpRequest&
     // must not put it in front of the user.
     return std::unexpected(
         family_message(family, "API error (", "AI API error (",
-                       http_status_text(answer->status) + "): " + without_key(text, request)));
+                       status_line(answer->status) + "): " + without_key(text, request)));
   }
   return text;
 }
@@ -532,10 +361,55 @@ std::expected<std::string, std::string> ask_ai(const ResolvedAiProvider& provide
                                transport);
 }
 
+namespace {
+
+// The client reads the body within the exchange and answers one error text;
+// these are the ones that arise after the answer began.
+bool is_read_failure(std::string_view detail) {
+  return detail == "response body too large" || detail.starts_with("transfer closed with");
+}
+
+}  // namespace
+
 AiTransport http_ai_transport() {
-  // Wired onto the HTTP module once it lands; without a client every
-  // request fails as a client that could not be built.
-  return {};
+  return [](const AiHttpRequest& request) -> std::expected<AiHttpResponse, AiTransportFailure> {
+    // One client per call; the time-out covers the whole request.
+    auto client = HttpClient::build({.connect_timeout = request.timeout,
+                                     .total_timeout = request.timeout,
+                                     .max_body_bytes = request.answer_limit});
+    if (!client)
+      return std::unexpected(AiTransportFailure{AiTransportStage::client, client.error()});
+    // The parser would forgive spaces around the address; an endpoint is
+    // used exactly as the user gave it, so such an address does not send.
+    if (trim(request.url) != request.url) {
+      return std::unexpected(
+          AiTransportFailure{AiTransportStage::send, "URL with surrounding white space"});
+    }
+    auto url = parse_url(request.url);
+    if (!url) return std::unexpected(AiTransportFailure{AiTransportStage::send, url.error()});
+    HttpRequest http;
+    http.method = "POST";
+    http.url = std::move(*url);
+    for (const auto& [name, value] : request.headers) {
+      if (is_key_header(name)) {
+        http.add_secret_header(name, value);
+      } else {
+        http.add_header(name, value);
+      }
+    }
+    http.body = request.body;
+    auto response = client->send(http);
+    if (!response) {
+      return std::unexpected(AiTransportFailure{
+          is_read_failure(response.error()) ? AiTransportStage::read : AiTransportStage::send,
+          response.error()});
+    }
+    AiHttpResponse answer;
+    answer.status = static_cast<std::uint16_t>(response->status);
+    if (auto type = response->header("Content-Type")) answer.content_type = std::string(*type);
+    answer.body = std::move(response->body);
+    return answer;
+  };
 }
 
 }  // namespace quarn

@@ -15,7 +15,6 @@
 #include <expected>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -112,34 +111,16 @@ struct AnthropicResponse {
 
 // One record from a whole answer text: a single JSON value (white space
 // around it only), none of the record's keys twice in one object (other keys
-// are ignored, however often they come). Errors are the reader's text with
-// the line and column.
-std::expected<OpenAiResponse, std::string> read_openai_response(std::string_view text);
-std::expected<AnthropicResponse, std::string> read_anthropic_response(std::string_view text);
-// The same rules for the flows' own records; `record_keys` are the keys of
-// the record and of the records inside it.
-std::expected<Json, std::string> parse_ai_json_text(std::string_view text,
-                                                    std::span<const std::string_view> record_keys);
-
-// A list member that may be left out but, when given, must be a list (null
-// is refused); `index` is its place in a record given as an array.
-std::optional<JsonReadError> refuse_null_list(const Json& record, std::string_view key,
-                                              std::size_t index);
-
-// One record T read from a whole answer text by the rules above, with an
-// optional list member (may be absent, never null) named by `list_key`.
+// may repeat). Errors are the reader's text with the line and column.
 template <typename T>
-std::expected<T, std::string> read_ai_record(std::string_view text,
-                                             std::span<const std::string_view> record_keys,
-                                             std::string_view list_key, std::size_t list_index) {
-  QUARN_TRY(Json value, parse_ai_json_text(text, record_keys));
-  if (auto refused = refuse_null_list(value, list_key, list_index)) {
-    return std::unexpected(json_text_error(text, *refused));
-  }
+std::expected<T, std::string> read_ai_record(std::string_view text) {
+  QUARN_TRY(Json value, parse_json_text_marking_duplicates(text));
   auto record = JsonReader<T>::read(value);
   if (!record) return std::unexpected(json_text_error(text, record.error()));
   return std::move(*record);
 }
+std::expected<OpenAiResponse, std::string> read_openai_response(std::string_view text);
+std::expected<AnthropicResponse, std::string> read_anthropic_response(std::string_view text);
 
 // The transport seam.
 inline constexpr std::chrono::seconds ai_request_timeout{60};
@@ -186,9 +167,6 @@ AiHttpRequest anthropic_http_request(std::string_view url, std::string_view api_
 // The commit message, review and split flows share one family of messages;
 // the pull-request draft has its own.
 enum class AiMessageFamily { assistant, pull_request_draft };
-
-// "429 Too Many Requests"; "599 <unknown status code>".
-std::string http_status_text(std::uint16_t status);
 
 // Decodes an answer body with the charset its Content-Type names (UTF-8 when
 // none), invalid bytes replaced.

@@ -1,6 +1,5 @@
 #include "libs/commit_ai/commit_plan.h"
 
-#include <array>
 #include <unordered_set>
 
 #include "core/concurrency.h"
@@ -44,9 +43,6 @@ struct JsonRecord<AiCommitPlanWire> {
 };
 
 namespace {
-
-constexpr std::array<std::string_view, 5> commit_plan_keys{"summary", "groups", "message", "reason",
-                                                           "files"};
 
 constexpr AiFlowParameters commit_plan_flow{0.1, 2400, "The model did not return a commit plan."};
 
@@ -92,7 +88,7 @@ std::expected<AiCommitPlan, std::string> process_commit_plan(
     std::string_view answer, const std::vector<std::string>& staged_paths) {
   auto object = reply_json_object(answer);
   if (!object) return std::unexpected("The AI response did not contain a valid commit plan.");
-  auto wire = read_ai_record<AiCommitPlanWire>(*object, commit_plan_keys, {}, 0);
+  auto wire = read_ai_record<AiCommitPlanWire>(*object);
   if (!wire) return std::unexpected("Could not process the commit plan: " + wire.error());
 
   std::vector<AiCommitGroupWire> groups;

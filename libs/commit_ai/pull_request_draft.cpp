@@ -1,7 +1,5 @@
 #include "libs/commit_ai/pull_request_draft.h"
 
-#include <array>
-
 #include "core/concurrency.h"
 #include "core/text.h"
 #include "git/repository/repo.h"
@@ -28,7 +26,6 @@ struct JsonRecord<PullRequestDraftWire> {
 
 namespace {
 
-constexpr std::array<std::string_view, 2> draft_keys{"title", "description"};
 constexpr double pull_request_temperature = 0.3;
 constexpr std::uint32_t pull_request_max_tokens = 2400;
 
@@ -214,7 +211,7 @@ std::expected<std::string, std::string> generate_pull_request_draft(
 }
 
 std::expected<PullRequestDraft, std::string> parse_pull_request_draft(std::string_view reply) {
-  auto wire = read_ai_record<PullRequestDraftWire>(clean_ai_text(reply), draft_keys, {}, 0);
+  auto wire = read_ai_record<PullRequestDraftWire>(clean_ai_text(reply));
   if (!wire) {
     return std::unexpected("The AI response did not contain a valid title and description.");
   }

@@ -1,7 +1,6 @@
 #include "libs/commit_ai/review.h"
 
 #include <algorithm>
-#include <array>
 
 #include "core/concurrency.h"
 #include "core/text.h"
@@ -11,10 +10,6 @@
 
 namespace quarn {
 namespace {
-
-constexpr std::array<std::string_view, 9> review_keys{"summary",  "risk",  "findings",
-                                                      "severity", "title", "description",
-                                                      "file",     "line",  "suggestion"};
 
 constexpr AiFlowParameters review_flow{0.1, 2400, "The model did not return a review."};
 
@@ -137,12 +132,11 @@ std::optional<AiReviewFinding> normalize_review_finding(const AiReviewWireFindin
 std::expected<AiReviewResult, std::string> process_ai_review(std::string_view answer) {
   auto object = reply_json_object(answer);
   if (!object) return std::unexpected("The AI review did not contain valid JSON.");
-  auto wire = read_ai_record<AiReviewWireResult>(*object, review_keys, "findings", 2);
+  auto wire = read_ai_record<AiReviewWireResult>(*object);
   if (!wire) return std::unexpected("Could not process the AI review: " + wire.error());
   AiReviewResult result;
   result.risk = map_risk(wire->risk.text);
-  for (const AiReviewWireFinding& finding :
-       wire->findings.value_or(std::vector<AiReviewWireFinding>{})) {
+  for (const AiReviewWireFinding& finding : wire->findings) {
     if (auto normal = normalize_review_finding(finding))
       result.findings.push_back(std::move(*normal));
   }

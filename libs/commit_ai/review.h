@@ -35,7 +35,7 @@ struct AiReviewWireFinding {
 struct AiReviewWireResult {
   RawText summary;
   RawText risk;
-  std::optional<std::vector<AiReviewWireFinding>> findings;
+  std::vector<AiReviewWireFinding> findings;
 };
 
 template <>
@@ -56,7 +56,7 @@ struct JsonRecord<AiReviewWireResult> {
   static constexpr auto fields =
       std::make_tuple(json_field("summary", &AiReviewWireResult::summary),
                       json_field("risk", &AiReviewWireResult::risk),
-                      json_field("findings", &AiReviewWireResult::findings));
+                      json_default_field("findings", &AiReviewWireResult::findings));
 };
 
 enum class AiReviewRisk { low, medium, high };
