@@ -61,10 +61,8 @@ winsize terminal_size(std::uint16_t cols, std::uint16_t rows) {
 // so the shell never stays behind as a zombie. The outcome is not reported.
 void kill_terminal_shell(ChildProcess& child) {
   if (child.pid() <= 0) return;
-  if (::kill(child.pid(), SIGHUP) != 0) {
-    (void)child.wait();
-    return;
-  }
+  // Should even the hang-up fail, the handle's own end still kills and reaps.
+  if (::kill(child.pid(), SIGHUP) != 0) return;
   for (int check = 0; check < kill_checks; ++check) {
     if (check > 0) std::this_thread::sleep_for(kill_check_pause);
     auto status = child.try_wait();
