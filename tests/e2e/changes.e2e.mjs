@@ -520,6 +520,13 @@ try {
         ?.textContent.includes("Konflikte lösen"),
     ),
   );
+  await waitFor("the German resolver's first file", () =>
+    browser.execute(
+      () =>
+        document.querySelectorAll('[data-testid="decision-row"]').length ===
+          1 && document.querySelector('[data-testid="changes-busy"]') === null,
+    ),
+  );
   screenshotScreen("34-german-dark-resolver");
   // Abort asks first; cancelling keeps the merge.
   await browser.execute(() =>
