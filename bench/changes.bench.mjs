@@ -15,21 +15,56 @@ const median = (values) => {
   return sorted[Math.floor(sorted.length / 2)];
 };
 
-// Runs `action` in the page and answers the milliseconds until the frame
-// after it has been painted (a task queued from the next animation frame).
-const timed = (browser, action, ...args) =>
-  browser.executeAsync(
-    (source, args, done) => {
-      const act = new Function("args", source);
-      const start = performance.now();
-      act(args);
-      requestAnimationFrame(() =>
-        setTimeout(() => done(performance.now() - start), 0),
-      );
-    },
-    `(${action.toString()})(...args)`,
-    args,
-  );
+// Runs the named action in the page and answers the milliseconds until the
+// frame after it has been painted (a task queued from the next animation
+// frame). The page evaluates no strings, so the actions are written here.
+const timed = (browser, name) =>
+  browser.executeAsync((name, done) => {
+    const lastOf = (selector) =>
+      [...document.querySelectorAll(selector)].at(-1);
+    const actions = {
+      listView: () =>
+        document.querySelector('[data-testid="changes-view-list"]').click(),
+      selectAll: () => {
+        const lane = document.querySelector('[data-testid="lane-unstaged"]');
+        lane.focus();
+        lane.dispatchEvent(
+          new KeyboardEvent("keydown", {
+            key: "a",
+            ctrlKey: true,
+            bubbles: true,
+            cancelable: true,
+          }),
+        );
+      },
+      laneRange: () =>
+        lastOf('[data-testid="change-row"][data-lane="unstaged"]')
+          .querySelector("button")
+          .dispatchEvent(
+            new MouseEvent("click", { bubbles: true, shiftKey: true }),
+          ),
+      patchMiddle: () => {
+        const list = document.querySelector('[data-testid="patch-rows"]');
+        list.scrollTop = list.scrollHeight / 2;
+        list.dispatchEvent(new Event("scroll"));
+      },
+      hunkAll: () =>
+        document.querySelector('[data-testid="hunk-check"]').click(),
+      patchRange: () =>
+        lastOf('[data-testid="line-check"]').dispatchEvent(
+          new MouseEvent("click", {
+            bubbles: true,
+            cancelable: true,
+            shiftKey: true,
+          }),
+        ),
+    };
+    const start = performance.now();
+    actions[name]();
+    requestAnimationFrame(() =>
+      setTimeout(() => done(performance.now() - start), 0),
+    );
+  }, name);
 
 // Scrolls a list from top to bottom, four screens a frame; frame times.
 const scrollFrames = (browser, selector) =>
@@ -102,25 +137,8 @@ try {
     await browser.executeAsync((done) =>
       requestAnimationFrame(() => setTimeout(done, 50)),
     );
-    drawing.push(
-      await timed(browser, () =>
-        document.querySelector('[data-testid="changes-view-list"]').click(),
-      ),
-    );
-    selectAll.push(
-      await timed(browser, () => {
-        const lane = document.querySelector('[data-testid="lane-unstaged"]');
-        lane.focus();
-        lane.dispatchEvent(
-          new KeyboardEvent("keydown", {
-            key: "a",
-            ctrlKey: true,
-            bubbles: true,
-            cancelable: true,
-          }),
-        );
-      }),
-    );
+    drawing.push(await timed(browser, "listView"));
+    selectAll.push(await timed(browser, "selectAll"));
     // A plain click on the first row, then Shift on the last.
     await browser.execute(() => {
       document.querySelector('[data-testid="lane-unstaged-list"]').scrollTop =
@@ -142,19 +160,7 @@ try {
       list.dispatchEvent(new Event("scroll"));
       requestAnimationFrame(() => setTimeout(done, 50));
     });
-    shiftRange.push(
-      await timed(browser, () => {
-        const rows = document.querySelectorAll(
-          '[data-testid="change-row"][data-lane="unstaged"] button',
-        );
-        rows[rows.length - 1]
-          .closest('[data-testid="change-row"]')
-          .querySelector("button")
-          .dispatchEvent(
-            new MouseEvent("click", { bubbles: true, shiftKey: true }),
-          );
-      }),
-    );
+    shiftRange.push(await timed(browser, "laneRange"));
   }
   console.log(`changes panel with ${files} changed files:`);
   report("  first drawing of the lanes", drawing);
@@ -203,18 +209,8 @@ try {
   for (let run = 0; run < runs; run++) {
     // Closing and reopening from the loaded text is measured without the
     // backend: the dialog's parse and first drawing.
-    patchDrawing.push(
-      await timed(browser, () => {
-        const list = document.querySelector('[data-testid="patch-rows"]');
-        list.scrollTop = list.scrollHeight / 2;
-        list.dispatchEvent(new Event("scroll"));
-      }),
-    );
-    hunkAll.push(
-      await timed(browser, () =>
-        document.querySelector('[data-testid="hunk-check"]').click(),
-      ),
-    );
+    patchDrawing.push(await timed(browser, "patchMiddle"));
+    hunkAll.push(await timed(browser, "hunkAll"));
     await browser.execute(() =>
       document.querySelector('[data-testid="hunk-check"]')?.click(),
     );
@@ -235,18 +231,7 @@ try {
       list.dispatchEvent(new Event("scroll"));
       requestAnimationFrame(() => setTimeout(done, 50));
     });
-    patchRange.push(
-      await timed(browser, () => {
-        const boxes = document.querySelectorAll('[data-testid="line-check"]');
-        boxes[boxes.length - 1].dispatchEvent(
-          new MouseEvent("click", {
-            bubbles: true,
-            cancelable: true,
-            shiftKey: true,
-          }),
-        );
-      }),
-    );
+    patchRange.push(await timed(browser, "patchRange"));
     await browser.execute(() => {
       const clear = [
         ...document.querySelectorAll(

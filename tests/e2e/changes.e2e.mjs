@@ -2,7 +2,7 @@
 // staged and committed; one line unstaged and one discarded from hunks that
 // hold other changes; everything discarded; amend and undo, also on a root
 // commit; a stopped merge with a diff3 conflict, a Markdown underline and a
-// Latin-1 file resolved and continued. Screenshots in both themes and German.
+// Latin-1 file resolved and continued. Screenshots in the light theme, and dark in German.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
@@ -495,10 +495,10 @@ try {
     ),
   );
 
-  // German and the light theme, after a restart.
+  // German and the dark theme, after a restart.
   await browser.execute(() => {
     localStorage.setItem("pelvark.language.v1", "de");
-    localStorage.setItem("pelvark.theme.v1", "light");
+    localStorage.setItem("pelvark.theme.v1", "dark");
   });
   await browser.deleteSession();
   git(env, mergeRepo, "reset", "-q", "--hard", "HEAD~1");
@@ -511,7 +511,7 @@ try {
       "2 Dateien mit Konflikten",
     ),
   );
-  screenshotScreen("33-german-light-changes");
+  screenshotScreen("33-german-dark-changes");
   assert.ok(await click('[data-testid="merge-resolve"]'));
   await waitFor("the German resolver", () =>
     browser.execute(() =>
@@ -520,7 +520,14 @@ try {
         ?.textContent.includes("Konflikte lösen"),
     ),
   );
-  screenshotScreen("34-german-light-resolver");
+  await waitFor("the German resolver's first file", () =>
+    browser.execute(
+      () =>
+        document.querySelectorAll('[data-testid="decision-row"]').length ===
+          1 && document.querySelector('[data-testid="changes-busy"]') === null,
+    ),
+  );
+  screenshotScreen("34-german-dark-resolver");
   // Abort asks first; cancelling keeps the merge.
   await browser.execute(() =>
     document.querySelector('[data-testid="resolve-close"]').click(),

@@ -86,7 +86,7 @@ describe('applying a split plan', () => {
   it('stops at the failing commit and says how many were made', async () => {
     let commits = 0;
     const { calls, commit, busy } = setup(files, (name) => {
-      if (name === 'commit' && ++commits === 2) throw 'Git command failed: hook refused';
+      if (name === 'commit' && ++commits === 2) throw new Error('Git command failed: hook refused');
       return status(files);
     });
     await commit.applyPlan(plan);
