@@ -140,7 +140,7 @@ try {
     await browser.execute(
       () =>
         document.querySelectorAll(
-          '[data-testid="changes-list"] [role="option"]',
+          '[data-testid="lane-unstaged-list"] [role="option"]',
         ).length,
     ),
     3,

@@ -8,13 +8,13 @@ const keys = Object.keys(DICTIONARY) as DictionaryKey[];
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
 
 describe('the dictionary', () => {
-  it('holds 462 keys in its 14 groups', () => {
+  it('holds 560 keys in its 17 groups', () => {
     const groups: Record<string, number> = {};
     for (const key of keys) {
       const group = key.split('.')[0];
       groups[group] = (groups[group] ?? 0) + 1;
     }
-    expect(keys).toHaveLength(462);
+    expect(keys).toHaveLength(560);
     expect(groups).toEqual({
       common: 10,
       confirm: 104,
@@ -30,6 +30,9 @@ describe('the dictionary', () => {
       rebase: 21,
       worktreeDialog: 60,
       ai: 10,
+      merge: 9,
+      patch: 38,
+      resolve: 51,
     });
   });
 
@@ -44,7 +47,7 @@ describe('the dictionary', () => {
 
   it('pairs every singular key with its plural', () => {
     const singles = keys.filter((key) => key.endsWith('One'));
-    expect(singles).toHaveLength(9);
+    expect(singles).toHaveLength(15);
     for (const single of singles) {
       const plural = single.slice(0, -3) as DictionaryKey;
       expect(keys, single).toContain(plural);

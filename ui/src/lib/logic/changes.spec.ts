@@ -1,0 +1,232 @@
+import { describe, expect, it } from 'vitest';
+import type { FileStatus, StatusFile } from '../api/types';
+import {
+  clickFile,
+  discardAllCalls,
+  discardTexts,
+  displayName,
+  extensionOf,
+  fileMenu,
+  folderMenu,
+  menuClamp,
+  menuEntries,
+  menuStart,
+  pruneSelection,
+  selectionKey,
+  stashDefaultMessage,
+  stashPaths,
+  targetSet,
+  treeRows,
+} from './changes';
+
+const file = (
+  path: string,
+  staged: FileStatus | null,
+  unstaged: FileStatus | null,
+  old_path: string | null = null,
+): StatusFile => ({ path, old_path, staged, unstaged });
+
+const FILES = [
+  file('src/a.ts', 'modified', null),
+  file('src/b.ts', null, 'modified'),
+  file('both.ts', 'modified', 'modified'),
+  file('docs/new.md', null, 'untracked'),
+  file('lib/new.ts', 'renamed', null, 'lib/old.ts'),
+];
+
+describe('selection', () => {
+  const empty = { keys: new Set<string>(), anchor: '' };
+  const keyOf = (index: number) => selectionKey(FILES[index]);
+
+  it('shift-click selects by the whole list, across lanes', () => {
+    let state = clickFile(FILES, empty, FILES[0], { shift: false, toggle: false });
+    state = clickFile(FILES, state, FILES[3], { shift: true, toggle: false });
+    expect([...state.keys]).toEqual([0, 1, 2, 3].map(keyOf));
+    expect(state.anchor).toBe(keyOf(0));
+  });
+
+  it('ctrl-click toggles and moves the anchor; a plain click replaces', () => {
+    let state = clickFile(FILES, empty, FILES[1], { shift: false, toggle: true });
+    state = clickFile(FILES, state, FILES[2], { shift: false, toggle: true });
+    state = clickFile(FILES, state, FILES[1], { shift: false, toggle: true });
+    expect([...state.keys]).toEqual([keyOf(2)]);
+    expect(state.anchor).toBe(keyOf(1));
+    expect([...clickFile(FILES, state, FILES[4], { shift: false, toggle: false }).keys]).toEqual([
+      keyOf(4),
+    ]);
+  });
+
+  it('a partly staged file has one key for both lanes', () => {
+    expect(selectionKey(FILES[2])).toBe(':both.ts');
+    expect(selectionKey(FILES[4])).toBe('lib/old.ts:lib/new.ts');
+  });
+
+  it('drops keys of vanished files and a vanished anchor', () => {
+    const state = { keys: new Set([keyOf(0), ':gone']), anchor: ':gone' };
+    expect(pruneSelection(FILES, state)).toEqual({ keys: new Set([keyOf(0)]), anchor: '' });
+  });
+
+  it.each<[string, number, 'unstaged' | 'staged', number[]]>([
+    ['a selected row acts on the selection of its lane', 2, 'staged', [0, 2]],
+    ['the same selection in the other lane', 2, 'unstaged', [1, 2]],
+    ['an unselected row acts alone', 4, 'staged', [4]],
+    ['an unselected row without a change in the lane does nothing', 3, 'staged', []],
+  ])('%s', (_name, row, lane, expected) => {
+    const keys = new Set([0, 1, 2].map(keyOf));
+    expect(targetSet(FILES, keys, FILES[row], lane)).toEqual(expected.map((i) => FILES[i]));
+  });
+});
+
+describe('tree', () => {
+  const files = [
+    file('src/z.ts', null, 'modified'),
+    file('README', null, 'modified'),
+    file('src/deep/x.ts', null, 'modified'),
+    file('src\\win.ts', null, 'modified'),
+    file('//', null, 'modified'),
+  ];
+
+  it('folders first, counts everything below, indents by depth', () => {
+    expect(
+      treeRows(files, 'unstaged', new Set()).map((row) => `${row.depth}:${row.kind}:${row.name}`),
+    ).toEqual([
+      '0:folder:src',
+      '1:folder:deep',
+      '2:file:x.ts',
+      '1:file:win.ts',
+      '1:file:z.ts',
+      '0:file:README',
+    ]);
+    expect(treeRows(files, 'unstaged', new Set())[0]).toMatchObject({ fileCount: 3, path: 'src' });
+  });
+
+  it('a collapsed folder hides its children in its lane only', () => {
+    const rows = treeRows(files, 'unstaged', new Set(['unstaged:src/deep', 'staged:src']));
+    expect(rows.map((row) => row.name)).toEqual(['src', 'deep', 'win.ts', 'z.ts', 'README']);
+  });
+
+  it('shows renames with both names', () => {
+    expect(displayName(FILES[4])).toBe('old.ts -> new.ts');
+  });
+});
+
+describe('context menu', () => {
+  it.each<[string, StatusFile, Partial<ReturnType<typeof menuEntries>>]>([
+    [
+      'an untracked file offers ignore and extension, not stop tracking',
+      file('a/x.log', null, 'untracked'),
+      {
+        stopTracking: false,
+        ignoreFile: true,
+        ignoreExtension: 'log',
+      },
+    ],
+    [
+      '.gitignore itself is never offered',
+      file('.gitignore', null, 'untracked'),
+      { ignoreFile: false },
+    ],
+    [
+      '".env" has no extension entry',
+      file('.env', null, 'untracked'),
+      { ignoreFile: true, ignoreExtension: null },
+    ],
+    [
+      'a name ending in a dot has none either',
+      file('x.', null, 'untracked'),
+      { ignoreExtension: null },
+    ],
+    [
+      'a newly added file is ignorable',
+      file('n.ts', 'added', null),
+      { ignoreFile: true, stopTracking: true },
+    ],
+    [
+      'a staged deletion is not tracked any more',
+      file('d.ts', 'deleted', null),
+      { stopTracking: false },
+    ],
+    [
+      'a modified file: stop tracking only',
+      file('m.ts', null, 'modified'),
+      { stopTracking: true, ignoreFile: false },
+    ],
+  ])('%s', (_name, item, expected) => {
+    expect(
+      menuEntries({ lane: 'unstaged', kind: 'file', label: item.path, files: [item] }),
+    ).toMatchObject(expected);
+  });
+
+  it('becomes a selection menu only with two selected files in the lane', () => {
+    const two = new Set([selectionKey(FILES[0]), selectionKey(FILES[2])]);
+    expect(fileMenu(FILES, two, FILES[0], 'staged').kind).toBe('selection');
+    expect(fileMenu(FILES, two, FILES[2], 'unstaged').kind).toBe('file');
+    expect(menuEntries(fileMenu(FILES, two, FILES[0], 'staged')).ignoreFile).toBe(false);
+  });
+
+  it('a folder menu holds the files below it, by new or old path', () => {
+    expect(folderMenu(FILES, 'staged', 'lib')?.files).toEqual([FILES[4]]);
+    expect(folderMenu(FILES, 'staged', 'docs')).toBeNull();
+  });
+
+  it('is placed inside the window with an 8 px margin', () => {
+    expect(menuStart({ x: 1000, y: 700 }, 1100, 760)).toEqual({ x: 812, y: 586 });
+    expect(menuClamp({ x: 1000, y: 2 }, { x: 1100, y: 760 }, { x: 250, y: 150 })).toEqual({
+      x: 842,
+      y: 8,
+    });
+  });
+
+  it.each([
+    ['a.tar.gz', 'gz'],
+    ['.bashrc', null],
+    ['Makefile', null],
+  ])('extension of %s', (name, expected) => {
+    expect(extensionOf(name)).toBe(expected);
+  });
+});
+
+describe('stash and discard requests', () => {
+  it.each<[StatusFile[], string, string]>([
+    [[FILES[0]], '', 'Quarn: src/a.ts'],
+    [[FILES[0], FILES[1]], 'src', 'Quarn: src (2 files)'],
+    [[FILES[0], FILES[1]], '', 'Quarn: 2 files'],
+  ])('default message %#', (files, label, expected) => {
+    expect(stashDefaultMessage(files, label)).toBe(expected);
+  });
+
+  it('stashes a moved file with its old and new path', () => {
+    expect(stashPaths([FILES[4], FILES[0]])).toEqual(['lib/old.ts', 'lib/new.ts', 'src/a.ts']);
+  });
+
+  it('"Discard all" with only unstaged changes is one call with staged false', () => {
+    expect(discardAllCalls([FILES[1], FILES[3]])).toEqual([
+      { files: ['src/b.ts', 'docs/new.md'], staged: false },
+    ]);
+    expect(discardAllCalls(FILES).map((call) => call.staged)).toEqual([true, false]);
+  });
+
+  it.each([
+    [{ kind: 'file' as const, files: [FILES[0]], staged: true }, 'one', 'staged changes'],
+    [
+      { kind: 'file' as const, files: [FILES[0], FILES[1]], staged: false },
+      'many',
+      'unstaged changes',
+    ],
+    [{ kind: 'all-changes' as const, files: FILES }, 'many', 'staged and unstaged changes'],
+    [
+      {
+        kind: 'patch' as const,
+        file: FILES[1],
+        staged: false,
+        action: 'discard-unstaged' as const,
+        patch: '',
+        scope: 'lines' as const,
+      },
+      'lines',
+      'unstaged changes',
+    ],
+  ])('discard texts %#', (request, titleKey, source) => {
+    expect(discardTexts(request)).toMatchObject({ titleKey, source });
+  });
+});

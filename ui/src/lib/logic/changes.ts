@@ -1,0 +1,358 @@
+// The changes panel's rules: lanes, display texts, the tree, selection,
+// target sets, the context menu's entries and the confirmation requests.
+import type { FileStatus, StatusFile } from '../api/types';
+
+export type Lane = 'unstaged' | 'staged';
+
+export function laneStatus(file: StatusFile, lane: Lane): FileStatus | null {
+  return lane === 'unstaged' ? file.unstaged : file.staged;
+}
+
+export function laneFiles(files: readonly StatusFile[], lane: Lane): StatusFile[] {
+  return files.filter((file) => laneStatus(file, lane) !== null);
+}
+
+export function selectionKey(file: StatusFile): string {
+  return `${file.old_path ?? ''}:${file.path}`;
+}
+
+export function segmentOf(path: string): string {
+  const parts = path.split(/[/\\]/);
+  return parts[parts.length - 1];
+}
+
+export function displayName(file: StatusFile): string {
+  const name = segmentOf(file.path);
+  return file.old_path ? `${segmentOf(file.old_path)} -> ${name}` : name;
+}
+
+export function fullText(file: StatusFile): string {
+  return file.old_path ? `${file.old_path} -> ${file.path}` : file.path;
+}
+
+// Busy label of a file operation: the verb, then one file's name or the count.
+export function filesLabel(verb: string, files: readonly StatusFile[]): string {
+  return files.length === 1
+    ? `${verb} ${segmentOf(files[0].path)}`
+    : `${verb} ${files.length} files`;
+}
+
+export type TreeRow =
+  | { kind: 'folder'; name: string; path: string; depth: number; fileCount: number }
+  | { kind: 'file'; name: string; path: string; depth: number; file: StatusFile };
+
+interface Folder {
+  name: string;
+  path: string;
+  depth: number;
+  fileCount: number;
+  folders: Map<string, Folder>;
+  files: { name: string; path: string; depth: number; file: StatusFile }[];
+}
+
+const compare = (a: string, b: string) => a.localeCompare(b);
+
+export function listRows(files: readonly StatusFile[]): TreeRow[] {
+  return files.map((file) => ({
+    kind: 'file',
+    name: displayName(file),
+    path: file.path,
+    depth: 0,
+    file,
+  }));
+}
+
+export function treeRows(
+  files: readonly StatusFile[],
+  lane: Lane,
+  collapsed: ReadonlySet<string>,
+): TreeRow[] {
+  const root: Folder = {
+    name: '',
+    path: '',
+    depth: -1,
+    fileCount: 0,
+    folders: new Map(),
+    files: [],
+  };
+  const sorted = [...files].sort((a, b) => compare(a.path, b.path));
+  for (const file of sorted) {
+    const segments = file.path.split(/[/\\]+/).filter((segment) => segment !== '');
+    if (segments.length === 0) continue;
+    let folder = root;
+    for (let i = 0; i < segments.length - 1; i++) {
+      const path = segments.slice(0, i + 1).join('/');
+      let next = folder.folders.get(segments[i]);
+      if (!next) {
+        next = { name: segments[i], path, depth: i, fileCount: 0, folders: new Map(), files: [] };
+        folder.folders.set(segments[i], next);
+      }
+      next.fileCount++;
+      folder = next;
+    }
+    folder.files.push({
+      name: segments[segments.length - 1],
+      path: file.path,
+      depth: segments.length - 1,
+      file,
+    });
+  }
+  const rows: TreeRow[] = [];
+  const walk = (folder: Folder) => {
+    for (const child of [...folder.folders.values()].sort((a, b) => compare(a.name, b.name))) {
+      rows.push({
+        kind: 'folder',
+        name: child.name,
+        path: child.path,
+        depth: child.depth,
+        fileCount: child.fileCount,
+      });
+      if (!collapsed.has(`${lane}:${child.path}`)) walk(child);
+    }
+    for (const file of [...folder.files].sort((a, b) => compare(a.name, b.name)))
+      rows.push({ kind: 'file', ...file });
+  };
+  walk(root);
+  return rows;
+}
+
+// Folds or unfolds one folder of a lane in the tree view.
+export function toggleFolder(
+  collapsed: ReadonlySet<string>,
+  lane: Lane,
+  path: string,
+): Set<string> {
+  const key = `${lane}:${path}`;
+  const next = new Set(collapsed);
+  if (next.has(key)) next.delete(key);
+  else next.add(key);
+  return next;
+}
+
+export interface Selection {
+  keys: Set<string>;
+  anchor: string;
+}
+
+export interface Modifiers {
+  shift: boolean;
+  toggle: boolean;
+}
+
+export function clickFile(
+  files: readonly StatusFile[],
+  state: Selection,
+  file: StatusFile,
+  modifiers: Modifiers,
+): Selection {
+  const key = selectionKey(file);
+  if (modifiers.shift && state.anchor !== '') {
+    const keys = new Set(state.keys);
+    const order = files.map(selectionKey);
+    const from = order.indexOf(state.anchor);
+    const to = order.indexOf(key);
+    if (from < 0 || to < 0) keys.add(key);
+    else for (let i = Math.min(from, to); i <= Math.max(from, to); i++) keys.add(order[i]);
+    return { keys, anchor: state.anchor };
+  }
+  if (modifiers.toggle) {
+    const keys = new Set(state.keys);
+    if (keys.has(key)) keys.delete(key);
+    else keys.add(key);
+    return { keys, anchor: key };
+  }
+  return { keys: new Set([key]), anchor: key };
+}
+
+export function selectLane(files: readonly StatusFile[], lane: Lane): Selection {
+  const inLane = laneFiles(files, lane);
+  return {
+    keys: new Set(inLane.map(selectionKey)),
+    anchor: inLane[0] ? selectionKey(inLane[0]) : '',
+  };
+}
+
+// Keys of files that are gone leave the selection; a gone anchor is cleared.
+export function pruneSelection(files: readonly StatusFile[], state: Selection): Selection {
+  const present = new Set(files.map(selectionKey));
+  const keys = new Set([...state.keys].filter((key) => present.has(key)));
+  if (keys.size === state.keys.size && (state.anchor === '' || present.has(state.anchor)))
+    return state;
+  return { keys, anchor: present.has(state.anchor) ? state.anchor : '' };
+}
+
+export function selectedInLane(
+  files: readonly StatusFile[],
+  keys: ReadonlySet<string>,
+  lane: Lane,
+): StatusFile[] {
+  return laneFiles(files, lane).filter((file) => keys.has(selectionKey(file)));
+}
+
+// The files a row's action works on: the whole selection when the row is
+// part of it, else the row alone; then only those with a change in the lane.
+export function targetSet(
+  files: readonly StatusFile[],
+  keys: ReadonlySet<string>,
+  file: StatusFile,
+  lane: Lane,
+): StatusFile[] {
+  const base = keys.has(selectionKey(file))
+    ? files.filter((item) => keys.has(selectionKey(item)))
+    : [file];
+  return base.filter((item) => laneStatus(item, lane) !== null);
+}
+
+export type MenuKind = 'file' | 'folder' | 'selection';
+
+export interface ChangesMenu {
+  lane: Lane;
+  kind: MenuKind;
+  label: string;
+  files: StatusFile[];
+}
+
+export function fileMenu(
+  files: readonly StatusFile[],
+  keys: ReadonlySet<string>,
+  file: StatusFile,
+  lane: Lane,
+): ChangesMenu {
+  const selected = selectedInLane(files, keys, lane);
+  if (keys.has(selectionKey(file)) && selected.length > 1)
+    return { lane, kind: 'selection', label: file.path, files: selected };
+  return { lane, kind: 'file', label: file.path, files: [file] };
+}
+
+export function folderMenu(
+  files: readonly StatusFile[],
+  lane: Lane,
+  folder: string,
+): ChangesMenu | null {
+  const prefix = folder + '/';
+  const inside = laneFiles(files, lane).filter(
+    (file) =>
+      file.path.replace(/\\/g, '/').startsWith(prefix) ||
+      (file.old_path ?? '').replace(/\\/g, '/').startsWith(prefix),
+  );
+  return inside.length === 0 ? null : { lane, kind: 'folder', label: folder, files: inside };
+}
+
+export function isTracked(file: StatusFile): boolean {
+  return file.unstaged !== 'untracked' && file.staged !== 'deleted';
+}
+
+export function isIgnorable(file: StatusFile): boolean {
+  if (file.path.replace(/\\/g, '/').toLowerCase() === '.gitignore') return false;
+  return file.unstaged === 'untracked' || (file.staged === 'added' && file.old_path === null);
+}
+
+// The text after the last dot, when that dot is neither first nor last.
+export function extensionOf(name: string): string | null {
+  const dot = name.lastIndexOf('.');
+  if (dot <= 0 || dot === name.length - 1) return null;
+  return name.slice(dot + 1);
+}
+
+export interface MenuEntries {
+  stopTracking: boolean;
+  ignoreFile: boolean;
+  ignoreExtension: string | null;
+  ignoreFolder: boolean;
+}
+
+export function menuEntries(menu: ChangesMenu): MenuEntries {
+  const stopTracking = menu.files.some(isTracked);
+  const ignoreGroup = menu.kind !== 'selection' && menu.files.some(isIgnorable);
+  return {
+    stopTracking,
+    ignoreFile: ignoreGroup && menu.kind === 'file',
+    ignoreExtension:
+      ignoreGroup && menu.kind === 'file' ? extensionOf(segmentOf(menu.label)) : null,
+    ignoreFolder: ignoreGroup && menu.kind === 'folder' && menu.label !== '',
+  };
+}
+
+export interface Point {
+  x: number;
+  y: number;
+}
+
+// The first placement before the menu's real size is known.
+export function menuStart(pointer: Point, width: number, height: number): Point {
+  return {
+    x: Math.max(8, Math.min(pointer.x, width - 288)),
+    y: Math.max(8, Math.min(pointer.y, height - 174)),
+  };
+}
+
+export function menuClamp(pointer: Point, window: Point, menu: Point): Point {
+  return {
+    x: Math.max(8, Math.min(pointer.x, window.x - menu.x - 8)),
+    y: Math.max(8, Math.min(pointer.y, window.y - menu.y - 8)),
+  };
+}
+
+export function stashDefaultMessage(files: readonly StatusFile[], label: string): string {
+  if (files.length === 1) return `Quarn: ${files[0].path}`;
+  if (label !== '') return `Quarn: ${label} (${files.length} files)`;
+  return `Quarn: ${files.length} files`;
+}
+
+// A moved file is stashed with its old path too, or the stash keeps half of it.
+export function stashPaths(files: readonly StatusFile[]): string[] {
+  const paths = new Set<string>();
+  for (const file of files) {
+    if (file.old_path) paths.add(file.old_path);
+    paths.add(file.path);
+  }
+  return [...paths];
+}
+
+export type DiscardRequest =
+  | { kind: 'file'; files: StatusFile[]; staged: boolean }
+  | { kind: 'all-changes'; files: StatusFile[] }
+  | {
+      kind: 'patch';
+      file: StatusFile;
+      staged: boolean;
+      action: 'discard-staged' | 'discard-unstaged';
+      patch: string;
+      scope: 'hunk' | 'lines';
+    };
+
+export interface DiscardTexts {
+  titleKey: 'hunk' | 'lines' | 'many' | 'one';
+  source: string;
+  count: number;
+  items: string[];
+}
+
+export function discardTexts(request: DiscardRequest): DiscardTexts {
+  const files = request.kind === 'patch' ? [request.file] : request.files;
+  const source =
+    request.kind === 'all-changes'
+      ? 'staged and unstaged changes'
+      : request.staged
+        ? 'staged changes'
+        : 'unstaged changes';
+  const titleKey =
+    request.kind === 'patch'
+      ? request.scope
+      : files.length > 1
+        ? ('many' as const)
+        : ('one' as const);
+  return { titleKey, source, count: files.length, items: files.map(fullText) };
+}
+
+// The two `restore_files` calls of "Discard all": staged first, then unstaged.
+export function discardAllCalls(
+  files: readonly StatusFile[],
+): { files: string[]; staged: boolean }[] {
+  const staged = files.filter((file) => file.staged !== null).map((file) => file.path);
+  const unstaged = files.filter((file) => file.unstaged !== null).map((file) => file.path);
+  const calls: { files: string[]; staged: boolean }[] = [];
+  if (staged.length > 0) calls.push({ files: staged, staged: true });
+  if (unstaged.length > 0) calls.push({ files: unstaged, staged: false });
+  return calls;
+}
