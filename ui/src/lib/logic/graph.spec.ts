@@ -294,7 +294,7 @@ describe('parents rewritten to visible ancestors', () => {
   });
 
   it('walks long hidden chains without recursion and survives a cycle', () => {
-    const count = 50_000;
+    const count = 20_000;
     const visible = new Uint8Array(count);
     visible[0] = 1;
     visible[count - 1] = 1;

@@ -5,7 +5,15 @@ import type { Caller } from '../api/commands';
 import type { ConfirmRequest } from '../logic/confirm';
 import { setOf, toggled } from '../logic/sets';
 import type { Language } from '../texts/language';
-import type { ChangedFile, CommitComparison, CommitInfo, FileStat } from '../api/types';
+import type {
+  ChangedFile,
+  CommitComparison,
+  CommitInfo,
+  FileStat,
+  PatchAction,
+  StatusFile,
+} from '../api/types';
+import { errorText } from '../logic/errors';
 import { type DictionaryKey, lookup } from '../texts/dictionary';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
@@ -28,6 +36,20 @@ export interface RestoreSource {
   file: string;
 }
 
+// The line patch dialog in restore mode: lines of a commit's version of a
+// file brought back into the working file.
+export interface RestoreLinesState {
+  file: StatusFile;
+  commit: string;
+  // The repository the comparison was made in.
+  repository: string;
+  patch: string;
+  loading: boolean;
+  error: string;
+}
+
+export const REPOSITORY_CHANGED = 'The active repository changed. Reopen the comparison.';
+
 export class HistoryActions {
   selectedCommitHash = $state('');
   expandedCommitHashes = $state.raw<ReadonlySet<string>>(setOf([]));
@@ -47,6 +69,9 @@ export class HistoryActions {
   restoreLinesOffered = $state(false);
   // The commit a working-tree comparison was made against.
   workingTreeCommit = $state('');
+
+  restoreLines = $state.raw<RestoreLinesState | null>(null);
+  #restoreTicket = 0;
 
   #deps: HistoryDeps;
 
@@ -299,5 +324,92 @@ export class HistoryActions {
       restored = true;
     });
     if (restored) this.closeCompare();
+  }
+
+  // ---------------------------------------------------- restore lines
+
+  get restoreLinesAvailable(): boolean {
+    const file = this.comparison?.files.find((entry) => entry.path === this.selectedPath);
+    return (
+      this.restoreLinesOffered &&
+      this.workingTreeCommit !== '' &&
+      this.comparison?.to_hash === '' &&
+      file?.status === 'modified' &&
+      !file.old_path &&
+      !this.#deps.busy.busy
+    );
+  }
+
+  async openRestoreLines(): Promise<void> {
+    if (!this.restoreLinesAvailable) return;
+    this.restoreLines = {
+      file: { path: this.selectedPath, old_path: null, staged: null, unstaged: 'modified' },
+      commit: this.workingTreeCommit,
+      repository: this.#path,
+      patch: '',
+      loading: true,
+      error: '',
+    };
+    this.compareOpen = false;
+    await this.loadRestorePatch();
+  }
+
+  async loadRestorePatch(): Promise<void> {
+    const dialog = this.restoreLines;
+    if (!dialog) return;
+    const ticket = ++this.#restoreTicket;
+    this.restoreLines = { ...dialog, loading: true, error: '' };
+    try {
+      const patch = await this.#deps.call('get_file_restore_patch', {
+        path: dialog.repository,
+        commit: dialog.commit,
+        file: dialog.file.path,
+      });
+      if (ticket === this.#restoreTicket && this.restoreLines)
+        this.restoreLines = { ...this.restoreLines, patch, loading: false };
+    } catch (failure) {
+      if (ticket === this.#restoreTicket && this.restoreLines)
+        this.restoreLines = { ...this.restoreLines, loading: false, error: errorText(failure) };
+    }
+  }
+
+  // Failures stay in the dialog: restoring shows no error toast.
+  async applyRestoreLines(action: PatchAction, patch: string): Promise<void> {
+    const dialog = this.restoreLines;
+    const { busy, call, repository } = this.#deps;
+    if (!dialog || action !== 'restore-lines' || busy.busy) return;
+    if (!repository.isActive(dialog.repository)) {
+      this.restoreLines = { ...dialog, error: REPOSITORY_CHANGED };
+      return;
+    }
+    const path = dialog.repository;
+    const label =
+      this.#deps.language() === 'de'
+        ? 'Ausgewählte Zeilen wiederherstellen'
+        : 'Restoring selected lines';
+    await busy.run(label, async () => {
+      try {
+        const args = { path, commit: dialog.commit, file: dialog.file.path };
+        repository.apply(
+          await call('apply_file_patch', { path, file: dialog.file.path, patch, action }),
+        );
+        const next = await call('get_file_restore_patch', args);
+        if (this.restoreLines) this.restoreLines = { ...this.restoreLines, patch: next, error: '' };
+        const comparison = await call('diff_file_against_working_tree', args);
+        if (repository.isActive(path)) this.comparison = comparison;
+        await repository.refresh(path, { branches: false, commits: false });
+      } catch (failure) {
+        if (this.restoreLines)
+          this.restoreLines = { ...this.restoreLines, error: errorText(failure) };
+      }
+    });
+  }
+
+  // Closing goes back to the comparison it came from.
+  closeRestoreLines(): void {
+    if (this.#deps.busy.busy || !this.restoreLines) return;
+    this.#restoreTicket++;
+    this.restoreLines = null;
+    if (this.comparison) this.compareOpen = true;
   }
 }

@@ -1,0 +1,199 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { callerFor } from '../api/commands';
+import type { CommitComparison, RepoStatus, RepositoryBundle } from '../api/types';
+import { graphVisibility, useStore } from '../logic/storage';
+import { BusyState } from './busy.svelte';
+import { GraphVisibility } from './graphVisibility.svelte';
+import { HistoryActions, REPOSITORY_CHANGED } from './history.svelte';
+import { RepositoryState } from './repository.svelte';
+import { RepositoryLists } from './repositoryLists.svelte';
+
+const status = (root: string): RepoStatus => ({
+  repo_path: root,
+  current_branch: 'main',
+  upstream: null,
+  ahead: 0,
+  behind: 0,
+  files: [],
+  clean: true,
+  rebase_in_progress: false,
+  cherry_pick_in_progress: false,
+  merge_in_progress: false,
+});
+
+const bundle = (root: string): RepositoryBundle => ({
+  status: status(root),
+  branches: [
+    { name: 'main', current: true, remote: false, upstream: null },
+    { name: 'origin/dev', current: false, remote: true, upstream: null },
+  ],
+  tags: [],
+  stashes: [],
+  commits: [
+    {
+      hash: 'c'.repeat(40),
+      short_hash: 'ccccccc',
+      summary: 's',
+      author_name: 'A',
+      author_email: 'a@example.com',
+      date: '2026-01-01T00:00:00Z',
+      refs: [],
+      parents: [],
+      files: [],
+      has_note: false,
+    },
+  ],
+  files: [],
+  warning: null,
+});
+
+const workingTreeComparison: CommitComparison = {
+  from_hash: 'c'.repeat(40),
+  from_short: 'ccccccc',
+  to_hash: '',
+  to_short: '',
+  files: [{ path: 'a.txt', old_path: null, status: 'modified', additions: 1, deletions: 1 }],
+  patch: '',
+};
+
+type Handler = (args: Record<string, unknown>) => Promise<unknown>;
+
+async function setup(handlers: Record<string, Handler>) {
+  const sent: [string, Record<string, unknown> | undefined][] = [];
+  const busy = new BusyState();
+  const all: Record<string, Handler> = {
+    open_repository_bundle: (args) => Promise.resolve(bundle(String(args.path))),
+    ...handlers,
+  };
+  const call = callerFor((command, args) => {
+    sent.push([command, args]);
+    const handler = all[command];
+    return handler ? handler(args ?? {}) : Promise.resolve(null);
+  });
+  const repository = new RepositoryState({
+    call,
+    busy,
+    lists: new RepositoryLists(),
+    frame: () => Promise.resolve(),
+    chooseFolder: () => Promise.resolve(null),
+    language: () => 'en',
+  });
+  await repository.open('/r');
+  const history = new HistoryActions({
+    call,
+    busy,
+    repository,
+    ask: () => Promise.resolve(true),
+    language: () => 'en',
+  });
+  sent.length = 0;
+  return { history, repository, busy, sent };
+}
+
+beforeEach(() => {
+  const data = new Map<string, string>();
+  useStore({
+    getItem: (key) => data.get(key) ?? null,
+    setItem: (key, value) => void data.set(key, value),
+  });
+});
+afterEach(() => useStore(undefined));
+
+describe('restoring lines from a working-tree comparison', () => {
+  it('opens the restore patch, applies the lines, reloads both and returns to the comparison', async () => {
+    const { history, sent } = await setup({
+      get_file_restore_patch: () => Promise.resolve('patch text'),
+      apply_file_patch: () => Promise.resolve(status('/r')),
+      diff_file_against_working_tree: () =>
+        Promise.resolve({ ...workingTreeComparison, patch: 'new' }),
+    });
+    history.showWorkingTreeComparison(workingTreeComparison, 'c'.repeat(40), 'a.txt');
+    await history.openRestoreLines();
+    expect(history.compareOpen).toBe(false);
+    expect(history.restoreLines).toMatchObject({ patch: 'patch text', loading: false });
+    await history.applyRestoreLines('restore-lines', 'lines');
+    const names = sent.map(([name]) => name);
+    expect(sent).toContainEqual([
+      'apply_file_patch',
+      { path: '/r', file: 'a.txt', patch: 'lines', action: 'restore-lines' },
+    ]);
+    expect(names.filter((name) => name === 'get_file_restore_patch')).toHaveLength(2);
+    expect(history.comparison?.patch).toBe('new');
+    history.closeRestoreLines();
+    expect(history.compareOpen).toBe(true);
+    expect(history.restoreLines).toBeNull();
+  });
+
+  it('refuses when another repository became active, and keeps failures in the dialog', async () => {
+    const { history, repository, busy, sent } = await setup({
+      get_file_restore_patch: () => Promise.resolve('p'),
+      apply_file_patch: () => Promise.reject('Patch does not apply'),
+    });
+    history.showWorkingTreeComparison(workingTreeComparison, 'c'.repeat(40), 'a.txt');
+    await history.openRestoreLines();
+    await history.applyRestoreLines('restore-lines', 'lines');
+    expect(history.restoreLines?.error).toBe('Patch does not apply');
+    expect(busy.errorMessage).toBe('');
+
+    await repository.open('/other');
+    sent.length = 0;
+    await history.applyRestoreLines('restore-lines', 'lines');
+    expect(history.restoreLines?.error).toBe(REPOSITORY_CHANGED);
+    expect(sent).toEqual([]);
+  });
+
+  it('is not offered for two commits, a renamed file or a comparison from the selector', async () => {
+    const { history } = await setup({});
+    history.showWorkingTreeComparison(
+      { ...workingTreeComparison, to_hash: 'd'.repeat(40) },
+      'c'.repeat(40),
+      'a.txt',
+    );
+    expect(history.restoreLinesAvailable).toBe(false);
+    history.showWorkingTreeComparison(
+      {
+        ...workingTreeComparison,
+        files: [{ ...workingTreeComparison.files[0], old_path: 'old.txt' }],
+      },
+      'c'.repeat(40),
+      'a.txt',
+    );
+    expect(history.restoreLinesAvailable).toBe(false);
+  });
+});
+
+describe('comparing two states', () => {
+  it('labels branch refs by name and commits by short hash; stale values are cleared', async () => {
+    const { history } = await setup({
+      compare_commits: () => Promise.resolve({ ...workingTreeComparison, to_hash: 'x' }),
+    });
+    history.openSelector();
+    expect(history.compareBase).toBe('refs/heads/main');
+    history.compareTarget = 'refs/heads/main';
+    expect(history.canCompare).toBe(false);
+    history.compareTarget = 'refs/remotes/origin/dev';
+    await history.compare();
+    expect([history.fromLabel, history.toLabel]).toEqual(['main', 'origin/dev']);
+    expect(history.selectorOpen).toBe(false);
+    expect(history.selectedPath).toBe('a.txt');
+
+    history.compareTarget = 'f'.repeat(40);
+    history.dropStaleSelections();
+    expect(history.compareTarget).toBe('');
+    expect(history.compareBase).toBe('refs/heads/main');
+  });
+});
+
+describe('stored graph visibility', () => {
+  it('never prunes a repository’s custom set against another repository’s branches', () => {
+    graphVisibility('/b').write({ mode: 'custom', branches: ['feature'] });
+    const visibility = new GraphVisibility();
+    visibility.load('/b');
+    // Branch lists still from /a when /b's key arrives.
+    visibility.prune('/a', ['main']);
+    expect(visibility.custom).toEqual(['feature']);
+    visibility.prune('/b', ['main']);
+    expect(visibility.custom).toEqual([]);
+    expect(graphVisibility('/b').read()).toEqual({ mode: 'custom', branches: [] });
+  });
+});
