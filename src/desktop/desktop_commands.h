@@ -17,7 +17,6 @@ namespace quarn {
 
 class ShellHandle;
 
-
 std::expected<void, std::string> close_splashscreen(ShellHandle& shell);
 std::expected<void, std::string> open_in_browser(std::string_view url);
 std::expected<void, std::string> set_taskbar_badge(ShellHandle& shell, std::uint32_t ahead,
