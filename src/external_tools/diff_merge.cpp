@@ -26,7 +26,7 @@ constexpr std::array<std::string_view, 32> signal_names{
 
 struct DiffSide {
   std::string_view label;
-  // A revision specification prefix for git ("HEAD:", ":0:"), or empty for
+  // An object name prefix for git ("HEAD:", ":0:"), or empty for
   // the working tree.
   std::string_view revision;
 };

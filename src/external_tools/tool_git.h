@@ -15,10 +15,10 @@ namespace quarn {
 std::expected<GitProcessOutput, std::string> run_tool_git(std::string_view path,
                                                           const std::vector<std::string>& args);
 
-// What git prints for "show" of a revision specification such as
+// What git prints for "show" of an object name such as
 // "HEAD:{file}" or ":2:{file}", unchanged; empty when git refuses it (a
 // file new since the last commit, a missing conflict stage).
 std::expected<std::string, std::string> git_show_bytes(const std::string& root,
-                                                       std::string_view specification);
+                                                       std::string_view object_name);
 
 }  // namespace quarn
