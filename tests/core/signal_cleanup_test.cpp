@@ -1,12 +1,12 @@
 #include "core/signal_cleanup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -29,9 +29,21 @@ struct ProcessInfo {
   pid_t parent;
   pid_t group;
 };
+// A process may end between the open and the read, which a stream reports by
+// throwing; plain reads just come back empty.
+std::string read_proc_file(pid_t pid, const char* name) {
+  std::string text;
+  int fd = ::open(("/proc/" + std::to_string(pid) + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  ssize_t count = 0;
+  while ((count = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, count);
+  ::close(fd);
+  return text;
+}
+
 std::optional<ProcessInfo> process_info(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::string text = read_proc_file(pid, "stat");
   std::size_t name_end = text.rfind(')');
   if (name_end == std::string::npos) return std::nullopt;
   ProcessInfo info{};
@@ -59,9 +71,8 @@ std::vector<pid_t> children_of(pid_t parent) {
 }
 
 std::string command_name(pid_t pid) {
-  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(comm, name);
+  std::string name = read_proc_file(pid, "comm");
+  if (name.ends_with('\n')) name.pop_back();
   return name;
 }
 
