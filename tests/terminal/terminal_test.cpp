@@ -243,7 +243,10 @@ TEST_F(TerminalTest, OpenErrorsAndAnOpenIdIgnoringItsArguments) {
 
 TEST_F(TerminalTest, InputTheShellDoesNotReadQueuesUpToItsLimitWithoutBlocking) {
   open("t");
-  write("t", "sleep 30\n");
+  // In canonical mode the line discipline drops what does not fit a line, so
+  // the terminal would take any amount; raw mode makes it push back.
+  write("t", "stty raw -echo; echo re\"\"ady; sleep 30\n");
+  ASSERT_TRUE(shell_.wait_for_output("t", "ready")) << shell_.output("t");
   std::string chunk(terminal_input_limit / 2, 'x');
   auto begun = std::chrono::steady_clock::now();
   write("t", chunk);
