@@ -63,47 +63,12 @@ std::string comparison_name(std::string_view file) { return last_path_name(file)
 
 }  // namespace
 
-std::expected<ToolTempDir, std::string> ToolTempDir::create(std::string_view kind) {
-  std::string pattern = temp_directory() + "/quarn-" + std::string(kind) + "-" +
-                        std::to_string(::getpid()) + "-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr)
-    return std::unexpected("Could not create temporary tool directory: " + os_error_text(errno));
-  return ToolTempDir(std::move(pattern));
-}
-
-ToolTempDir::ToolTempDir(std::string path)
-    : path_(std::move(path)), cleanup_(register_private_folder(path_)) {}
-
-ToolTempDir::ToolTempDir(ToolTempDir&& other) noexcept
-    : path_(std::exchange(other.path_, {})), cleanup_(std::move(other.cleanup_)) {}
-
-ToolTempDir::~ToolTempDir() {
-  if (path_.empty()) return;
-  remove_private_folder(path_.c_str());
-  cleanup_.release();
-}
-
-std::expected<std::string, std::string> ToolTempDir::write_file(const std::string& name,
-                                                                std::string_view content) const {
-  std::string file = path_ + "/" + name;
-  FileDescriptor fd(
-      ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.valid()) return std::unexpected(os_error_text(errno));
-  std::size_t written = 0;
-  while (written < content.size()) {
-    ssize_t result = ::write(fd.get(), content.data() + written, content.size() - written);
-    if (result < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(os_error_text(errno));
-    }
-    written += static_cast<std::size_t>(result);
-  }
-  if (int error = fd.close_now(); error != 0) return std::unexpected(os_error_text(error));
-  return file;
-}
-
-std::expected<ToolTempDir, std::string> create_tool_temp_dir(std::string_view kind) {
-  return ToolTempDir::create(kind);
+std::expected<PrivateFolder, std::string> create_tool_temp_dir(std::string_view kind) {
+  auto folder = PrivateFolder::create_in_temp("quarn-" + std::string(kind) + "-" +
+                                              std::to_string(::getpid()) + "-");
+  if (!folder)
+    return std::unexpected("Could not create temporary tool directory: " + folder.error().text());
+  return std::move(*folder);
 }
 
 std::string exit_status_text(const ExitStatus& status) {
@@ -148,15 +113,17 @@ std::expected<void, std::string> launch_external_diff(std::string_view path, std
                                                       ExternalDiffScope scope) {
   QUARN_TRY(std::string root, resolve_tool_repository(path));
   QUARN_TRY(std::string file_path, resolve_tool_file_path(root, file, false));
-  QUARN_TRY(ToolTempDir folder, create_tool_temp_dir("diff"));
+  QUARN_TRY(PrivateFolder folder, create_tool_temp_dir("diff"));
   std::string name = comparison_name(file);
   auto [left, right] = diff_sides(scope);
   QUARN_TRY(std::string left_content, read_side(root, file, file_path, left));
   QUARN_TRY(std::string right_content, read_side(root, file, file_path, right));
   auto left_file = folder.write_file(std::string(left.label) + "-" + name, left_content);
-  if (!left_file) return std::unexpected("Could not write comparison file: " + left_file.error());
+  if (!left_file)
+    return std::unexpected("Could not write comparison file: " + left_file.error().text());
   auto right_file = folder.write_file(std::string(right.label) + "-" + name, right_content);
-  if (!right_file) return std::unexpected("Could not write comparison file: " + right_file.error());
+  if (!right_file)
+    return std::unexpected("Could not write comparison file: " + right_file.error().text());
   ToolPlaceholders placeholders = base_tool_placeholders(root, file_path);
   placeholders["left"] = to_valid_utf8(*left_file);
   placeholders["right"] = to_valid_utf8(*right_file);
@@ -167,7 +134,7 @@ std::expected<void, std::string> launch_external_merge(std::string_view path, st
                                                        const ExternalToolCommand& command) {
   QUARN_TRY(std::string root, resolve_tool_repository(path));
   QUARN_TRY(std::string file_path, resolve_tool_file_path(root, file, true));
-  QUARN_TRY(ToolTempDir folder, create_tool_temp_dir("merge"));
+  QUARN_TRY(PrivateFolder folder, create_tool_temp_dir("merge"));
   std::string name = comparison_name(file);
   struct Stage {
     std::string_view revision;
@@ -185,7 +152,7 @@ std::expected<void, std::string> launch_external_merge(std::string_view path, st
     QUARN_TRY(std::string content,
               git_show_bytes(root, std::string(stage.revision) + std::string(file)));
     auto written = folder.write_file(std::string(stage.prefix) + name, content);
-    if (!written) return std::unexpected(std::string(stage.failure) + written.error());
+    if (!written) return std::unexpected(std::string(stage.failure) + written.error().text());
     placeholders[std::string(stage.placeholder)] = to_valid_utf8(*written);
   }
   placeholders["result"] = to_valid_utf8(file_path);

@@ -12,7 +12,7 @@
 
 #include "core/command.h"
 #include "core/json_read.h"
-#include "core/signal_cleanup.h"
+#include "core/private_files.h"
 #include "external_tools/launch.h"
 
 namespace quarn {
@@ -29,27 +29,9 @@ struct JsonEnum<ExternalDiffScope> {
   }};
 };
 
-// A new folder "quarn-{kind}-{pid}-XXXXXX" (mode 0700) in the temporary
-// directory, removed with the files in it when the object ends.
-class ToolTempDir {
- public:
-  static std::expected<ToolTempDir, std::string> create(std::string_view kind);
-  ToolTempDir(ToolTempDir&& other) noexcept;
-  ToolTempDir& operator=(ToolTempDir&&) = delete;
-  ~ToolTempDir();
-
-  const std::string& path() const { return path_; }
-  // A new file in the folder (0600, never through a link), written whole.
-  std::expected<std::string, std::string> write_file(const std::string& name,
-                                                     std::string_view content) const;
-
- private:
-  explicit ToolTempDir(std::string path);
-  std::string path_;
-  SignalCleanupEntry cleanup_;
-};
-
-std::expected<ToolTempDir, std::string> create_tool_temp_dir(std::string_view kind);
+// A new private folder "quarn-{kind}-{pid}-XXXXXX" in the temporary
+// directory for the files handed to a diff or merge tool.
+std::expected<PrivateFolder, std::string> create_tool_temp_dir(std::string_view kind);
 
 // "exit status: 3", "signal: 9 (SIGKILL)", with " (core dumped)" when so.
 std::string exit_status_text(const ExitStatus& status);

@@ -202,30 +202,5 @@ TEST(ExitStatusText, NamesCodesAndSignals) {
   EXPECT_EQ(exit_status_text({std::nullopt, 40, false}), "signal: 40");
 }
 
-TEST(ToolTempDir, IsPrivateWritesNewFilesOnlyAndGoesWithItsOwner) {
-  test::TempDir temp;
-  test::ScopedEnv env;
-  env.set("TMPDIR", temp.path());
-  std::string path;
-  {
-    auto folder = create_tool_temp_dir("merge");
-    ASSERT_TRUE(folder.has_value()) << folder.error();
-    path = folder->path();
-    EXPECT_EQ(std::filesystem::path(path).filename().string().rfind(tool_folder_prefix("merge"), 0),
-              0u);
-    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_all);
-    auto written = folder->write_file("a", "x");
-    ASSERT_TRUE(written.has_value()) << written.error();
-    EXPECT_EQ(std::filesystem::status(*written).permissions(),
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(folder->write_file("a", "y"),
-              std::unexpected(std::string("File exists (os error 17)")));
-    std::filesystem::create_symlink(temp.join("elsewhere"), path + "/link");
-    EXPECT_FALSE(folder->write_file("link", "y").has_value());
-    EXPECT_FALSE(test::path_exists(temp.join("elsewhere")));
-  }
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
-}
-
 }  // namespace
 }  // namespace quarn

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/private_files.h"
 #include "core/process.h"
-#include "core/signal_cleanup.h"
 #include "core/text.h"
 #include "git/repository/repo.h"
 #include "git/runner/long_runs.h"
@@ -97,37 +97,16 @@ std::expected<void, SystemError> replace_file(const fs::path& target, std::strin
       target.parent_path() /
       ("." + target.filename().string() + ".quarn-resolve-" + std::to_string(::getpid()) + "-" +
        std::to_string(resolve_file_counter.fetch_add(1)));
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(SystemError{errno});
-  // Not left in the working tree by a signal that ends the program.
-  SignalCleanupEntry cleanup = register_private_file(temporary.string());
-  auto fail = [&](int code) -> std::expected<void, SystemError> {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return std::unexpected(SystemError{code});
-  };
-  if (keep_mode && ::fchmod(fd, existing.st_mode & 07777) != 0) return fail(errno);
-  std::size_t written = 0;
-  while (written < content.size()) {
-    ssize_t count = ::write(fd, content.data() + written, content.size() - written);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    written += static_cast<std::size_t>(count);
-  }
-  if (::fsync(fd) != 0) return fail(errno);
-  if (::close(fd) != 0) {
-    int code = errno;
-    ::unlink(temporary.c_str());
-    return std::unexpected(SystemError{code});
-  }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    int code = errno;
-    ::unlink(temporary.c_str());
-    return std::unexpected(SystemError{code});
-  }
-  return {};
+  // A working-tree file, so the umask's mode; removed again on every failure
+  // and by a signal that ends the program.
+  auto file = PrivateFile::create(temporary.string(), 0666);
+  if (!file) return std::unexpected(file.error());
+  std::expected<void, SystemError> done;
+  if (keep_mode) done = file->set_mode(existing.st_mode & 07777);
+  if (done) done = file->write_all(content);
+  if (done) done = file->close(true);
+  if (done) done = file->rename_to(target.string());
+  return done;
 }
 
 std::expected<RepoStatus, std::string> stage_and_read_status(const std::string& root,

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "core/signal_cleanup.h"
+#include "core/private_files.h"
 #include "core/text.h"
 #include "core/text_lines.h"
 #include "git/repository/repo.h"
@@ -64,55 +64,16 @@ std::string join_root(const std::string& root, const std::string& file) {
   return root.ends_with('/') ? root + file : root + "/" + file;
 }
 
-// The patch file lives only for one apply; it is created exclusively and
-// private, since the patch is the user's content.
-class PatchFile {
- public:
-  static std::expected<PatchFile, std::string> write(std::string_view content) {
-    PatchFile file(patch_file_path(next_temp_file_number()));
-    int fd = ::open(file.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      return std::unexpected("Could not write patch file: " + os_error_text(errno));
-    }
-    file.created_ = true;
-    file.cleanup_ = register_private_file(file.path_);
-    std::size_t written = 0;
-    while (written < content.size()) {
-      ssize_t count = ::write(fd, content.data() + written, content.size() - written);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) {
-        int error = errno;
-        ::close(fd);
-        return std::unexpected("Could not write patch file: " + os_error_text(error));
-      }
-      written += static_cast<std::size_t>(count);
-    }
-    if (::close(fd) != 0) {
-      return std::unexpected("Could not write patch file: " + os_error_text(errno));
-    }
-    return file;
-  }
-
-  PatchFile(PatchFile&& other) noexcept
-      : path_(std::move(other.path_)),
-        created_(std::exchange(other.created_, false)),
-        cleanup_(std::move(other.cleanup_)) {}
-  PatchFile(const PatchFile&) = delete;
-  PatchFile& operator=(const PatchFile&) = delete;
-  PatchFile& operator=(PatchFile&&) = delete;
-  ~PatchFile() {
-    if (created_) ::unlink(path_.c_str());
-    cleanup_.release();
-  }
-
-  const std::string& path() const { return path_; }
-
- private:
-  explicit PatchFile(std::string path) : path_(std::move(path)) {}
-  std::string path_;
-  bool created_ = false;
-  SignalCleanupEntry cleanup_;
-};
+// The patch is the user's content: it lives in a private file for one apply
+// only.
+std::expected<PrivateFile, std::string> write_patch_file(std::string_view content) {
+  auto file = PrivateFile::create_in_temp("pelvark_patch_", ".patch");
+  std::expected<void, SystemError> written =
+      file ? file->write_all(content) : std::unexpected(file.error());
+  if (written) written = file->close();
+  if (!written) return std::unexpected("Could not write patch file: " + written.error().text());
+  return std::move(*file);
+}
 
 std::expected<void, std::string> run_git_apply(const std::string& root,
                                                const std::string& patch_file,
@@ -167,11 +128,6 @@ std::optional<std::vector<ApplyStep>> action_steps(std::string_view action) {
 }
 
 }  // namespace
-
-std::string patch_file_path(unsigned long long number) {
-  return join_root(temp_directory(), "pelvark_patch_" + std::to_string(::getpid()) + "_" +
-                                         std::to_string(number) + ".patch");
-}
 
 std::vector<std::string_view> split_patch_lines(std::string_view text) {
   return split_output_lines(text);
@@ -252,7 +208,7 @@ std::expected<RepoStatus, std::string> apply_file_patch(const std::string& root,
                                                         const std::string& action) {
   if (file.empty()) return std::unexpected(std::string(empty_path_message));
   if (trim(patch).empty()) return std::unexpected("No patch selected.");
-  QUARN_TRY(PatchFile patch_file, PatchFile::write(patch));
+  QUARN_TRY(PrivateFile patch_file, write_patch_file(patch));
   auto steps = action_steps(action);
   if (!steps) return std::unexpected("Invalid patch action.");
 

@@ -14,9 +14,6 @@
 
 namespace quarn {
 
-// "<TMPDIR or /tmp>/pelvark_patch_<pid>_<n>.patch"
-std::string patch_file_path(unsigned long long number);
-
 // Lines of a diff text: split at "\n" (a "\r" before it dropped), no empty
 // last line for a final "\n".
 std::vector<std::string_view> split_patch_lines(std::string_view text);

@@ -77,18 +77,6 @@ std::string cannot_write_script(int error) {
   return "Could not write authentication script: " + os_error_text(error);
 }
 
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 bool is_scheme_char(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
 }
@@ -111,63 +99,18 @@ ProcessSpec authenticated_spec(std::string_view root, const std::vector<std::str
 
 }  // namespace
 
-AskpassScript::AskpassScript(std::string directory, std::string path)
-    : directory_(std::move(directory)),
-      path_(std::move(path)),
-      cleanup_(register_private_folder(directory_)) {}
-
-AskpassScript::AskpassScript(AskpassScript&& other) noexcept
-    : directory_(std::exchange(other.directory_, {})),
-      path_(std::exchange(other.path_, {})),
-      cleanup_(std::move(other.cleanup_)) {}
-
-AskpassScript& AskpassScript::operator=(AskpassScript&& other) noexcept {
-  if (this != &other) {
-    remove();
-    directory_ = std::exchange(other.directory_, {});
-    path_ = std::exchange(other.path_, {});
-    cleanup_ = std::move(other.cleanup_);
-  }
-  return *this;
-}
-
-AskpassScript::~AskpassScript() { remove(); }
-
-void AskpassScript::remove() {
-  // The script and what it noted about the run's answers.
-  if (!directory_.empty()) remove_private_folder(directory_.c_str());
-  cleanup_.release();
-  path_.clear();
-  directory_.clear();
-}
-
 std::string_view askpass_script_text() { return script_text; }
 
 std::expected<AskpassScript, std::string> write_askpass_script() {
   static std::atomic<std::uint64_t> counter{1};
   std::uint64_t number = counter.fetch_add(1);
-  std::string directory = temp_directory() + "/quarn-askpass-XXXXXX";
-  if (::mkdtemp(directory.data()) == nullptr) return std::unexpected(cannot_write_script(errno));
-  std::string path = directory + "/quarn-askpass-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(number) + ".sh";
-  // Removes the directory (and the file, once there) on every failure below;
-  // nothing else can be in a directory this process just created as 0700.
-  AskpassScript script(directory, path);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-  if (fd < 0) return std::unexpected(cannot_write_script(errno));
-  bool written = write_all(fd, script_text);
-  int write_error = errno;
-  if (!written) {
-    ::close(fd);
-    return std::unexpected(cannot_write_script(write_error));
-  }
-  if (::fchmod(fd, 0700) != 0) {
-    int chmod_error = errno;
-    ::close(fd);
-    return std::unexpected("Could not set script permissions: " + os_error_text(chmod_error));
-  }
-  if (::close(fd) != 0) return std::unexpected(cannot_write_script(errno));
-  return script;
+  auto folder = PrivateFolder::create_in_temp("quarn-askpass-");
+  if (!folder) return std::unexpected(cannot_write_script(folder.error().code));
+  std::string name =
+      "quarn-askpass-" + std::to_string(::getpid()) + "-" + std::to_string(number) + ".sh";
+  auto path = folder->write_file(name, script_text, 0700);
+  if (!path) return std::unexpected(cannot_write_script(path.error().code));
+  return AskpassScript(std::move(*folder), std::move(*path));
 }
 
 std::string askpass_helper_setting(const AskpassScript& script) {

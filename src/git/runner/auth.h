@@ -14,8 +14,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/private_files.h"
 #include "core/process.h"
 #include "git/runner/runner.h"
 
@@ -31,21 +33,17 @@ struct GitCredentials {
 // signal ends the program first.
 class AskpassScript {
  public:
-  AskpassScript(std::string directory, std::string path);
-  AskpassScript(AskpassScript&& other) noexcept;
-  AskpassScript& operator=(AskpassScript&& other) noexcept;
-  AskpassScript(const AskpassScript&) = delete;
-  AskpassScript& operator=(const AskpassScript&) = delete;
-  ~AskpassScript();
+  AskpassScript(PrivateFolder folder, std::string path)
+      : folder_(std::move(folder)), path_(std::move(path)) {}
 
   const std::string& path() const { return path_; }
-  const std::string& directory() const { return directory_; }
+  // Also holds what the script notes about the run's answers; removed with
+  // the script.
+  const std::string& directory() const { return folder_.path(); }
 
  private:
-  void remove();
-  std::string directory_;
+  PrivateFolder folder_;
   std::string path_;
-  SignalCleanupEntry cleanup_;
 };
 
 // "quarn-askpass-{pid}-{n}.sh" (n from 1) in a new 0700 directory under the

@@ -6,91 +6,25 @@
 #include <cerrno>
 #include <chrono>
 
-#include "core/signal_cleanup.h"
+#include "core/private_files.h"
 
 namespace quarn {
 namespace {
 
 constexpr auto poll_interval = std::chrono::milliseconds(60);
-// A stale file of an earlier process with the same id takes its name; the
-// next number is tried instead of ever opening someone else's file.
-constexpr int name_attempts = 16;
-
-// An output file of one run: created exclusively, private to the user, and
-// removed when the run is over, however it ends.
-class OutputFile {
- public:
-  OutputFile() = default;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile() { remove(); }
-
-  void remove() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
-    cleanup_.release();
-    fd_ = -1;
-    path_.clear();
-  }
-
-  std::expected<void, SystemError> create(std::string path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return std::unexpected(SystemError{errno});
-    fd_ = fd;
-    path_ = std::move(path);
-    cleanup_ = register_private_file(path_);
-    return {};
-  }
-  int fd() const { return fd_; }
-
-  std::expected<std::string, SystemError> read_all() const {
-    std::string content;
-    char buffer[65536];
-    off_t offset = 0;
-    while (true) {
-      ssize_t count = ::pread(fd_, buffer, sizeof buffer, offset);
-      if (count < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(SystemError{errno});
-      }
-      if (count == 0) return content;
-      content.append(buffer, static_cast<std::size_t>(count));
-      offset += count;
-    }
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  SignalCleanupEntry cleanup_;
-};
-
-std::string output_file_name(std::uint64_t number, std::string_view extension) {
-  return temp_directory() + "/pelvark_search_" + std::to_string(::getpid()) + "_" +
-         std::to_string(number) + "." + std::string(extension);
-}
-
 struct OutputFiles {
-  OutputFile output;
-  OutputFile errors;
+  PrivateFile output;
+  PrivateFile errors;
 };
 
-std::expected<void, std::string> create_output_files(OutputFiles& files) {
-  for (int attempt = 0;; ++attempt) {
-    std::uint64_t number = next_temp_file_number();
-    auto created = files.output.create(output_file_name(number, "out"));
-    if (!created) {
-      if (created.error().code == EEXIST && attempt + 1 < name_attempts) continue;
-      return std::unexpected("Could not create Git output file: " + created.error().text());
-    }
-    created = files.errors.create(output_file_name(number, "err"));
-    if (!created) {
-      files.output.remove();
-      if (created.error().code == EEXIST && attempt + 1 < name_attempts) continue;
-      return std::unexpected("Could not create Git error file: " + created.error().text());
-    }
-    return {};
-  }
+// The run's output goes to files rather than pipes so a cancelled run can be
+// ended at any moment without a reader thread to stop.
+std::expected<OutputFiles, std::string> create_output_files() {
+  auto output = PrivateFile::create_in_temp("pelvark_search_", ".out");
+  if (!output) return std::unexpected("Could not create Git output file: " + output.error().text());
+  auto errors = PrivateFile::create_in_temp("pelvark_search_", ".err");
+  if (!errors) return std::unexpected("Could not create Git error file: " + errors.error().text());
+  return OutputFiles{std::move(*output), std::move(*errors)};
 }
 
 }  // namespace
@@ -116,8 +50,7 @@ std::expected<std::string, std::string> run_git_cancellable(std::string_view roo
                                                             const std::optional<CancelToken>& token,
                                                             std::string_view context) {
   if (auto open = ensure_not_cancelled(token); !open) return std::unexpected(open.error());
-  OutputFiles files;
-  if (auto created = create_output_files(files); !created) return std::unexpected(created.error());
+  QUARN_TRY(OutputFiles files, create_output_files());
 
   ProcessSpec spec = git_command_in(root);
   spec.args.insert(spec.args.end(), args.begin(), args.end());

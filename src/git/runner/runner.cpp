@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/private_files.h"
 #include "core/text.h"
 #include "git/runner/auth.h"
 
@@ -84,17 +84,6 @@ ProcessSpec git_command() {
   return spec;
 }
 
-std::string temp_directory() {
-  const char* directory = std::getenv("TMPDIR");
-  if (directory == nullptr || *directory == '\0') return "/tmp";
-  return directory;
-}
-
-std::uint64_t next_temp_file_number() {
-  static std::atomic<std::uint64_t> counter{0};
-  return counter.fetch_add(1);
-}
-
 std::string git_spawn_error(const SystemError& error) {
   return "Could not start Git. Is Git installed? " + error.text();
 }
@@ -130,19 +119,17 @@ std::expected<GitProcessOutput, std::string> run_git_command(const ProcessSpec& 
 
 std::expected<GitProcessOutput, std::string> run_git_outside_repository(
     const std::vector<std::string>& args) {
-  std::string pattern = temp_directory() + "/quarn-no-repository-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr)
-    return std::unexpected("Could not create a temporary directory: " + os_error_text(errno));
+  auto folder = PrivateFolder::create_in_temp("quarn-no-repository-");
+  if (!folder)
+    return std::unexpected("Could not create a temporary directory: " + folder.error().text());
   std::error_code error;
-  std::filesystem::path directory = std::filesystem::canonical(pattern, error);
-  if (error) directory = pattern;
+  std::filesystem::path directory = std::filesystem::canonical(folder->path(), error);
+  if (error) directory = folder->path();
   ProcessSpec spec = git_command();
   spec.working_directory = directory.string();
   spec.set_env("GIT_CEILING_DIRECTORIES", directory.parent_path().string());
   spec.args = args;
-  auto output = run_git_command(spec);
-  ::rmdir(pattern.c_str());
-  return output;
+  return run_git_command(spec);
 }
 
 std::expected<GitProcessOutput, std::string> run_git_output(std::string_view root,

@@ -142,12 +142,6 @@ std::string git_run_detail(const GitProcessOutput& output);
 // "{context}: {detail}" for a failed run.
 std::string git_failure_message(std::string_view context, const GitProcessOutput& output);
 
-// The directory for temporary files: TMPDIR when set and not empty, else /tmp.
-std::string temp_directory();
-// The process-wide counter shared by patch files and cancellable-run output
-// files: 0 first, then one more for every call.
-std::uint64_t next_temp_file_number();
-
 // "Could not start Git. Is Git installed? {}"
 std::string git_spawn_error(const SystemError& error);
 // "Commit note is not valid UTF-8 text."
