@@ -48,10 +48,31 @@ add_custom_command(
   COMMENT "Generating the application configuration"
   VERBATIM)
 
+# The page side of the IPC bridge lives with the interface, whose gates check
+# and test it; the shell compiles it in as one string.
+set(QUARN_BRIDGE_SCRIPT ${CMAKE_SOURCE_DIR}/ui/bridge/page-bridge.js)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUARN_BRIDGE_SCRIPT})
+file(READ ${QUARN_BRIDGE_SCRIPT} QUARN_BRIDGE_SCRIPT_TEXT)
+string(FIND "${QUARN_BRIDGE_SCRIPT_TEXT}" ")JS\"" QUARN_BRIDGE_DELIMITER)
+if(NOT QUARN_BRIDGE_DELIMITER EQUAL -1)
+  message(FATAL_ERROR "${QUARN_BRIDGE_SCRIPT} must not contain the text )JS\"")
+endif()
+file(CONFIGURE OUTPUT ${QUARN_GENERATED_DIR}/shell/page_bridge_script.h
+  CONTENT "// Generated from ui/bridge/page-bridge.js.
+#pragma once
+
+namespace quarn {
+
+inline constexpr char page_bridge_script[] = R\"JS(@QUARN_BRIDGE_SCRIPT_TEXT@)JS\";
+
+}  // namespace quarn
+" @ONLY)
+
 file(GLOB QUARN_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/*.cpp)
 add_library(quarn_shell STATIC ${QUARN_SHELL_SOURCES}
   ${QUARN_GENERATED_DIR}/embedded_assets.cpp
   ${QUARN_GENERATED_DIR}/app_config.cpp)
+target_include_directories(quarn_shell PRIVATE ${QUARN_GENERATED_DIR})
 target_link_libraries(quarn_shell PUBLIC quarn_desktop quarn_telemetry quarn_core PkgConfig::QUARN_GTK ${CMAKE_DL_LIBS})
 if(QUARN_DEVTOOLS)
   target_compile_definitions(quarn_shell PRIVATE QUARN_DEVTOOLS=1)

@@ -41,4 +41,10 @@ export default ts.config(
     rules: { 'svelte/no-at-html-tags': 'off' },
   },
   { files: ['*.js'], ...ts.configs.disableTypeChecked },
+  // The shell injects the bridge as a classic script before any module runs.
+  {
+    files: ['bridge/*.js'],
+    ...ts.configs.disableTypeChecked,
+    languageOptions: { ...ts.configs.disableTypeChecked.languageOptions, sourceType: 'script' },
+  },
 );

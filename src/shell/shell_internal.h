@@ -1,0 +1,169 @@
+// The desktop shell's own parts, shared by its source files: windows
+// (desktop_shell.cpp), the page scheme (asset_scheme.cpp), events
+// (shell_events.cpp), the IPC bridge (ipc_bridge.cpp), the built-in commands
+// (builtin_commands.cpp) and the file dialog (file_dialog.cpp). GTK and
+// WebKit objects are touched on the main thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dispatcher.h"
+#include "core/json.h"
+#include "core/shell_handle.h"
+#include "core/worker_pool.h"
+#include "desktop/app_config.h"
+#include "shell/desktop_shell.h"
+#include "telemetry/usage_events.h"
+
+namespace quarn {
+
+inline constexpr char page_scheme[] = "quarn";
+inline constexpr char page_origin[] = "quarn://localhost/";
+inline constexpr char close_requested_event[] = "quarn://close-requested";
+inline constexpr char resized_event[] = "quarn://resize";
+
+// Pages may load and run only what the program itself ships.
+inline constexpr char content_security_policy[] =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; "
+    "object-src 'none'; frame-src 'none'; base-uri 'none'; form-action 'none'";
+
+struct PendingEvent {
+  std::string name;
+  std::optional<std::string> target;
+  Json payload;
+  // Made when the event goes out (emit_event_later).
+  std::function<Json()> make_payload = {};
+};
+
+class DesktopShell;
+
+struct ShellWindow {
+  DesktopShell* shell = nullptr;
+  std::string label;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  // Event name -> number of page subscriptions.
+  std::map<std::string, int> listeners;
+  bool close_requested = false;
+  bool first_script_seen = false;
+};
+
+struct FileDialogOptions {
+  bool directory = false;
+  bool multiple = false;
+  std::string title;
+  std::string default_path;
+};
+
+// "{"value":<json>}" and "{"error":"message"}": what the page's bridge reads.
+std::string envelope_value(std::string_view json_text);
+std::string envelope_error(std::string_view message);
+
+// Time since this process was started by exec, for the start-up figures in
+// the log; -1 when unknown.
+long milliseconds_since_exec();
+
+bool is_local_page(WebKitWebView* view);
+
+class DesktopShell final : public ShellHandle {
+ public:
+  DesktopShell(const ShellStart& start, AppContext context, bool automation)
+      : start_(start),
+        context_(std::move(context)),
+        automation_(automation),
+        usage_events_(std::string(context_.config.usage_event_key),
+                      std::string(context_.config.usage_event_endpoint),
+                      std::string(context_.config.version)),
+        dispatcher_(start.state, *this, pool_, start.commands) {}
+
+  int run(int argc, char** argv);
+
+  // ShellHandle
+  std::optional<std::string> desktop_unavailable() const override { return std::nullopt; }
+  bool has_window(std::string_view label) override {
+    std::lock_guard lock(labels_mutex_);
+    return labels_.contains(std::string(label));
+  }
+  std::expected<void, std::string> window_request(std::string_view label,
+                                                  WindowOperation operation) override;
+  std::expected<void, std::string> set_badge_count(std::optional<std::uint64_t> count) override;
+  void emit_event(std::string_view name, const Json& payload) override {
+    queue_event(PendingEvent{std::string(name), std::nullopt, payload});
+  }
+  void emit_event_later(std::string_view name, std::function<Json()> make_payload) override {
+    queue_event(PendingEvent{std::string(name), std::nullopt, nullptr, std::move(make_payload)});
+  }
+
+  // What the built-in commands reach.
+  struct IpcCall {
+    DesktopShell* shell;
+    WebKitScriptMessageReply* reply;
+    JSCValue* message;
+  };
+  const AppConfig& config() const { return context_.config; }
+  AppState& app_state() { return start_.state; }
+  Json window_labels() const;
+  int next_listener_id() { return next_listener_id_++; }
+  UsageEventClient& usage_events() { return usage_events_; }
+  void queue_event(PendingEvent event);
+  void open_dialog(ShellWindow* window, const FileDialogOptions& options, IpcCall* call);
+  void answer(IpcCall* call, const Answer& answer);
+
+ private:
+  WebKitWebContext* create_web_context();
+  void create_window(const WindowConfig& config);
+  ShellWindow* find_window(std::string_view label);
+  void window_destroyed(ShellWindow* window);
+  void flush_events();
+  void perform(const std::string& label, WindowOperation operation);
+
+  void handle_ipc(ShellWindow* window, JSCValue* message, WebKitScriptMessageReply* reply);
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer user_data);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer user_data);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer user_data);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer user_data);
+  static void on_destroy(GtkWidget*, gpointer user_data);
+  static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer user_data);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer user_data);
+  static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer user_data);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer user_data);
+
+  ShellStart start_;
+  AppContext context_;
+  bool automation_;
+  UsageEventClient usage_events_;
+  WorkerPool pool_;
+  Dispatcher dispatcher_;
+  WebKitWebContext* web_context_ = nullptr;
+  std::vector<std::unique_ptr<ShellWindow>> windows_;
+  std::mutex labels_mutex_;
+  std::set<std::string> labels_;
+  std::mutex events_mutex_;
+  std::vector<PendingEvent> events_;
+  bool flush_scheduled_ = false;
+  int next_listener_id_ = 1;
+  GMainLoop* loop_ = nullptr;
+};
+
+// Answers a command the shell carries out itself ("plugin:{area}|{name}").
+// `deferred` is set when the answer comes later through `DesktopShell::answer`.
+Answer run_builtin_command(DesktopShell& shell, ShellWindow& window, std::string_view command,
+                           const Json& args, DesktopShell::IpcCall* call, bool& deferred);
+
+}  // namespace quarn
