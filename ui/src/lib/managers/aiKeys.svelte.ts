@@ -69,9 +69,12 @@ export class AiKeys {
     }, ERROR_LINE_MS);
   }
 
+  // The keys leave interface state with the dialog.
   dispose(): void {
     clearTimeout(this.#errorTimer);
     this.#errorTimer = undefined;
+    this.keys = noKeys();
+    this.#loaded = noKeys();
   }
 
   async #storeKey(provider: AiProvider): Promise<void> {
