@@ -5,7 +5,13 @@
 // removed again; a double press of Save saving once.
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { chmodSync, mkdirSync, readdirSync, readFileSync, statSync } from "node:fs";
+import {
+  chmodSync,
+  mkdirSync,
+  readdirSync,
+  readFileSync,
+  statSync,
+} from "node:fs";
 import { join } from "node:path";
 import {
   invoke,
@@ -52,7 +58,10 @@ await waitFor("the keyring on the bus", () =>
 // Every item the keyring is asked to create, as the bus carries it.
 const monitor = spawn(
   "dbus-monitor",
-  ["--session", "interface='org.freedesktop.Secret.Collection',member='CreateItem'"],
+  [
+    "--session",
+    "interface='org.freedesktop.Secret.Collection',member='CreateItem'",
+  ],
   { env, stdio: ["ignore", "pipe", "ignore"] },
 );
 children.push(monitor);
@@ -62,18 +71,27 @@ const createdItems = () => monitored.split("member=CreateItem").length - 1;
 await sleep(500);
 
 const exists = (browser, selector) =>
-  browser.execute((selector) => document.querySelector(selector) !== null, selector);
+  browser.execute(
+    (selector) => document.querySelector(selector) !== null,
+    selector,
+  );
 const attribute = (browser, name) =>
   browser.execute((name) => document.documentElement.getAttribute(name), name);
 const stored = (browser, key) =>
   browser.execute((key) => localStorage.getItem(key), key);
-const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
+const click = (browser, testId) =>
+  browser.$(`[data-testid="${testId}"]`).click();
 const gone = (browser, testId, what) =>
-  waitFor(what, async () => !(await exists(browser, `[data-testid="${testId}"]`)));
+  waitFor(
+    what,
+    async () => !(await exists(browser, `[data-testid="${testId}"]`)),
+  );
 
 async function openSettings(browser, page) {
   await click(browser, "settings-button");
-  await browser.$('[data-testid="settings-view"]').waitForDisplayed({ timeout: 10000 });
+  await browser
+    .$('[data-testid="settings-view"]')
+    .waitForDisplayed({ timeout: 10000 });
   await click(browser, `settings-page-${page}`);
 }
 
@@ -83,7 +101,8 @@ function filesHolding(folder, text) {
   for (const entry of readdirSync(folder, { recursive: true })) {
     const path = join(folder, entry);
     try {
-      if (statSync(path).isFile() && readFileSync(path).includes(text)) found.push(path);
+      if (statSync(path).isFile() && readFileSync(path).includes(text))
+        found.push(path);
     } catch {
       // Gone meanwhile (a cache file, a lock).
     }
@@ -99,7 +118,9 @@ try {
   // A first start: the notice, its box unticked; Continue declines.
   browser = await driver.session([]);
   await waitForMainWindow(browser, { keepNotice: true });
-  await browser.$('[data-testid="analytics-notice"]').waitForDisplayed({ timeout: 10000 });
+  await browser
+    .$('[data-testid="analytics-notice"]')
+    .waitForDisplayed({ timeout: 10000 });
   assert.equal(
     await textOf(browser, '[data-testid="analytics-notice"] h2'),
     "Anonymous usage analytics",
@@ -114,17 +135,23 @@ try {
   assert.equal(await exists(browser, '[data-testid="analytics-notice"]'), true);
   await click(browser, "analytics-notice-continue");
   await gone(browser, "analytics-notice", "the notice to close");
-  assert.deepEqual(JSON.parse(await stored(browser, "pelvark.analyticsSettings.v1")), {
-    enabled: false,
-    noticeSeen: true,
-  });
+  assert.deepEqual(
+    JSON.parse(await stored(browser, "pelvark.analyticsSettings.v1")),
+    {
+      enabled: false,
+      noticeSeen: true,
+    },
+  );
   await browser.deleteSession();
 
   // A restart shows no notice.
   browser = await driver.session([]);
   await waitForMainWindow(browser, { keepNotice: true });
   await sleep(1000);
-  assert.equal(await exists(browser, '[data-testid="analytics-notice"]'), false);
+  assert.equal(
+    await exists(browser, '[data-testid="analytics-notice"]'),
+    false,
+  );
   const themeBefore = await attribute(browser, "data-theme");
   assert.equal(await attribute(browser, "lang"), "en");
 
@@ -133,8 +160,11 @@ try {
   screenshotScreen("51-settings-general-english");
   await click(browser, "settings-theme-dark");
   await click(browser, "settings-language-de");
-  await waitFor("the dialog in German", async () =>
-    (await textOf(browser, '[data-testid="settings-view"] h2')) === "Einstellungen",
+  await waitFor(
+    "the dialog in German",
+    async () =>
+      (await textOf(browser, '[data-testid="settings-view"] h2')) ===
+      "Einstellungen",
   );
   assert.equal(await attribute(browser, "lang"), "en");
   assert.equal(await attribute(browser, "data-theme"), themeBefore);
@@ -148,7 +178,10 @@ try {
 
   // The same choices saved: applied and stored at once.
   await openSettings(browser, "general");
-  assert.equal(await browser.$('[data-testid="settings-language-en"]').isSelected(), true);
+  assert.equal(
+    await browser.$('[data-testid="settings-language-en"]').isSelected(),
+    true,
+  );
   await click(browser, "settings-theme-dark");
   await click(browser, "settings-language-de");
   await click(browser, "settings-save");
@@ -158,17 +191,20 @@ try {
   assert.equal(await stored(browser, "pelvark.theme.v1"), "dark");
   assert.equal(await stored(browser, "pelvark.language.v1"), "de");
   assert.equal(await stored(browser, "pelvark.autoRefreshEnabled.v1"), "true");
-  assert.deepEqual(JSON.parse(await stored(browser, "pelvark.analyticsSettings.v1")), {
-    enabled: false,
-    noticeSeen: true,
-  });
+  assert.deepEqual(
+    JSON.parse(await stored(browser, "pelvark.analyticsSettings.v1")),
+    {
+      enabled: false,
+      noticeSeen: true,
+    },
+  );
   screenshotScreen("53-after-save-german-dark");
 
   // An OpenAI key on the AI page, Save pressed twice: one keyring item.
   await openSettings(browser, "ai");
-  const keyField = browser.$('[data-testid="ai-key-openai"]');
-  await waitFor("the keys to load", () => keyField.isEnabled());
-  await keyField.setValue(SECRET);
+  const keyField = () => browser.$('[data-testid="ai-key-openai"]');
+  await waitFor("the keys to load", () => keyField().isEnabled());
+  await keyField().setValue(SECRET);
   screenshotScreen("54-settings-ai-german");
   const itemsBefore = createdItems();
   await browser.execute(() => {
@@ -178,30 +214,80 @@ try {
   });
   await gone(browser, "settings-view", "the dialog to close after the key");
   await sleep(1000);
-  assert.equal(createdItems() - itemsBefore, 1, "one keyring item for a double press");
+  assert.equal(
+    createdItems() - itemsBefore,
+    1,
+    "one keyring item for a double press",
+  );
   const loaded = await invoke(browser, "cred_load", { key: "ai:openai" });
   assert.equal(loaded.value?.password, SECRET);
   assert.equal(loaded.value?.username, "api-key");
   assert.equal(
     await browser.execute(
-      (secret) => Object.values(localStorage).some((value) => value.includes(secret)),
+      (secret) =>
+        Object.values(localStorage).some((value) => value.includes(secret)),
       SECRET,
     ),
     false,
   );
   for (const folder of ["home", "data", "cache", "config"])
-    assert.deepEqual(filesHolding(join(sandbox, folder), SECRET), [], `${folder} holds the key`);
-  assert.equal(output.text.includes(SECRET), false, "the program printed the key");
+    assert.deepEqual(
+      filesHolding(join(sandbox, folder), SECRET),
+      [],
+      `${folder} holds the key`,
+    );
+  assert.equal(
+    output.text.includes(SECRET),
+    false,
+    "the program printed the key",
+  );
 
   // Cleared and saved: the item is gone.
   await openSettings(browser, "ai");
-  await waitFor("the stored key", async () => (await keyField.getValue()) === SECRET);
-  await keyField.clearValue();
+  await waitFor(
+    "the stored key",
+    async () => (await keyField().getValue()) === SECRET,
+  );
+  // Cleared as a user does it, so the field reports the edit.
+  await keyField().click();
+  await browser.keys(["Control", "a"]);
+  await browser.keys("Backspace");
+  assert.equal(await keyField().getValue(), "");
   await click(browser, "settings-save");
   await gone(browser, "settings-view", "the dialog to close after clearing");
   const cleared = await invoke(browser, "cred_load", { key: "ai:openai" });
   assert.equal(cleared.value, null);
-  assert.equal(output.text.includes(SECRET), false, "the program printed the key");
+  assert.equal(
+    output.text.includes(SECRET),
+    false,
+    "the program printed the key",
+  );
+
+  // Custom seeds the generator from the colours on screen (dark here);
+  // Cancel leaves the page as it was.
+  await openSettings(browser, "general");
+  await click(browser, "settings-design-custom");
+  await browser
+    .$('[data-testid="settings-preview"]')
+    .waitForDisplayed({ timeout: 5000 });
+  const background = await browser.execute(() =>
+    getComputedStyle(document.documentElement)
+      .getPropertyValue("--app-bg")
+      .trim()
+      .toLowerCase(),
+  );
+  assert.match(background, /^#[0-9a-f]{6}$/);
+  assert.equal(
+    await textOf(
+      browser,
+      '[data-testid="settings-colour-background"] + span span:last-child',
+    ),
+    background,
+  );
+  screenshotScreen("55-settings-theme-generator-german-dark");
+  await click(browser, "settings-cancel");
+  await gone(browser, "settings-view", "the dialog to close after Custom");
+  assert.equal(await attribute(browser, "data-appearance"), "modern");
 
   console.log("settings e2e: passed");
 } catch (error) {
