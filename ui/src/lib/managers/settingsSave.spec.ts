@@ -55,12 +55,12 @@ function values(secrets: SavedSettings['secrets']): SavedSettings {
   };
 }
 
-function run(saved: SavedSettings, wasRefreshing = false) {
+function run(saved: SavedSettings, wasRefreshing = false, language: 'en' | 'de' = 'de') {
   const log: string[] = [];
   const done = saveSettingsInShell(saved, {
     call,
     remember: (key, credential) => log.push(`remember ${key} ${credential ? 'set' : 'none'}`),
-    language: () => 'de',
+    language: () => language,
     showError: (message) => log.push(`error ${message}`),
     autoRefresh: () => wasRefreshing,
     apply: () => log.push('apply'),
@@ -141,6 +141,10 @@ describe('settings save in the shell', () => {
       'error Integration konnte nicht gespeichert werden: Keychain unavailable: no bus',
     ]);
     expect([...stored.keys()]).toEqual([]);
+    sent = [];
+    const english = run(values([{ provider: 'gitea', token: 'b' }]), false, 'en');
+    await english.done;
+    expect(english.log).toEqual(['error Could not save integration: Keychain unavailable: no bus']);
   });
 
   it('refreshes at once only when automatic refresh has just been switched on', async () => {
