@@ -124,12 +124,25 @@ export async function invoke(browser, command, args) {
   );
 }
 
-export async function startDriver(env) {
+// With `output`, everything the driver and the program print is collected
+// in `output.text` (and still passed on).
+export async function startDriver(env, output) {
   const port = await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
     env,
-    stdio: ["ignore", "inherit", "inherit"],
+    stdio: ["ignore", output ? "pipe" : "inherit", output ? "pipe" : "inherit"],
   });
+  if (output) {
+    output.text = "";
+    for (const [stream, target] of [
+      [driver.stdout, process.stdout],
+      [driver.stderr, process.stderr],
+    ])
+      stream.on("data", (chunk) => {
+        output.text += chunk.toString();
+        target.write(chunk);
+      });
+  }
   await waitFor("WebKitWebDriver", async () => {
     try {
       return (await fetch(`http://127.0.0.1:${port}/status`)).ok;
@@ -176,8 +189,10 @@ export function startLater(env, cwd, path) {
   });
 }
 
-// Waits until the main window has taken over from the splash window.
-export async function waitForMainWindow(browser) {
+// Waits until the main window has taken over from the splash window. A
+// first start asks about analytics; unless the check is about that notice,
+// it is answered (declined) so that it does not cover the window.
+export async function waitForMainWindow(browser, { keepNotice = false } = {}) {
   await waitFor("the main window to be shown", () =>
     browser.execute(() => document.visibilityState === "visible"),
   );
@@ -187,6 +202,14 @@ export async function waitForMainWindow(browser) {
       ? views
       : null;
   });
+  if (keepNotice) return;
+  const notice = '[data-testid="analytics-notice-continue"]';
+  if (await browser.$(notice).isExisting()) {
+    await browser.$(notice).click();
+    await waitFor("the analytics notice to close", async () =>
+      browser.execute((notice) => !document.querySelector(notice), notice),
+    );
+  }
 }
 
 // Text of an element even where it is clipped from view.

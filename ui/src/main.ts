@@ -1,7 +1,6 @@
 import { mount } from 'svelte';
 import App from './App.svelte';
 import './app.css';
-import { sendFrontendLog } from './lib/backend';
 import { errorText } from './lib/logic/errors';
 import {
   applyAppearance,
@@ -10,22 +9,20 @@ import {
   loadCustomPalette,
   loadTheme,
 } from './lib/logic/theme';
+import { frontendLog } from './lib/usage';
 
 window.addEventListener('error', (event) => {
-  sendFrontendLog({
-    level: 'error',
-    message:
-      event.error instanceof Error
-        ? event.error.message
-        : event.message || 'Unhandled frontend error',
-    eventName: 'frontend.unhandled_error',
-  });
+  const message =
+    event.error instanceof Error
+      ? event.error.message
+      : event.message || 'Unhandled frontend error';
+  frontendLog('error', message || 'Unhandled frontend error', 'frontend.unhandled_error');
 });
 window.addEventListener('unhandledrejection', (event) => {
   const reason: unknown = event.reason;
   const message =
     reason === undefined || reason === null ? 'Unhandled promise rejection' : errorText(reason);
-  sendFrontendLog({ level: 'error', message, eventName: 'frontend.unhandled_rejection' });
+  frontendLog('error', message, 'frontend.unhandled_rejection');
 });
 
 const target = document.getElementById('app');

@@ -332,13 +332,23 @@ export interface AnalyticsSettings {
   noticeSeen: boolean;
 }
 
+export type AiProvider = 'openai' | 'anthropic' | 'custom';
+
 export interface StoredAiSettings {
-  provider: string;
+  provider: AiProvider;
   openaiModel: string;
   anthropicModel: string;
   customBaseUrl: string;
   customModel: string;
 }
+
+export const AI_DEFAULTS: StoredAiSettings = {
+  provider: 'openai',
+  openaiModel: 'gpt-4o-mini',
+  anthropicModel: 'claude-3-5-haiku-latest',
+  customBaseUrl: '',
+  customModel: '',
+};
 
 export interface CustomPalette {
   background: string;
@@ -371,24 +381,14 @@ export const STORAGE = {
     { enabled: true, noticeSeen: false },
     (value) => flagsOf(value, { enabled: true, noticeSeen: false }),
   ),
-  aiSettings: json<StoredAiSettings>(
-    'pelvark.aiSettings.v1',
-    {
-      provider: 'openai',
-      openaiModel: 'gpt-4o-mini',
-      anthropicModel: 'claude-3-5-haiku-latest',
-      customBaseUrl: '',
-      customModel: '',
-    },
-    (value) =>
-      textsOf(value, {
-        provider: 'openai',
-        openaiModel: 'gpt-4o-mini',
-        anthropicModel: 'claude-3-5-haiku-latest',
-        customBaseUrl: '',
-        customModel: '',
-      }),
-  ),
+  // The provider is one of the three known ones; anything else reads as OpenAI.
+  aiSettings: json<StoredAiSettings>('pelvark.aiSettings.v1', AI_DEFAULTS, (value) => {
+    const texts = textsOf(value, AI_DEFAULTS);
+    if (!texts) return undefined;
+    const provider =
+      texts.provider === 'anthropic' || texts.provider === 'custom' ? texts.provider : 'openai';
+    return { ...texts, provider };
+  }),
   theme: choice('pelvark.theme.v1', ['system', 'light', 'dark'] as const, 'system'),
   appearance: choice('pelvark.appearance.v1', ['modern', 'classic', 'custom'] as const, 'modern'),
   // Each colour on its own: a malformed one falls back to the light default's.

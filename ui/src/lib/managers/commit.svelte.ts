@@ -1,7 +1,7 @@
 // The shell's side of the commit panel: the message, amend mode, commit,
 // amend and undo, and the three AI requests with the split's application.
 import type { Caller } from '../api/commands';
-import type { AiCommitPlan, AiReviewResult, AiSettingsArgs, RepoStatus } from '../api/types';
+import type { AiCommitPlan, AiReviewResult, RepoStatus } from '../api/types';
 import {
   canAmend,
   canCommit,
@@ -16,7 +16,7 @@ import {
 } from '../logic/commitRules';
 import type { ConfirmRequest, ConfirmResult } from '../logic/confirm';
 import { errorText } from '../logic/errors';
-import type { StoredAiSettings } from '../logic/storage';
+import { type AiCommandArgs, aiCommandArgs, type AiSettings } from '../logic/aiSettings';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
 import type { RepositoryAccess } from './workingTree.svelte';
@@ -26,7 +26,7 @@ export interface CommitDeps {
   busy: BusyState;
   repository: RepositoryAccess & { readonly commits: readonly unknown[] };
   ask: (request: ConfirmRequest) => Promise<ConfirmResult>;
-  ai: () => StoredAiSettings;
+  ai: () => AiSettings;
   undoRequest: () => ConfirmRequest;
 }
 
@@ -149,25 +149,8 @@ export class CommitState {
     });
   }
 
-  async #aiArgs(): Promise<AiSettingsArgs & { provider: 'openai' | 'anthropic' | 'custom' }> {
-    const settings = this.#deps.ai();
-    const provider =
-      settings.provider === 'anthropic' || settings.provider === 'custom'
-        ? settings.provider
-        : 'openai';
-    const stored = await this.#deps.call('cred_load', { key: `ai:${provider}` });
-    const model =
-      provider === 'openai'
-        ? settings.openaiModel
-        : provider === 'anthropic'
-          ? settings.anthropicModel
-          : settings.customModel;
-    return {
-      provider,
-      model,
-      apiKey: stored?.password || undefined,
-      baseUrl: provider === 'custom' ? settings.customBaseUrl : undefined,
-    };
+  #aiArgs(): Promise<AiCommandArgs> {
+    return aiCommandArgs(this.#deps.ai(), this.#deps.call);
   }
 
   async generate(): Promise<void> {
