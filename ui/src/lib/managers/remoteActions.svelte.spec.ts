@@ -30,12 +30,16 @@ const KEY = 'git.example.org/team';
 function setup(handlers: Record<string, Handler>, answers: boolean[] = []) {
   const sent: [string, Record<string, unknown>][] = [];
   const asked: string[] = [];
-  const call = callerFor(async (command, args) => {
-    sent.push([command, args ?? {}]);
-    const handler = handlers[command];
-    if (!handler) return command === 'get_remote_url' ? REMOTE : status;
-    return handler(args ?? {});
-  });
+  // A handler that throws rejects, as the bridge does.
+  const call = callerFor(
+    (command, args) =>
+      new Promise((resolve) => {
+        sent.push([command, args ?? {}]);
+        const handler = handlers[command];
+        if (!handler) resolve(command === 'get_remote_url' ? REMOTE : status);
+        else resolve(handler(args ?? {}));
+      }),
+  );
   const busy = new BusyState();
   const repository = {
     activePath: '/repo',
@@ -90,7 +94,8 @@ describe('remote actions and their credentials', () => {
     const { remote, credentials, busy } = setup({
       cred_load: () => ({ username: 'alice', password: 'old', mode: null }),
       fetch: () => {
-        if (refuse) throw 'AUTH_FAILED: fatal: Authentication failed\nremote: Token expired';
+        if (refuse)
+          throw new Error('AUTH_FAILED: fatal: Authentication failed\nremote: Token expired');
         return status;
       },
     });
@@ -119,7 +124,7 @@ describe('remote actions and their credentials', () => {
     const { remote, sentOf } = setup({
       cred_load: () => null,
       cred_save: () => {
-        throw 'keyring locked';
+        throw new Error('keyring locked');
       },
     });
     await remote.start('push');
@@ -132,7 +137,7 @@ describe('remote actions and their credentials', () => {
     const { remote, busy, asked, sentOf } = setup({
       cred_load: () => null,
       push: () => {
-        throw 'Git command failed: ! [rejected] main -> main (fetch first)';
+        throw new Error('Git command failed: ! [rejected] main -> main (fetch first)');
       },
     });
     await remote.start('push');
@@ -152,7 +157,7 @@ describe('remote actions and their credentials', () => {
         cred_load: () => ({ username: 'alice', password: 'pw', mode: null }),
         push: () => {
           pushes += 1;
-          if (pushes === 1) throw 'Updates were rejected (non-fast-forward)';
+          if (pushes === 1) throw new Error('Updates were rejected (non-fast-forward)');
           return status;
         },
         list_submodules: () => [],
@@ -174,7 +179,7 @@ describe('remote actions and their credentials', () => {
       {
         cred_load: () => ({ username: 'a', password: 'b', mode: null }),
         pull: () => {
-          throw 'fatal: refusing to merge unrelated histories';
+          throw new Error('fatal: refusing to merge unrelated histories');
         },
       },
       [...answers],
@@ -191,7 +196,7 @@ describe('remote actions and their credentials', () => {
     const { remote, sentOf } = setup({
       cred_load: () => ({ username: 'a', password: 'b', mode: null }),
       fetch: () => {
-        if (refuse) throw 'AUTH_FAILED: denied';
+        if (refuse) throw new Error('AUTH_FAILED: denied');
         return status;
       },
     });
@@ -214,7 +219,7 @@ describe('branch deletion', () => {
   it('an unmerged branch turns the confirmation into a forced deletion', async () => {
     const { branches, sentOf, busy } = setup({
       delete_branch: (args) => {
-        if (!args.force) throw "error: the branch 'topic' is not fully merged";
+        if (!args.force) throw new Error("error: the branch 'topic' is not fully merged");
         return status;
       },
     });
@@ -232,7 +237,7 @@ describe('branch deletion', () => {
     const { branches, busy, sentOf } = setup(
       {
         delete_branch: (args) => {
-          if (args.branch === 'old/b') throw 'not fully merged';
+          if (args.branch === 'old/b') throw new Error('not fully merged');
           return status;
         },
       },
@@ -262,9 +267,11 @@ describe('submodule sign-in', () => {
     const { credentials } = setup({ cred_load: () => null });
     const submodules = new SubmoduleCredentials(credentials, () => 'en');
     const attempts: (string | null)[] = [];
-    const running = submodules.runWithSubmoduleCredentials(REMOTE, async (username) => {
+    const running = submodules.runWithSubmoduleCredentials(REMOTE, (username) => {
       attempts.push(username);
-      if (attempts.length < 3) throw 'AUTH_FAILED: remote: no';
+      return attempts.length < 3
+        ? Promise.reject(new Error('AUTH_FAILED: remote: no'))
+        : Promise.resolve();
     });
     await expect.poll(() => submodules.dialog?.error).toBe('remote: no');
     await submodules.submit('bob', 'pw', false, 'credentials');
