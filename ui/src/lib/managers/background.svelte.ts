@@ -66,6 +66,8 @@ export class BackgroundRefresh {
   statusRunning = false;
   backgroundRunning = false;
   rotation = 0;
+  // Not shown anywhere, so not reactive.
+  // eslint-disable-next-line svelte/prefer-svelte-reactivity
   #notes = new Map<string, Promise<boolean>>();
   #stops: (() => void)[] = [];
   #deps: BackgroundDeps;
