@@ -176,6 +176,7 @@ describe('timers and passes', () => {
       fetch: () => new Promise((resolve) => (answer = resolve)),
       list_remotes: () => Promise.resolve([]),
     });
+    await world.background.startupFetch();
     await world.repository.open('/a');
     expect(world.background.backgroundRunning).toBe(true);
     await world.repository.open('/b');
@@ -188,6 +189,23 @@ describe('timers and passes', () => {
     expect(world.commands('fetch')).toHaveLength(1);
     expect(world.commands('list_remotes').map(([, args]) => args.path)).toContain('/b');
   });
+});
+
+it('leaves the fetch of a repository opened during the start to the start-up fetch', async () => {
+  const world = setup({
+    open_repository_bundle: (args) => Promise.resolve(bundle(String(args.path))),
+    fetch: (args) => Promise.resolve(status(String(args.path), 0, 2)),
+    list_remotes: () => Promise.resolve([]),
+  });
+  STORAGE.openRepos.write(['/a', '/b']);
+  world.lists.load();
+  await world.repository.open('/b');
+  await settle();
+  expect(world.commands('fetch')).toHaveLength(0);
+  await world.background.startupFetch();
+  expect(world.commands('fetch').map(([, args]) => args.path)).toEqual(['/a', '/b']);
+  expect(world.repository.status?.behind).toBe(2);
+  expect(world.lists.summary('/a').behind).toBe(2);
 });
 
 describe('background notes fetch', () => {

@@ -66,6 +66,10 @@ export class BackgroundRefresh {
   statusRunning = false;
   backgroundRunning = false;
   rotation = 0;
+  // Openings of the start sequence leave their fetch to the start-up fetch,
+  // which covers every open repository (else it would find a background
+  // pass running and never run).
+  #starting = true;
   // Not shown anywhere, so not reactive.
   // eslint-disable-next-line svelte/prefer-svelte-reactivity
   #notes = new Map<string, Promise<boolean>>();
@@ -195,6 +199,7 @@ export class BackgroundRefresh {
 
   // Once at start, whatever the automatic-refresh setting.
   async startupFetch(): Promise<void> {
+    this.#starting = false;
     const { lists, repository, call } = this.#deps;
     const paths = uniquePaths(lists.tabs.map((tab) => tab.path));
     if (paths.length === 0 || this.backgroundRunning) return;
@@ -234,6 +239,7 @@ export class BackgroundRefresh {
 
   // Called after each opening, without being waited for.
   afterOpen(path: string): void {
+    if (this.#starting) return;
     if (this.backgroundRunning) void this.#notesAfterOpen(path);
     else void this.#fetchAfterOpen(path);
   }
