@@ -25,7 +25,12 @@ import {
 const { sandbox, env, remove } = makeSandbox("dashboard-e2e");
 const children = [];
 
-const who = ["-c", "user.name=Ada Lovelace", "-c", "user.email=ada@example.com"];
+const who = [
+  "-c",
+  "user.name=Ada Lovelace",
+  "-c",
+  "user.email=ada@example.com",
+];
 function commit(path, file, text, message) {
   writeFileSync(join(path, file), text);
   git(env, path, "add", file);
@@ -59,8 +64,7 @@ children.push(windowManager);
 await sleep(500);
 
 const handOver = (path) => startLater(env, sandbox, path);
-const click = async (browser, selector) =>
-  (await browser.$(selector)).click();
+const click = async (browser, selector) => (await browser.$(selector)).click();
 const tabs = (browser) =>
   browser.execute(() =>
     [...document.querySelectorAll('[data-testid="repo-tab"]')].map(
@@ -70,12 +74,11 @@ const tabs = (browser) =>
 const activeView = (browser) =>
   browser.execute(
     () =>
-      document
-        .querySelector('[data-testid="main-navigation"] [aria-current="page"]')
-        ?.dataset.testid ?? "",
+      document.querySelector(
+        '[data-testid="main-navigation"] [aria-current="page"]',
+      )?.dataset.testid ?? "",
   );
-const shownPath = (browser) =>
-  textOf(browser, '[data-testid="summary-path"]');
+const shownPath = (browser) => textOf(browser, '[data-testid="summary-path"]');
 const entry = (browser, category, path) =>
   browser.execute(
     (category, path) => {
@@ -86,8 +89,13 @@ const entry = (browser, category, path) =>
       ].find((element) => element.dataset.path === path);
       if (!card) return null;
       return {
-        status: card.querySelector('[data-testid="entry-status"]')?.textContent.trim(),
-        behind: card.querySelector('[data-testid="entry-behind"]')?.textContent.trim() ?? "",
+        status: card
+          .querySelector('[data-testid="entry-status"]')
+          ?.textContent.trim(),
+        behind:
+          card
+            .querySelector('[data-testid="entry-behind"]')
+            ?.textContent.trim() ?? "",
       };
     },
     category,
@@ -107,7 +115,9 @@ try {
   browser = await driver.session([]);
   await waitForMainWindow(browser);
   await waitFor("the dashboard", () =>
-    browser.execute(() => !!document.querySelector('[data-testid="dashboard"]')),
+    browser.execute(
+      () => !!document.querySelector('[data-testid="dashboard"]'),
+    ),
   );
   assert.equal(await activeView(browser), "view-management");
   assert.equal(
@@ -126,7 +136,10 @@ try {
   typeKeys("key", "Delete");
   screenshotScreen("41-folder-chooser-typed");
   typeKeys("key", "Return");
-  await waitFor("alpha opened", async () => (await shownPath(browser)) === alpha);
+  await waitFor(
+    "alpha opened",
+    async () => (await shownPath(browser)) === alpha,
+  );
   assert.deepEqual(await tabs(browser), [alpha]);
   assert.equal(await activeView(browser), "view-repository");
 
@@ -134,21 +147,43 @@ try {
   assert.equal(await handOver(beta), 0);
   await waitFor("beta opened", async () => (await shownPath(browser)) === beta);
   assert.equal(await handOver(gamma), 0);
-  await waitFor("gamma opened", async () => (await shownPath(browser)) === gamma);
+  await waitFor(
+    "gamma opened",
+    async () => (await shownPath(browser)) === gamma,
+  );
   assert.deepEqual(await tabs(browser), [alpha, beta, gamma]);
-  await click(browser, `[data-testid="repo-tab"][data-path="${beta}"] [role="tab"]`);
+  await click(
+    browser,
+    `[data-testid="repo-tab"][data-path="${beta}"] [role="tab"]`,
+  );
   await waitFor("beta active", async () => (await shownPath(browser)) === beta);
   screenshotScreen("42-three-tabs");
-  await click(browser, `[data-testid="repo-tab"][data-path="${beta}"] [data-tab-close]`);
-  await waitFor("gamma active again", async () => (await shownPath(browser)) === gamma);
+  await click(
+    browser,
+    `[data-testid="repo-tab"][data-path="${beta}"] [data-tab-close]`,
+  );
+  await waitFor(
+    "gamma active again",
+    async () => (await shownPath(browser)) === gamma,
+  );
   assert.deepEqual(await tabs(browser), [alpha, gamma]);
 
   // Ctrl+1 and Ctrl+2 switch views.
   await browser.keys(["Control", "1"]);
-  await waitFor("the dashboard by shortcut", async () => (await activeView(browser)) === "view-management");
-  assert.equal(await tabs(browser).then((list) => list.length), 0, "no tab strip on the dashboard");
+  await waitFor(
+    "the dashboard by shortcut",
+    async () => (await activeView(browser)) === "view-management",
+  );
+  assert.equal(
+    await tabs(browser).then((list) => list.length),
+    0,
+    "no tab strip on the dashboard",
+  );
   await browser.keys(["Control", "2"]);
-  await waitFor("the repository view by shortcut", async () => (await activeView(browser)) === "view-repository");
+  await waitFor(
+    "the repository view by shortcut",
+    async () => (await activeView(browser)) === "view-repository",
+  );
   assert.equal(await shownPath(browser), gamma);
 
   // A file made outside shows up by the quick check.
@@ -158,7 +193,9 @@ try {
     "the new file in the changes",
     () =>
       browser.execute(() =>
-        document.querySelector('[data-testid="lane-unstaged"]')?.textContent.includes("outside.txt"),
+        document
+          .querySelector('[data-testid="lane-unstaged"]')
+          ?.textContent.includes("outside.txt"),
       ),
     15000,
   );
@@ -166,22 +203,32 @@ try {
   // Quick checks of the unchanged repository change nothing in the document.
   await browser.execute(() => {
     window.__mutations = 0;
-    new MutationObserver((records) => (window.__mutations += records.length)).observe(
-      document.body,
-      { subtree: true, childList: true, attributes: true, characterData: true },
-    );
+    new MutationObserver(
+      (records) => (window.__mutations += records.length),
+    ).observe(document.body, {
+      subtree: true,
+      childList: true,
+      attributes: true,
+      characterData: true,
+    });
   });
   await sleep(9000);
   assert.equal(await browser.execute(() => window.__mutations), 0);
 
   // The dashboard: favourite alpha; beta is recent and no longer open.
   await browser.keys(["Control", "1"]);
-  await waitFor("the dashboard", async () => (await activeView(browser)) === "view-management");
+  await waitFor(
+    "the dashboard",
+    async () => (await activeView(browser)) === "view-management",
+  );
   await click(
     browser,
     `[data-testid="dashboard-category-open"] [data-path="${alpha}"] [aria-pressed]`,
   );
-  await waitFor("alpha a favourite", async () => !!(await entry(browser, "favorites", alpha)));
+  await waitFor(
+    "alpha a favourite",
+    async () => !!(await entry(browser, "favorites", alpha)),
+  );
   screenshotScreen("43-dashboard-list");
 
   // A commit pushed to the remote by someone else.
@@ -193,10 +240,16 @@ try {
   await browser.deleteSession();
   browser = await driver.session([]);
   await waitForMainWindow(browser);
-  await waitFor("gamma reopened", async () => (await shownPath(browser)) === gamma);
+  await waitFor(
+    "gamma reopened",
+    async () => (await shownPath(browser)) === gamma,
+  );
   assert.deepEqual(await tabs(browser), [alpha, gamma]);
   await browser.keys(["Control", "1"]);
-  await waitFor("the dashboard", async () => (await activeView(browser)) === "view-management");
+  await waitFor(
+    "the dashboard",
+    async () => (await activeView(browser)) === "view-management",
+  );
   await waitFor(
     "alpha 1 behind after the start-up fetch",
     async () => (await entry(browser, "open", alpha))?.behind === "1",
@@ -209,21 +262,45 @@ try {
 
   // A workspace with two repositories shows only their tabs.
   await click(browser, '[data-testid="workspace-create"]');
-  await browser.$('[data-testid="workspace-name"]').then((field) => field.setValue("Pair"));
+  await browser
+    .$('[data-testid="workspace-name"]')
+    .then((field) => field.setValue("Pair"));
   for (const path of [alpha, beta])
-    await click(browser, `[data-testid="workspace-repository"][data-path="${path}"]`);
+    await click(
+      browser,
+      `[data-testid="workspace-repository"][data-path="${path}"]`,
+    );
   screenshotScreen("45-workspace-dialog");
   await click(browser, '[data-testid="workspace-save"]');
   await waitFor("the workspace selected", () =>
-    browser.execute(() => !document.querySelector('[data-testid="workspace-dialog"]') &&
-      !!document.querySelector('[data-testid="workspace-edit"]')),
+    browser.execute(
+      () =>
+        !document.querySelector('[data-testid="workspace-dialog"]') &&
+        !!document.querySelector('[data-testid="workspace-edit"]'),
+    ),
   );
-  assert.equal(await entry(browser, "open", alpha), null, "no tabs in a new workspace");
-  await click(browser, `[data-testid="dashboard-category-recent"] [data-path="${alpha}"] button`);
-  await waitFor("alpha opened", async () => (await shownPath(browser)) === alpha);
+  assert.equal(
+    await entry(browser, "open", alpha),
+    null,
+    "no tabs in a new workspace",
+  );
+  await click(
+    browser,
+    `[data-testid="dashboard-category-recent"] [data-path="${alpha}"] button`,
+  );
+  await waitFor(
+    "alpha opened",
+    async () => (await shownPath(browser)) === alpha,
+  );
   await browser.keys(["Control", "1"]);
-  await waitFor("the dashboard", async () => (await activeView(browser)) === "view-management");
-  await click(browser, `[data-testid="dashboard-category-recent"] [data-path="${beta}"] button`);
+  await waitFor(
+    "the dashboard",
+    async () => (await activeView(browser)) === "view-management",
+  );
+  await click(
+    browser,
+    `[data-testid="dashboard-category-recent"] [data-path="${beta}"] button`,
+  );
   await waitFor("beta opened", async () => (await shownPath(browser)) === beta);
   assert.deepEqual(await tabs(browser), [alpha, beta]);
   screenshotScreen("46-workspace-tabs");
@@ -236,16 +313,35 @@ try {
   await browser.deleteSession();
   browser = await driver.session([]);
   await waitForMainWindow(browser);
-  await waitFor("beta reopened", async () => (await shownPath(browser)) === beta);
+  await waitFor(
+    "beta reopened",
+    async () => (await shownPath(browser)) === beta,
+  );
   assert.deepEqual(await tabs(browser), [alpha, beta]);
   screenshotScreen("47-workspace-german-light");
   await browser.keys(["Control", "1"]);
-  await waitFor("the dashboard", async () => (await activeView(browser)) === "view-management");
+  await waitFor(
+    "the dashboard",
+    async () => (await activeView(browser)) === "view-management",
+  );
   assert.match(
     await textOf(browser, '[data-testid="dashboard-summary"]'),
     /^2 Repositories · \d mit Änderungen$/,
   );
   screenshotScreen("48-dashboard-german-light");
+  // The card view, in the dark theme (the choice is stored).
+  await click(browser, '[role="group"] button:nth-child(2)');
+  await browser.execute(
+    () => (document.documentElement.dataset.theme = "dark"),
+  );
+  await sleep(300);
+  assert.equal(
+    await browser.execute(
+      () => JSON.parse(localStorage.getItem("quarn.dashboard.v1")).viewMode,
+    ),
+    "cards",
+  );
+  screenshotScreen("49-dashboard-cards-dark");
   console.log("e2e dashboard: all checks passed");
 } catch (error) {
   failed = true;
