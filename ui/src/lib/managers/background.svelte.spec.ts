@@ -73,7 +73,7 @@ function setup(handlers: Record<string, Handler>, options: { autoRefresh?: boole
     credentialKey: (url) =>
       url.startsWith('/') ? null : url.replace(/^.*?:\/\/|^git@/, '').split(/[:/]/)[0],
     storedCredential: (key) => Promise.resolve(stored.get(key) ?? null),
-    rejectedKeys,
+    rejectedKeys: () => rejectedKeys,
   });
   late.background = background;
   const commands = (name: string) => sent.filter(([command]) => command === name);

@@ -54,9 +54,10 @@ export interface BackgroundDeps {
   notePanelPath: () => string;
   syncRemote: () => string;
   credentialKey: (url: string) => string | null;
-  // The stored credential for a key, never asking.
-  storedCredential: (key: string) => Promise<StoredLogin | null>;
-  rejectedKeys: Set<string>;
+  // The stored credential for a remote's key, never asking.
+  storedCredential: (key: string, url: string) => Promise<StoredLogin | null>;
+  // The keys remotes have refused, shared with the user's remote actions.
+  rejectedKeys: () => Set<string>;
   now?: () => number;
   timers?: Timers;
 }
@@ -291,14 +292,15 @@ export class BackgroundRefresh {
   }
 
   async #runNotesFetch(path: string): Promise<boolean> {
-    const { call, rejectedKeys } = this.#deps;
+    const { call } = this.#deps;
+    const rejectedKeys = this.#deps.rejectedKeys();
     let key: string | null = null;
     try {
       const remote = notesRemote(await call('list_remotes', { path }), this.#deps.syncRemote());
       if (!remote) return false;
       key = this.#deps.credentialKey(remote.fetch_url);
       if (key !== null && rejectedKeys.has(key)) return false;
-      const stored = key === null ? null : await this.#deps.storedCredential(key);
+      const stored = key === null ? null : await this.#deps.storedCredential(key, remote.fetch_url);
       const login = notesAttempt(remote.fetch_url, key, rejectedKeys, stored);
       if (!login) return false;
       await call('fetch_commit_notes', { path, remote: remote.name, ...login });
