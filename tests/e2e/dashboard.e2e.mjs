@@ -78,6 +78,11 @@ const activeView = (browser) =>
         '[data-testid="main-navigation"] [aria-current="page"]',
       )?.dataset.testid ?? "",
   );
+// Ctrl+digit, then waits until the navigation marks the view.
+async function switchView(browser, digit, view) {
+  await browser.keys(["Control", digit]);
+  await waitFor(view, async () => (await activeView(browser)) === view);
+}
 const shownPath = (browser) => textOf(browser, '[data-testid="summary-path"]');
 const entry = (browser, category, path) =>
   browser.execute(
@@ -168,22 +173,39 @@ try {
   );
   assert.deepEqual(await tabs(browser), [alpha, gamma]);
 
-  // Ctrl+1 and Ctrl+2 switch views.
-  await browser.keys(["Control", "1"]);
-  await waitFor(
-    "the dashboard by shortcut",
-    async () => (await activeView(browser)) === "view-management",
+  // The tab menu opens on a right click and closes on Escape.
+  await (
+    await browser.$(`[data-testid="repo-tab"][data-path="${alpha}"]`)
+  ).click({ button: "right" });
+  await waitFor("the tab menu", () =>
+    browser.execute(() => !!document.querySelector('[data-testid="tab-menu"]')),
   );
+  assert.deepEqual(
+    await browser.execute(() =>
+      [...document.querySelectorAll('[data-testid="tab-menu"] button')].map(
+        (item) => [item.textContent.trim(), item.disabled],
+      ),
+    ),
+    [
+      ["Close tab", false],
+      ["Close other tabs", false],
+      ["Close tabs to the right", false],
+    ],
+  );
+  screenshotScreen("42b-tab-menu");
+  await browser.keys(["Escape"]);
+  await waitFor("the tab menu closed", () =>
+    browser.execute(() => !document.querySelector('[data-testid="tab-menu"]')),
+  );
+
+  // Ctrl+1 and Ctrl+2 switch views.
+  await switchView(browser, "1", "view-management");
   assert.equal(
     await tabs(browser).then((list) => list.length),
     0,
     "no tab strip on the dashboard",
   );
-  await browser.keys(["Control", "2"]);
-  await waitFor(
-    "the repository view by shortcut",
-    async () => (await activeView(browser)) === "view-repository",
-  );
+  await switchView(browser, "2", "view-repository");
   assert.equal(await shownPath(browser), gamma);
 
   // A file made outside shows up by the quick check.
@@ -216,11 +238,7 @@ try {
   assert.equal(await browser.execute(() => window.__mutations), 0);
 
   // The dashboard: favourite alpha; beta is recent and no longer open.
-  await browser.keys(["Control", "1"]);
-  await waitFor(
-    "the dashboard",
-    async () => (await activeView(browser)) === "view-management",
-  );
+  await switchView(browser, "1", "view-management");
   await click(
     browser,
     `[data-testid="dashboard-category-open"] [data-path="${alpha}"] [aria-pressed]`,
@@ -245,11 +263,7 @@ try {
     async () => (await shownPath(browser)) === gamma,
   );
   assert.deepEqual(await tabs(browser), [alpha, gamma]);
-  await browser.keys(["Control", "1"]);
-  await waitFor(
-    "the dashboard",
-    async () => (await activeView(browser)) === "view-management",
-  );
+  await switchView(browser, "1", "view-management");
   await waitFor(
     "alpha 1 behind after the start-up fetch",
     async () => (await entry(browser, "open", alpha))?.behind === "1",
@@ -292,11 +306,7 @@ try {
     "alpha opened",
     async () => (await shownPath(browser)) === alpha,
   );
-  await browser.keys(["Control", "1"]);
-  await waitFor(
-    "the dashboard",
-    async () => (await activeView(browser)) === "view-management",
-  );
+  await switchView(browser, "1", "view-management");
   await click(
     browser,
     `[data-testid="dashboard-category-recent"] [data-path="${beta}"] button`,
@@ -319,11 +329,7 @@ try {
   );
   assert.deepEqual(await tabs(browser), [alpha, beta]);
   screenshotScreen("47-workspace-german-light");
-  await browser.keys(["Control", "1"]);
-  await waitFor(
-    "the dashboard",
-    async () => (await activeView(browser)) === "view-management",
-  );
+  await switchView(browser, "1", "view-management");
   assert.match(
     await textOf(browser, '[data-testid="dashboard-summary"]'),
     /^2 Repositories · \d mit Änderungen$/,

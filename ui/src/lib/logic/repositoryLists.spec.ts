@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { RepoStatus } from '../api/types';
+import { repoStatus } from '../testing/shell';
 import {
   cachedSummaryUpdate,
   dashboardEntries,
@@ -12,23 +12,8 @@ import {
 } from './repositoryLists';
 import type { RepositorySummary, Workspace } from './storage';
 
-const status = (branch: string | null, changed = 0, ahead = 0, behind = 0): RepoStatus => ({
-  repo_path: '',
-  current_branch: branch,
-  upstream: null,
-  ahead,
-  behind,
-  files: Array.from({ length: changed }, (_, index) => ({
-    path: `f${index}`,
-    old_path: null,
-    staged: null,
-    unstaged: 'modified' as const,
-  })),
-  clean: changed === 0,
-  rebase_in_progress: false,
-  cherry_pick_in_progress: false,
-  merge_in_progress: false,
-});
+const status = (branch: string | null, changed = 0, ahead = 0, behind = 0) =>
+  repoStatus('', { branch, changed, ahead, behind });
 
 const summary = (path: string, extra: Partial<RepositorySummary> = {}): RepositorySummary => ({
   path,

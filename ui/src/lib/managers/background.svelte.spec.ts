@@ -1,70 +1,25 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { callerFor } from '../api/commands';
-import type { GitRemote, RepoStatus, RepositoryBundle } from '../api/types';
+import type { GitRemote, RepoStatus } from '../api/types';
 import { STORAGE, useStore } from '../logic/storage';
+import { memoryStore, repoBundle as bundle, repoStatus, shellHarness } from '../testing/shell';
 import { BackgroundRefresh } from './background.svelte';
-import { BusyState } from './busy.svelte';
-import { RepositoryState } from './repository.svelte';
-import { RepositoryLists } from './repositoryLists.svelte';
 
-const status = (root: string, changed = 0, behind = 0): RepoStatus => ({
-  repo_path: root,
-  current_branch: 'main',
-  upstream: 'origin/main',
-  ahead: 0,
-  behind,
-  files: Array.from({ length: changed }, (_, index) => ({
-    path: `f${index}`,
-    old_path: null,
-    staged: null,
-    unstaged: 'modified' as const,
-  })),
-  clean: changed === 0,
-  rebase_in_progress: false,
-  cherry_pick_in_progress: false,
-  merge_in_progress: false,
-});
+const status = (root: string, changed = 0, behind = 0) => repoStatus(root, { changed, behind });
 
-const bundle = (root: string, changed = 0): RepositoryBundle => ({
-  status: status(root, changed),
-  branches: [],
-  tags: [],
-  stashes: [],
-  commits: [],
-  files: [],
-  warning: null,
-});
-
-type Handler = (args: Record<string, unknown>) => Promise<unknown>;
-
-function setup(handlers: Record<string, Handler>, options: { autoRefresh?: boolean } = {}) {
-  const sent: [string, Record<string, unknown>][] = [];
-  const call = callerFor((command, args) => {
-    sent.push([command, args ?? {}]);
-    const handler = handlers[command];
-    return handler ? handler(args ?? {}) : Promise.resolve(null);
-  });
-  const busy = new BusyState();
-  const lists = new RepositoryLists();
+function setup(
+  handlers: Parameters<typeof shellHarness>[0],
+  options: { autoRefresh?: boolean } = {},
+) {
   const late: { background?: BackgroundRefresh } = {};
-  const repository = new RepositoryState({
-    call,
-    busy,
-    lists,
-    frame: () => Promise.resolve(),
-    chooseFolder: () => Promise.resolve(null),
-    language: () => 'en',
-    opened: (path) => late.background?.afterOpen(path),
-  });
-  lists.activePath = () => repository.activePath;
+  const shell = shellHarness(handlers, (path) => late.background?.afterOpen(path));
   const state = { blocked: false, suspended: false, autoRefresh: options.autoRefresh ?? true };
   const rejectedKeys = new Set<string>();
   const stored = new Map<string, { username: string; password: string }>();
   const background = new BackgroundRefresh({
-    call,
-    busy,
-    repository,
-    lists,
+    call: shell.call,
+    busy: shell.busy,
+    repository: shell.repository,
+    lists: shell.lists,
     suspended: () => state.suspended,
     autoRefresh: () => state.autoRefresh,
     quickCheckBlocked: () => state.blocked,
@@ -76,19 +31,14 @@ function setup(handlers: Record<string, Handler>, options: { autoRefresh?: boole
     rejectedKeys: () => rejectedKeys,
   });
   late.background = background;
-  const commands = (name: string) => sent.filter(([command]) => command === name);
-  return { background, repository, lists, busy, sent, commands, state, rejectedKeys, stored };
+  return { ...shell, background, state, rejectedKeys, stored };
 }
 
 const settle = () => vi.advanceTimersByTimeAsync(0);
 
 beforeEach(() => {
   vi.useFakeTimers();
-  const data = new Map<string, string>();
-  useStore({
-    getItem: (key) => data.get(key) ?? null,
-    setItem: (key, value) => void data.set(key, value),
-  });
+  memoryStore();
 });
 afterEach(() => {
   vi.useRealTimers();

@@ -1,70 +1,27 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { callerFor } from '../api/commands';
-import type { RepoStatus, RepositoryBundle } from '../api/types';
 import { STORAGE, useStore } from '../logic/storage';
-import { BusyState } from './busy.svelte';
+import { memoryStore, repoBundle, shellHarness } from '../testing/shell';
 import { Navigation } from './navigation.svelte';
-import { RepositoryState } from './repository.svelte';
-import { RepositoryLists } from './repositoryLists.svelte';
-
-const status = (root: string): RepoStatus => ({
-  repo_path: root,
-  current_branch: 'main',
-  upstream: null,
-  ahead: 0,
-  behind: 0,
-  files: [],
-  clean: true,
-  rebase_in_progress: false,
-  cherry_pick_in_progress: false,
-  merge_in_progress: false,
-});
-const bundle = (root: string): RepositoryBundle => ({
-  status: status(root),
-  branches: [],
-  tags: [],
-  stashes: [],
-  commits: [],
-  files: [],
-  warning: null,
-});
+import type { RepositoryLists } from './repositoryLists.svelte';
 
 function setup() {
   const opened: string[] = [];
-  const call = callerFor((command, args) => {
-    if (command === 'open_repository_bundle') {
-      opened.push(String(args?.path));
-      return Promise.resolve(bundle(String(args?.path)));
-    }
-    return Promise.resolve(null);
+  const shell = shellHarness({
+    open_repository_bundle: (args) => {
+      opened.push(String(args.path));
+      return Promise.resolve(repoBundle(String(args.path)));
+    },
   });
-  const busy = new BusyState();
-  const lists = new RepositoryLists();
-  const repository = new RepositoryState({
-    call,
-    busy,
-    lists,
-    frame: () => Promise.resolve(),
-    chooseFolder: () => Promise.resolve(null),
-    language: () => 'en',
-  });
-  lists.activePath = () => repository.activePath;
   let passes = 0;
-  const navigation = new Navigation({ busy, repository, lists, statusPass: () => passes++ });
-  lists.load();
-  return { navigation, repository, lists, busy, opened, passes: () => passes };
+  const navigation = new Navigation({ ...shell, statusPass: () => passes++ });
+  shell.lists.load();
+  return { ...shell, navigation, opened, passes: () => passes };
 }
 
 const tabPaths = (lists: RepositoryLists) => lists.tabs.map((tab) => tab.path);
 
 let data: Map<string, string>;
-beforeEach(() => {
-  data = new Map<string, string>();
-  useStore({
-    getItem: (key) => data.get(key) ?? null,
-    setItem: (key, value) => void data.set(key, value),
-  });
-});
+beforeEach(() => (data = memoryStore()));
 afterEach(() => useStore(undefined));
 
 async function threeTabs(active: string) {
