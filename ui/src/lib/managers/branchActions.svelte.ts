@@ -255,8 +255,7 @@ export class BranchActions {
         this.#deps.logError?.(`Could not determine the remote for ${broken.name}.`);
         return;
       }
-      const remotes = new Set(parts.map((part) => part?.remote));
-      if (remotes.size !== 1) {
+      if (parts.some((part) => part?.remote !== parts[0]?.remote)) {
         busy.showError('A remote branch folder must belong to exactly one remote.');
         return;
       }

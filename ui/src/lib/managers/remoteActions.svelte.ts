@@ -116,6 +116,11 @@ export class RemoteActions {
   async #withCredential(action: RemoteAction): Promise<void> {
     const url = await this.#remoteUrl(action);
     const key = url ? credentialKeyForUrl(url) : null;
+    // A local remote has nothing to sign in to: it runs without credentials.
+    if (url !== null && key === null) {
+      await this.#run(action, '', '', null, true, 'credentials');
+      return;
+    }
     const found = await this.#deps.credentials.load(key, url ? remoteScheme(url) : null);
     if (found && !this.#deps.credentials.isRejected(key)) {
       await this.#run(action, found.username, found.password, key, true, found.mode);
@@ -235,8 +240,8 @@ export class RemoteActions {
     await busy.run('Fetching', async () => {
       const status = await call('fetch', {
         path,
-        username: run.username,
-        password: run.password,
+        username: run.username || null,
+        password: run.password || null,
         prune: this.pruneNextFetch,
         remote: this.selectedRemote,
       });
@@ -255,8 +260,8 @@ export class RemoteActions {
   async #pull(path: string, run: Run, allowUnrelatedHistories: boolean): Promise<RepoStatus> {
     const status = await this.#deps.call('pull', {
       path,
-      username: run.username,
-      password: run.password,
+      username: run.username || null,
+      password: run.password || null,
       strategy: this.pullStrategy,
       remote: this.selectedRemote,
       allowUnrelatedHistories,
@@ -351,8 +356,8 @@ export class RemoteActions {
     await busy.run(label, async () => {
       const status = await call('push', {
         path,
-        username: run.username,
-        password: run.password,
+        username: run.username || null,
+        password: run.password || null,
         forceWithLease: force,
         remote: this.selectedRemote,
       });
@@ -442,8 +447,8 @@ export class RemoteActions {
       const status = await call('rename_remote_branch', {
         path,
         ...pending,
-        username: run.username,
-        password: run.password,
+        username: run.username || null,
+        password: run.password || null,
       });
       repository.apply(status);
       this.#deps.onRemoteRenamed?.();
@@ -459,7 +464,7 @@ export class RemoteActions {
     if (!pending) return;
     const { busy, call, repository } = this.#deps;
     const path = this.#path;
-    const credentials = { username: run.username, password: run.password };
+    const credentials = { username: run.username || null, password: run.password || null };
     await busy.run(`Deleting ${pending.label} from remote`, async () => {
       const status = pending.folder
         ? await call('delete_remote_branches', {

@@ -1,0 +1,582 @@
+// Branches and remotes in the real program: checkout by double-click,
+// create, rename and delete (with the switch to a forced deletion), a merge
+// that stops on conflicts, and fetch/pull/push against an authenticated
+// smart-HTTP remote with the credential dialog, the real keyring
+// (gnome-keyring in this run's D-Bus session), a refused stored credential,
+// a rejected push, unrelated histories and an integration token.
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { makeCertificate, startGitServer } from "./git_http_server.mjs";
+import {
+  git,
+  invoke,
+  makeSandbox,
+  screenshotScreen,
+  sleep,
+  startDriver,
+  textOf,
+  waitFor,
+  waitForMainWindow,
+} from "./support.mjs";
+
+const { sandbox, env, remove } = makeSandbox("branches-e2e");
+const run = join(sandbox, "run");
+mkdirSync(run, { mode: 0o700 });
+env.XDG_RUNTIME_DIR = run;
+
+// The keyring: a fresh login keyring unlocked in this session.
+async function startKeyring() {
+  const daemon = spawn(
+    "sh",
+    [
+      "-c",
+      "printf quarn-test | gnome-keyring-daemon --unlock --components=secrets",
+    ],
+    { env, stdio: "ignore" },
+  );
+  await new Promise((done) => daemon.on("exit", done));
+  await waitFor("the keyring on the bus", () => {
+    try {
+      return execFileSync(
+        "dbus-send",
+        [
+          "--session",
+          "--print-reply",
+          "--dest=org.freedesktop.DBus",
+          "/",
+          "org.freedesktop.DBus.NameHasOwner",
+          "string:org.freedesktop.secrets",
+        ],
+        { env, encoding: "utf8" },
+      ).includes("boolean true");
+    } catch {
+      return false;
+    }
+  });
+}
+
+// Served repositories: team/app.git (the main remote) and org/lib.git (for
+// the integration token), plus a bare local remote of unrelated history.
+const served = join(sandbox, "srv");
+mkdirSync(join(served, "team"), { recursive: true });
+mkdirSync(join(served, "org"), { recursive: true });
+const appBare = join(served, "team", "app.git");
+const seed = join(sandbox, "seed");
+git(env, sandbox, "init", "-q", "-b", "main", seed);
+const identity = (path) => {
+  git(env, path, "config", "user.name", "Ada Lovelace");
+  git(env, path, "config", "user.email", "ada@example.com");
+};
+identity(seed);
+const write = (path, file, text) =>
+  execFileSync("sh", [
+    "-c",
+    `printf '%s' "$1" > "$2"`,
+    "sh",
+    text,
+    join(path, file),
+  ]);
+const commitFile = (path, file, text, message) => {
+  write(path, file, text);
+  git(env, path, "add", file);
+  git(env, path, "commit", "-q", "-m", message);
+};
+commitFile(seed, "story.txt", "one\ntwo\nthree\n", "start");
+git(env, seed, "branch", "feature/remote-x");
+git(env, sandbox, "clone", "-q", "--bare", seed, appBare);
+git(
+  env,
+  sandbox,
+  "clone",
+  "-q",
+  "--bare",
+  seed,
+  join(served, "org", "lib.git"),
+);
+for (const bare of [appBare, join(served, "org", "lib.git")])
+  git(env, bare, "config", "http.receivepack", "true");
+
+const work = join(sandbox, "work");
+git(env, sandbox, "clone", "-q", appBare, work);
+identity(work);
+git(env, work, "branch", "merged-one");
+git(env, work, "checkout", "-q", "-b", "topic");
+commitFile(work, "topic.txt", "only here\n", "topic work");
+git(env, work, "checkout", "-q", "-b", "conflicting", "main");
+commitFile(
+  work,
+  "story.txt",
+  "one\nTWO from conflicting\nthree\n",
+  "conflicting change",
+);
+git(env, work, "checkout", "-q", "main");
+git(env, work, "branch", "feature/ui/menu");
+commitFile(work, "story.txt", "one\ntwo on main\nthree\n", "main change");
+
+const certificate = makeCertificate(sandbox);
+env.GIT_SSL_CAINFO = certificate.cert;
+const users = new Map([["alice:s3cret", null]]);
+const server = await startGitServer({
+  projectRoot: served,
+  certificate,
+  users,
+});
+const base = `127.0.0.1:${server.port}`;
+git(env, work, "remote", "set-url", "origin", `https://${base}/team/app.git`);
+
+await startKeyring();
+
+// Clicks once the element is there and enabled.
+const click = (browser, selector) =>
+  waitFor(
+    `an enabled ${selector}`,
+    () =>
+      browser.execute((selector) => {
+        const element = document.querySelector(selector);
+        if (!element || element.disabled) return false;
+        element.click();
+        return true;
+      }, selector),
+    30000,
+  );
+const fill = (browser, selector, text) =>
+  browser.execute(
+    (selector, text) => {
+      const element = document.querySelector(selector);
+      if (!element) return false;
+      element.value = text;
+      element.dispatchEvent(new Event("input", { bubbles: true }));
+      return true;
+    },
+    selector,
+    text,
+  );
+const exists = (browser, selector) => browser.$(selector).isExisting();
+const rowSelector = (name) =>
+  `[data-testid="branch-row"][data-branch="${name}"]`;
+const doubleClickRow = (browser, name) =>
+  browser.execute((selector) => {
+    const row = document.querySelector(selector);
+    row?.dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));
+    return Boolean(row);
+  }, rowSelector(name));
+async function menuEntry(browser, name, text) {
+  await waitFor(`the menu of ${name}`, () =>
+    browser.execute((selector) => {
+      if (document.querySelector('[data-testid="branch-menu"]')) return true;
+      const button = document
+        .querySelector(selector)
+        ?.querySelector('[data-testid="branch-actions"]');
+      if (button && !button.disabled) button.click();
+      return false;
+    }, rowSelector(name)),
+  );
+  assert.ok(
+    await browser.execute((text) => {
+      const entry = [
+        ...document.querySelectorAll('[data-testid="branch-menu"] button'),
+      ].find((button) => button.textContent.trim() === text);
+      entry?.click();
+      return Boolean(entry);
+    }, text),
+    `menu entry ${text}`,
+  );
+}
+const head = (path) =>
+  git(env, path, "rev-parse", "--abbrev-ref", "HEAD").trim();
+const branchExists = (path, ref) => {
+  try {
+    git(env, path, "rev-parse", "--verify", "-q", ref);
+    return true;
+  } catch {
+    return false;
+  }
+};
+const idle = (browser) =>
+  waitFor("the operation to end", async () =>
+    browser.execute(
+      () =>
+        !document.querySelector(
+          '[data-testid="repository-toolbar"] .animate-spin',
+        ),
+    ),
+  );
+const confirmTitle = (browser) =>
+  textOf(browser, '[data-testid="confirm-dialog"] h2');
+async function submitCredentials(browser, username, password) {
+  await fill(browser, '[data-testid="credential-username"]', username);
+  await fill(browser, '[data-testid="credential-secret"]', password);
+  assert.ok(await click(browser, '[data-testid="credential-submit"]'));
+}
+const serverLog = (scheme, pair) =>
+  server.seen.filter((entry) => entry.scheme === scheme && entry.pair === pair);
+
+const driver = await startDriver(env);
+let browser;
+let failed = false;
+try {
+  browser = await driver.session([work]);
+  await waitForMainWindow(browser);
+  await waitFor("the branch panel", () => exists(browser, rowSelector("main")));
+  assert.match(
+    await textOf(browser, '[data-testid="branch-current-card"]'),
+    /main/,
+  );
+  screenshotScreen("50-branch-panel-dark");
+
+  // Checkout by double-click, and back.
+  assert.ok(await doubleClickRow(browser, "topic"));
+  await waitFor("topic checked out", () => head(work) === "topic");
+  await waitFor("the panel to follow", async () =>
+    /topic/.test(await textOf(browser, '[data-testid="branch-current-card"]')),
+  );
+  assert.ok(await doubleClickRow(browser, "main"));
+  await waitFor("main checked out", () => head(work) === "main");
+  await idle(browser);
+
+  // Create, rename, delete.
+  assert.ok(await click(browser, '[data-testid="branch-create"]'));
+  await waitFor("the create form", () =>
+    exists(browser, '[data-testid="branch-create-name"]'),
+  );
+  await fill(browser, '[data-testid="branch-create-name"]', "feature/new");
+  assert.ok(await click(browser, '[data-testid="branch-create-submit"]'));
+  await waitFor("feature/new", () =>
+    branchExists(work, "refs/heads/feature/new"),
+  );
+  await waitFor("its row", () => exists(browser, rowSelector("feature/new")));
+  await menuEntry(browser, "feature/new", "Rename");
+  await waitFor("the rename dialog", () =>
+    exists(browser, '[data-testid="rename-branch-dialog"]'),
+  );
+  await fill(browser, '[data-testid="rename-branch-name"]', "feature/renamed");
+  screenshotScreen("51-rename-branch");
+  assert.ok(await click(browser, '[data-testid="rename-branch-submit"]'));
+  await waitFor("the rename", () =>
+    branchExists(work, "refs/heads/feature/renamed"),
+  );
+  assert.ok(!branchExists(work, "refs/heads/feature/new"));
+  await waitFor(
+    "the rename dialog to close",
+    async () =>
+      !(await exists(browser, '[data-testid="rename-branch-dialog"]')),
+  );
+
+  await menuEntry(browser, "merged-one", "Delete");
+  await waitFor(
+    "the delete confirmation",
+    async () => (await confirmTitle(browser)) === "Delete branch?",
+  );
+  assert.ok(await click(browser, '[data-testid="confirm-button"]'));
+  await waitFor(
+    "merged-one gone",
+    () => !branchExists(work, "refs/heads/merged-one"),
+  );
+
+  // The unmerged branch: the first confirm turns the dialog into a forced deletion.
+  await menuEntry(browser, "topic", "Delete");
+  await waitFor(
+    "the delete confirmation",
+    async () => (await confirmTitle(browser)) === "Delete branch?",
+  );
+  assert.ok(await click(browser, '[data-testid="confirm-button"]'));
+  await waitFor(
+    "the forced variant",
+    async () => (await confirmTitle(browser)) === "Force delete branch?",
+  );
+  assert.ok(branchExists(work, "refs/heads/topic"), "nothing deleted yet");
+  assert.equal(
+    await textOf(browser, '[data-testid="confirm-button"]'),
+    "Force delete",
+  );
+  screenshotScreen("52-force-delete");
+  assert.ok(await click(browser, '[data-testid="confirm-button"]'));
+  await waitFor("topic gone", () => !branchExists(work, "refs/heads/topic"));
+  await waitFor(
+    "the confirmation to close",
+    async () => !(await exists(browser, '[data-testid="confirm-dialog"]')),
+  );
+
+  // A merge that stops on conflicts shows the banner; aborting asks first.
+  // (Creating a branch switched to it.)
+  if (head(work) !== "main") {
+    await waitFor("main checked out again", async () => {
+      if (head(work) === "main") return true;
+      await doubleClickRow(browser, "main");
+      await sleep(500);
+      return false;
+    });
+  }
+  await idle(browser);
+  await menuEntry(browser, "conflicting", "Merge into current");
+  await waitFor("the merge dialog", () =>
+    exists(browser, '[data-testid="merge-dialog"]'),
+  );
+  assert.equal(await textOf(browser, '[data-testid="merge-target"]'), "main");
+  screenshotScreen("53-merge-dialog");
+  assert.ok(await click(browser, '[data-testid="merge-submit"]'));
+  await waitFor("the merge banner", () =>
+    exists(browser, '[data-testid="merge-banner"]'),
+  );
+  assert.match(
+    await textOf(browser, '[data-testid="merge-banner"]'),
+    /1 file with conflicts/,
+  );
+  screenshotScreen("54-merge-conflicts");
+  assert.ok(await click(browser, '[data-testid="merge-abort"]'));
+  await waitFor(
+    "the abort question",
+    async () => (await confirmTitle(browser)) === "Abort merge?",
+  );
+  assert.ok(await click(browser, '[data-testid="confirm-button"]'));
+  await waitFor(
+    "the banner to go",
+    async () => !(await exists(browser, '[data-testid="merge-banner"]')),
+  );
+  await idle(browser);
+
+  // The first push asks; the answer is saved in the keyring.
+  assert.ok(await click(browser, '[data-testid="toolbar-push"]'));
+  await waitFor("the credential dialog", () =>
+    exists(browser, '[data-testid="credential-dialog"]'),
+  );
+  assert.match(
+    await textOf(browser, '[data-testid="credential-dialog"] h2'),
+    /Authenticate push/,
+  );
+  await fill(browser, '[data-testid="credential-username"]', "alice");
+  await fill(browser, '[data-testid="credential-secret"]', "s3cret");
+  screenshotScreen("55-credential-dialog");
+  assert.ok(await click(browser, '[data-testid="credential-submit"]'));
+  await waitFor(
+    "the push",
+    () =>
+      git(env, appBare, "log", "-1", "--format=%s", "main").trim() ===
+      "main change",
+  );
+  await waitFor(
+    "the dialog to close",
+    async () => !(await exists(browser, '[data-testid="credential-dialog"]')),
+  );
+  const stored = await invoke(browser, "cred_load", { key: `${base}/team` });
+  assert.equal(stored.value?.username, "alice", "saved in the keyring");
+
+  // After a restart the push runs without asking.
+  await browser.deleteSession();
+  commitFile(
+    work,
+    "story.txt",
+    "one\ntwo on main\nthree\nfour\n",
+    "second push",
+  );
+  browser = await driver.session([work]);
+  await waitForMainWindow(browser);
+  await waitFor("the toolbar", () =>
+    exists(browser, '[data-testid="toolbar-push"]'),
+  );
+  const before = serverLog("https", "alice:s3cret").length;
+  assert.ok(await click(browser, '[data-testid="toolbar-push"]'));
+  await waitFor(
+    "the second push",
+    () =>
+      git(env, appBare, "log", "-1", "--format=%s", "main").trim() ===
+      "second push",
+  );
+  assert.ok(
+    !(await exists(browser, '[data-testid="credential-dialog"]')),
+    "not asked",
+  );
+  assert.ok(
+    serverLog("https", "alice:s3cret").length > before,
+    "the stored credential was sent",
+  );
+  await idle(browser);
+
+  // The remote refuses the stored credential: the dialog reopens with its line.
+  users.set("alice:s3cret", "Token expired for alice");
+  users.set("alice:n3w", null);
+  assert.ok(await click(browser, '[data-testid="toolbar-fetch"]'));
+  await waitFor("the credential dialog again", () =>
+    exists(browser, '[data-testid="credential-dialog"]'),
+  );
+  await waitFor(
+    "the refusal",
+    async () =>
+      (await textOf(browser, '[data-testid="credential-error"]')) ===
+      "remote: Token expired for alice — please sign in again.",
+  );
+  screenshotScreen("56-credential-refused");
+  await submitCredentials(browser, "alice", "n3w");
+  await waitFor(
+    "the dialog to close",
+    async () => !(await exists(browser, '[data-testid="credential-dialog"]')),
+  );
+  assert.equal(
+    (await invoke(browser, "cred_load", { key: `${base}/team` })).value
+      ?.password,
+    "n3w",
+  );
+  await idle(browser);
+
+  // A rejected push offers to pull first, then pushes.
+  const other = join(sandbox, "other");
+  git(env, sandbox, "clone", "-q", appBare, other);
+  identity(other);
+  commitFile(other, "other.txt", "from elsewhere\n", "elsewhere");
+  git(env, other, "push", "-q", "origin", "main");
+  commitFile(work, "mine.txt", "mine\n", "mine");
+  assert.ok(await click(browser, '[data-testid="toolbar-push"]'));
+  await waitFor(
+    "the pull-first question",
+    async () => (await confirmTitle(browser)) === "Pull first?",
+  );
+  screenshotScreen("57-pull-first");
+  assert.ok(await click(browser, '[data-testid="confirm-button"]'));
+  await waitFor("pull and push", () => {
+    const log = git(env, appBare, "log", "--format=%s", "main");
+    return log.includes("mine") && log.includes("elsewhere");
+  });
+  await idle(browser);
+
+  // Rename and delete a remote branch with the stored credential.
+  assert.ok(await click(browser, '[data-testid="branch-group-remote"]'));
+  await waitFor("the remote rows", () =>
+    exists(browser, rowSelector("origin/feature/remote-x")),
+  );
+  await menuEntry(browser, "origin/feature/remote-x", "Rename remote...");
+  await waitFor("the rename dialog", () =>
+    exists(browser, '[data-testid="rename-branch-dialog"]'),
+  );
+  await fill(browser, '[data-testid="rename-branch-name"]', "feature/remote-y");
+  assert.ok(await click(browser, '[data-testid="rename-branch-submit"]'));
+  await waitFor(
+    "the remote rename",
+    () =>
+      branchExists(appBare, "refs/heads/feature/remote-y") &&
+      !branchExists(appBare, "refs/heads/feature/remote-x"),
+  );
+  await waitFor("the renamed row", () =>
+    exists(browser, rowSelector("origin/feature/remote-y")),
+  );
+  await menuEntry(browser, "origin/feature/remote-y", "Delete remote");
+  await waitFor(
+    "the remote delete confirmation",
+    async () => (await confirmTitle(browser)) === "Delete remote branch?",
+  );
+  assert.ok(await click(browser, '[data-testid="confirm-button"]'));
+  await waitFor(
+    "the remote deletion",
+    () => !branchExists(appBare, "refs/heads/feature/remote-y"),
+  );
+  await idle(browser);
+
+  // Unrelated histories: pulling from a remote with its own root asks first.
+  const lonelyBare = join(sandbox, "lonely.git");
+  const lonelySeed = join(sandbox, "lonely-seed");
+  git(env, sandbox, "init", "-q", "-b", "main", lonelySeed);
+  identity(lonelySeed);
+  commitFile(lonelySeed, "lonely.txt", "own root\n", "own root");
+  git(env, sandbox, "clone", "-q", "--bare", lonelySeed, lonelyBare);
+  git(env, work, "remote", "set-url", "origin", lonelyBare);
+  git(env, work, "fetch", "-q", "origin");
+  assert.ok(await click(browser, '[data-testid="toolbar-pull"]'));
+  await waitFor(
+    "the unrelated-histories question",
+    async () => (await confirmTitle(browser)) === "Merge separate histories?",
+  );
+  screenshotScreen("58-unrelated-histories");
+  assert.ok(await click(browser, '[data-testid="confirm-button"]'));
+  await waitFor("the histories merged", () =>
+    git(env, work, "log", "--format=%s", "main").includes("own root"),
+  );
+  await idle(browser);
+
+  // An integration token: used for an https remote of its host, never for
+  // an http remote of the same host.
+  await browser.deleteSession();
+  browser = await driver.session([work]);
+  await waitForMainWindow(browser);
+  await waitFor("the toolbar", () =>
+    exists(browser, '[data-testid="toolbar-fetch"]'),
+  );
+  await browser.execute((base) => {
+    localStorage.setItem(
+      "pelvark.integrations.v1",
+      JSON.stringify({
+        providers: {
+          gitea: {
+            enabled: true,
+            tokenStored: true,
+            baseUrl: `https://${base}`,
+          },
+        },
+      }),
+    );
+  }, base);
+  await invoke(browser, "cred_save", {
+    key: "integration:gitea",
+    username: "robot",
+    password: "tok-123",
+    mode: "token",
+  });
+  users.set("robot:tok-123", null);
+  git(env, work, "remote", "set-url", "origin", `https://${base}/org/lib.git`);
+  assert.ok(await click(browser, '[data-testid="toolbar-fetch"]'));
+  await waitFor(
+    "the token on https",
+    () => serverLog("https", "robot:tok-123").length > 0,
+  );
+  await idle(browser);
+  assert.ok(
+    !(await exists(browser, '[data-testid="credential-dialog"]')),
+    "not asked",
+  );
+  git(env, work, "remote", "set-url", "origin", `http://${base}/org/lib.git`);
+  assert.ok(await click(browser, '[data-testid="toolbar-fetch"]'));
+  await waitFor("the dialog for the http remote", () =>
+    exists(browser, '[data-testid="credential-dialog"]'),
+  );
+  assert.equal(
+    serverLog("http", "robot:tok-123").length,
+    0,
+    "no token over http",
+  );
+  await browser.keys(["Escape"]);
+
+  // German and light.
+  await browser.execute(() => {
+    localStorage.setItem("pelvark.language.v1", "de");
+  });
+  await browser.deleteSession();
+  browser = await driver.session([work]);
+  await waitForMainWindow(browser);
+  await waitFor("the branch panel", () => exists(browser, rowSelector("main")));
+  await browser.execute(() => {
+    document.documentElement.dataset.theme = "light";
+  });
+  await fill(browser, '[data-testid="branch-filter"]', "ui");
+  await sleep(300);
+  assert.ok(await exists(browser, rowSelector("feature/ui/menu")));
+  screenshotScreen("59-branch-panel-filter-german-light");
+  assert.ok(await click(browser, '[data-testid="toolbar-sync-options"]'));
+  await waitFor("the sync menu", () =>
+    exists(browser, '[data-testid="sync-options"]'),
+  );
+  assert.ok(await click(browser, '[data-testid="sync-options"]'));
+  await waitFor("the sync dialog", () =>
+    exists(browser, '[data-testid="sync-dialog"]'),
+  );
+  screenshotScreen("60-sync-dialog-german-light");
+} catch (error) {
+  failed = true;
+  console.error(error);
+  screenshotScreen("branches-failure");
+} finally {
+  await browser?.deleteSession().catch(() => undefined);
+  await driver.stop();
+  await server.close();
+  if (!failed) remove();
+}
+process.exit(failed ? 1 : 0);
