@@ -174,9 +174,23 @@ try {
   assert.deepEqual(await tabs(browser), [alpha, gamma]);
 
   // The tab menu opens on a right click and closes on Escape.
-  await (
-    await browser.$(`[data-testid="repo-tab"][data-path="${alpha}"]`)
-  ).click({ button: "right" });
+  // A context-menu event of its own: the driver's right click is followed
+  // by a left "click", which (as any click) closes the menu again.
+  await browser.execute((path) => {
+    const tab = document.querySelector(
+      `[data-testid="repo-tab"][data-path="${path}"]`,
+    );
+    const box = tab.getBoundingClientRect();
+    tab.dispatchEvent(
+      new MouseEvent("contextmenu", {
+        bubbles: true,
+        cancelable: true,
+        button: 2,
+        clientX: box.x + 10,
+        clientY: box.y + 10,
+      }),
+    );
+  }, alpha);
   await waitFor("the tab menu", () =>
     browser.execute(() => !!document.querySelector('[data-testid="tab-menu"]')),
   );
