@@ -75,6 +75,28 @@ describe('closing tabs', () => {
   });
 });
 
+describe('switching views', () => {
+  it('Ctrl+2 without a tab does nothing, the button asks for a folder', async () => {
+    const world = setup();
+    let asked = 0;
+    world.repository.openFolder = () => Promise.resolve(void asked++);
+    await world.navigation.switchToView(2);
+    expect([world.repository.view, asked]).toEqual(['management', 0]);
+    await world.navigation.openRepositories();
+    expect(asked).toBe(1);
+  });
+
+  it('Ctrl+2 reopens the active tab, Ctrl+1 shows the dashboard with a status pass', async () => {
+    const world = await threeTabs('/b');
+    await world.navigation.switchToView(1);
+    expect([world.repository.view, world.passes()]).toEqual(['management', 1]);
+    await world.navigation.switchToView(2);
+    expect([world.repository.view, world.opened]).toEqual(['repository', ['/b']]);
+    await world.navigation.switchToView(3);
+    expect(world.repository.view).toBe('review-center');
+  });
+});
+
 describe('workspaces', () => {
   it('a new workspace is selected at once with no tabs, and gathers what is opened in it', async () => {
     const world = await threeTabs('/a');
