@@ -153,7 +153,12 @@ const fill = (browser, selector, text) =>
     selector,
     text,
   );
-const exists = (browser, selector) => browser.$(selector).isExisting();
+// Asked in the page: element handles go stale while the panel redraws.
+const exists = (browser, selector) =>
+  browser.execute(
+    (selector) => Boolean(document.querySelector(selector)),
+    selector,
+  );
 const rowSelector = (name) =>
   `[data-testid="branch-row"][data-branch="${name}"]`;
 const doubleClickRow = (browser, name) =>
