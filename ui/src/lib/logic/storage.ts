@@ -243,20 +243,42 @@ export interface WorkspaceState {
   defaultSession: { openPaths: string[]; activePath: string };
 }
 
+export const WORKSPACE_ID_PREFIX = 'workspace-';
+
+// Trimmed, non-blank and distinct as exact texts.
+function distinctTexts(value: unknown): string[] {
+  if (!Array.isArray(value)) return [];
+  const out: string[] = [];
+  for (const entry of value) {
+    if (typeof entry !== 'string') continue;
+    const text = entry.trim();
+    if (text !== '' && !out.includes(text)) out.push(text);
+  }
+  return out;
+}
+
+const validWorkspaceHead = (value: Record<string, unknown>) =>
+  typeof value.id === 'string' &&
+  value.id.startsWith(WORKSPACE_ID_PREFIX) &&
+  typeof value.name === 'string' &&
+  value.name.trim() !== '';
+
+// The stored active path when it is still open, else the first open path.
+function activeOf(openPaths: string[], stored: unknown): string {
+  const active = typeof stored === 'string' ? stored.trim() : '';
+  return openPaths.includes(active) ? active : (openPaths[0] ?? '');
+}
+
 function parseWorkspace(value: unknown): Workspace | undefined {
-  if (!isRecord(value) || typeof value.id !== 'string') return undefined;
-  if (typeof value.name !== 'string' || value.name.trim() === '') return undefined;
-  const repositories = parsePathList(value.repositories);
-  const openPaths = parsePathList(value.openPaths).filter((path) =>
-    repositories.some((repository) => samePath(repository, path)),
-  );
-  const active = typeof value.activePath === 'string' ? value.activePath.trim() : '';
+  if (!isRecord(value) || !validWorkspaceHead(value)) return undefined;
+  const repositories = distinctTexts(value.repositories);
+  const openPaths = distinctTexts(value.openPaths).filter((path) => repositories.includes(path));
   return {
-    id: value.id,
-    name: value.name,
+    id: value.id as string,
+    name: value.name as string,
     repositories,
     openPaths,
-    activePath: openPaths.some((path) => samePath(path, active)) ? active : '',
+    activePath: activeOf(openPaths, value.activePath),
   };
 }
 
@@ -267,14 +289,56 @@ export function parseWorkspaceState(value: unknown): WorkspaceState | undefined 
     : [];
   const session = isRecord(value.defaultSession) ? value.defaultSession : {};
   const selected = typeof value.selectedId === 'string' ? value.selectedId : '';
+  const openPaths = distinctTexts(session.openPaths);
   return {
     selectedId: workspaces.some((workspace) => workspace.id === selected) ? selected : '',
     workspaces,
-    defaultSession: {
-      openPaths: parsePathList(session.openPaths),
-      activePath: typeof session.activePath === 'string' ? session.activePath.trim() : '',
-    },
+    defaultSession: { openPaths, activePath: activeOf(openPaths, session.activePath) },
   };
+}
+
+// The earlier dashboard layout kept workspaces and a path → workspace-id map
+// in the dashboard key. Read once, while no workspace state exists yet.
+export function migrateDashboardWorkspaces(
+  value: unknown,
+  storedOpen: string[],
+): WorkspaceState | undefined {
+  if (!isRecord(value) || !Array.isArray(value.workspaces)) return undefined;
+  const assignments = isRecord(value.assignments) ? value.assignments : {};
+  const workspaces: Workspace[] = [];
+  for (const entry of value.workspaces) {
+    if (!isRecord(entry) || !validWorkspaceHead(entry)) continue;
+    const repositories = distinctTexts(
+      Object.entries(assignments)
+        .filter(([, id]) => id === entry.id)
+        .map(([path]) => path),
+    );
+    const openPaths = storedOpen.filter((path) => repositories.includes(path));
+    workspaces.push({
+      id: entry.id as string,
+      name: entry.name as string,
+      repositories,
+      openPaths,
+      activePath: openPaths[0] ?? '',
+    });
+  }
+  return { selectedId: '', workspaces, defaultSession: { openPaths: storedOpen, activePath: '' } };
+}
+
+// The stored workspace state, else the one migrated from the earlier
+// dashboard layout, else nothing selected with the stored open paths.
+export function readWorkspaceState(storedOpen: string[]): WorkspaceState {
+  const fallback: WorkspaceState = {
+    selectedId: '',
+    workspaces: [],
+    defaultSession: { openPaths: storedOpen, activePath: '' },
+  };
+  try {
+    if (readRaw(STORAGE.workspaces.key) !== null) return STORAGE.workspaces.read() ?? fallback;
+    return migrateDashboardWorkspaces(readJson(STORAGE.dashboard.key), storedOpen) ?? fallback;
+  } catch {
+    return fallback;
+  }
 }
 
 // ---------------------------------------------------------------- shell keys

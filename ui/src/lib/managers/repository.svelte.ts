@@ -19,13 +19,14 @@ import { samePath } from '../logic/storage';
 import { shellText } from '../texts/shellTexts';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
+import type { View } from '../logic/tabs';
 import type { RepositoryLists } from './repositoryLists.svelte';
 
 export const OPENING = 'Opening repository';
 export const REFRESHING = 'Refreshing';
 export const OPEN_COMMIT_LIMIT = PAGE_SIZE + 1;
 
-export type View = 'management' | 'repository';
+export type { View } from '../logic/tabs';
 
 export interface RefreshParts {
   branches?: boolean;
@@ -43,6 +44,8 @@ export interface RepositoryDeps {
   frame: () => Promise<void>;
   chooseFolder: (title: string, start: string | undefined) => Promise<string | null>;
   language: () => string;
+  // Runs after each opening, without being waited for (background fetch).
+  opened?: (path: string) => void;
 }
 
 export function statusFingerprint(status: RepoStatus | null): string {
@@ -133,6 +136,12 @@ export class RepositoryState {
     return this.activePath !== '' && samePath(path, this.activePath);
   }
 
+  // Changes with every opening, tab close and workspace change: background
+  // answers started before are not applied.
+  get openTicket(): number {
+    return this.#openCounter;
+  }
+
   // Any change of the active repository by tabs or workspaces invalidates
   // openings still under way.
   invalidateOpenings(): void {
@@ -178,6 +187,7 @@ export class RepositoryState {
         changed_files: this.changedFiles.length,
         has_upstream: this.status?.upstream ? 1 : 0,
       });
+      this.#deps.opened?.(this.activePath);
     });
   }
 

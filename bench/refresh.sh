@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Background refresh in the real program under Xvfb, with the 100,000-file
+# repository open: the CPU time of the process tree (git children included)
+# over one idle minute against 15 get_status runs through quarn-invoke, and
+# the longest main-thread task while a reloaded bundle of it is applied.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source bench/lib/common.sh
+source bench/lib/files_repo.sh
+[ -x build/quarn ] || { echo "refresh bench: build/quarn is missing (make build)"; exit 1; }
+[ -d tests/e2e/node_modules/webdriverio ] || (cd tests/e2e && npm ci --silent)
+file_count=${REFRESH_BENCH_FILES:-100000}
+files_repo=$PWD/build/bench-repos/files-$file_count
+ensure_files_repo "$files_repo" "$file_count" refresh
+export BENCH_FILES_REPO=$files_repo BENCH_INVOKE=$PWD/build/quarn-invoke
+exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" node bench/refresh.bench.mjs

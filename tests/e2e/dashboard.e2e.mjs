@@ -1,0 +1,376 @@
+// The dashboard, tabs, views, workspaces and background refresh in the real
+// program: a first start shows the dashboard; its "Repository" button opens
+// the native folder chooser, driven here by keyboard; closing the active
+// middle tab opens its right neighbour; Ctrl+1 / Ctrl+2 switch views; tabs,
+// recent list and favourites survive a restart; a workspace shows only its
+// tabs; a file made outside shows up by the quick check, which otherwise
+// changes nothing; a commit pushed to the remote shows as behind after the
+// start-up fetch.
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import {
+  git,
+  makeSandbox,
+  screenshotScreen,
+  sleep,
+  startDriver,
+  startLater,
+  textOf,
+  waitFor,
+  waitForMainWindow,
+} from "./support.mjs";
+
+const { sandbox, env, remove } = makeSandbox("dashboard-e2e");
+const children = [];
+
+const who = [
+  "-c",
+  "user.name=Ada Lovelace",
+  "-c",
+  "user.email=ada@example.com",
+];
+function commit(path, file, text, message) {
+  writeFileSync(join(path, file), text);
+  git(env, path, "add", file);
+  git(env, path, ...who, "commit", "-q", "-m", message);
+}
+
+// A bare remote with one commit; "alpha" is a clone of it, "pusher" another
+// clone the test pushes from later.
+const remote = join(sandbox, "remote.git");
+git(env, sandbox, "init", "-q", "--bare", "-b", "main", remote);
+const seed = join(sandbox, "seed");
+git(env, sandbox, "clone", "-q", remote, seed);
+commit(seed, "a.txt", "one\n", "first");
+git(env, seed, "push", "-q", "origin", "HEAD:main");
+const alpha = join(sandbox, "alpha");
+git(env, sandbox, "clone", "-q", remote, alpha);
+function plain(name) {
+  const path = join(sandbox, name);
+  git(env, sandbox, "init", "-q", "-b", "main", path);
+  commit(path, "readme.txt", `${name}\n`, `${name} first`);
+  return path;
+}
+const beta = plain("beta");
+const gamma = plain("gamma");
+
+const windowManager = spawn("openbox", ["--sm-disable"], {
+  env,
+  stdio: "ignore",
+});
+children.push(windowManager);
+await sleep(500);
+
+const handOver = (path) => startLater(env, sandbox, path);
+const click = async (browser, selector) => (await browser.$(selector)).click();
+const tabs = (browser) =>
+  browser.execute(() =>
+    [...document.querySelectorAll('[data-testid="repo-tab"]')].map(
+      (tab) => tab.dataset.path,
+    ),
+  );
+const activeView = (browser) =>
+  browser.execute(
+    () =>
+      document.querySelector(
+        '[data-testid="main-navigation"] [aria-current="page"]',
+      )?.dataset.testid ?? "",
+  );
+// Ctrl+digit, then waits until the navigation marks the view.
+async function switchView(browser, digit, view) {
+  await browser.keys(["Control", digit]);
+  await waitFor(view, async () => (await activeView(browser)) === view);
+}
+const shownPath = (browser) => textOf(browser, '[data-testid="summary-path"]');
+const entry = (browser, category, path) =>
+  browser.execute(
+    (category, path) => {
+      const card = [
+        ...document.querySelectorAll(
+          `[data-testid="dashboard-category-${category}"] [data-testid="dashboard-entry"]`,
+        ),
+      ].find((element) => element.dataset.path === path);
+      if (!card) return null;
+      return {
+        status: card
+          .querySelector('[data-testid="entry-status"]')
+          ?.textContent.trim(),
+        behind:
+          card
+            .querySelector('[data-testid="entry-behind"]')
+            ?.textContent.trim() ?? "",
+      };
+    },
+    category,
+    path,
+  );
+
+// Types into whatever has the keyboard focus (the native chooser).
+function typeKeys(...args) {
+  execFileSync("xdotool", args, { env });
+}
+
+const driver = await startDriver(env);
+let browser;
+let failed = false;
+try {
+  // A first start shows the dashboard.
+  browser = await driver.session([]);
+  await waitForMainWindow(browser);
+  await waitFor("the dashboard", () =>
+    browser.execute(
+      () => !!document.querySelector('[data-testid="dashboard"]'),
+    ),
+  );
+  assert.equal(await activeView(browser), "view-management");
+  assert.equal(
+    await textOf(browser, '[data-testid="dashboard-summary"]'),
+    "0 Repositories · 0 with changes",
+  );
+  screenshotScreen("40-dashboard-first-start");
+
+  // "Repository" opens the folder chooser; the path typed there opens as a tab.
+  await click(browser, '[data-testid="dashboard-add"]');
+  await sleep(2500);
+  screenshotScreen("41-folder-chooser");
+  typeKeys("type", "--delay", "30", alpha);
+  await sleep(800);
+  // The chooser completes the name inline (selected text); drop that first.
+  typeKeys("key", "Delete");
+  screenshotScreen("41-folder-chooser-typed");
+  typeKeys("key", "Return");
+  await waitFor(
+    "alpha opened",
+    async () => (await shownPath(browser)) === alpha,
+  );
+  assert.deepEqual(await tabs(browser), [alpha]);
+  assert.equal(await activeView(browser), "view-repository");
+
+  // Three tabs; closing the active middle one opens its right neighbour.
+  assert.equal(await handOver(beta), 0);
+  await waitFor("beta opened", async () => (await shownPath(browser)) === beta);
+  assert.equal(await handOver(gamma), 0);
+  await waitFor(
+    "gamma opened",
+    async () => (await shownPath(browser)) === gamma,
+  );
+  assert.deepEqual(await tabs(browser), [alpha, beta, gamma]);
+  await click(
+    browser,
+    `[data-testid="repo-tab"][data-path="${beta}"] [role="tab"]`,
+  );
+  await waitFor("beta active", async () => (await shownPath(browser)) === beta);
+  screenshotScreen("42-three-tabs");
+  await click(
+    browser,
+    `[data-testid="repo-tab"][data-path="${beta}"] [data-tab-close]`,
+  );
+  await waitFor(
+    "gamma active again",
+    async () => (await shownPath(browser)) === gamma,
+  );
+  assert.deepEqual(await tabs(browser), [alpha, gamma]);
+
+  // The tab menu opens on a right click and closes on Escape.
+  // A context-menu event of its own: the driver's right click is followed
+  // by a left "click", which (as any click) closes the menu again.
+  await browser.execute((path) => {
+    const tab = document.querySelector(
+      `[data-testid="repo-tab"][data-path="${path}"]`,
+    );
+    const box = tab.getBoundingClientRect();
+    tab.dispatchEvent(
+      new MouseEvent("contextmenu", {
+        bubbles: true,
+        cancelable: true,
+        button: 2,
+        clientX: box.x + 10,
+        clientY: box.y + 10,
+      }),
+    );
+  }, alpha);
+  await waitFor("the tab menu", () =>
+    browser.execute(() => !!document.querySelector('[data-testid="tab-menu"]')),
+  );
+  assert.deepEqual(
+    await browser.execute(() =>
+      [...document.querySelectorAll('[data-testid="tab-menu"] button')].map(
+        (item) => [item.textContent.trim(), item.disabled],
+      ),
+    ),
+    [
+      ["Close tab", false],
+      ["Close other tabs", false],
+      ["Close tabs to the right", false],
+    ],
+  );
+  screenshotScreen("42b-tab-menu");
+  await browser.keys(["Escape"]);
+  await waitFor("the tab menu closed", () =>
+    browser.execute(() => !document.querySelector('[data-testid="tab-menu"]')),
+  );
+
+  // Ctrl+1 and Ctrl+2 switch views.
+  await switchView(browser, "1", "view-management");
+  assert.equal(
+    await tabs(browser).then((list) => list.length),
+    0,
+    "no tab strip on the dashboard",
+  );
+  await switchView(browser, "2", "view-repository");
+  assert.equal(await shownPath(browser), gamma);
+
+  // A file made outside shows up by the quick check.
+  writeFileSync(join(gamma, "outside.txt"), "made outside\n");
+  const seen = Date.now();
+  await waitFor(
+    "the new file in the changes",
+    () =>
+      browser.execute(() =>
+        document
+          .querySelector('[data-testid="lane-unstaged"]')
+          ?.textContent.includes("outside.txt"),
+      ),
+    15000,
+  );
+  console.log(`file made outside shown after ${Date.now() - seen} ms`);
+  // Quick checks of the unchanged repository change nothing in the document.
+  await browser.execute(() => {
+    window.__mutations = 0;
+    new MutationObserver(
+      (records) => (window.__mutations += records.length),
+    ).observe(document.body, {
+      subtree: true,
+      childList: true,
+      attributes: true,
+      characterData: true,
+    });
+  });
+  await sleep(9000);
+  assert.equal(await browser.execute(() => window.__mutations), 0);
+
+  // The dashboard: favourite alpha; beta is recent and no longer open.
+  await switchView(browser, "1", "view-management");
+  await click(
+    browser,
+    `[data-testid="dashboard-category-open"] [data-path="${alpha}"] [aria-pressed]`,
+  );
+  await waitFor(
+    "alpha a favourite",
+    async () => !!(await entry(browser, "favorites", alpha)),
+  );
+  screenshotScreen("43-dashboard-list");
+
+  // A commit pushed to the remote by someone else.
+  commit(seed, "a.txt", "two\n", "second");
+  git(env, seed, "push", "-q", "origin", "HEAD:main");
+
+  // After a restart: tabs, recent list and favourites are back, and the
+  // start-up fetch shows alpha one commit behind.
+  await browser.deleteSession();
+  browser = await driver.session([]);
+  await waitForMainWindow(browser);
+  await waitFor(
+    "gamma reopened",
+    async () => (await shownPath(browser)) === gamma,
+  );
+  assert.deepEqual(await tabs(browser), [alpha, gamma]);
+  await switchView(browser, "1", "view-management");
+  await waitFor(
+    "alpha 1 behind after the start-up fetch",
+    async () => (await entry(browser, "open", alpha))?.behind === "1",
+    30000,
+  );
+  assert.ok(await entry(browser, "favorites", alpha));
+  assert.ok(await entry(browser, "recent", beta));
+  assert.equal(await entry(browser, "recent", gamma), null);
+  screenshotScreen("44-dashboard-after-restart");
+
+  // A workspace with two repositories shows only their tabs.
+  await click(browser, '[data-testid="workspace-create"]');
+  await browser
+    .$('[data-testid="workspace-name"]')
+    .then((field) => field.setValue("Pair"));
+  for (const path of [alpha, beta])
+    await click(
+      browser,
+      `[data-testid="workspace-repository"][data-path="${path}"]`,
+    );
+  screenshotScreen("45-workspace-dialog");
+  await click(browser, '[data-testid="workspace-save"]');
+  await waitFor("the workspace selected", () =>
+    browser.execute(
+      () =>
+        !document.querySelector('[data-testid="workspace-dialog"]') &&
+        !!document.querySelector('[data-testid="workspace-edit"]'),
+    ),
+  );
+  assert.equal(
+    await entry(browser, "open", alpha),
+    null,
+    "no tabs in a new workspace",
+  );
+  await click(
+    browser,
+    `[data-testid="dashboard-category-recent"] [data-path="${alpha}"] button`,
+  );
+  await waitFor(
+    "alpha opened",
+    async () => (await shownPath(browser)) === alpha,
+  );
+  await switchView(browser, "1", "view-management");
+  await click(
+    browser,
+    `[data-testid="dashboard-category-recent"] [data-path="${beta}"] button`,
+  );
+  await waitFor("beta opened", async () => (await shownPath(browser)) === beta);
+  assert.deepEqual(await tabs(browser), [alpha, beta]);
+  screenshotScreen("46-workspace-tabs");
+
+  // German and light, after a restart: the workspace and its tabs stay.
+  await browser.execute(() => {
+    localStorage.setItem("pelvark.language.v1", "de");
+    localStorage.setItem("pelvark.theme.v1", "light");
+  });
+  await browser.deleteSession();
+  browser = await driver.session([]);
+  await waitForMainWindow(browser);
+  await waitFor(
+    "beta reopened",
+    async () => (await shownPath(browser)) === beta,
+  );
+  assert.deepEqual(await tabs(browser), [alpha, beta]);
+  screenshotScreen("47-workspace-german-light");
+  await switchView(browser, "1", "view-management");
+  assert.match(
+    await textOf(browser, '[data-testid="dashboard-summary"]'),
+    /^2 Repositories · \d mit Änderungen$/,
+  );
+  screenshotScreen("48-dashboard-german-light");
+  // The card view, in the dark theme (the choice is stored).
+  await click(browser, '[role="group"] button:nth-child(2)');
+  await browser.execute(
+    () => (document.documentElement.dataset.theme = "dark"),
+  );
+  await sleep(300);
+  assert.equal(
+    await browser.execute(
+      () => JSON.parse(localStorage.getItem("quarn.dashboard.v1")).viewMode,
+    ),
+    "cards",
+  );
+  screenshotScreen("49-dashboard-cards-dark");
+  console.log("e2e dashboard: all checks passed");
+} catch (error) {
+  failed = true;
+  console.error(error);
+  screenshotScreen("dashboard-failure");
+} finally {
+  if (browser) await browser.deleteSession().catch(() => undefined);
+  await driver.stop();
+  for (const child of children) child.kill("SIGTERM");
+  remove();
+}
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,136 @@
+import { describe, expect, it } from 'vitest';
+import type { RepositorySummary } from './storage';
+import {
+  closePlan,
+  dragShift,
+  dragTargetIndex,
+  escapeTarget,
+  type OverlayState,
+  reorderedTabs,
+  tabMenuPosition,
+  viewShortcut,
+  viewShortcutBlocked,
+} from './tabs';
+
+const tab = (path: string): RepositorySummary => ({
+  path,
+  name: path,
+  branch: null,
+  ahead: 0,
+  behind: 0,
+  changed: 0,
+  lastOpened: 0,
+});
+const tabs = ['/a', '/b', '/c'].map(tab);
+const paths = (list: RepositorySummary[] | null | undefined) => list?.map((entry) => entry.path);
+
+describe('closing a tab', () => {
+  it.each([
+    ['/b', '/b', '/c', true],
+    ['/c', '/c', '/b', true],
+    ['/a', '/a', '/b', true],
+    ['/b', '/a', '/c', false],
+    ['/b', '', '/c', false],
+  ])(
+    'closing %s with %j active: neighbour %s, active %s',
+    (closed, active, neighbour, wasActive) => {
+      const plan = closePlan(tabs, closed, active);
+      expect(plan?.neighbour?.path).toBe(neighbour);
+      expect(plan?.wasActive).toBe(wasActive);
+      expect(plan?.remaining).toHaveLength(2);
+    },
+  );
+
+  it('has no neighbour for the only tab and no plan for an unknown path', () => {
+    expect(closePlan([tab('/a')], '/a', '/a')).toEqual({
+      remaining: [],
+      neighbour: null,
+      wasActive: true,
+    });
+    expect(closePlan(tabs, '/x', '/a')).toBeNull();
+  });
+});
+
+describe('reordering and dragging', () => {
+  it.each([
+    ['/a', '/c', true, ['/b', '/c', '/a']],
+    ['/c', '/a', false, ['/c', '/a', '/b']],
+    ['/a', '/b', false, ['/a', '/b', '/c']],
+    ['/a', '/a', true, null],
+    ['/a', '/x', true, null],
+  ])('%s onto %s (after %s)', (dragged, target, after, expected) => {
+    expect(paths(reorderedTabs(tabs, dragged, target, after)) ?? null).toEqual(expected);
+  });
+
+  const centres = [50, 150, 250, 350];
+  it.each([
+    [0, 4, 0],
+    [0, 101, 1],
+    [0, 210, 2],
+    [0, 900, 3],
+    [3, -101, 2],
+    [3, -301, 0],
+    [1, -49, 1],
+  ])('from %i moved by %i px targets %i', (source, offset, target) => {
+    expect(dragTargetIndex(centres, source, offset)).toBe(target);
+  });
+
+  it('shifts the tabs between source and target towards the source', () => {
+    expect([0, 1, 2, 3].map((index) => dragShift(index, 1, 3, 180, 104))).toEqual([
+      0, 180, -104, -104,
+    ]);
+    expect([0, 1, 2, 3].map((index) => dragShift(index, 2, 0, -180, 104))).toEqual([
+      104, 104, -180, 0,
+    ]);
+  });
+
+  it('keeps the tab menu inside the window', () => {
+    expect(tabMenuPosition(1000, 700, 1024, 768)).toEqual({ x: 814, y: 640 });
+    expect(tabMenuPosition(2, 3, 1024, 768)).toEqual({ x: 8, y: 8 });
+  });
+});
+
+describe('shortcuts', () => {
+  const key = (code: string, extra: Partial<KeyboardEvent> = {}) => ({
+    key: '',
+    code,
+    ctrlKey: true,
+    metaKey: false,
+    altKey: false,
+    shiftKey: false,
+    ...extra,
+  });
+  it.each([
+    [key('Digit1'), 1],
+    [key('Numpad4'), 4],
+    [key('Digit2', { ctrlKey: false, metaKey: true }), 2],
+    [key('Digit5'), 0],
+    [key('Digit1', { altKey: true }), 0],
+    [key('Digit1', { shiftKey: true }), 0],
+    [key('Digit1', { ctrlKey: false }), 0],
+  ])('%j switches to view %i', (event, view) => expect(viewShortcut(event)).toBe(view));
+
+  it('is blocked by busy and by listed dialogs, not by others', () => {
+    const shown = (list: string[]) => (overlay: string) => list.includes(overlay);
+    expect(viewShortcutBlocked(false, shown([]))).toBe(false);
+    expect(viewShortcutBlocked(true, shown([]))).toBe(true);
+    expect(viewShortcutBlocked(false, shown(['cloneDialog']))).toBe(true);
+    expect(viewShortcutBlocked(false, shown(['mergeDialog', 'syncDialog', 'confirmation']))).toBe(
+      false,
+    );
+  });
+
+  it.each([
+    [{ commandPalette: 'shown', fileHistory: 'shown' }, 'commandPalette'],
+    [{ fileHistory: 'busy', tabMenu: 'shown' }, 'tabMenu'],
+    [{ compareDialog: 'busy', tabMenu: 'shown' }, 'compareDialog'],
+    [{ compareSelector: 'shown', globalSearch: 'shown' }, 'compareSelector'],
+    [{ reflog: 'busy' }, null],
+    [{}, null],
+  ] as [Record<string, OverlayState>, string | null][])(
+    'Escape over %j closes %s',
+    (state, target) => {
+      expect(escapeTarget((overlay) => state[overlay] ?? 'hidden')).toBe(target);
+    },
+  );
+});

@@ -1,0 +1,86 @@
+// Test harness for the shell's managers: a fake backend that records every
+// command, answered by per-command handlers, an in-memory store, and the
+// repository state wired to the repository lists as the shell wires them.
+import { callerFor } from '../api/commands';
+import type { RepoStatus, RepositoryBundle } from '../api/types';
+import { useStore } from '../logic/storage';
+import { BusyState } from '../managers/busy.svelte';
+import { RepositoryState } from '../managers/repository.svelte';
+import { RepositoryLists } from '../managers/repositoryLists.svelte';
+
+interface StatusShape {
+  changed?: number;
+  ahead?: number;
+  behind?: number;
+  branch?: string | null;
+}
+
+export function repoStatus(
+  root: string,
+  { changed = 0, ahead = 0, behind = 0, branch = 'main' }: StatusShape = {},
+): RepoStatus {
+  return {
+    repo_path: root,
+    current_branch: branch,
+    upstream: 'origin/main',
+    ahead,
+    behind,
+    files: Array.from({ length: changed }, (_, index) => ({
+      path: `f${index}`,
+      old_path: null,
+      staged: null,
+      unstaged: 'modified' as const,
+    })),
+    clean: changed === 0,
+    rebase_in_progress: false,
+    cherry_pick_in_progress: false,
+    merge_in_progress: false,
+  };
+}
+
+export function repoBundle(root: string, changed = 0): RepositoryBundle {
+  return {
+    status: repoStatus(root, { changed }),
+    branches: [],
+    tags: [],
+    stashes: [],
+    commits: [],
+    files: [],
+    warning: null,
+  };
+}
+
+// A fresh in-memory store; returns its map.
+export function memoryStore(): Map<string, string> {
+  const data = new Map<string, string>();
+  useStore({
+    getItem: (key) => data.get(key) ?? null,
+    setItem: (key, value) => void data.set(key, value),
+  });
+  return data;
+}
+
+export type Handler = (args: Record<string, unknown>) => Promise<unknown>;
+
+export function shellHarness(handlers: Record<string, Handler>, opened?: (path: string) => void) {
+  const sent: [string, Record<string, unknown>][] = [];
+  const call = callerFor((command, args) => {
+    sent.push([command, args ?? {}]);
+    const handler = handlers[command];
+    return handler ? handler(args ?? {}) : Promise.resolve(null);
+  });
+  const busy = new BusyState();
+  const lists = new RepositoryLists();
+  const repository = new RepositoryState({
+    call,
+    busy,
+    lists,
+    frame: () => Promise.resolve(),
+    chooseFolder: () => Promise.resolve(null),
+    language: () => 'en',
+    opened,
+  });
+  lists.activePath = () => repository.activePath;
+  const commands = (name: string) => sent.filter(([command]) => command === name);
+  return { call, sent, commands, busy, lists, repository };
+}
