@@ -129,6 +129,17 @@ export function buildTree(entries: readonly RepositoryFileEntry[]): ExplorerTree
   return { roots, folders, filePaths, folderPaths: new Set(byPath.keys()) };
 }
 
+// The panel and the shell share one tree per file list.
+const TREES = new WeakMap<readonly RepositoryFileEntry[], ExplorerTree>();
+export function treeOf(entries: readonly RepositoryFileEntry[]): ExplorerTree {
+  let tree = TREES.get(entries);
+  if (!tree) {
+    tree = buildTree(entries);
+    TREES.set(entries, tree);
+  }
+  return tree;
+}
+
 // Depth-first rows; a folder's children only when it is open.
 export function flattenTree(roots: readonly TreeNode[], expanded: ReadonlySet<string>): TreeNode[] {
   const rows: TreeNode[] = [];

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { EXTENSION_ICONS, FILE_NAME_ICONS, fileTypeIcon, genericKind } from './fileTypes';
+import { EXTENSION_ICONS, FILE_NAME_ICONS, fileTypeIcon, genericKind, logoFill } from './fileTypes';
 
 describe('file-type lookup', () => {
   it.each([
@@ -56,5 +56,16 @@ describe('file-type lookup', () => {
     ['weird.xyz', 'text'],
   ])('%s falls back to the generic %s icon', (path, kind) => {
     expect(genericKind(path)).toBe(kind);
+  });
+});
+
+describe('logo colour', () => {
+  it.each([
+    ['3776AB', '#3776AB'],
+    ['000000', 'currentColor'],
+    ['FFFFFF', 'currentColor'],
+    ['xyz', 'currentColor'],
+  ])('%s is drawn with %s', (hex, fill) => {
+    expect(logoFill(hex)).toBe(fill);
   });
 });

@@ -304,3 +304,15 @@ export function genericKind(path: string): GenericKind {
   if (CONFIG_NAMES.has(name)) return 'config';
   return (extension !== '' ? KIND_BY_EXTENSION.get(extension) : undefined) ?? 'text';
 }
+
+// Near-black and near-white logos vanish on one of the two themes; they take
+// the text colour instead.
+export function logoFill(hex: string): string {
+  const value = Number.parseInt(hex, 16);
+  if (!/^[0-9a-f]{6}$/i.test(hex)) return 'currentColor';
+  const r = (value >> 16) & 255;
+  const g = (value >> 8) & 255;
+  const b = value & 255;
+  const luminance = (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
+  return luminance < 0.12 || luminance > 0.92 ? 'currentColor' : `#${hex}`;
+}

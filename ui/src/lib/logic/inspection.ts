@@ -33,12 +33,24 @@ export const recoveryBranchName = (entry: ReflogEntry) => `recovery/${entry.shor
 export const currentReflogHash = (entries: readonly ReflogEntry[]) =>
   entries.find((entry) => entry.selector === 'HEAD@{0}')?.hash ?? '';
 
-// Seconds since 1970 as a medium date with short time; empty when missing.
+// The system locale's medium date with short time, one formatter for all.
+let localeFormat: Intl.DateTimeFormat | null = null;
+function formatLocal(date: Date): string {
+  localeFormat ??= new Intl.DateTimeFormat(undefined, { dateStyle: 'medium', timeStyle: 'short' });
+  return localeFormat.format(date);
+}
+
+// An ISO date in the locale's form, or the raw text when it is no date.
+export function localeDateTime(iso: string): string {
+  const date = new Date(iso);
+  return iso.trim() === '' || Number.isNaN(date.getTime()) ? iso : formatLocal(date);
+}
+
+// Seconds since 1970 as a locale date; empty when missing or invalid.
 export function blameTime(seconds: number | null | undefined): string {
   if (typeof seconds !== 'number' || !Number.isFinite(seconds) || seconds <= 0) return '';
   const date = new Date(seconds * 1000);
-  if (Number.isNaN(date.getTime())) return '';
-  return date.toLocaleString(undefined, { dateStyle: 'medium', timeStyle: 'short' });
+  return Number.isNaN(date.getTime()) ? '' : formatLocal(date);
 }
 
 // Each line's lower-cased search text, built once per blame.
@@ -225,3 +237,8 @@ export function searchId(now: number = Date.now(), random: () => number = Math.r
 }
 
 export const SEARCH_LIMITS = [100, 250, 500, 1000] as const;
+
+// The file history's avatar: the first two characters of the name.
+export function avatarText(name: string): string {
+  return [...name.trim()].slice(0, 2).join('').toUpperCase() || '?';
+}

@@ -4,7 +4,7 @@ import type { Caller } from '../api/commands';
 import type { GitIgnoreKind, RepositoryFileEntry } from '../api/types';
 import {
   ancestorFolders,
-  buildTree,
+  treeOf,
   type ExplorerSelection,
   type ExplorerTree,
   pruneExplorer,
@@ -12,6 +12,7 @@ import {
 } from '../logic/explorerTree';
 import { type ToolSettings, toolLaunch } from '../logic/tools';
 import { errorText } from '../logic/errors';
+import { setOf, toggled } from '../logic/sets';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
 import type { RepositoryState } from './repository.svelte';
@@ -30,9 +31,9 @@ export interface ExplorerDeps {
 }
 
 export class ExplorerState {
-  expanded = $state.raw<ReadonlySet<string>>(new Set());
+  expanded = $state.raw<ReadonlySet<string>>(setOf([]));
   selection = $state.raw<ExplorerSelection | null>(null);
-  tree = $state.raw<ExplorerTree>(buildTree([]));
+  tree = $state.raw<ExplorerTree>(treeOf([]));
   #files: readonly RepositoryFileEntry[] | null = null;
   #deps: ExplorerDeps;
 
@@ -49,7 +50,7 @@ export class ExplorerState {
   takeFiles(files: readonly RepositoryFileEntry[]): void {
     if (files === this.#files) return;
     this.#files = files;
-    this.tree = buildTree(files);
+    this.tree = treeOf(files);
     const pruned = pruneExplorer(this.tree, this.expanded, this.selection);
     if (!pruned.changed) return;
     this.expanded = pruned.expanded;
@@ -61,27 +62,25 @@ export class ExplorerState {
 
   // A new repository starts with everything closed.
   reset(): void {
-    this.expanded = new Set();
+    this.expanded = setOf([]);
     this.selection = null;
   }
 
   toggleFolder(node: TreeNode): void {
     if (node.kind !== 'folder') return;
-    const next = new Set(this.expanded);
-    const open = !next.has(node.path);
-    if (open) next.add(node.path);
-    else next.delete(node.path);
+    const open = !this.expanded.has(node.path);
+    const next = toggled(this.expanded, node.path);
     this.expanded = next;
     recordUsage('explorer_folder_toggled', { expanded: open ? 1 : 0, expanded_folders: next.size });
   }
 
   expandAll(): void {
-    this.expanded = new Set(this.tree.folders);
+    this.expanded = setOf(this.tree.folders);
     recordUsage('explorer_folders_expanded', { folders: this.expanded.size });
   }
 
   collapseAll(): void {
-    this.expanded = new Set();
+    this.expanded = setOf([]);
     recordUsage('explorer_folders_collapsed');
   }
 
@@ -95,7 +94,7 @@ export class ExplorerState {
     this.selection = { path, kind: 'file' };
     const folders = ancestorFolders(path);
     if (folders.every((folder) => this.expanded.has(folder))) return;
-    this.expanded = new Set([...this.expanded, ...folders]);
+    this.expanded = setOf([...this.expanded, ...folders]);
   }
 
   async openFile(node: TreeNode): Promise<void> {
