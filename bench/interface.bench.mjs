@@ -108,6 +108,10 @@ try {
     120000,
   );
   await browser.setTimeout({ script: 600000 });
+  // The explorer starts with its folders closed: every file on rows first.
+  await browser.execute(() =>
+    document.querySelector('[data-testid="explorer-expand-all"]')?.click(),
+  );
   const scroll = await browser.executeAsync((done) => {
     const list = document.querySelector('[data-testid="file-list"]');
     const step = Math.max(list.clientHeight, 1) * 4;

@@ -583,6 +583,36 @@ try {
     exists(browser, '[data-testid="explorer-row"][data-path="lost.txt"]'),
   );
   screenshotScreen("73-recovered");
+
+  // German, after a restart: the explorer's head and menu, and the reflog.
+  await browser.execute(() =>
+    localStorage.setItem("pelvark.language.v1", "de"),
+  );
+  await browser.deleteSession();
+  browser = await driver.session([repository]);
+  await waitForMainWindow(browser);
+  await waitFor("the explorer in German", () =>
+    exists(browser, 'button[title="Alle Ordner aufklappen"]'),
+  );
+  assert.ok(await click(browser, '[data-testid="explorer-expand-all"]'));
+  await menuAction(browser, "src/app/lib/util.ts", null);
+  assert.match(
+    await textOf(browser, '[data-testid="explorer-menu"]'),
+    /Dateiverlauf.*Im Explorer öffnen/s,
+  );
+  screenshotScreen("74-explorer-menu-german");
+  await browser.keys(["Escape"]);
+  assert.ok(await click(browser, 'button[title="Verlauf und Rebase"]'));
+  await waitFor("the history menu", () =>
+    exists(browser, '[data-testid="history-reflog"]'),
+  );
+  assert.ok(await click(browser, '[data-testid="history-reflog"]'));
+  await waitFor("the German reflog", async () =>
+    /Sichere Wiederherstellung/.test(
+      (await textOf(browser, '[data-testid="reflog-dialog"]')) ?? "",
+    ),
+  );
+  screenshotScreen("75-reflog-german");
   console.log("inspection e2e passed");
 } finally {
   await browser?.deleteSession().catch(() => undefined);
