@@ -1,25 +1,15 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { callerFor } from '../api/commands';
-import type { CommitComparison, RepoStatus, RepositoryBundle } from '../api/types';
-import { graphVisibility, useStore } from '../logic/storage';
+import type { CommitComparison, RepositoryBundle } from '../api/types';
+import { graphVisibility } from '../logic/storage';
 import { BusyState } from './busy.svelte';
 import { GraphVisibility } from './graphVisibility.svelte';
 import { HistoryActions, REPOSITORY_CHANGED } from './history.svelte';
 import { RepositoryState } from './repository.svelte';
 import { RepositoryLists } from './repositoryLists.svelte';
+import { cleanStatus, useMemoryStore } from './testing';
 
-const status = (root: string): RepoStatus => ({
-  repo_path: root,
-  current_branch: 'main',
-  upstream: null,
-  ahead: 0,
-  behind: 0,
-  files: [],
-  clean: true,
-  rebase_in_progress: false,
-  cherry_pick_in_progress: false,
-  merge_in_progress: false,
-});
+const status = cleanStatus;
 
 const bundle = (root: string): RepositoryBundle => ({
   status: status(root),
@@ -90,14 +80,7 @@ async function setup(handlers: Record<string, Handler>) {
   return { history, repository, busy, sent };
 }
 
-beforeEach(() => {
-  const data = new Map<string, string>();
-  useStore({
-    getItem: (key) => data.get(key) ?? null,
-    setItem: (key, value) => void data.set(key, value),
-  });
-});
-afterEach(() => useStore(undefined));
+useMemoryStore();
 
 describe('restoring lines from a working-tree comparison', () => {
   it('opens the restore patch, applies the lines, reloads both and returns to the comparison', async () => {

@@ -1,24 +1,13 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { callerFor } from '../api/commands';
-import type { FileHistoryEntry, RepoStatus, RepositoryBundle, SearchMatch } from '../api/types';
-import { useStore } from '../logic/storage';
+import type { FileHistoryEntry, RepositoryBundle, SearchMatch } from '../api/types';
 import { BusyState } from './busy.svelte';
 import { InspectionState, REQUESTING_CANCELLATION, SEARCH_CANCELLED } from './inspection.svelte';
 import { RepositoryState } from './repository.svelte';
 import { RepositoryLists } from './repositoryLists.svelte';
+import { cleanStatus, useMemoryStore } from './testing';
 
-const status = (root: string): RepoStatus => ({
-  repo_path: root,
-  current_branch: 'main',
-  upstream: null,
-  ahead: 0,
-  behind: 0,
-  files: [],
-  clean: true,
-  rebase_in_progress: false,
-  cherry_pick_in_progress: false,
-  merge_in_progress: false,
-});
+const status = cleanStatus;
 const bundle = (root: string): RepositoryBundle => ({
   status: status(root),
   branches: [],
@@ -92,14 +81,7 @@ async function setup(handlers: Record<string, Handler>) {
   return { inspection, busy, sent, select: (path: string) => (selected = path) };
 }
 
-beforeEach(() => {
-  const data = new Map<string, string>();
-  useStore({
-    getItem: (key) => data.get(key) ?? null,
-    setItem: (key, value) => void data.set(key, value),
-  });
-});
-afterEach(() => useStore(undefined));
+useMemoryStore();
 
 describe('file history', () => {
   it('cancels the earlier request and never shows its entries', async () => {
