@@ -4,6 +4,7 @@
 // to end (four screens a frame), and, in the global search's files mode,
 // each keystroke from the input to the frame drawn after it.
 import { makeSandbox, startDriver, waitFor } from "../tests/e2e/support.mjs";
+import { scrollFrames } from "./lib/scroll.mjs";
 
 const filesRepo = process.env.BENCH_FILES_REPO;
 const { env, remove } = makeSandbox("inspection-bench");
@@ -16,7 +17,7 @@ const percentile = (values, q) => {
 
 try {
   const browser = await driver.session([filesRepo]);
-  await browser.setTimeout({ script: 600000 });
+  await browser.setTimeout({ script: 110000 });
   await waitFor(
     "the explorer",
     () =>
@@ -46,34 +47,20 @@ try {
       }),
     );
   }
-  const scroll = await browser.executeAsync((done) => {
-    const list = document.querySelector('[data-testid="file-list"]');
-    const step = Math.max(list.clientHeight, 1) * 4;
-    const frames = [];
-    let maxRows = 0;
-    let last = performance.now();
-    const tick = (now) => {
-      frames.push(now - last);
-      last = now;
-      maxRows = Math.max(
-        maxRows,
-        list.querySelectorAll('[role="option"]').length,
-      );
-      if (list.scrollTop + list.clientHeight >= list.scrollHeight - 1)
-        return done({ frames, maxRows, rows: Number(list.dataset.count) });
-      list.scrollTop += step;
-      requestAnimationFrame(tick);
-    };
-    list.scrollTop = 0;
-    requestAnimationFrame((now) => {
-      last = now;
-      requestAnimationFrame(tick);
-    });
-  });
+  console.log(
+    `explorer "Expand all" to the next frame: ${expand.map((v) => v.toFixed(0)).join(", ")} ms (goal: one frame)`,
+  );
+  // Four screens a frame, but at most 400 frames: WebDriver gives a script
+  // two minutes.
+  const scroll = await scrollFrames(
+    browser,
+    '[data-testid="file-list"]',
+    4,
+    400,
+  );
   const frames = scroll.frames.slice(1);
   console.log(
-    `explorer "Expand all" to the next frame: ${expand.map((v) => v.toFixed(0)).join(", ")} ms ` +
-      `(goal: one frame); ${scroll.rows} rows scrolled in ${frames.length} frames: ` +
+    `explorer: ${scroll.rows} rows scrolled in ${frames.length} frames: ` +
       `95th percentile ${percentile(frames, 0.95).toFixed(1)} ms (goal < 16), ` +
       `longest ${Math.max(...frames).toFixed(1)} ms, at most ${scroll.maxRows} rows in the document`,
   );
