@@ -3,7 +3,7 @@
 // rows of the fully expanded tree, the global search's files mode per
 // keystroke over the same paths, and the blame search of a 20,000-line
 // file (search texts once, then filter and grouping per keystroke).
-import { performance } from "node:perf_hooks";
+import { stats, time } from "./lib/timing.mjs";
 import { pathToFileURL } from "node:url";
 import path from "node:path";
 
@@ -14,24 +14,6 @@ const tree = await import(
 const inspection = await import(
   pathToFileURL(path.join(dir, "inspection.js")).href
 );
-
-function stats(samples) {
-  const sorted = [...samples].sort((a, b) => a - b);
-  const at = (q) =>
-    sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms (${samples.length} runs)`;
-}
-
-function time(runs, body) {
-  for (let i = 0; i < 2; i++) body(i);
-  const samples = [];
-  for (let i = 0; i < runs; i++) {
-    const start = performance.now();
-    body(i);
-    samples.push(performance.now() - start);
-  }
-  return samples;
-}
 
 // 100,000 files three folders deep, a few in every state.
 const STATES = ["modified", "added", "deleted", "untracked", "conflicted"];

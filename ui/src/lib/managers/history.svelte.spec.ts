@@ -1,13 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { callerFor } from '../api/commands';
 import type { CommitComparison, RepositoryBundle } from '../api/types';
 import { graphVisibility } from '../logic/storage';
-import { BusyState } from './busy.svelte';
 import { GraphVisibility } from './graphVisibility.svelte';
 import { HistoryActions, REPOSITORY_CHANGED } from './history.svelte';
-import { RepositoryState } from './repository.svelte';
-import { RepositoryLists } from './repositoryLists.svelte';
-import { cleanStatus, useMemoryStore } from './testing';
+import { cleanStatus, type Handler, openedRepository, useMemoryStore } from './testing';
 
 const status = cleanStatus;
 
@@ -46,29 +42,8 @@ const workingTreeComparison: CommitComparison = {
   patch: '',
 };
 
-type Handler = (args: Record<string, unknown>) => Promise<unknown>;
-
 async function setup(handlers: Record<string, Handler>) {
-  const sent: [string, Record<string, unknown> | undefined][] = [];
-  const busy = new BusyState();
-  const all: Record<string, Handler> = {
-    open_repository_bundle: (args) => Promise.resolve(bundle(String(args.path))),
-    ...handlers,
-  };
-  const call = callerFor((command, args) => {
-    sent.push([command, args]);
-    const handler = all[command];
-    return handler ? handler(args ?? {}) : Promise.resolve(null);
-  });
-  const repository = new RepositoryState({
-    call,
-    busy,
-    lists: new RepositoryLists(),
-    frame: () => Promise.resolve(),
-    chooseFolder: () => Promise.resolve(null),
-    language: () => 'en',
-  });
-  await repository.open('/r');
+  const { call, busy, repository, sent } = await openedRepository('/r', bundle, handlers);
   const history = new HistoryActions({
     call,
     busy,
@@ -76,7 +51,6 @@ async function setup(handlers: Record<string, Handler>) {
     ask: () => Promise.resolve(true),
     language: () => 'en',
   });
-  sent.length = 0;
   return { history, repository, busy, sent };
 }
 

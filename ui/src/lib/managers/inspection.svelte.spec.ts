@@ -1,11 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { callerFor } from '../api/commands';
 import type { FileHistoryEntry, RepositoryBundle, SearchMatch } from '../api/types';
-import { BusyState } from './busy.svelte';
 import { InspectionState, REQUESTING_CANCELLATION, SEARCH_CANCELLED } from './inspection.svelte';
-import { RepositoryState } from './repository.svelte';
-import { RepositoryLists } from './repositoryLists.svelte';
-import { cleanStatus, useMemoryStore } from './testing';
+import { cleanStatus, type Handler, openedRepository, useMemoryStore } from './testing';
 
 const status = cleanStatus;
 const bundle = (root: string): RepositoryBundle => ({
@@ -42,29 +38,8 @@ function deferred<T>() {
   return { promise, resolve, reject };
 }
 
-type Handler = (args: Record<string, unknown>) => Promise<unknown>;
-
 async function setup(handlers: Record<string, Handler>) {
-  const sent: [string, Record<string, unknown>][] = [];
-  const busy = new BusyState();
-  const all: Record<string, Handler> = {
-    open_repository_bundle: (args) => Promise.resolve(bundle(String(args.path))),
-    ...handlers,
-  };
-  const call = callerFor((command, args) => {
-    sent.push([command, args ?? {}]);
-    const handler = all[command];
-    return handler ? handler(args ?? {}) : Promise.resolve(null);
-  });
-  const repository = new RepositoryState({
-    call,
-    busy,
-    lists: new RepositoryLists(),
-    frame: () => Promise.resolve(),
-    chooseFolder: () => Promise.resolve(null),
-    language: () => 'en',
-  });
-  await repository.open('/r');
+  const { call, busy, repository, sent } = await openedRepository('/r', bundle, handlers);
   let selected = 'a.txt';
   const inspection = new InspectionState({
     call,
@@ -77,7 +52,6 @@ async function setup(handlers: Record<string, Handler>) {
     restoreRequest: (path, hash) => ({ title: `${path} ${hash}`, message: '' }),
     now: () => 1700000000000,
   });
-  sent.length = 0;
   return { inspection, busy, sent, select: (path: string) => (selected = path) };
 }
 
