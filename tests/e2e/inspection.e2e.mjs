@@ -214,6 +214,10 @@ try {
     ),
     "Docker",
   );
+  await browser.execute(() => {
+    document.documentElement.dataset.theme = "dark";
+  });
+  await sleep(300);
   screenshotScreen("60-explorer-folded-statuses-dark");
   await menuAction(browser, "docs/old.md", null);
   assert.equal(
