@@ -1,0 +1,239 @@
+// What telemetry costs a command: get_status on a small repository through
+// the dispatcher, each call followed by emit_frontend_span as the interface
+// sends it, with telemetry on against the same loop with it off. The
+// collector is a local stand-in that either answers at once or stalls past
+// the export time-out. Blocks of calls alternate (off first in one round, on
+// first in the next); the figure is the median of the round-by-round
+// ratios. Rounds: QUARN_BENCH_ROUNDS (default 15).
+#include <httplib.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/command_table.h"
+#include "core/dispatcher.h"
+#include "core/files.h"
+#include "core/worker_pool.h"
+#include "git/runner/runner.h"
+#include "no_shell.h"
+#include "telemetry/otlp_export.h"
+#include "telemetry/telemetry.h"
+
+namespace {
+
+using quarn::Json;
+using namespace std::chrono_literals;
+
+constexpr int calls_per_block = 40;
+
+class Commands {
+ public:
+  void call(const std::string& name, const Json& args) {
+    std::promise<quarn::Answer> answered;
+    auto answer = answered.get_future();
+    dispatcher_.handle_ipc_invoke({name, args, false, [&answered](quarn::Answer result) {
+                                     answered.set_value(std::move(result));
+                                   }});
+    auto result = answer.get();
+    if (!result) throw std::runtime_error(name + " failed: " + result.error());
+  }
+
+ private:
+  quarn::AppState state_;
+  quarn::bench::NoShell shell_;
+  quarn::WorkerPool pool_;
+  quarn::Dispatcher dispatcher_{state_, shell_, pool_, quarn::command_table()};
+};
+
+// An OTLP collector that answers 200 at once, or holds every request until
+// well past the exporter's time-out.
+class Collector {
+ public:
+  Collector() {
+    server_.Post(R"(/v1/.*)", [this](const httplib::Request&, httplib::Response& response) {
+      std::unique_lock lock(mutex_);
+      ++requests_;
+      if (stalled_) changed_.wait_for(lock, 8s, [this] { return !stalled_ || stopping_; });
+      response.set_content("{}", "application/json");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+  }
+  ~Collector() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    server_.stop();
+    thread_.join();
+  }
+  void set_stalled(bool stalled) {
+    {
+      std::lock_guard lock(mutex_);
+      stalled_ = stalled;
+    }
+    changed_.notify_all();
+  }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  int requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stalled_ = false;
+  bool stopping_ = false;
+  int requests_ = 0;
+};
+
+void git_or_throw(const std::string& dir, const std::vector<std::string>& args) {
+  auto output = quarn::run_git_output(dir, args);
+  if (!output || !output->success()) throw std::runtime_error("git " + args.front() + " failed");
+}
+
+std::string make_repository() {
+  std::string dir = (std::filesystem::temp_directory_path() /
+                     ("quarn-telemetry-bench-" + std::to_string(::getpid())))
+                        .string();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  git_or_throw(dir, {"init", "-q", "-b", "main"});
+  for (int i = 0; i < 20; ++i)
+    (void)quarn::write_whole_file(dir + "/file" + std::to_string(i) + ".txt", "line\n");
+  git_or_throw(dir, {"add", "-A"});
+  git_or_throw(dir, {"-c", "user.name=Bench", "-c", "user.email=bench@example.com", "commit", "-q",
+                     "-m", "start"});
+  (void)quarn::write_whole_file(dir + "/file3.txt", "changed\n");
+  (void)quarn::write_whole_file(dir + "/new.txt", "new\n");
+  return dir;
+}
+
+double run_block(Commands& commands, const Json& status_args, bool telemetry_on,
+                 std::uint64_t& span_number) {
+  commands.call("set_telemetry_enabled", Json{{"enabled", telemetry_on}});
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < calls_per_block; ++i) {
+    auto begun = std::chrono::system_clock::now();
+    commands.call("get_status", status_args);
+    char ids[64];
+    std::snprintf(ids, sizeof ids, "%032llx", static_cast<unsigned long long>(++span_number));
+    auto started_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(begun.time_since_epoch()).count();
+    commands.call("emit_frontend_span", Json{{"span",
+                                              {{"name", "get_status"},
+                                               {"traceId", ids},
+                                               {"spanId", std::string(ids + 16)},
+                                               {"startedAtMs", started_ms},
+                                               {"durationMs", 1.25},
+                                               {"success", true}}}});
+  }
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t n = values.size();
+  if (n == 0) return 0;
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int rounds() {
+  const char* value = std::getenv("QUARN_BENCH_ROUNDS");
+  int n = value ? std::atoi(value) : 0;
+  return n > 0 ? n : 15;
+}
+
+struct Figures {
+  double off_ms = 0;
+  double on_ms = 0;
+  double ratio = 0;
+};
+
+Figures measure(Commands& commands, const Json& status_args, std::uint64_t& span_number) {
+  std::vector<double> off, on, ratios;
+  // One untimed round warms git's index and the page cache.
+  run_block(commands, status_args, false, span_number);
+  for (int round = 0; round < rounds(); ++round) {
+    double off_ms = 0;
+    double on_ms = 0;
+    if (round % 2 == 0) {
+      off_ms = run_block(commands, status_args, false, span_number);
+      on_ms = run_block(commands, status_args, true, span_number);
+    } else {
+      on_ms = run_block(commands, status_args, true, span_number);
+      off_ms = run_block(commands, status_args, false, span_number);
+    }
+    off.push_back(off_ms);
+    on.push_back(on_ms);
+    ratios.push_back(on_ms / off_ms);
+  }
+  return {median(off), median(on), median(ratios)};
+}
+
+}  // namespace
+
+int main() {
+  try {
+    Collector collector;
+    auto [sender, receiver] = quarn::make_telemetry_queue();
+    quarn::TelemetrySender counter = sender;
+    quarn::process_telemetry().install_sender(std::move(sender));
+    std::thread(quarn::run_telemetry_worker, std::move(receiver),
+                quarn::OtlpEndpoints{collector.url("/v1/logs"), collector.url("/v1/traces"),
+                                     collector.url("/v1/metrics")},
+                quarn::otlp_request_timeout)
+        .detach();
+
+    std::string repo = make_repository();
+    Json status_args{{"path", repo}};
+    Commands commands;
+    std::uint64_t span_number = 0;
+
+    Figures fast = measure(commands, status_args, span_number);
+    int fast_requests = collector.requests();
+    std::uint64_t fast_dropped = counter.dropped();
+    collector.set_stalled(true);
+    Figures stalled = measure(commands, status_args, span_number);
+    std::uint64_t stalled_dropped = counter.dropped() - fast_dropped;
+    commands.call("set_telemetry_enabled", Json{{"enabled", false}});
+    collector.set_stalled(false);
+
+    std::printf(
+        "telemetry bench: get_status + emit_frontend_span, %d calls a block, %d rounds\n"
+        "  collector answering at once: off %.2f ms, on %.2f ms, on/off = %.3f "
+        "(%d records posted, %llu dropped)\n"
+        "  collector stalling:          off %.2f ms, on %.2f ms, on/off = %.3f "
+        "(%llu dropped at the full queue)\n"
+        "  goal: on/off at most 1.01 for both\n",
+        calls_per_block, rounds(), fast.off_ms, fast.on_ms, fast.ratio, fast_requests,
+        static_cast<unsigned long long>(fast_dropped), stalled.off_ms, stalled.on_ms, stalled.ratio,
+        static_cast<unsigned long long>(stalled_dropped));
+    std::filesystem::remove_all(repo);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "telemetry bench: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
