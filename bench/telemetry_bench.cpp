@@ -1,12 +1,17 @@
 // What telemetry costs a command: get_status on a small repository through
 // the dispatcher, each call followed by emit_frontend_span as the interface
 // sends it, with telemetry on against the same loop with it off. The
-// collector is a local stand-in that either answers at once or stalls past
+// collector is a local stand-in in a child process (so its own work is not
+// counted against the program) that either answers at once or stalls past
 // the export time-out. Blocks of calls alternate (off first in one round, on
 // first in the next); the figure is the median of the round-by-round
-// ratios. Rounds: QUARN_BENCH_ROUNDS (default 15).
+// ratios. Rounds: QUARN_BENCH_ROUNDS (default 11).
 #include <httplib.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,7 +41,7 @@ namespace {
 using quarn::Json;
 using namespace std::chrono_literals;
 
-constexpr int calls_per_block = 40;
+constexpr int calls_per_block = 20;
 
 class Commands {
  public:
@@ -58,29 +63,31 @@ class Commands {
 };
 
 // An OTLP collector that answers 200 at once, or holds every request until
-// well past the exporter's time-out.
+// well past the exporter's time-out. POST /control/stall and
+// /control/answer switch it; /control/count gives the records posted.
 class Collector {
  public:
   Collector() {
+    server_.Post("/control/stall",
+                 [this](const httplib::Request&, httplib::Response&) { set_stalled(true); });
+    server_.Post("/control/answer",
+                 [this](const httplib::Request&, httplib::Response&) { set_stalled(false); });
+    server_.Post("/control/count", [this](const httplib::Request&, httplib::Response& response) {
+      std::lock_guard lock(mutex_);
+      response.set_content(std::to_string(requests_), "text/plain");
+    });
     server_.Post(R"(/v1/.*)", [this](const httplib::Request&, httplib::Response& response) {
       std::unique_lock lock(mutex_);
       ++requests_;
-      if (stalled_) changed_.wait_for(lock, 8s, [this] { return !stalled_ || stopping_; });
+      if (stalled_) changed_.wait_for(lock, 8s, [this] { return !stalled_; });
       response.set_content("{}", "application/json");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
   }
-  ~Collector() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    server_.stop();
-    thread_.join();
-  }
+  int port() const { return port_; }
+  void serve() { server_.listen_after_bind(); }
+
+ private:
   void set_stalled(bool stalled) {
     {
       std::lock_guard lock(mutex_);
@@ -88,24 +95,50 @@ class Collector {
     }
     changed_.notify_all();
   }
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  int requests() {
-    std::lock_guard lock(mutex_);
-    return requests_;
-  }
 
- private:
   httplib::Server server_;
-  std::thread thread_;
   int port_ = 0;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool stalled_ = false;
-  bool stopping_ = false;
   int requests_ = 0;
 };
+
+// Starts the collector in a child that ends with this process.
+struct CollectorProcess {
+  pid_t pid = -1;
+  int port = 0;
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+  }
+  std::string control(const std::string& what) const {
+    httplib::Client client("127.0.0.1", port);
+    auto answer = client.Post("/control/" + what);
+    if (!answer) throw std::runtime_error("the collector does not answer");
+    return answer->body;
+  }
+};
+
+CollectorProcess start_collector() {
+  int ports[2];
+  if (::pipe(ports) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    Collector collector;
+    int port = collector.port();
+    (void)!::write(ports[1], &port, sizeof port);
+    collector.serve();
+    ::_exit(0);
+  }
+  ::close(ports[1]);
+  int port = 0;
+  if (::read(ports[0], &port, sizeof port) != sizeof port || port <= 0)
+    throw std::runtime_error("the collector did not start");
+  ::close(ports[0]);
+  return {pid, port};
+}
 
 void git_or_throw(const std::string& dir, const std::vector<std::string>& args) {
   auto output = quarn::run_git_output(dir, args);
@@ -162,7 +195,7 @@ double median(std::vector<double> values) {
 int rounds() {
   const char* value = std::getenv("QUARN_BENCH_ROUNDS");
   int n = value ? std::atoi(value) : 0;
-  return n > 0 ? n : 15;
+  return n > 0 ? n : 11;
 }
 
 struct Figures {
@@ -195,15 +228,17 @@ Figures measure(Commands& commands, const Json& status_args, std::uint64_t& span
 }  // namespace
 
 int main() {
+  // Before any thread exists, so the child starts clean.
+  CollectorProcess collector;
   try {
-    Collector collector;
+    collector = start_collector();
     auto [sender, receiver] = quarn::make_telemetry_queue();
     quarn::TelemetrySender counter = sender;
     quarn::process_telemetry().install_sender(std::move(sender));
     std::thread(quarn::run_telemetry_worker, std::move(receiver),
                 quarn::OtlpEndpoints{collector.url("/v1/logs"), collector.url("/v1/traces"),
                                      collector.url("/v1/metrics")},
-                quarn::otlp_request_timeout)
+                quarn::build_otlp_client())
         .detach();
 
     std::string repo = make_repository();
@@ -212,28 +247,31 @@ int main() {
     std::uint64_t span_number = 0;
 
     Figures fast = measure(commands, status_args, span_number);
-    int fast_requests = collector.requests();
+    std::string fast_requests = collector.control("count");
     std::uint64_t fast_dropped = counter.dropped();
-    collector.set_stalled(true);
+    collector.control("stall");
     Figures stalled = measure(commands, status_args, span_number);
     std::uint64_t stalled_dropped = counter.dropped() - fast_dropped;
     commands.call("set_telemetry_enabled", Json{{"enabled", false}});
-    collector.set_stalled(false);
+    collector.control("answer");
 
     std::printf(
         "telemetry bench: get_status + emit_frontend_span, %d calls a block, %d rounds\n"
         "  collector answering at once: off %.2f ms, on %.2f ms, on/off = %.3f "
-        "(%d records posted, %llu dropped)\n"
+        "(%s records posted, %llu dropped)\n"
         "  collector stalling:          off %.2f ms, on %.2f ms, on/off = %.3f "
         "(%llu dropped at the full queue)\n"
         "  goal: on/off at most 1.01 for both\n",
-        calls_per_block, rounds(), fast.off_ms, fast.on_ms, fast.ratio, fast_requests,
+        calls_per_block, rounds(), fast.off_ms, fast.on_ms, fast.ratio, fast_requests.c_str(),
         static_cast<unsigned long long>(fast_dropped), stalled.off_ms, stalled.on_ms, stalled.ratio,
         static_cast<unsigned long long>(stalled_dropped));
     std::filesystem::remove_all(repo);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "telemetry bench: %s\n", error.what());
+    if (collector.pid > 0) ::kill(collector.pid, SIGKILL);
     return 1;
   }
+  ::kill(collector.pid, SIGTERM);
+  ::waitpid(collector.pid, nullptr, 0);
   return 0;
 }

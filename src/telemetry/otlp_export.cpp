@@ -219,9 +219,12 @@ void post_otlp_payload(const HttpClient& client, const std::string& endpoint, st
   }
 }
 
+std::expected<HttpClient, std::string> build_otlp_client(std::chrono::milliseconds timeout) {
+  return HttpClient::build({.total_timeout = timeout});
+}
+
 void run_telemetry_worker(TelemetryReceiver receiver, OtlpEndpoints endpoints,
-                          std::chrono::milliseconds timeout) {
-  auto client = HttpClient::build({.total_timeout = timeout});
+                          std::expected<HttpClient, std::string> client) {
   if (!client) {
     write_warning("could not create OTLP client: " + client.error());
     return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -39,8 +40,15 @@ std::string build_otlp_metrics_payload(const TelemetryMetricsRecord& record, std
 void post_otlp_payload(const HttpClient& client, const std::string& endpoint, std::string body,
                        bool& warned);
 
-// Runs until every sender is gone. `timeout` bounds each request.
+// The one client of the export thread. It is built before the thread
+// starts: libcurl's global set-up must not run beside other threads, nor
+// while the process is already ending.
+std::expected<HttpClient, std::string> build_otlp_client(
+    std::chrono::milliseconds timeout = otlp_request_timeout);
+
+// Runs until every sender is gone; without a client it writes the client's
+// error as its warning and ends at once, which closes the queue.
 void run_telemetry_worker(TelemetryReceiver receiver, OtlpEndpoints endpoints,
-                          std::chrono::milliseconds timeout = otlp_request_timeout);
+                          std::expected<HttpClient, std::string> client);
 
 }  // namespace quarn

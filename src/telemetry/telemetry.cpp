@@ -28,8 +28,9 @@ const TelemetrySender* TelemetrySwitch::sender() const {
 }
 
 TelemetrySwitch& process_telemetry() {
-  static TelemetrySwitch telemetry;
-  return telemetry;
+  // Never destroyed: the sampler reads the flag until the very end.
+  static TelemetrySwitch* telemetry = new TelemetrySwitch;
+  return *telemetry;
 }
 
 TelemetryLogRecord telemetry_log_record(const FrontendLog& log) {
@@ -120,6 +121,7 @@ void start_telemetry(std::chrono::milliseconds metrics_interval) {
   auto [sender, receiver] = make_telemetry_queue(telemetry_queue_capacity);
   TelemetrySender sampler_sender = sender;
   if (!process_telemetry().install_sender(std::move(sender))) return;
+  auto client = build_otlp_client();
 
   // Linux keeps thread names to 15 bytes.
   try {
@@ -132,9 +134,10 @@ void start_telemetry(std::chrono::milliseconds metrics_interval) {
     stop_program("failed to start process metrics worker", error);
   }
   try {
-    std::thread([receiver = std::move(receiver), endpoints = std::move(endpoints)]() mutable {
+    std::thread([receiver = std::move(receiver), endpoints = std::move(endpoints),
+                 client = std::move(client)]() mutable {
       pthread_setname_np(pthread_self(), "quarn-telemetry");
-      run_telemetry_worker(std::move(receiver), std::move(endpoints));
+      run_telemetry_worker(std::move(receiver), std::move(endpoints), std::move(client));
     }).detach();
   } catch (const std::system_error& error) {
     stop_program("failed to start telemetry worker", error);

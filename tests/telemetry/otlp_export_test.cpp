@@ -115,7 +115,7 @@ TEST(OtlpExport, TimeIsNanosecondsSinceTheEpoch) {
 const std::string warning = "[WARN] [quarn::telemetry] ";
 
 std::string post_capturing_stderr(const std::string& endpoint, bool& warned) {
-  auto client = HttpClient::build({.total_timeout = 5s});
+  auto client = build_otlp_client();
   EXPECT_TRUE(client.has_value());
   ::testing::internal::CaptureStderr();
   post_otlp_payload(*client, endpoint, "{}", warned);
@@ -186,7 +186,8 @@ TEST(OtlpExport, WorkerPostsEachKindToItsOwnEndpointOnly) {
 
   ::testing::internal::CaptureStderr();
   run_telemetry_worker(std::move(receiver),
-                       {collector.url("/v1/logs"), collector.url("/v1/traces"), std::nullopt});
+                       {collector.url("/v1/logs"), collector.url("/v1/traces"), std::nullopt},
+                       build_otlp_client());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
   auto requests = collector.requests();
@@ -197,6 +198,15 @@ TEST(OtlpExport, WorkerPostsEachKindToItsOwnEndpointOnly) {
   EXPECT_NE(requests[1].body.find(R"("name":"wobry.s")"), std::string::npos);
 }
 
+TEST(OtlpExport, WithoutAClientTheWorkerWarnsAndClosesTheQueue) {
+  auto [sender, receiver] = make_telemetry_queue();
+  ::testing::internal::CaptureStderr();
+  run_telemetry_worker(std::move(receiver), {}, std::unexpected("no TLS library"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            warning + "could not create OTLP client: no TLS library\n");
+  EXPECT_FALSE(sender.try_send(TelemetryMetricsRecord{0, 0}));
+}
+
 TEST(OtlpExport, StalledCollectorFillsTheQueueAndLaterRecordsAreDropped) {
   test::HttpStandIn collector;
   collector.answer("POST", "/v1/metrics", {.delay = 2s});
@@ -204,7 +214,7 @@ TEST(OtlpExport, StalledCollectorFillsTheQueueAndLaterRecordsAreDropped) {
   auto [sender, receiver] = make_telemetry_queue();
   std::thread worker(run_telemetry_worker, std::move(receiver),
                      OtlpEndpoints{std::nullopt, std::nullopt, collector.url("/v1/metrics")},
-                     otlp_request_timeout);
+                     build_otlp_client());
 
   sender.try_send(TelemetryMetricsRecord{0, 0});
   for (int wait = 0; wait < 500 && collector.request_count() == 0; ++wait)
