@@ -33,10 +33,13 @@
 #include "core/worker_pool.h"
 #include "git/runner/runner.h"
 #include "no_shell.h"
+#include "rounds.h"
 #include "telemetry/otlp_export.h"
 #include "telemetry/telemetry.h"
 
 namespace {
+
+using quarn::bench::median;
 
 using quarn::Json;
 using namespace std::chrono_literals;
@@ -185,18 +188,7 @@ double run_block(Commands& commands, const Json& status_args, bool telemetry_on,
       .count();
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  std::size_t n = values.size();
-  if (n == 0) return 0;
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-int rounds() {
-  const char* value = std::getenv("QUARN_BENCH_ROUNDS");
-  int n = value ? std::atoi(value) : 0;
-  return n > 0 ? n : 11;
-}
+int rounds() { return quarn::bench::bench_rounds(11); }
 
 struct Figures {
   double off_ms = 0;
