@@ -33,8 +33,11 @@
 #include "core/worker_pool.h"
 #include "git/runner/runner.h"
 #include "no_shell.h"
+#include "rounds.h"
 
 namespace {
+
+using quarn::bench::median;
 
 using quarn::Json;
 using Args = std::vector<std::string>;
@@ -100,13 +103,6 @@ double run_side(Commands& commands, const Step& step, bool command_side) {
       .count();
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  std::size_t n = values.size();
-  if (n == 0) return 0;
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 struct Figures {
   double command_ms = 0;
   double git_ms = 0;
@@ -120,11 +116,7 @@ struct AreaResult {
   std::string error;
 };
 
-int rounds() {
-  const char* value = std::getenv("QUARN_BENCH_ROUNDS");
-  int n = value ? std::atoi(value) : 0;
-  return n > 0 ? n : 15;
-}
+int rounds() { return quarn::bench::bench_rounds(15); }
 
 std::string load_average() {
   double load[3] = {0, 0, 0};

@@ -54,9 +54,7 @@ bool looks_like_diff(std::string_view reply) {
 
 std::string truncate_text(std::string_view text, std::size_t budget) {
   if (text.size() <= budget) return std::string(text);
-  std::size_t cut = budget;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  std::string answer(text.substr(0, cut));
+  std::string answer(utf8_prefix(text, budget));
   answer += truncation_marker;
   return answer;
 }

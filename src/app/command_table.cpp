@@ -53,6 +53,7 @@
 #include "libs/commit_ai/commit_plan.h"
 #include "libs/commit_ai/pull_request_draft.h"
 #include "libs/commit_ai/review.h"
+#include "telemetry/telemetry.h"
 #include "terminal/terminal.h"
 
 namespace quarn {
@@ -234,6 +235,9 @@ constexpr std::array commands{
     CommandEntry{"commit_ai_review", task, commit_ai_review},
     CommandEntry{"commit_ai_split", task, commit_ai_split},
     CommandEntry{"pull_request_ai_generate", task, pull_request_ai_generate},
+    CommandEntry{"set_telemetry_enabled", inline_call, set_telemetry_enabled_command},
+    CommandEntry{"emit_frontend_log", inline_call, emit_frontend_log_command},
+    CommandEntry{"emit_frontend_span", inline_call, emit_frontend_span_command},
 };
 
 }  // namespace

@@ -9,8 +9,14 @@
 // {"command":...,"result":...} or {"command":...,"error":...}, in the order
 // the calls finish. At the end of input it waits for the running calls,
 // closes every terminal and exits 0.
+//
+// Telemetry starts as in the program (endpoints from QUARN_OTLP_*_ENDPOINT);
+// QUARN_INVOKE_METRICS_INTERVAL_MS shortens the sampler's interval for
+// tests. Before it exits, quarn-invoke gives the export thread a few seconds
+// to post what the calls queued.
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -28,6 +34,7 @@
 #include "core/worker_pool.h"
 #include "git/rebase/editor_mode.h"
 #include "integrations/base_url.h"
+#include "telemetry/telemetry.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -88,6 +95,22 @@ bool read_stand_in_endpoints(quarn::AppState& state) {
   return read_ai_stand_ins(state.ai_services.endpoints);
 }
 
+std::chrono::milliseconds metrics_interval() {
+  const char* value = std::getenv("QUARN_INVOKE_METRICS_INTERVAL_MS");
+  if (value == nullptr) return std::chrono::seconds(30);
+  char* end = nullptr;
+  long long millis = std::strtoll(value, &end, 10);
+  if (end == value || *end != '\0' || millis <= 0) return std::chrono::seconds(30);
+  return std::chrono::milliseconds(millis);
+}
+
+// Records queued by the calls are posted before the process ends; a
+// collector that stalls is given up on.
+void let_telemetry_export() {
+  if (const auto* sender = quarn::process_telemetry().sender())
+    sender->wait_until_drained(std::chrono::seconds(12));
+}
+
 void print_line(std::mutex& mutex, const std::string& line) {
   std::lock_guard lock(mutex);
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -136,6 +159,7 @@ int run_stdin_calls() {
   }
   pool.wait_idle();
   quarn::close_all_terminals(state.terminals);
+  let_telemetry_export();
   return 0;
 }
 
@@ -153,6 +177,7 @@ int main(int argc, char** argv) {
   } else if (*editor == quarn::EditorModeOutcome::handled) {
     return 0;
   }
+  quarn::start_telemetry(metrics_interval());
   if (argc == 2 && std::string_view(argv[1]) == "--stdin") return run_stdin_calls();
   if (argc < 2 || argc > 3) {
     std::fputs("usage: quarn-invoke COMMAND [JSON-ARGS]\n       quarn-invoke --stdin\n", stderr);
@@ -185,6 +210,7 @@ int main(int argc, char** argv) {
   }
   quarn::Answer result = answer.get();
   pool.wait_idle();
+  let_telemetry_export();
   if (!result) {
     std::cerr << result.error() << '\n';
     return 1;

@@ -169,4 +169,11 @@ bool has_binary_marker(std::string_view bytes) {
   return bytes.substr(0, probe_length).find('\0') != std::string_view::npos;
 }
 
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t cut = max_bytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
 }  // namespace quarn

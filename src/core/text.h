@@ -22,6 +22,9 @@ struct Utf8Break {
   bool cut_short = false;
 };
 Utf8Break find_utf8_break(std::string_view bytes);
+// The longest prefix of at most `max_bytes` bytes that does not end inside
+// a UTF-8 character.
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
 // A-Z to a-z, every other byte as it is; independent of the locale.
 std::string ascii_lower(std::string_view text);
 // Git's own test for binary content: a NUL byte among the first 8000 bytes.

@@ -283,6 +283,11 @@ const std::vector<NulCase>& nul_cases() {
        R"("model":"m","apiKey":"k","baseUrl":"b","language":"en"})",
        {"path", "remote", "sourceBranch", "targetBranch", "provider", "model", "apiKey", "baseUrl",
         "language"}},
+      // Telemetry: the record's first text (level, span name) carries the NUL.
+      {"emit_frontend_log", R"({"log":["info","m",null]})", {"log"}},
+      {"emit_frontend_span",
+       R"({"span":["get_status","0123456789abcdef0123456789abcdef","0123456789abcdef",1,1,true]})",
+       {"span"}},
   };
   return cases;
 }
@@ -296,9 +301,9 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 
 TEST(CommandTable, EveryCommandTakingANameHasANulCase) {
   // Commands whose arguments hold no text at all.
-  const std::set<std::string> without_text{"close_splashscreen", "set_sync_badge",
+  const std::set<std::string> without_text{"close_splashscreen",      "set_sync_badge",
                                            "take_startup_repository", "take_startup_clone",
-                                           "detect_external_tools"};
+                                           "detect_external_tools",   "set_telemetry_enabled"};
   std::set<std::string> covered;
   for (const NulCase& c : nul_cases()) covered.insert(c.command);
   for (const CommandEntry& entry : command_table()) {

@@ -780,6 +780,9 @@ export const LANDED: ReadonlySet<CommandName> = new Set<CommandName>([
   'submodule_action',
   'unlock_worktree',
   'update_remote',
+  'set_telemetry_enabled',
+  'emit_frontend_log',
+  'emit_frontend_span',
 ]);
 
 // The argument object as it goes on the bridge: the command's keys in order,
