@@ -42,7 +42,7 @@ TEST(ListAssignableUsers, GitHubOverTwoPagesSorted) {
 
 TEST(ListAssignableUsers, GitLabMembersWithoutBlockedOnes) {
   HttpStandIn server;
-  server.answer("GET", "/api/v4/projects/g%2Fapp/members/all",
+  server.answer("GET", "/api/v4/projects/g%2Fapp/members/all?per_page=100&limit=100&page=1",
                 {200, R"([{"id":1,"username":"zed","name":"Zed","state":"active"},
                           {"id":2,"username":"bl","name":"B","state":"blocked"},
                           {"id":3,"username":"aw","name":"A","state":"awaiting"},

@@ -19,10 +19,11 @@ constexpr const char* bug_states = R"({"value":[
   {"category":"Completed"}]})";
 
 void serve_work_item(HttpStandIn& server, const char* state, const char* states = bug_states) {
-  server.answer("GET", "/org/My%20P/_apis/wit/workItems/5",
+  server.answer("GET", "/org/My%20P/_apis/wit/workItems/5?api-version=7.1",
                 {200, std::string(R"({"id":5,"rev":7,"fields":{"System.WorkItemType":"User Story",)"
                                   R"("System.State":")") + state + "\"}}"});
-  server.answer("GET", "/org/My%20P/_apis/wit/workitemtypes/User%20Story/states", {200, states});
+  server.answer("GET", "/org/My%20P/_apis/wit/workitemtypes/User%20Story/states?api-version=7.1",
+                {200, states});
 }
 
 TEST(CloseIssue, HostedWritesAndTheirConfirmation) {
@@ -53,7 +54,7 @@ TEST(CloseIssue, HostedWritesAndTheirConfirmation) {
 TEST(CloseIssue, AzureMovesToTheOneCompletedState) {
   HttpStandIn server;
   serve_work_item(server, "Active");
-  server.answer("PATCH", "/org/My%20P/_apis/wit/workItems/5",
+  server.answer("PATCH", "/org/My%20P/_apis/wit/workItems/5?api-version=7.1",
                 {200, R"({"id":5,"rev":8,"fields":{"System.State":"Closed"}})"});
   auto azure = account("azure-devops", server.url("/org"));
   EXPECT_EQ(close_issue(azure, "My P", 5), "Closed");
@@ -87,7 +88,7 @@ TEST(CloseIssue, AzureMovesToTheOneCompletedState) {
 TEST(SetAzureState, ConfiguredStatesRevisionAndConfirmation) {
   HttpStandIn server;
   serve_work_item(server, "Active");
-  server.answer("PATCH", "/org/My%20P/_apis/wit/workItems/5",
+  server.answer("PATCH", "/org/My%20P/_apis/wit/workItems/5?api-version=7.1",
                 {412, R"({"message":"TF26071: This work item has been changed by someone else"})"});
   auto azure = account("azure-devops", server.url("/org"));
   EXPECT_EQ(list_azure_states(azure, "My P", 5),
@@ -106,7 +107,7 @@ TEST(SetAzureState, ConfiguredStatesRevisionAndConfirmation) {
 
   HttpStandIn other;
   serve_work_item(other, "Active");
-  other.answer("PATCH", "/org/My%20P/_apis/wit/workItems/5",
+  other.answer("PATCH", "/org/My%20P/_apis/wit/workItems/5?api-version=7.1",
                {200, R"({"fields":{"System.State":"Active"}})"});
   EXPECT_EQ(set_azure_state(account("azure-devops", other.url("/org")), "My P", 5, "New").error(),
             "Azure did not confirm the requested state.");

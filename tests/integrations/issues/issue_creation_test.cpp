@@ -79,7 +79,7 @@ TEST(ConfirmCreatedIssue, NeedsAPositiveIdAndANumber) {
 
 TEST(CreateIssue, AzureUserStoryPostedOnceAsJsonPatch) {
   HttpStandIn server;
-  server.answer("POST", "/org/P/_apis/wit/workitems/$User%20Story",
+  server.answer("POST", "/org/P/_apis/wit/workitems/$User%20Story?api-version=7.1",
                 {200, R"({"id":44,"rev":1,"fields":{"System.Title":"T","System.State":"New"}})"});
   auto issue = create_issue(account("azure-devops", server.url("/org/")), "P", "T", "", "User Story");
   ASSERT_TRUE(issue) << issue.error();
@@ -138,12 +138,13 @@ TEST(ListAzureProjects, ContinuationTokensUntilNone) {
 
 TEST(ListAzureWorkItemTypes, EnabledNamesInOrder) {
   HttpStandIn server;
-  server.answer("GET", "/org/Web%20Shop/_apis/wit/workitemtypes",
+  server.answer("GET", "/org/Web%20Shop/_apis/wit/workitemtypes?api-version=7.1",
                 {200, R"({"value":[{"name":"Bug"},{"name":"Hidden","isDisabled":true},
                                    {"name":"Task","isDisabled":"true"},{"name":""},
                                    {"name":"Bug","isDisabled":false}]})"});
   auto types = list_azure_work_item_types(account("azure-devops", server.url("/org")), "Web Shop");
-  EXPECT_EQ(types, (std::vector<std::string>{"Bug", "Task", "Bug"}));
+  ASSERT_TRUE(types) << types.error();
+  EXPECT_EQ(*types, (std::vector<std::string>{"Bug", "Task", "Bug"}));
   EXPECT_EQ(list_azure_work_item_types(account("azure-devops", server.url("/org")), " ").error(),
             "Select an Azure project.");
   server.answer("GET", "/org/X/_apis/wit/workitemtypes", {200, R"({})"});

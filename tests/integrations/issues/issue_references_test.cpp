@@ -37,7 +37,7 @@ TEST(IssueCommentsUrl, ShapesAndRefusals) {
       {"github", "https://h", "o/r/x", 1, "Invalid issue repository."},
       {"bitbucket", "https://h", "o/r", 1, "Unsupported issue provider."},
       {"bitbucket", "h", "o/r", 1, "The integration URL must start with http:// or https://."},
-      {"gitea", "https://", "o/r", 1, "empty host"},
+      {"gitea", "https://h:99999", "o/r", 1, "invalid port number"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(text_of(issue_comments_url(c.provider, c.base, c.repository, c.number)), c.expected)

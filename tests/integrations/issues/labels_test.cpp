@@ -44,7 +44,8 @@ TEST(ListLabels, GitHubOverTwoPagesSortedWithoutRepeats) {
 
 TEST(ListLabels, GitLabArchivedAndInheritedDuplicate) {
   HttpStandIn server;
-  server.answer("GET", "/api/v4/projects/g%2Fapp/labels",
+  server.answer("GET",
+                "/api/v4/projects/g%2Fapp/labels?include_ancestor_groups=true&per_page=100&limit=100&page=1",
                 {200, R"([{"name":"bug","color":"#d9534f","description":"own"},
                           {"name":"old","archived_at":"2026-01-01T00:00:00Z"},
                           {"name":"kept","archived_at":null},
@@ -62,7 +63,7 @@ TEST(ListLabels, GitLabArchivedAndInheritedDuplicate) {
 
 TEST(ListLabels, AzureTagsAndGiteaIds) {
   HttpStandIn server;
-  server.answer("GET", "/org/Web%20Shop/_apis/wit/tags",
+  server.answer("GET", "/org/Web%20Shop/_apis/wit/tags?api-version=7.1",
                 {200, R"({"count":2,"value":[{"name":"ui"},{"name":"api"}]})"});
   auto tags = list_labels(account("azure-devops", server.url("/org")), "Web Shop");
   ASSERT_TRUE(tags) << tags.error();
