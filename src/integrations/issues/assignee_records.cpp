@@ -19,9 +19,9 @@ std::optional<IntegrationAssignee> integration_assignee_from_json(std::string_vi
   bool azure = provider == provider_id::azure_devops;
   bool gitea = provider == provider_id::gitea;
   bool hosted = provider == provider_id::github || gitea;
-  std::string_view username_key = azure                         ? "uniqueName"
-                                   : is_gitlab_provider(provider) ? "username"
-                                                                  : "login";
+  std::string_view username_key = azure                          ? "uniqueName"
+                                  : is_gitlab_provider(provider) ? "username"
+                                                                 : "login";
   std::string username = json_text(json_member(user, username_key));
   std::string id = hosted ? username : json_id_string(user);
   if (id.empty()) return std::nullopt;

@@ -27,9 +27,10 @@ struct IntegrationAssignee {
 template <>
 struct JsonRecord<IntegrationAssignee> {
   static constexpr std::string_view name = "IntegrationAssignee";
-  static constexpr auto fields = std::make_tuple(json_field("id", &IntegrationAssignee::id),
-                                                 json_field("username", &IntegrationAssignee::username),
-                                                 json_field("name", &IntegrationAssignee::name));
+  static constexpr auto fields =
+      std::make_tuple(json_field("id", &IntegrationAssignee::id),
+                      json_field("username", &IntegrationAssignee::username),
+                      json_field("name", &IntegrationAssignee::name));
 };
 
 struct AssignmentTarget {
@@ -42,11 +43,10 @@ struct AssignmentTarget {
 template <>
 struct JsonRecord<AssignmentTarget> {
   static constexpr std::string_view name = "AssignmentTarget";
-  static constexpr auto fields =
-      std::make_tuple(json_field("repository", &AssignmentTarget::repository),
-                      json_default_field("repositoryId", &AssignmentTarget::repository_id),
-                      json_field("number", &AssignmentTarget::number),
-                      json_field("kind", &AssignmentTarget::kind));
+  static constexpr auto fields = std::make_tuple(
+      json_field("repository", &AssignmentTarget::repository),
+      json_default_field("repositoryId", &AssignmentTarget::repository_id),
+      json_field("number", &AssignmentTarget::number), json_field("kind", &AssignmentTarget::kind));
 };
 
 Json integration_assignee_json(const IntegrationAssignee& assignee);

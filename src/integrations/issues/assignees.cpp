@@ -36,18 +36,17 @@ std::expected<std::vector<Json>, std::string> azure_team_members(
     const IntegrationRequestContext& context, const IntegrationAccount& account,
     const AssignmentTarget& target) {
   QUARN_TRY(auto project, azure_target_project(target));
-  QUARN_TRY(Url teams_url,
-            provider_api_url(account.provider, account.base_url,
-                             {"_apis", "projects", project, "teams"}));
+  QUARN_TRY(Url teams_url, provider_api_url(account.provider, account.base_url,
+                                            {"_apis", "projects", project, "teams"}));
   QUARN_TRY(auto teams, fetch_all_pages(context, teams_url));
   std::vector<Json> items;
   for (const auto& team : teams) {
     const Json* id = json_member(team, "id");
-    if (id == nullptr || !id->is_string()) return std::unexpected("Azure returned an invalid team.");
-    QUARN_TRY(Url members_url,
-              provider_api_url(account.provider, account.base_url,
-                               {"_apis", "projects", project, "teams", id->get<std::string>(),
-                                "members"}));
+    if (id == nullptr || !id->is_string())
+      return std::unexpected("Azure returned an invalid team.");
+    QUARN_TRY(Url members_url, provider_api_url(account.provider, account.base_url,
+                                                {"_apis", "projects", project, "teams",
+                                                 id->get<std::string>(), "members"}));
     QUARN_TRY(auto members, fetch_all_pages(context, members_url));
     for (const auto& member : members) {
       const Json* identity = json_member(member, "identity");
@@ -71,8 +70,8 @@ std::expected<Json, std::string> replace_azure_reviewers(
   for (const auto& user : users) {
     if (holds_id(current, user.id)) continue;
     QUARN_TRY(Url url, reviewer_url(user.id));
-    QUARN_TRY(Json added, send_integration_json(context, "PUT", url,
-                                                Json{{"id", user.id}, {"vote", 0}}));
+    QUARN_TRY(Json added,
+              send_integration_json(context, "PUT", url, Json{{"id", user.id}, {"vote", 0}}));
   }
   for (const auto& reviewer : current) {
     if (holds_id(users, reviewer.id)) continue;
@@ -99,9 +98,9 @@ AssigneeList list_assignable_users(const IntegrationAccount& account,
     QUARN_TRY(Url url, provider_api_url(provider, account.base_url, segments, endpoints));
     QUARN_TRY(items, fetch_all_pages(context, url));
   } else if (is_gitlab_provider(provider)) {
-    QUARN_TRY(Url url, provider_api_url(provider, account.base_url,
-                                        {"api", "v4", "projects", target.repository, "members",
-                                         "all"}));
+    QUARN_TRY(Url url,
+              provider_api_url(provider, account.base_url,
+                               {"api", "v4", "projects", target.repository, "members", "all"}));
     QUARN_TRY(items, fetch_all_pages(context, url));
   } else if (provider == provider_id::azure_devops) {
     QUARN_TRY(items, azure_team_members(context, account, target));
@@ -132,8 +131,8 @@ AssigneeList get_assignees(const IntegrationAccount& account, const AssignmentTa
 }
 
 std::expected<Json, std::string> assignment_request_body(
-    std::string_view provider, std::string_view kind,
-    const std::vector<IntegrationAssignee>& users, const Json& current) {
+    std::string_view provider, std::string_view kind, const std::vector<IntegrationAssignee>& users,
+    const Json& current) {
   if (has_blank_id(users)) return std::unexpected(std::string(invalid_assigned_user));
   if (provider == provider_id::azure_devops && kind == "issue") {
     if (users.size() > 1) return std::unexpected("Azure work items support one assignee.");
@@ -141,8 +140,9 @@ std::expected<Json, std::string> assignment_request_body(
     if (!rev) return std::unexpected("Azure returned no work item revision.");
     std::string value;
     if (!users.empty()) value = users[0].username.empty() ? users[0].id : users[0].username;
-    return Json::array({Json{{"op", "test"}, {"path", "/rev"}, {"value", *rev}},
-                        Json{{"op", "add"}, {"path", "/fields/System.AssignedTo"}, {"value", value}}});
+    return Json::array(
+        {Json{{"op", "test"}, {"path", "/rev"}, {"value", *rev}},
+         Json{{"op", "add"}, {"path", "/fields/System.AssignedTo"}, {"value", value}}});
   }
   if (is_gitlab_provider(provider)) {
     Json ids = Json::array();

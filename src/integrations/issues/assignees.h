@@ -25,8 +25,8 @@ AssigneeList get_assignees(const IntegrationAccount& account, const AssignmentTa
 // The write's body for every case but Azure reviewers; `current` is the work
 // item read before the write (Azure issues) and null otherwise.
 std::expected<Json, std::string> assignment_request_body(
-    std::string_view provider, std::string_view kind,
-    const std::vector<IntegrationAssignee>& users, const Json& current);
+    std::string_view provider, std::string_view kind, const std::vector<IntegrationAssignee>& users,
+    const Json& current);
 AssigneeList set_assignees(const IntegrationAccount& account, const AssignmentTarget& target,
                            const std::vector<IntegrationAssignee>& users,
                            const GitHubEndpoints& endpoints = {});

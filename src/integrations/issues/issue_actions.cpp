@@ -16,8 +16,8 @@ std::expected<Json, std::string> send_issue_action(const HttpClient& client,
                                                    std::string_view method, const Url& url,
                                                    const std::optional<Json>& body,
                                                    std::string_view lost_prefix = {}) {
-  QUARN_TRY(HttpRequest request, build_provider_request(method, url, account.provider,
-                                                        account.username, account.token));
+  QUARN_TRY(HttpRequest request,
+            build_provider_request(method, url, account.provider, account.username, account.token));
   if (body) {
     request.add_header("Content-Type",
                        body->is_array() ? "application/json-patch+json" : "application/json");
@@ -40,8 +40,8 @@ std::expected<Json, std::string> read_issue_action_json(const HttpResponse& resp
 std::expected<AzureWorkItemStates, std::string> azure_work_item_type_states(
     const HttpClient& client, const IntegrationAccount& account, std::string_view repository,
     std::uint64_t number) {
-  QUARN_TRY(Url item_url, issue_comments_url(provider_id::azure_devops, account.base_url,
-                                             repository, number));
+  QUARN_TRY(Url item_url,
+            issue_comments_url(provider_id::azure_devops, account.base_url, repository, number));
   remove_last_path_segments(item_url, 1);
   item_url.query = "api-version=7.1";
   QUARN_TRY(Json work_item, send_issue_action(client, account, "GET", item_url, std::nullopt));
@@ -50,8 +50,8 @@ std::expected<AzureWorkItemStates, std::string> azure_work_item_type_states(
   QUARN_TRY(std::string base, normalize_integration_base_url(account.base_url));
   auto states_url = parse_url(base);
   if (!states_url) return std::unexpected(std::move(states_url.error()));
-  if (!append_path_segments(*states_url, {std::string(repository), "_apis", "wit",
-                                          "workitemtypes", type, "states"}))
+  if (!append_path_segments(
+          *states_url, {std::string(repository), "_apis", "wit", "workitemtypes", type, "states"}))
     return std::unexpected("Invalid Azure URL.");
   states_url->query = "api-version=7.1";
   QUARN_TRY(Json states, send_issue_action(client, account, "GET", *states_url, std::nullopt));
@@ -76,9 +76,10 @@ std::expected<std::string, std::string> azure_completed_state(const Json& states
   return completed[0];
 }
 
-std::expected<std::string, std::string> set_azure_work_item_state(
-    const HttpClient& client, const AzureWorkItemStates& item, const IntegrationAccount& account,
-    std::string_view state) {
+std::expected<std::string, std::string> set_azure_work_item_state(const HttpClient& client,
+                                                                  const AzureWorkItemStates& item,
+                                                                  const IntegrationAccount& account,
+                                                                  std::string_view state) {
   bool configured = false;
   const Json* value = json_member(item.states, "value");
   if (!state.empty() && value != nullptr && value->is_array()) {
@@ -91,8 +92,9 @@ std::expected<std::string, std::string> set_azure_work_item_state(
   if (!rev) return std::unexpected("Azure returned no revision.");
   if (json_string_at_path(item.work_item, {"fields", "System.State"}) == state)
     return std::string(state);
-  Json patch = Json::array({Json{{"op", "test"}, {"path", "/rev"}, {"value", *rev}},
-                            Json{{"op", "add"}, {"path", "/fields/System.State"}, {"value", state}}});
+  Json patch =
+      Json::array({Json{{"op", "test"}, {"path", "/rev"}, {"value", *rev}},
+                   Json{{"op", "add"}, {"path", "/fields/System.State"}, {"value", state}}});
   QUARN_TRY(Json updated, send_issue_action(client, account, "PATCH", item.item_url, patch));
   if (json_string_at_path(updated, {"fields", "System.State"}) != state)
     return std::unexpected("Azure did not confirm the requested state.");

@@ -28,9 +28,10 @@ std::expected<AzureWorkItemStates, std::string> azure_work_item_type_states(
     const HttpClient& client, const IntegrationAccount& account, std::string_view repository,
     std::uint64_t number);
 std::expected<std::string, std::string> azure_completed_state(const Json& states);
-std::expected<std::string, std::string> set_azure_work_item_state(
-    const HttpClient& client, const AzureWorkItemStates& item, const IntegrationAccount& account,
-    std::string_view state);
+std::expected<std::string, std::string> set_azure_work_item_state(const HttpClient& client,
+                                                                  const AzureWorkItemStates& item,
+                                                                  const IntegrationAccount& account,
+                                                                  std::string_view state);
 
 std::expected<std::vector<std::string>, std::string> list_azure_states(
     const IntegrationAccount& account, std::string_view repository, std::uint64_t number);

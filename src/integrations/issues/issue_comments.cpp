@@ -69,8 +69,8 @@ std::expected<IssueCommentPage, std::string> list_issue_comments(
     const IntegrationAccount& account, std::string_view repository, std::uint64_t number,
     const std::optional<std::string>& cursor, const GitHubEndpoints& endpoints) {
   QUARN_TRY(HttpClient client, build_issue_http_client());
-  QUARN_TRY(Url url, issue_comments_url(account.provider, account.base_url, repository, number,
-                                        endpoints));
+  QUARN_TRY(Url url,
+            issue_comments_url(account.provider, account.base_url, repository, number, endpoints));
   bool azure = account.provider == provider_id::azure_devops;
   std::uint32_t page = 1;
   if (azure) {
@@ -88,8 +88,8 @@ std::expected<IssueCommentPage, std::string> list_issue_comments(
                              {"sort", "asc"},
                              {"order_by", "created_at"}});
   }
-  QUARN_TRY(HttpRequest request, build_provider_request("GET", url, account.provider,
-                                                        account.username, account.token));
+  QUARN_TRY(HttpRequest request,
+            build_provider_request("GET", url, account.provider, account.username, account.token));
   auto response = client.send(request);
   if (!response) return std::unexpected(std::move(response.error()));
   if (!is_success(response->status))
@@ -118,14 +118,14 @@ std::expected<IntegrationIssueComment, std::string> add_issue_comment(
     std::string_view body, const GitHubEndpoints& endpoints) {
   if (trim(body).empty() || body.size() > max_comment_bytes)
     return std::unexpected("Comment must contain between 1 and 100,000 bytes.");
-  QUARN_TRY(Url url, issue_comments_url(account.provider, account.base_url, repository, number,
-                                        endpoints));
+  QUARN_TRY(Url url,
+            issue_comments_url(account.provider, account.base_url, repository, number, endpoints));
   bool azure = account.provider == provider_id::azure_devops;
   if (azure) append_query_pairs(url, {{"format", "markdown"}});
   Json payload = azure ? Json{{"text", body}} : Json{{"body", body}};
   QUARN_TRY(HttpClient client, build_issue_http_client());
-  QUARN_TRY(HttpRequest request, build_provider_request("POST", url, account.provider,
-                                                        account.username, account.token));
+  QUARN_TRY(HttpRequest request,
+            build_provider_request("POST", url, account.provider, account.username, account.token));
   request.add_header("Content-Type", "application/json");
   request.body = write_json(payload);
   // Sent once: a lost answer is reported, never answered by a second post.

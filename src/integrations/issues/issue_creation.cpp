@@ -34,12 +34,23 @@ std::string escape_azure_html(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\n': out += "<br>"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\n':
+        out += "<br>";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -164,8 +175,8 @@ std::expected<std::vector<std::string>, std::string> list_azure_projects(
 std::expected<std::vector<std::string>, std::string> list_azure_work_item_types(
     const IntegrationAccount& account, std::string_view project) {
   if (trim(project).empty()) return std::unexpected("Select an Azure project.");
-  QUARN_TRY(Url url,
-            azure_api_url(account.base_url, {std::string(project), "_apis", "wit", "workitemtypes"}));
+  QUARN_TRY(Url url, azure_api_url(account.base_url,
+                                   {std::string(project), "_apis", "wit", "workitemtypes"}));
   QUARN_TRY(HttpClient client, build_issue_http_client());
   QUARN_TRY(auto answered, get_azure_json(client, account, url));
   const Json* value = json_member(answered.second, "value");

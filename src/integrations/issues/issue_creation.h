@@ -31,10 +31,12 @@ std::expected<IntegrationIssue, std::string> confirm_created_issue(const Json& a
                                                                    std::string_view provider,
                                                                    std::string_view base_url,
                                                                    std::string_view repository);
-std::expected<IntegrationIssue, std::string> create_issue(
-    const IntegrationAccount& account, std::string_view repository, std::string_view title,
-    std::string_view description, std::string_view work_item_type,
-    const GitHubEndpoints& endpoints = {});
+std::expected<IntegrationIssue, std::string> create_issue(const IntegrationAccount& account,
+                                                          std::string_view repository,
+                                                          std::string_view title,
+                                                          std::string_view description,
+                                                          std::string_view work_item_type,
+                                                          const GitHubEndpoints& endpoints = {});
 
 // The enabled items' names in the answer's order, repeats kept.
 std::vector<std::string> collect_enabled_names(const Json& items);

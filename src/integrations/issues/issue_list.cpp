@@ -29,19 +29,19 @@ std::expected<Json, std::string> send_azure_issue_request(const HttpClient& clie
     return std::unexpected(provider_status_error(*response, azure_name));
   auto body = read_json_body(response->body);
   if (!body)
-    return std::unexpected("Invalid " + std::string(azure_name) + " issue response: " +
-                           body.error());
+    return std::unexpected("Invalid " + std::string(azure_name) +
+                           " issue response: " + body.error());
   return body;
 }
 
 // The base was checked for its scheme only: an address that does not parse
 // fails as the request would have.
-std::expected<HttpRequest, std::string> azure_request(std::string method,
-                                                      std::string_view address,
+std::expected<HttpRequest, std::string> azure_request(std::string method, std::string_view address,
                                                       std::string_view user,
                                                       std::string_view token) {
   auto url = parse_url(address);
-  if (!url) return std::unexpected("Could not reach " + std::string(azure_name) + ": " + url.error());
+  if (!url)
+    return std::unexpected("Could not reach " + std::string(azure_name) + ": " + url.error());
   HttpRequest request;
   request.method = std::move(method);
   request.url = std::move(*url);
@@ -60,9 +60,8 @@ IssuePageResult list_azure_issues(const HttpClient& client, std::string_view bas
             azure_request("POST", std::string(base_url) + "/_apis/wit/wiql", user, token));
   append_query_pairs(query.url, {{"api-version", "7.1"}, {"$top", "101"}});
   query.add_header("Content-Type", "application/json");
-  query.body = write_json(
-      Json{{"query", "SELECT [System.Id] FROM WorkItems WHERE " + condition +
-                         " ORDER BY [System.Id] DESC"}});
+  query.body = write_json(Json{{"query", "SELECT [System.Id] FROM WorkItems WHERE " + condition +
+                                             " ORDER BY [System.Id] DESC"}});
   auto listed = send_azure_issue_request(client, query);
   if (!listed) return std::unexpected(std::move(listed.error()));
   const Json* work_items = json_member(*listed, "workItems");
@@ -123,15 +122,21 @@ IssuePageResult list_issues(std::string_view provider, std::string_view base_url
   if (is_gitlab_provider(provider)) {
     root = *base + "/api/v4/issues";
     listing = {{"PRIVATE-TOKEN", std::string(token), true},
-               {{"scope", "all"}, {"state", "all"}, {"order_by", "created_at"},
-                {"sort", "desc"}, {"per_page", "100"}}};
+               {{"scope", "all"},
+                {"state", "all"},
+                {"order_by", "created_at"},
+                {"sort", "desc"},
+                {"per_page", "100"}}};
   } else if (provider == provider_id::github) {
     auto api = resolve_github_api_base(base_url, endpoints);
     if (!api) return std::unexpected(std::move(api.error()));
     root = *api + "/issues";
     listing = {{"Authorization", "Bearer " + std::string(token), true},
-               {{"filter", "all"}, {"state", "all"}, {"sort", "created"},
-                {"direction", "desc"}, {"per_page", "100"}}};
+               {{"filter", "all"},
+                {"state", "all"},
+                {"sort", "created"},
+                {"direction", "desc"},
+                {"per_page", "100"}}};
   } else if (provider == provider_id::gitea) {
     root = *base + "/api/v1/repos/issues/search";
     listing = {{"Authorization", "token " + std::string(token), true},

@@ -135,8 +135,12 @@ std::expected<Url, std::string> assignment_target_url(std::string_view provider,
     if (provider == provider_id::gitea) segments = {"api", "v1"};
     segments.insert(segments.end(), {"repos", name->owner, name->name, "issues", n});
   } else if (is_gitlab_provider(provider)) {
-    segments = {"api", "v4", "projects", target.repository,
-                target.kind == "issue" ? "issues" : "merge_requests", n};
+    segments = {"api",
+                "v4",
+                "projects",
+                target.repository,
+                target.kind == "issue" ? "issues" : "merge_requests",
+                n};
   } else if (provider == provider_id::azure_devops && target.kind == "issue") {
     auto project = azure_target_project(target);
     if (!project) return std::unexpected(std::move(project.error()));
@@ -145,8 +149,8 @@ std::expected<Url, std::string> assignment_target_url(std::string_view provider,
     if (target.repository_id.empty()) return std::unexpected("Missing Azure repository ID.");
     auto project = azure_target_project(target);
     if (!project) return std::unexpected(std::move(project.error()));
-    segments = {*project,     "_apis", "git", "repositories", target.repository_id,
-                "pullrequests", n,     "reviewers"};
+    segments = {*project,       "_apis", "git",      "repositories", target.repository_id,
+                "pullrequests", n,       "reviewers"};
   } else {
     return std::unexpected("Unsupported assignment provider.");
   }

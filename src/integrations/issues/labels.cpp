@@ -58,8 +58,8 @@ Json integration_labels_json(const std::vector<IntegrationLabel>& labels) {
 
 std::expected<IntegrationLabel, std::string> integration_label_from_json(
     const Json& value, std::string_view provider) {
-  std::string name = value.is_string() ? value.get<std::string>()
-                                       : json_text(json_member(value, "name"));
+  std::string name =
+      value.is_string() ? value.get<std::string>() : json_text(json_member(value, "name"));
   if (trim(name).empty()) return std::unexpected("The provider returned an invalid label name.");
   std::string id = provider == provider_id::gitea ? json_id_string(value) : name;
   if (id.empty()) return std::unexpected("Gitea returned no label ID.");
@@ -98,8 +98,7 @@ LabelList issue_labels_from_json(const Json& issue, std::string_view provider) {
   return labels_from_json_list(*labels, provider);
 }
 
-std::expected<Url, std::string> label_list_url(std::string_view provider,
-                                               std::string_view base_url,
+std::expected<Url, std::string> label_list_url(std::string_view provider, std::string_view base_url,
                                                std::string_view repository,
                                                const GitHubEndpoints& endpoints) {
   if (trim(repository).empty()) return std::unexpected("Select a repository or project.");
@@ -229,8 +228,7 @@ LabelList update_issue_labels(const IntegrationAccount& account, std::string_vie
   if (name_set(current) == name_set(desired)) return current;
   QUARN_TRY(Json body, set_issue_labels(account.provider, desired, issue));
 
-  bool hosted =
-      account.provider == provider_id::github || account.provider == provider_id::gitea;
+  bool hosted = account.provider == provider_id::github || account.provider == provider_id::gitea;
   Url write_url = url;
   if (hosted && !append_path_segments(write_url, {"labels"}))
     return std::unexpected("Invalid labels URL.");

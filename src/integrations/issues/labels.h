@@ -30,24 +30,22 @@ struct IntegrationLabel {
 template <>
 struct JsonRecord<IntegrationLabel> {
   static constexpr std::string_view name = "IntegrationLabel";
-  static constexpr auto fields =
-      std::make_tuple(json_field("id", &IntegrationLabel::id),
-                      json_field("name", &IntegrationLabel::name),
-                      json_default_field("color", &IntegrationLabel::color),
-                      json_default_field("description", &IntegrationLabel::description));
+  static constexpr auto fields = std::make_tuple(
+      json_field("id", &IntegrationLabel::id), json_field("name", &IntegrationLabel::name),
+      json_default_field("color", &IntegrationLabel::color),
+      json_default_field("description", &IntegrationLabel::description));
 };
 
 using LabelList = std::expected<std::vector<IntegrationLabel>, std::string>;
 
 Json integration_labels_json(const std::vector<IntegrationLabel>& labels);
 
-std::expected<IntegrationLabel, std::string> integration_label_from_json(
-    const Json& value, std::string_view provider);
+std::expected<IntegrationLabel, std::string> integration_label_from_json(const Json& value,
+                                                                         std::string_view provider);
 LabelList labels_from_json_list(const Json& value, std::string_view provider);
 LabelList issue_labels_from_json(const Json& issue, std::string_view provider);
 
-std::expected<Url, std::string> label_list_url(std::string_view provider,
-                                               std::string_view base_url,
+std::expected<Url, std::string> label_list_url(std::string_view provider, std::string_view base_url,
                                                std::string_view repository,
                                                const GitHubEndpoints& endpoints = {});
 

@@ -19,9 +19,7 @@ std::string ids(const std::vector<IntegrationAssignee>& people) {
   return out;
 }
 
-IntegrationAssignee user(std::string id, std::string username = "") {
-  return {id, username, id};
-}
+IntegrationAssignee user(std::string id, std::string username = "") { return {id, username, id}; }
 
 TEST(ListAssignableUsers, GitHubOverTwoPagesSorted) {
   HttpStandIn server;
@@ -63,8 +61,9 @@ TEST(ListAssignableUsers, AzureTeamsAndMembers) {
   server.answer("GET", "/org/_apis/projects/P/teams/t1/members",
                 {200, R"({"value":[{"identity":{"id":"e1","uniqueName":"b@x","displayName":"Bo"}},
                                    {"identity":{"id":"g1","displayName":"Devs","isContainer":true}}]})"});
-  server.answer("GET", "/org/_apis/projects/P/teams/t2/members",
-                {200, R"({"value":[{"identity":{"id":"e1","uniqueName":"b@x","displayName":"Other"}},
+  server.answer(
+      "GET", "/org/_apis/projects/P/teams/t2/members",
+      {200, R"({"value":[{"identity":{"id":"e1","uniqueName":"b@x","displayName":"Other"}},
                                    {"identity":{"id":"e2","uniqueName":"a@x","displayName":"Al"}},
                                    {"noIdentity":true}]})"});
   auto people = list_assignable_users(account("azure-devops", server.url("/org")),
@@ -76,14 +75,13 @@ TEST(ListAssignableUsers, AzureTeamsAndMembers) {
             "/org/_apis/projects/P/teams?api-version=7.1&%24top=100&%24skip=0");
 
   server.answer("GET", "/o2/_apis/projects/P/teams", {200, R"({"value":[{"id":5}]})"});
-  EXPECT_EQ(list_assignable_users(account("azure-devops", server.url("/o2")),
-                                  {"P", "", 0, "issue"})
+  EXPECT_EQ(list_assignable_users(account("azure-devops", server.url("/o2")), {"P", "", 0, "issue"})
                 .error(),
             "Azure returned an invalid team.");
   server.answer("GET", "/o3/_apis/projects/P/teams", {200, R"({"value":[]})"});
-  EXPECT_TRUE(list_assignable_users(account("azure-devops", server.url("/o3")),
-                                    {"P", "", 0, "issue"})
-                  ->empty());
+  EXPECT_TRUE(
+      list_assignable_users(account("azure-devops", server.url("/o3")), {"P", "", 0, "issue"})
+          ->empty());
 }
 
 TEST(AssignmentRequestBody, BodiesAndRefusals) {
@@ -93,10 +91,10 @@ TEST(AssignmentRequestBody, BodiesAndRefusals) {
             R"({"assignee_ids":[0]})");
   EXPECT_EQ(assignment_request_body("gitlab", "issue", {user("+7"), user("12")}, none)->dump(),
             R"({"assignee_ids":[7,12]})");
-  EXPECT_EQ(assignment_request_body("azure-devops", "issue", {user("e1")}, Json{{"rev", 3}})
-                ->dump(),
-            R"([{"op":"test","path":"/rev","value":3},)"
-            R"({"op":"add","path":"/fields/System.AssignedTo","value":"e1"}])");
+  EXPECT_EQ(
+      assignment_request_body("azure-devops", "issue", {user("e1")}, Json{{"rev", 3}})->dump(),
+      R"([{"op":"test","path":"/rev","value":3},)"
+      R"({"op":"add","path":"/fields/System.AssignedTo","value":"e1"}])");
   EXPECT_EQ(assignment_request_body("azure-devops", "issue", {}, Json{{"rev", 3}})->at(1)["value"],
             "");
   for (const char* bad : {"0", "-4", "12a", " 7"}) {
@@ -106,13 +104,13 @@ TEST(AssignmentRequestBody, BodiesAndRefusals) {
   }
   EXPECT_EQ(assignment_request_body("github", "issue", {user(" ")}, none).error(),
             "Invalid assigned user.");
-  EXPECT_EQ(assignment_request_body("azure-devops", "issue", {user("a"), user("b")},
-                                    Json{{"rev", 1}})
-                .error(),
-            "Azure work items support one assignee.");
-  EXPECT_EQ(assignment_request_body("azure-devops", "issue", {user("a")}, Json{{"rev", -1}})
-                .error(),
-            "Azure returned no work item revision.");
+  EXPECT_EQ(
+      assignment_request_body("azure-devops", "issue", {user("a"), user("b")}, Json{{"rev", 1}})
+          .error(),
+      "Azure work items support one assignee.");
+  EXPECT_EQ(
+      assignment_request_body("azure-devops", "issue", {user("a")}, Json{{"rev", -1}}).error(),
+      "Azure returned no work item revision.");
 }
 
 TEST(SetAssignees, GitHubConfirmationIgnoresCaseAndRepeats) {
@@ -124,10 +122,10 @@ TEST(SetAssignees, GitHubConfirmationIgnoresCaseAndRepeats) {
   ASSERT_TRUE(set) << set.error();
   EXPECT_EQ(ids(*set), "Ann");
   EXPECT_EQ(server.requests().at(0).body, R"({"assignees":["ann","ann"]})");
-  EXPECT_EQ(set_assignees(github, {"o/r", "", 2, "issue"}, {user("ann"), user("bo")}, endpoints)
-                .error(),
-            "The provider did not confirm all assignments. Reload and check your permissions or "
-            "the provider's assignee limit.");
+  EXPECT_EQ(
+      set_assignees(github, {"o/r", "", 2, "issue"}, {user("ann"), user("bo")}, endpoints).error(),
+      "The provider did not confirm all assignments. Reload and check your permissions or "
+      "the provider's assignee limit.");
   EXPECT_EQ(set_assignees(github, {"o/r", "", 2, "issue"}, {user(" ")}, endpoints).error(),
             "Invalid assigned user.");
   EXPECT_EQ(server.request_count(), 2u);
@@ -145,8 +143,9 @@ TEST(SetAssignees, GitLabMergeRequestPut) {
 TEST(SetAssignees, AzureWorkItemPatchAndReviewerSequence) {
   HttpStandIn server;
   server.answer("GET", "/org/P/_apis/wit/workitems/9", {200, R"({"id":9,"rev":4,"fields":{}})"});
-  server.answer("PATCH", "/org/P/_apis/wit/workitems/9",
-                {200, R"({"id":9,"rev":5,"fields":{"System.AssignedTo":{"id":"e1","uniqueName":"a@x"}}})"});
+  server.answer(
+      "PATCH", "/org/P/_apis/wit/workitems/9",
+      {200, R"({"id":9,"rev":5,"fields":{"System.AssignedTo":{"id":"e1","uniqueName":"a@x"}}})"});
   auto azure = account("azure-devops", server.url("/org"));
   auto item = set_assignees(azure, {"P", "", 9, "issue"}, {user("e1", "a@x")});
   ASSERT_TRUE(item) << item.error();
@@ -155,8 +154,7 @@ TEST(SetAssignees, AzureWorkItemPatchAndReviewerSequence) {
   EXPECT_EQ(Json::parse(patch.body)[1]["value"], "a@x");
 
   const std::string reviewers = "/org/P/_apis/git/repositories/r1/pullrequests/3/reviewers";
-  server.answer("GET", reviewers,
-                {200, R"({"value":[{"id":"A"},{"id":"B"}]})"});
+  server.answer("GET", reviewers, {200, R"({"value":[{"id":"A"},{"id":"B"}]})"});
   server.answer("GET", reviewers, {200, R"({"value":[{"id":"B"},{"id":"C"}]})"});
   server.answer("PUT", reviewers + "/C", {200, R"({"id":"C"})"});
   server.answer("DELETE", reviewers + "/A", {204, ""});

@@ -21,7 +21,8 @@ constexpr const char* bug_states = R"({"value":[
 void serve_work_item(HttpStandIn& server, const char* state, const char* states = bug_states) {
   server.answer("GET", "/org/My%20P/_apis/wit/workItems/5?api-version=7.1",
                 {200, std::string(R"({"id":5,"rev":7,"fields":{"System.WorkItemType":"User Story",)"
-                                  R"("System.State":")") + state + "\"}}"});
+                                  R"("System.State":")") +
+                          state + "\"}}"});
   server.answer("GET", "/org/My%20P/_apis/wit/workitemtypes/User%20Story/states?api-version=7.1",
                 {200, states});
 }
@@ -64,8 +65,7 @@ TEST(CloseIssue, AzureMovesToTheOneCompletedState) {
   EXPECT_EQ(seen[1].target,
             "/org/My%20P/_apis/wit/workitemtypes/User%20Story/states?api-version=7.1");
   EXPECT_EQ(seen[2].header("Content-Type"), "application/json-patch+json");
-  EXPECT_EQ(Json::parse(seen[2].body),
-            Json::parse(R"([{"op":"test","path":"/rev","value":7},
+  EXPECT_EQ(Json::parse(seen[2].body), Json::parse(R"([{"op":"test","path":"/rev","value":7},
                             {"op":"add","path":"/fields/System.State","value":"Closed"}])"));
 
   HttpStandIn done;
@@ -81,8 +81,7 @@ TEST(CloseIssue, AzureMovesToTheOneCompletedState) {
   EXPECT_EQ(close_issue(two, "My P", 5).error(),
             "No unique completed state is configured for this work item type. Open the issue in "
             "Azure to select its state.");
-  EXPECT_EQ(list_azure_states(two, "My P", 5),
-            (std::vector<std::string>{"Done", "Removed"}));
+  EXPECT_EQ(list_azure_states(two, "My P", 5), (std::vector<std::string>{"Done", "Removed"}));
 }
 
 TEST(SetAzureState, ConfiguredStatesRevisionAndConfirmation) {

@@ -51,9 +51,9 @@ TEST(CreateIssueRequest, UrlsBodiesAndRefusals) {
       {"bitbucket", "o/r", "T", "", "Unsupported issue provider."},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(create_issue_request(c.provider, "https://h", c.repository, c.title, "", c.type)
-                  .error(),
-              c.expected);
+    EXPECT_EQ(
+        create_issue_request(c.provider, "https://h", c.repository, c.title, "", c.type).error(),
+        c.expected);
   }
 }
 
@@ -81,7 +81,8 @@ TEST(CreateIssue, AzureUserStoryPostedOnceAsJsonPatch) {
   HttpStandIn server;
   server.answer("POST", "/org/P/_apis/wit/workitems/$User%20Story?api-version=7.1",
                 {200, R"({"id":44,"rev":1,"fields":{"System.Title":"T","System.State":"New"}})"});
-  auto issue = create_issue(account("azure-devops", server.url("/org/")), "P", "T", "", "User Story");
+  auto issue =
+      create_issue(account("azure-devops", server.url("/org/")), "P", "T", "", "User Story");
   ASSERT_TRUE(issue) << issue.error();
   EXPECT_EQ(issue->web_url, server.url("/org/_workitems/edit/44"));
   EXPECT_EQ(issue->repository_name, "P");
@@ -101,11 +102,12 @@ TEST(CreateIssue, AzureUserStoryPostedOnceAsJsonPatch) {
 
 TEST(ListAzureProjects, ContinuationTokensUntilNone) {
   HttpStandIn server;
-  server.answer("GET", "/org/_apis/projects?api-version=7.1&%24top=100",
-                {200, R"({"value":[{"name":"alpha"},{"name":"Zeta"}]})",
-                 {{"x-ms-continuationtoken", "t1"}}});
+  server.answer(
+      "GET", "/org/_apis/projects?api-version=7.1&%24top=100",
+      {200, R"({"value":[{"name":"alpha"},{"name":"Zeta"}]})", {{"x-ms-continuationtoken", "t1"}}});
   server.answer("GET", "/org/_apis/projects?api-version=7.1&%24top=100&continuationToken=t1",
-                {200, R"({"value":[{"name":"Zeta"},{"name":""},{"id":"x"}]})",
+                {200,
+                 R"({"value":[{"name":"Zeta"},{"name":""},{"id":"x"}]})",
                  {{"x-ms-continuationtoken", "t2"}}});
   server.answer("GET", "/org/_apis/projects?api-version=7.1&%24top=100&continuationToken=t2",
                 {200, R"({"value":[{"name":"mid"}]})"});

@@ -36,8 +36,8 @@ TEST(ListIssues, GitHubPageWithPullRequestsAndTheLinkDecision) {
   const std::string first =
       "/issues?filter=all&state=all&sort=created&direction=desc&per_page=100&page=1";
   server.answer("GET", first, {200, hosted_items(100, 30)});
-  auto page = list_issues("github", "https://github.com/", "", token, std::nullopt,
-                          endpoints_of(server));
+  auto page =
+      list_issues("github", "https://github.com/", "", token, std::nullopt, endpoints_of(server));
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ(page->issues.size(), 70u);
   EXPECT_EQ(page->next_cursor, "2");
@@ -103,7 +103,8 @@ TEST(ListIssues, RefusalsInTheirOrder) {
        "The GitHub integration URL must be https://github.com."},
       {"gitea", server.url(), token, std::nullopt,
        "Invalid issue list: error decoding response body"},
-      {"gitlab", server.url(), token, std::nullopt, "gitlab returned 401 Unauthorized: 401 Unauthorized"},
+      {"gitlab", server.url(), token, std::nullopt,
+       "gitlab returned 401 Unauthorized: 401 Unauthorized"},
   };
   for (const auto& c : cases) {
     auto page = list_issues(c.provider, c.base, "", c.token, c.cursor);
@@ -128,8 +129,9 @@ TEST(ListAzureIssues, QueryThenDetailsSortedByIdAndTheCursor) {
   HttpStandIn server;
   server.answer("POST", "/org/_apis/wit/wiql?api-version=7.1&%24top=101",
                 {200, work_item_ids(300, 101)});
-  server.answer("GET", "/org/_apis/wit/workitems",
-                {200, R"({"value":[{"id":250,"fields":{"System.Title":"b"}},{"id":300},{"id":299}]})"});
+  server.answer(
+      "GET", "/org/_apis/wit/workitems",
+      {200, R"({"value":[{"id":250,"fields":{"System.Title":"b"}},{"id":300},{"id":299}]})"});
   auto page = list_issues("azure-devops", server.url("/org/"), "", token, std::nullopt);
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ(page->next_cursor, "201");
@@ -181,11 +183,11 @@ TEST(ListAzureIssues, CursorConditionEmptyPageAndMissingLists) {
 
 TEST(ListIntegrationIssuesCommand, OuterLimitStopsOnlyTheWaiting) {
   HttpStandIn server;
-  server.answer("GET", "/api/v4/issues", {200, "[]", {}, "application/json",
-                                          std::chrono::milliseconds(1500)});
+  server.answer("GET", "/api/v4/issues",
+                {200, "[]", {}, "application/json", std::chrono::milliseconds(1500)});
   test::CommandHarness harness;
-  Json args = {{"provider", "gitlab"}, {"baseUrl", server.url()}, {"username", ""},
-               {"token", token}};
+  Json args = {
+      {"provider", "gitlab"}, {"baseUrl", server.url()}, {"username", ""}, {"token", token}};
   CommandContext call{"list_integration_issues", args, false, harness.state(), harness.shell()};
   auto answer = list_integration_issues_command(call, {}, std::chrono::milliseconds(100));
   ASSERT_FALSE(answer);
@@ -198,8 +200,8 @@ TEST(ListIntegrationIssuesCommand, OuterLimitStopsOnlyTheWaiting) {
 
 TEST(ListIntegrationIssuesCommand, CursorArgumentForms) {
   test::CommandHarness harness;
-  Json args = {{"provider", "gitlab"}, {"baseUrl", "x"}, {"username", ""}, {"token", " "},
-               {"cursor", 2}};
+  Json args = {
+      {"provider", "gitlab"}, {"baseUrl", "x"}, {"username", ""}, {"token", " "}, {"cursor", 2}};
   EXPECT_TRUE(harness.call("list_integration_issues", args)
                   .error()
                   .starts_with("invalid args `cursor` for command `list_integration_issues`"));

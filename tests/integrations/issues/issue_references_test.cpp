@@ -24,10 +24,13 @@ TEST(IssueCommentsUrl, ShapesAndRefusals) {
       {"github", "https://git.example.com", "o/r", 3,
        "https://api.github.com/repos/o/r/issues/3/comments"},
       {"gitea", "https://h/gitea/", "o/r", 3, "https://h/gitea/api/v1/repos/o/r/issues/3/comments"},
-      {"gitlab", "https://gl", "g/sub/p", 4, "https://gl/api/v4/projects/g%2Fsub%2Fp/issues/4/notes"},
-      {"gitlab-self-hosted", "https://gl", "/x/", 4, "https://gl/api/v4/projects/%2Fx%2F/issues/4/notes"},
+      {"gitlab", "https://gl", "g/sub/p", 4,
+       "https://gl/api/v4/projects/g%2Fsub%2Fp/issues/4/notes"},
+      {"gitlab-self-hosted", "https://gl", "/x/", 4,
+       "https://gl/api/v4/projects/%2Fx%2F/issues/4/notes"},
       {"azure-devops", "https://dev.azure.com/org/", "My Project", 9,
-       "https://dev.azure.com/org/My%20Project/_apis/wit/workItems/9/comments?api-version=7.1-preview.4"},
+       "https://dev.azure.com/org/My%20Project/_apis/wit/workItems/9/"
+       "comments?api-version=7.1-preview.4"},
       {"github", "https://github.com", "o/r", 0, "Missing issue repository or number."},
       {"github", "nope", "  ", 1, "Missing issue repository or number."},
       {"github", "ftp://x", "o/r", 1, "The integration URL must start with http:// or https://."},
@@ -52,8 +55,8 @@ TEST(AzureApiUrl, ReplacesTheQuery) {
 
 TEST(SplitRepositoryName, OwnerAndName) {
   EXPECT_EQ(split_repository_name("octo/app")->owner, "octo");
-  for (const char* bad : {"octo/app/x", "/app", "octo/", "./app", "../app", "octo/.", "octo/..",
-                          "octo"}) {
+  for (const char* bad :
+       {"octo/app/x", "/app", "octo/", "./app", "../app", "octo/.", "octo/..", "octo"}) {
     EXPECT_EQ(split_repository_name(bad).error(), "Invalid repository name.") << bad;
   }
   EXPECT_EQ(split_repository_name(" a / b ")->name, " b ");
@@ -67,15 +70,25 @@ TEST(AssignmentTargetUrl, ShapesAndRefusals) {
     const char* expected;
   };
   const Case cases[] = {
-      {"github", "https://github.com/", {"o/r", "", 2, "review"},
+      {"github",
+       "https://github.com/",
+       {"o/r", "", 2, "review"},
        "https://api.github.com/repos/o/r/issues/2"},
-      {"gitea", "https://h/gitea", {"octo/app", "", 3, "issue"},
+      {"gitea",
+       "https://h/gitea",
+       {"octo/app", "", 3, "issue"},
        "https://h/gitea/api/v1/repos/octo/app/issues/3"},
-      {"gitlab", "https://gl/", {"group/sub/app", "", 5, "review"},
+      {"gitlab",
+       "https://gl/",
+       {"group/sub/app", "", 5, "review"},
        "https://gl/api/v4/projects/group%2Fsub%2Fapp/merge_requests/5"},
-      {"azure-devops", "https://a/org", {"Web Shop/x", "", 7, "issue"},
+      {"azure-devops",
+       "https://a/org",
+       {"Web Shop/x", "", 7, "issue"},
        "https://a/org/Web%20Shop%2Fx/_apis/wit/workitems/7?api-version=7.1"},
-      {"azure-devops", "https://a/org", {"P/app", "r1", 8, "review"},
+      {"azure-devops",
+       "https://a/org",
+       {"P/app", "r1", 8, "review"},
        "https://a/org/P/_apis/git/repositories/r1/pullrequests/8/reviewers?api-version=7.1"},
       {"azure-devops", "https://a/org", {"P/app", "", 8, "review"}, "Missing Azure repository ID."},
       {"azure-devops", "https://a/org", {"app", "r1", 8, "review"}, "Select an Azure project."},
@@ -83,7 +96,9 @@ TEST(AssignmentTargetUrl, ShapesAndRefusals) {
       {"github", "https://github.com", {"o/r", "", 1, "Issue"}, "Invalid assignment target."},
       {"other", "https://h", {"o/r", "", 1, "issue"}, "Unsupported assignment provider."},
       {"github", "https://github.com", {"or", "", 1, "issue"}, "Invalid repository name."},
-      {"github", "https://gitlab.com", {"o/r", "", 1, "issue"},
+      {"github",
+       "https://gitlab.com",
+       {"o/r", "", 1, "issue"},
        "The GitHub integration URL must be https://github.com."},
       {"gitea", "https://h:99999", {"o/r", "", 1, "issue"}, "invalid port number"},
   };

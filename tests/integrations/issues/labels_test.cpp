@@ -44,9 +44,10 @@ TEST(ListLabels, GitHubOverTwoPagesSortedWithoutRepeats) {
 
 TEST(ListLabels, GitLabArchivedAndInheritedDuplicate) {
   HttpStandIn server;
-  server.answer("GET",
-                "/api/v4/projects/g%2Fapp/labels?include_ancestor_groups=true&per_page=100&limit=100&page=1",
-                {200, R"([{"name":"bug","color":"#d9534f","description":"own"},
+  server.answer(
+      "GET",
+      "/api/v4/projects/g%2Fapp/labels?include_ancestor_groups=true&per_page=100&limit=100&page=1",
+      {200, R"([{"name":"bug","color":"#d9534f","description":"own"},
                           {"name":"old","archived_at":"2026-01-01T00:00:00Z"},
                           {"name":"kept","archived_at":null},
                           {"name":"bug","color":"#000000","description":"group"}])"});
@@ -83,9 +84,9 @@ TEST(CheckLabelsUnchanged, ReplaceOrAdd) {
             Names{"x"});
   EXPECT_EQ(check_labels_unchanged(current, {}, Names{"ui"}).error(),
             "The issue labels changed. Reload the current labels before saving.");
-  EXPECT_EQ(names(*check_labels_unchanged({label("ui")}, {label("docs"), label("docs")},
-                                          std::nullopt)),
-            (Names{"ui", "docs"}));
+  EXPECT_EQ(
+      names(*check_labels_unchanged({label("ui")}, {label("docs"), label("docs")}, std::nullopt)),
+      (Names{"ui", "docs"}));
 }
 
 TEST(SetIssueLabels, BodiesAndRefusals) {
@@ -113,7 +114,8 @@ TEST(SetIssueLabels, BodiesAndRefusals) {
       {"gitea", label("a", "-3"), none, "Invalid Gitea label ID."},
       {"gitlab-self-hosted", label("a,b"), none,
        "GitLab label names cannot contain commas for this operation."},
-      {"azure-devops", label("a;b"), Json{{"rev", 1}}, "Azure tag names cannot contain semicolons."},
+      {"azure-devops", label("a;b"), Json{{"rev", 1}},
+       "Azure tag names cannot contain semicolons."},
       {"azure-devops", label("a"), Json{{"id", 1}}, "Azure returned no work item revision."},
       {"azure-devops", label("a"), Json{{"rev", -1}}, "Azure returned no work item revision."},
       {"azure-devops", label("a"), Json{{"rev", 1.5}}, "Azure returned no work item revision."},
@@ -129,8 +131,7 @@ TEST(UpdateIssueLabels, ReadsWritesAndConfirms) {
   HttpStandIn server;
   GitHubEndpoints endpoints{server.url(), server.url(), server.url("/graphql")};
   server.answer("GET", "/repos/o/r/issues/3", {200, R"({"labels":[{"name":"ui"}]})"});
-  server.answer("PUT", "/repos/o/r/issues/3/labels",
-                {200, R"([{"name":"ui"},{"name":"docs"}])"});
+  server.answer("PUT", "/repos/o/r/issues/3/labels", {200, R"([{"name":"ui"},{"name":"docs"}])"});
   auto github = account("github", "https://github.com");
   auto added = update_issue_labels(github, "o/r", 3, {label("docs")}, std::nullopt, endpoints);
   ASSERT_TRUE(added) << added.error();
@@ -143,10 +144,10 @@ TEST(UpdateIssueLabels, ReadsWritesAndConfirms) {
 
   server.answer("GET", "/repos/o/r/issues/4", {200, R"({"labels":[{"name":"ui"}]})"});
   server.answer("PUT", "/repos/o/r/issues/4/labels", {200, R"([{"name":"ui"}])"});
-  EXPECT_EQ(update_issue_labels(github, "o/r", 4, {}, std::vector<std::string>{"ui"}, endpoints)
-                .error(),
-            "The provider did not confirm the labels. Reload the issue and check your "
-            "permissions.");
+  EXPECT_EQ(
+      update_issue_labels(github, "o/r", 4, {}, std::vector<std::string>{"ui"}, endpoints).error(),
+      "The provider did not confirm the labels. Reload the issue and check your "
+      "permissions.");
   EXPECT_EQ(server.requests().back().body, R"({"labels":[]})");
   EXPECT_EQ(update_issue_labels(github, "o/r", 0, {}, std::nullopt, endpoints).error(),
             "Invalid assignment target.");
@@ -167,8 +168,9 @@ TEST(UpdateIssueLabels, GitLabPutAndAzureRevisionTest) {
                 {412, R"({"message":"The revision does not match."})"});
   auto stale = update_issue_labels(account("azure-devops", server.url("/org")), "P", 5,
                                    {label("docs")}, std::nullopt);
-  EXPECT_EQ(stale.error(), "azure-devops returned 412 Precondition Failed: The revision does not "
-                           "match.");
+  EXPECT_EQ(stale.error(),
+            "azure-devops returned 412 Precondition Failed: The revision does not "
+            "match.");
   auto patch = server.requests().back();
   EXPECT_EQ(patch.target, "/org/P/_apis/wit/workitems/5?api-version=7.1");
   EXPECT_EQ(patch.header("Content-Type"), "application/json-patch+json");

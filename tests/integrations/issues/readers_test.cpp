@@ -108,9 +108,9 @@ TEST(IntegrationLabelFromJson, NamesIdsAndColours) {
   };
   for (const auto& c : cases) {
     auto label = integration_label_from_json(parse(c.value), c.provider);
-    std::string got = label ? label->id + "|" + label->name + "|" + label->color + "|" +
-                                  label->description
-                            : label.error();
+    std::string got =
+        label ? label->id + "|" + label->name + "|" + label->color + "|" + label->description
+              : label.error();
     EXPECT_EQ(got, c.expected) << c.value;
   }
 }
@@ -123,16 +123,16 @@ TEST(LabelLists, ListAndIssueShapes) {
             "The provider returned an invalid label name.");
   EXPECT_EQ(issue_labels_from_json(parse(R"({"title":"x"})"), "github").error(),
             "The provider returned no issue labels.");
-  auto tags = issue_labels_from_json(parse(R"({"fields":{"System.Tags":"a; b ;;c"}})"),
-                                     "azure-devops");
+  auto tags =
+      issue_labels_from_json(parse(R"({"fields":{"System.Tags":"a; b ;;c"}})"), "azure-devops");
   ASSERT_TRUE(tags);
   ASSERT_EQ(tags->size(), 3u);
   EXPECT_EQ((*tags)[1], (IntegrationLabel{"b", "b", "", ""}));
-  EXPECT_TRUE(issue_labels_from_json(parse(R"({"fields":{"System.Tags":null}})"), "azure-devops")
-                  ->empty());
-  EXPECT_EQ(issue_labels_from_json(parse(R"({"fields":{"System.Tags":5}})"), "azure-devops")
-                .error(),
-            "Azure returned an invalid tag list.");
+  EXPECT_TRUE(
+      issue_labels_from_json(parse(R"({"fields":{"System.Tags":null}})"), "azure-devops")->empty());
+  EXPECT_EQ(
+      issue_labels_from_json(parse(R"({"fields":{"System.Tags":5}})"), "azure-devops").error(),
+      "Azure returned an invalid tag list.");
   EXPECT_EQ(issue_labels_from_json(parse(R"({"id":1})"), "azure-devops").error(),
             "Azure returned no work item fields.");
 }
@@ -145,11 +145,9 @@ TEST(IntegrationLabelArgument, BothFormsAndTheirRefusals) {
   EXPECT_EQ(read(R"(["5","docs"])"), "5|docs|");
   EXPECT_EQ(read(R"({"id":"a","name":"a","url":"u","color":"#000000"})"), "a|a|#000000");
   EXPECT_EQ(read(R"(["5"])"), "invalid length 1, expected struct IntegrationLabel with 4 elements");
-  EXPECT_EQ(read(R"(["1","2","3","4","5"])"),
-            "invalid length 5, expected fewer elements in array");
+  EXPECT_EQ(read(R"(["1","2","3","4","5"])"), "invalid length 5, expected fewer elements in array");
   EXPECT_EQ(read(R"({"id":"a"})"), "missing field `name`");
-  EXPECT_EQ(read(R"({"id":"a","name":"a","color":null})"),
-            "invalid type: null, expected a string");
+  EXPECT_EQ(read(R"({"id":"a","name":"a","color":null})"), "invalid type: null, expected a string");
 }
 
 TEST(IntegrationAssigneeFromJson, KeysByProvider) {
@@ -238,8 +236,7 @@ TEST(IssueCommentFromJson, MembersByProviderAndHiddenComments) {
   const Case cases[] = {
       {R"({"id":5,"user":{"login":"a"},"body":"b","created_at":"t"})", "github", "5|a|b|t|0"},
       {R"({"id":6,"author":{"username":"g"},"body":"n","system":true})", "gitlab", "none"},
-      {R"({"id":6,"author":{"username":"g"},"body":"n","system":false})", "gitlab",
-       "6|g|n||0"},
+      {R"({"id":6,"author":{"username":"g"},"body":"n","system":false})", "gitlab", "6|g|n||0"},
       {R"({"commentId":17,"createdBy":{"displayName":"D"},"text":"<p>x</p>","format":"html"})",
        "azure-devops", "17|D|<p>x</p>||1"},
       {R"({"id":null,"commentId":"c9","format":"markdown"})", "azure-devops", "c9||||0"},
