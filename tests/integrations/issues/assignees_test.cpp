@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "stand_in_account.h"
 #include "support/http_stand_in.h"
 
 namespace quarn {
@@ -10,7 +11,7 @@ namespace {
 using test::HttpStandIn;
 
 IntegrationAccount account(const char* provider, std::string base) {
-  return {provider, std::move(base), "", "tok-assignees"};
+  return test::stand_in_account(provider, std::move(base));
 }
 
 std::string ids(const std::vector<IntegrationAssignee>& people) {
@@ -29,7 +30,7 @@ TEST(ListAssignableUsers, GitHubOverTwoPagesSorted) {
   server.answer("GET", "/repos/o/r/assignees?per_page=100&limit=100&page=1", {200, first.dump()});
   server.answer("GET", "/repos/o/r/assignees?per_page=100&limit=100&page=2",
                 {200, R"([{"login":"Alice"},{"login":"bob"}])"});
-  GitHubEndpoints endpoints{server.url(), server.url(), server.url("/graphql")};
+  GitHubEndpoints endpoints = test::github_at(server);
   auto people = list_assignable_users(account("github", "https://github.com"),
                                       {"o/r", "", 0, "issue"}, endpoints);
   ASSERT_TRUE(people) << people.error();
@@ -115,7 +116,7 @@ TEST(AssignmentRequestBody, BodiesAndRefusals) {
 
 TEST(SetAssignees, GitHubConfirmationIgnoresCaseAndRepeats) {
   HttpStandIn server;
-  GitHubEndpoints endpoints{server.url(), server.url(), server.url("/graphql")};
+  GitHubEndpoints endpoints = test::github_at(server);
   server.answer("PATCH", "/repos/o/r/issues/2", {200, R"({"assignees":[{"login":"Ann"}]})"});
   auto github = account("github", "https://github.com");
   auto set = set_assignees(github, {"o/r", "", 2, "issue"}, {user("ann"), user("ann")}, endpoints);

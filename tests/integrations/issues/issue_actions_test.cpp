@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "stand_in_account.h"
 #include "support/http_stand_in.h"
 
 namespace quarn {
@@ -10,7 +11,7 @@ namespace {
 using test::HttpStandIn;
 
 IntegrationAccount account(const char* provider, std::string base) {
-  return {provider, std::move(base), "", "tok-actions"};
+  return test::stand_in_account(provider, std::move(base));
 }
 
 constexpr const char* bug_states = R"({"value":[
@@ -29,7 +30,7 @@ void serve_work_item(HttpStandIn& server, const char* state, const char* states 
 
 TEST(CloseIssue, HostedWritesAndTheirConfirmation) {
   HttpStandIn server;
-  GitHubEndpoints endpoints{server.url(), server.url(), server.url("/graphql")};
+  GitHubEndpoints endpoints = test::github_at(server);
   server.answer("PATCH", "/repos/o/r/issues/3", {200, R"({"number":3,"state":"closed"})"});
   EXPECT_EQ(close_issue(account("github", "https://github.com"), "o/r", 3, endpoints), "closed");
   EXPECT_EQ(server.requests().at(0).body, R"({"state":"closed"})");
@@ -46,7 +47,7 @@ TEST(CloseIssue, HostedWritesAndTheirConfirmation) {
             "gitea returned 403 Forbidden: Forbidden");
   EXPECT_EQ(close_issue(account("bitbucket", server.url()), "o/r", 7).error(),
             "Unsupported issue provider.");
-  std::string closed = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port());
+  std::string closed = test::unreachable_origin();
   EXPECT_TRUE(close_issue(account("gitea", closed), "o/r", 1)
                   .error()
                   .starts_with("Closing was not confirmed: Failed to connect"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "stand_in_account.h"
 #include "support/http_stand_in.h"
 
 namespace quarn {
@@ -10,7 +11,7 @@ namespace {
 using test::HttpStandIn;
 
 IntegrationAccount account(const char* provider, std::string base) {
-  return {provider, std::move(base), "", "tok-comments"};
+  return test::stand_in_account(provider, std::move(base));
 }
 
 std::string notes(std::size_t count, bool system) {
@@ -75,7 +76,7 @@ TEST(AddIssueComment, PostsOnceAndReadsTheStoredComment) {
   HttpStandIn server;
   server.answer("POST", "/repos/o/r/issues/1/comments",
                 {201, R"({"id":77,"user":{"login":"me"},"body":" hi ","created_at":"t"})"});
-  GitHubEndpoints endpoints{server.url(), server.url(), server.url("/graphql")};
+  GitHubEndpoints endpoints = test::github_at(server);
   auto posted =
       add_issue_comment(account("github", "https://github.com"), "o/r", 1, " hi ", endpoints);
   ASSERT_TRUE(posted) << posted.error();
@@ -90,7 +91,7 @@ TEST(AddIssueComment, PostsOnceAndReadsTheStoredComment) {
             "/org/P/_apis/wit/workItems/5/comments?api-version=7.1-preview.4&format=markdown");
   EXPECT_EQ(Json::parse(server.requests().at(1).body), (Json{{"text", "x"}}));
 
-  std::string closed = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port());
+  std::string closed = test::unreachable_origin();
   auto lost = add_issue_comment(account("gitea", closed), "o/r", 1, "x");
   EXPECT_TRUE(lost.error().starts_with("Comment delivery not confirmed: Failed to connect"))
       << lost.error();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+#include "stand_in_account.h"
 #include "support/http_stand_in.h"
 
 namespace quarn {
@@ -13,7 +14,7 @@ namespace {
 using test::HttpStandIn;
 
 IntegrationAccount account(const char* provider, std::string base) {
-  return {provider, std::move(base), "", "tok-create"};
+  return test::stand_in_account(provider, std::move(base));
 }
 
 TEST(CreateIssueRequest, UrlsBodiesAndRefusals) {
@@ -90,7 +91,7 @@ TEST(CreateIssue, AzureUserStoryPostedOnceAsJsonPatch) {
   EXPECT_EQ(seen.header("Content-Type"), "application/json-patch+json");
   EXPECT_EQ(seen.target, "/org/P/_apis/wit/workitems/$User%20Story?api-version=7.1");
 
-  std::string closed = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port());
+  std::string closed = test::unreachable_origin();
   EXPECT_TRUE(create_issue(account("gitea", closed), "o/r", "T", "", "")
                   .error()
                   .starts_with("Creation was not confirmed. Check the provider before retrying: "));

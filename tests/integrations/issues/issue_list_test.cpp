@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "http/http_client.h"
+#include "stand_in_account.h"
 #include "support/command_harness.h"
 #include "support/fake_shell.h"
 #include "support/http_stand_in.h"
@@ -14,10 +15,6 @@ namespace {
 using test::HttpStandIn;
 
 constexpr const char* token = "tok-issue-list";
-
-GitHubEndpoints endpoints_of(const HttpStandIn& server) {
-  return {server.url(), server.url(), server.url("/graphql")};
-}
 
 std::string hosted_items(std::size_t count, std::size_t pulls) {
   std::string text = "[";
@@ -36,8 +33,8 @@ TEST(ListIssues, GitHubPageWithPullRequestsAndTheLinkDecision) {
   const std::string first =
       "/issues?filter=all&state=all&sort=created&direction=desc&per_page=100&page=1";
   server.answer("GET", first, {200, hosted_items(100, 30)});
-  auto page =
-      list_issues("github", "https://github.com/", "", token, std::nullopt, endpoints_of(server));
+  auto page = list_issues("github", "https://github.com/", "", token, std::nullopt,
+                          test::github_at(server));
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ(page->issues.size(), 70u);
   EXPECT_EQ(page->next_cursor, "2");
@@ -50,7 +47,7 @@ TEST(ListIssues, GitHubPageWithPullRequestsAndTheLinkDecision) {
   HttpStandIn linked;
   linked.answer("GET", "/issues",
                 {200, hosted_items(100, 30), {{"Link", "<https://x?page=1>; rel=\"prev\""}}});
-  auto last = list_issues("github", "https://github.com", "", token, "0", endpoints_of(linked));
+  auto last = list_issues("github", "https://github.com", "", token, "0", test::github_at(linked));
   ASSERT_TRUE(last) << last.error();
   EXPECT_FALSE(last->next_cursor);
 }
@@ -113,7 +110,7 @@ TEST(ListIssues, RefusalsInTheirOrder) {
   }
   EXPECT_EQ(server.request_count(), 2u);
 
-  std::string closed = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port());
+  std::string closed = test::unreachable_origin();
   auto unreachable = list_issues("gitea", closed, "", token, std::nullopt);
   EXPECT_TRUE(unreachable.error().starts_with("Could not reach gitea: Failed to connect"))
       << unreachable.error();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "stand_in_account.h"
 #include "support/http_stand_in.h"
 
 namespace quarn {
@@ -10,7 +11,7 @@ namespace {
 using test::HttpStandIn;
 
 IntegrationAccount account(const char* provider, std::string base) {
-  return {provider, std::move(base), "", "tok-labels"};
+  return test::stand_in_account(provider, std::move(base));
 }
 
 std::vector<std::string> names(const std::vector<IntegrationLabel>& labels) {
@@ -32,7 +33,7 @@ TEST(ListLabels, GitHubOverTwoPagesSortedWithoutRepeats) {
   server.answer("GET", "/repos/o/r/labels?per_page=100&limit=100&page=1", {200, first.dump()});
   server.answer("GET", "/repos/o/r/labels?per_page=100&limit=100&page=2",
                 {200, R"([{"name":"alpha"},{"name":"Beta"},{"name":"beta"}])"});
-  GitHubEndpoints endpoints{server.url(), server.url(), server.url("/graphql")};
+  GitHubEndpoints endpoints = test::github_at(server);
   auto labels = list_labels(account("github", "https://github.com"), "o/r", endpoints);
   ASSERT_TRUE(labels) << labels.error();
   ASSERT_EQ(labels->size(), 102u);
@@ -129,7 +130,7 @@ TEST(SetIssueLabels, BodiesAndRefusals) {
 
 TEST(UpdateIssueLabels, ReadsWritesAndConfirms) {
   HttpStandIn server;
-  GitHubEndpoints endpoints{server.url(), server.url(), server.url("/graphql")};
+  GitHubEndpoints endpoints = test::github_at(server);
   server.answer("GET", "/repos/o/r/issues/3", {200, R"({"labels":[{"name":"ui"}]})"});
   server.answer("PUT", "/repos/o/r/issues/3/labels", {200, R"([{"name":"ui"},{"name":"docs"}])"});
   auto github = account("github", "https://github.com");
