@@ -47,6 +47,12 @@
 #include "git/runner/cancellation.h"
 #include "git/worktrees/submodules.h"
 #include "git/worktrees/worktrees.h"
+#include "integrations/issues/assignees.h"
+#include "integrations/issues/issue_actions.h"
+#include "integrations/issues/issue_comments.h"
+#include "integrations/issues/issue_creation.h"
+#include "integrations/issues/issue_list.h"
+#include "integrations/issues/labels.h"
 #include "integrations/repository_listing.h"
 #include "keyring/credentials.h"
 #include "libs/commit_ai/commit_message.h"
@@ -96,6 +102,39 @@ CommandResult terminal_close(CommandContext& call) {
 }
 CommandResult list_integration_repositories(CommandContext& call) {
   return list_integration_repositories_command(call, call.state.github_endpoints);
+}
+CommandResult list_integration_issues(CommandContext& call) {
+  return list_integration_issues_command(call, call.state.github_endpoints);
+}
+CommandResult list_integration_issue_comments(CommandContext& call) {
+  return list_integration_issue_comments_command(call, call.state.github_endpoints);
+}
+CommandResult add_integration_issue_comment(CommandContext& call) {
+  return add_integration_issue_comment_command(call, call.state.github_endpoints);
+}
+CommandResult list_integration_labels(CommandContext& call) {
+  return list_integration_labels_command(call, call.state.github_endpoints);
+}
+CommandResult get_integration_issue_labels(CommandContext& call) {
+  return get_integration_issue_labels_command(call, call.state.github_endpoints);
+}
+CommandResult set_integration_issue_labels(CommandContext& call) {
+  return set_integration_issue_labels_command(call, call.state.github_endpoints);
+}
+CommandResult list_integration_assignees(CommandContext& call) {
+  return list_integration_assignees_command(call, call.state.github_endpoints);
+}
+CommandResult get_integration_assignees(CommandContext& call) {
+  return get_integration_assignees_command(call, call.state.github_endpoints);
+}
+CommandResult set_integration_assignees(CommandContext& call) {
+  return set_integration_assignees_command(call, call.state.github_endpoints);
+}
+CommandResult create_integration_issue(CommandContext& call) {
+  return create_integration_issue_command(call, call.state.github_endpoints);
+}
+CommandResult close_integration_issue(CommandContext& call) {
+  return close_integration_issue_command(call, call.state.github_endpoints);
 }
 
 CommandResult commit_ai_generate(CommandContext& call) {
@@ -177,6 +216,21 @@ constexpr std::array commands{
     CommandEntry{"cred_save", task, cred_save_command},
     CommandEntry{"cred_delete", task, cred_delete_command},
     CommandEntry{"list_integration_repositories", task, list_integration_repositories},
+    CommandEntry{"list_integration_issues", task, list_integration_issues},
+    CommandEntry{"list_integration_issue_comments", task, list_integration_issue_comments},
+    CommandEntry{"add_integration_issue_comment", task, add_integration_issue_comment},
+    CommandEntry{"list_integration_labels", task, list_integration_labels},
+    CommandEntry{"get_integration_issue_labels", task, get_integration_issue_labels},
+    CommandEntry{"set_integration_issue_labels", task, set_integration_issue_labels},
+    CommandEntry{"list_integration_assignees", task, list_integration_assignees},
+    CommandEntry{"get_integration_assignees", task, get_integration_assignees},
+    CommandEntry{"set_integration_assignees", task, set_integration_assignees},
+    CommandEntry{"create_integration_issue", task, create_integration_issue},
+    CommandEntry{"list_azure_issue_projects", task, list_azure_issue_projects_command},
+    CommandEntry{"list_azure_issue_types", task, list_azure_issue_types_command},
+    CommandEntry{"close_integration_issue", task, close_integration_issue},
+    CommandEntry{"list_azure_issue_states", task, list_azure_issue_states_command},
+    CommandEntry{"set_azure_issue_state", task, set_azure_issue_state_command},
     CommandEntry{"stage_files", task, stage_files_command},
     CommandEntry{"unstage_files", task, unstage_files_command},
     CommandEntry{"restore_files", task, restore_files_command},

@@ -1,0 +1,222 @@
+#include "integrations/issues/assignees.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/text.h"
+#include "integrations/issues/issue_frame.h"
+#include "integrations/issues/issue_references.h"
+#include "integrations/issues/lenient_json.h"
+#include "integrations/orderings.h"
+#include "integrations/requests.h"
+
+namespace quarn {
+namespace {
+
+constexpr std::string_view invalid_assigned_user = "Invalid assigned user.";
+
+bool has_blank_id(const std::vector<IntegrationAssignee>& users) {
+  return std::any_of(users.begin(), users.end(),
+                     [](const IntegrationAssignee& user) { return trim(user.id).empty(); });
+}
+
+std::set<std::string> lowered_ids(const std::vector<IntegrationAssignee>& users) {
+  std::set<std::string> ids;
+  for (const auto& user : users) ids.insert(unicode_lower(user.id));
+  return ids;
+}
+
+bool holds_id(const std::vector<IntegrationAssignee>& users, const std::string& id) {
+  return std::any_of(users.begin(), users.end(),
+                     [&](const IntegrationAssignee& user) { return user.id == id; });
+}
+
+// The raw people of an Azure project: every team's members in team order.
+std::expected<std::vector<Json>, std::string> azure_team_members(
+    const IntegrationRequestContext& context, const IntegrationAccount& account,
+    const AssignmentTarget& target) {
+  QUARN_TRY(auto project, azure_target_project(target));
+  QUARN_TRY(Url teams_url, provider_api_url(account.provider, account.base_url,
+                                            {"_apis", "projects", project, "teams"}));
+  QUARN_TRY(auto teams, fetch_all_pages(context, teams_url));
+  std::vector<Json> items;
+  for (const auto& team : teams) {
+    const Json* id = json_member(team, "id");
+    if (id == nullptr || !id->is_string())
+      return std::unexpected("Azure returned an invalid team.");
+    QUARN_TRY(Url members_url, provider_api_url(account.provider, account.base_url,
+                                                {"_apis", "projects", project, "teams",
+                                                 id->get<std::string>(), "members"}));
+    QUARN_TRY(auto members, fetch_all_pages(context, members_url));
+    for (const auto& member : members) {
+      const Json* identity = json_member(member, "identity");
+      items.push_back(identity != nullptr ? *identity : Json(nullptr));
+    }
+  }
+  return items;
+}
+
+// Adds the missing reviewers, removes the others, and reads the list again.
+std::expected<Json, std::string> replace_azure_reviewers(
+    const IntegrationRequestContext& context, const Url& reviewers_url,
+    const std::vector<IntegrationAssignee>& users, std::string_view kind) {
+  QUARN_TRY(Json before, send_integration_json(context, "GET", reviewers_url, std::nullopt));
+  QUARN_TRY(auto current, assignees_from_response(before, context.provider, kind));
+  auto reviewer_url = [&](const std::string& id) -> std::expected<Url, std::string> {
+    Url url = reviewers_url;
+    if (!append_path_segments(url, {id})) return std::unexpected("Invalid reviewer URL.");
+    return url;
+  };
+  for (const auto& user : users) {
+    if (holds_id(current, user.id)) continue;
+    QUARN_TRY(Url url, reviewer_url(user.id));
+    QUARN_TRY(Json added,
+              send_integration_json(context, "PUT", url, Json{{"id", user.id}, {"vote", 0}}));
+  }
+  for (const auto& reviewer : current) {
+    if (holds_id(users, reviewer.id)) continue;
+    QUARN_TRY(Url url, reviewer_url(reviewer.id));
+    QUARN_TRY(Json removed, send_integration_json(context, "DELETE", url, std::nullopt));
+  }
+  return send_integration_json(context, "GET", reviewers_url, std::nullopt);
+}
+
+}  // namespace
+
+AssigneeList list_assignable_users(const IntegrationAccount& account,
+                                   const AssignmentTarget& target,
+                                   const GitHubEndpoints& endpoints) {
+  QUARN_TRY(HttpClient client, build_issue_http_client());
+  IntegrationRequestContext context{account.provider, account.username, account.token, client};
+  const std::string& provider = account.provider;
+  std::vector<Json> items;
+  if (provider == provider_id::github || provider == provider_id::gitea) {
+    QUARN_TRY(auto name, split_repository_name(target.repository));
+    std::vector<std::string> segments;
+    if (provider == provider_id::gitea) segments = {"api", "v1"};
+    segments.insert(segments.end(), {"repos", name.owner, name.name, "assignees"});
+    QUARN_TRY(Url url, provider_api_url(provider, account.base_url, segments, endpoints));
+    QUARN_TRY(items, fetch_all_pages(context, url));
+  } else if (is_gitlab_provider(provider)) {
+    QUARN_TRY(Url url,
+              provider_api_url(provider, account.base_url,
+                               {"api", "v4", "projects", target.repository, "members", "all"}));
+    QUARN_TRY(items, fetch_all_pages(context, url));
+  } else if (provider == provider_id::azure_devops) {
+    QUARN_TRY(items, azure_team_members(context, account, target));
+  } else {
+    return std::unexpected("Unsupported assignment provider.");
+  }
+  std::vector<IntegrationAssignee> people;
+  std::set<std::string> seen;
+  for (const auto& item : items) {
+    const Json* state = json_member(item, "state");
+    if (state != nullptr && state->is_string() && *state != "active") continue;
+    if (json_is_true(json_member(item, "isContainer"))) continue;
+    auto person = integration_assignee_from_json(provider, item);
+    if (!person || !seen.insert(person->id).second) continue;
+    people.push_back(std::move(*person));
+  }
+  std::stable_sort(people.begin(), people.end(), compare_assignee_names<IntegrationAssignee>);
+  return people;
+}
+
+AssigneeList get_assignees(const IntegrationAccount& account, const AssignmentTarget& target,
+                           const GitHubEndpoints& endpoints) {
+  QUARN_TRY(HttpClient client, build_issue_http_client());
+  QUARN_TRY(Url url, assignment_target_url(account.provider, account.base_url, target, endpoints));
+  IntegrationRequestContext context{account.provider, account.username, account.token, client};
+  QUARN_TRY(Json answer, send_integration_json(context, "GET", url, std::nullopt));
+  return assignees_from_response(answer, account.provider, target.kind);
+}
+
+std::expected<Json, std::string> assignment_request_body(
+    std::string_view provider, std::string_view kind, const std::vector<IntegrationAssignee>& users,
+    const Json& current) {
+  if (has_blank_id(users)) return std::unexpected(std::string(invalid_assigned_user));
+  if (provider == provider_id::azure_devops && kind == "issue") {
+    if (users.size() > 1) return std::unexpected("Azure work items support one assignee.");
+    auto rev = json_unsigned(json_member(current, "rev"));
+    if (!rev) return std::unexpected("Azure returned no work item revision.");
+    std::string value;
+    if (!users.empty()) value = users[0].username.empty() ? users[0].id : users[0].username;
+    return Json::array(
+        {Json{{"op", "test"}, {"path", "/rev"}, {"value", *rev}},
+         Json{{"op", "add"}, {"path", "/fields/System.AssignedTo"}, {"value", value}}});
+  }
+  if (is_gitlab_provider(provider)) {
+    Json ids = Json::array();
+    for (const auto& user : users) {
+      auto id = parse_unsigned_decimal(user.id);
+      if (!id || *id == 0) return std::unexpected("Invalid GitLab user ID.");
+      ids.push_back(*id);
+    }
+    // GitLab reads the id 0 as "nobody".
+    if (ids.empty()) ids.push_back(0);
+    return Json{{"assignee_ids", ids}};
+  }
+  Json ids = Json::array();
+  for (const auto& user : users) ids.push_back(user.id);
+  return Json{{"assignees", ids}};
+}
+
+AssigneeList set_assignees(const IntegrationAccount& account, const AssignmentTarget& target,
+                           const std::vector<IntegrationAssignee>& users,
+                           const GitHubEndpoints& endpoints) {
+  QUARN_TRY(HttpClient client, build_issue_http_client());
+  QUARN_TRY(Url url, assignment_target_url(account.provider, account.base_url, target, endpoints));
+  if (has_blank_id(users)) return std::unexpected(std::string(invalid_assigned_user));
+  IntegrationRequestContext context{account.provider, account.username, account.token, client};
+  const std::string& provider = account.provider;
+  Json source;
+  if (provider != provider_id::azure_devops) {
+    QUARN_TRY(Json body, assignment_request_body(provider, target.kind, users, Json(nullptr)));
+    std::string_view method = is_gitlab_provider(provider) ? "PUT" : "PATCH";
+    QUARN_TRY(source, send_integration_json(context, method, url, body));
+  } else if (target.kind == "issue") {
+    QUARN_TRY(Json item, send_integration_json(context, "GET", url, std::nullopt));
+    QUARN_TRY(Json patch, assignment_request_body(provider, target.kind, users, item));
+    QUARN_TRY(source, send_integration_json(context, "PATCH", url, patch));
+  } else {
+    QUARN_TRY(source, replace_azure_reviewers(context, url, users, target.kind));
+  }
+  QUARN_TRY(auto confirmed, assignees_from_response(source, provider, target.kind));
+  if (lowered_ids(confirmed) != lowered_ids(users))
+    return std::unexpected(
+        "The provider did not confirm all assignments. Reload and check your permissions or the "
+        "provider's assignee limit.");
+  return confirmed;
+}
+
+CommandResult list_integration_assignees_command(CommandContext& call,
+                                                 const GitHubEndpoints& endpoints) {
+  QUARN_TRY(auto account, read_account_args(call));
+  QUARN_TRY(auto target, read_arg<AssignmentTarget>(call, "target"));
+  return run_issue_body([&]() -> CommandResult {
+    QUARN_TRY(auto people, list_assignable_users(account, target, endpoints));
+    return integration_assignees_json(people);
+  });
+}
+
+CommandResult get_integration_assignees_command(CommandContext& call,
+                                                const GitHubEndpoints& endpoints) {
+  QUARN_TRY(auto account, read_account_args(call));
+  QUARN_TRY(auto target, read_arg<AssignmentTarget>(call, "target"));
+  return run_issue_body([&]() -> CommandResult {
+    QUARN_TRY(auto people, get_assignees(account, target, endpoints));
+    return integration_assignees_json(people);
+  });
+}
+
+CommandResult set_integration_assignees_command(CommandContext& call,
+                                                const GitHubEndpoints& endpoints) {
+  QUARN_TRY(auto account, read_account_args(call));
+  QUARN_TRY(auto target, read_arg<AssignmentTarget>(call, "target"));
+  QUARN_TRY(auto users, read_arg<std::vector<IntegrationAssignee>>(call, "users"));
+  return run_issue_body([&]() -> CommandResult {
+    QUARN_TRY(auto confirmed, set_assignees(account, target, users, endpoints));
+    return integration_assignees_json(confirmed);
+  });
+}
+
+}  // namespace quarn

@@ -1,0 +1,195 @@
+#include "integrations/issues/issue_list.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+#include "integrations/issues/issue_frame.h"
+#include "integrations/issues/lenient_json.h"
+#include "integrations/provider.h"
+#include "integrations/requests.h"
+
+namespace quarn {
+namespace {
+
+constexpr std::size_t issues_per_page = 100;
+constexpr std::string_view azure_name = "Azure DevOps";
+
+// How one service lists the issues of the whole account.
+struct IssueListing {
+  HttpHeader authorization;
+  QueryPairs query;  // the page number follows
+};
+
+std::expected<Json, std::string> send_azure_issue_request(const HttpClient& client,
+                                                          const HttpRequest& request) {
+  auto response = client.send(request);
+  if (!response)
+    return std::unexpected("Could not reach " + std::string(azure_name) + ": " + response.error());
+  if (response->status < 200 || response->status > 299)
+    return std::unexpected(provider_status_error(*response, azure_name));
+  auto body = read_json_body(response->body);
+  if (!body)
+    return std::unexpected("Invalid " + std::string(azure_name) +
+                           " issue response: " + body.error());
+  return body;
+}
+
+// The base was checked for its scheme only: an address that does not parse
+// fails as the request would have.
+std::expected<HttpRequest, std::string> azure_request(std::string method, std::string_view address,
+                                                      std::string_view user,
+                                                      std::string_view token) {
+  auto url = parse_url(address);
+  if (!url)
+    return std::unexpected("Could not reach " + std::string(azure_name) + ": " + url.error());
+  HttpRequest request;
+  request.method = std::move(method);
+  request.url = std::move(*url);
+  request.add_secret_header("Authorization", basic_authorization(user, token));
+  return request;
+}
+
+}  // namespace
+
+IssuePageResult list_azure_issues(const HttpClient& client, std::string_view base_url,
+                                  std::string_view user, std::string_view token,
+                                  std::optional<std::uint64_t> cursor) {
+  std::string condition =
+      cursor ? "[System.Id] < " + std::to_string(*cursor) : std::string("[System.Id] > 0");
+  QUARN_TRY(HttpRequest query,
+            azure_request("POST", std::string(base_url) + "/_apis/wit/wiql", user, token));
+  append_query_pairs(query.url, {{"api-version", "7.1"}, {"$top", "101"}});
+  query.add_header("Content-Type", "application/json");
+  query.body = write_json(Json{{"query", "SELECT [System.Id] FROM WorkItems WHERE " + condition +
+                                             " ORDER BY [System.Id] DESC"}});
+  auto listed = send_azure_issue_request(client, query);
+  if (!listed) return std::unexpected(std::move(listed.error()));
+  const Json* work_items = json_member(*listed, "workItems");
+  if (work_items == nullptr || !work_items->is_array())
+    return std::unexpected("Azure DevOps returned no work item list.");
+
+  std::vector<std::uint64_t> ids;
+  for (const auto& item : *work_items) {
+    if (auto id = json_unsigned(json_member(item, "id"))) ids.push_back(*id);
+  }
+  IntegrationIssuePage page;
+  if (ids.empty()) return page;
+  if (ids.size() > issues_per_page) {
+    ids.resize(issues_per_page);
+    page.next_cursor = std::to_string(ids.back());
+  }
+  std::string joined;
+  for (auto id : ids) joined += (joined.empty() ? "" : ",") + std::to_string(id);
+
+  QUARN_TRY(HttpRequest details,
+            azure_request("GET", std::string(base_url) + "/_apis/wit/workitems", user, token));
+  append_query_pairs(details.url, {{"api-version", "7.1"}, {"ids", joined}});
+  auto read = send_azure_issue_request(client, details);
+  if (!read) return std::unexpected(std::move(read.error()));
+  const Json* value = json_member(*read, "value");
+  if (value == nullptr || !value->is_array())
+    return std::unexpected("Azure DevOps returned no work item details.");
+  for (const auto& item : *value)
+    page.issues.push_back(integration_issue_from_work_item(item, base_url));
+  std::stable_sort(page.issues.begin(), page.issues.end(),
+                   [](const auto& a, const auto& b) { return a.number > b.number; });
+  return page;
+}
+
+IssuePageResult list_issues(std::string_view provider, std::string_view base_url,
+                            std::string_view username, std::string_view token,
+                            const std::optional<std::string>& cursor,
+                            const GitHubEndpoints& endpoints) {
+  if (trim(token).empty()) return std::unexpected("No token is stored for this integration.");
+  std::optional<std::uint64_t> cursor_number;
+  if (cursor) {
+    cursor_number = parse_unsigned_decimal(*cursor);
+    if (!cursor_number) return std::unexpected("Invalid issue cursor.");
+  }
+  auto base = normalize_integration_base_url(base_url);
+  if (!base) return std::unexpected(std::move(base.error()));
+  auto client = build_integration_client();
+  if (!client) return std::unexpected(std::move(client.error()));
+  if (provider == provider_id::azure_devops) {
+    std::string_view user = username.empty() ? default_basic_user : username;
+    return list_azure_issues(*client, *base, user, token, cursor_number);
+  }
+
+  std::uint64_t page_number = std::max<std::uint64_t>(cursor_number.value_or(1), 1);
+  std::string page_text = std::to_string(page_number);
+  std::string root;
+  IssueListing listing;
+  if (is_gitlab_provider(provider)) {
+    root = *base + "/api/v4/issues";
+    listing = {{"PRIVATE-TOKEN", std::string(token), true},
+               {{"scope", "all"},
+                {"state", "all"},
+                {"order_by", "created_at"},
+                {"sort", "desc"},
+                {"per_page", "100"}}};
+  } else if (provider == provider_id::github) {
+    auto api = resolve_github_api_base(base_url, endpoints);
+    if (!api) return std::unexpected(std::move(api.error()));
+    root = *api + "/issues";
+    listing = {{"Authorization", "Bearer " + std::string(token), true},
+               {{"filter", "all"},
+                {"state", "all"},
+                {"sort", "created"},
+                {"direction", "desc"},
+                {"per_page", "100"}}};
+  } else if (provider == provider_id::gitea) {
+    root = *base + "/api/v1/repos/issues/search";
+    listing = {{"Authorization", "token " + std::string(token), true},
+               {{"type", "issues"}, {"state", "all"}, {"limit", "100"}}};
+  } else {
+    return std::unexpected("Unsupported integration provider.");
+  }
+  listing.query.emplace_back("page", page_text);
+
+  std::string reach = "Could not reach " + std::string(provider) + ": ";
+  auto url = parse_url(root);
+  if (!url) return std::unexpected(reach + url.error());
+  if (has_credentials(*url)) return std::unexpected(std::string(invalid_integration_url));
+  HttpRequest request;
+  request.url = std::move(*url);
+  append_query_pairs(request.url, listing.query);
+  request.add_header("User-Agent", "Quarn");
+  request.add_header("Accept", "application/json");
+  request.add_secret_header(listing.authorization.name, listing.authorization.value);
+  auto response = client->send(request);
+  if (!response) return std::unexpected(reach + response.error());
+  if (response->status < 200 || response->status > 299)
+    return std::unexpected(provider_status_error(*response, provider));
+  std::optional<bool> link_next = link_has_next(*response);
+  auto body = read_json_body(response->body);
+  if (!body || !body->is_array())
+    return std::unexpected("Invalid issue list: " + std::string(body_decoding_error));
+  IntegrationIssuePage page;
+  for (const auto& item : *body) {
+    if (auto issue = integration_issue_from_json(item, provider))
+      page.issues.push_back(std::move(*issue));
+  }
+  if (link_next.value_or(body->size() == issues_per_page))
+    page.next_cursor = std::to_string(page_number == UINT64_MAX ? page_number : page_number + 1);
+  return page;
+}
+
+CommandResult list_integration_issues_command(CommandContext& call,
+                                              const GitHubEndpoints& endpoints,
+                                              std::chrono::milliseconds limit) {
+  QUARN_TRY(auto provider, read_arg<std::string>(call, "provider"));
+  QUARN_TRY(auto base_url, read_arg<std::string>(call, "baseUrl"));
+  QUARN_TRY(auto username, read_arg<std::string>(call, "username"));
+  QUARN_TRY(auto token, read_arg<std::string>(call, "token"));
+  QUARN_TRY(auto cursor, read_arg<std::optional<std::string>>(call, "cursor"));
+  return run_issue_body_within(
+      [provider = std::move(provider), base_url = std::move(base_url),
+       username = std::move(username), token = std::move(token), cursor = std::move(cursor),
+       endpoints]() -> CommandResult {
+        QUARN_TRY(auto page, list_issues(provider, base_url, username, token, cursor, endpoints));
+        return integration_issue_page_json(page);
+      },
+      limit, "The issue API did not respond within 35 seconds.", "Could not load issues: ");
+}
+
+}  // namespace quarn

@@ -1,0 +1,37 @@
+// One page of the issues an account can see across its repositories, newest
+// first: GitHub's, GitLab's and Gitea's issue lists by page number, Azure
+// DevOps work items by a WIQL query and one batch read, paged by work-item id.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/command.h"
+#include "http/http_client.h"
+#include "integrations/base_url.h"
+#include "integrations/issues/issue_records.h"
+
+namespace quarn {
+
+using IssuePageResult = std::expected<IntegrationIssuePage, std::string>;
+
+IssuePageResult list_issues(std::string_view provider, std::string_view base_url,
+                            std::string_view username, std::string_view token,
+                            const std::optional<std::string>& cursor,
+                            const GitHubEndpoints& endpoints = {});
+// `base_url` normalised; `user` the Basic user ("quarn" for a blank one).
+IssuePageResult list_azure_issues(const HttpClient& client, std::string_view base_url,
+                                  std::string_view user, std::string_view token,
+                                  std::optional<std::uint64_t> cursor);
+
+inline constexpr std::chrono::milliseconds issue_list_limit{35000};
+
+CommandResult list_integration_issues_command(CommandContext& call,
+                                              const GitHubEndpoints& endpoints,
+                                              std::chrono::milliseconds limit = issue_list_limit);
+
+}  // namespace quarn

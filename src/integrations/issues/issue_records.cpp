@@ -1,0 +1,121 @@
+#include "integrations/issues/issue_records.h"
+
+#include "integrations/base_url.h"
+#include "integrations/issues/lenient_json.h"
+#include "integrations/json_members.h"
+
+namespace quarn {
+namespace {
+
+std::string state_text(const Json& item) {
+  std::string state = json_text(json_member(item, "state"));
+  return state == "opened" ? "open" : state;
+}
+
+std::vector<std::string> label_names(const Json& item) {
+  std::vector<std::string> names;
+  const Json* labels = json_member(item, "labels");
+  if (labels == nullptr || !labels->is_array()) return names;
+  for (const auto& label : *labels) {
+    if (label.is_string()) {
+      names.push_back(label.get<std::string>());
+    } else if (const Json* name = json_member(label, "name"); name && name->is_string()) {
+      names.push_back(name->get<std::string>());
+    }
+  }
+  return names;
+}
+
+std::vector<std::string> assignee_names(const Json& item, std::string_view key) {
+  std::vector<std::string> names;
+  const Json* assignees = json_member(item, "assignees");
+  if (assignees == nullptr || !assignees->is_array()) return names;
+  for (const auto& assignee : *assignees) {
+    std::string name = json_text(json_member(assignee, key));
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::string gitlab_repository_name(const Json& item) {
+  std::string full = json_string_at_path(item, {"references", "full"});
+  if (auto hash = full.rfind('#'); hash != std::string::npos) return full.substr(0, hash);
+  return std::to_string(json_unsigned(json_member(item, "project_id")).value_or(0));
+}
+
+std::string hosted_repository_name(const Json& item) {
+  std::string full = json_string_at_path(item, {"repository", "full_name"});
+  if (!full.empty()) return full;
+  return full_name_from_repository_url(json_text(json_member(item, "repository_url")));
+}
+
+}  // namespace
+
+Json integration_issue_json(const IntegrationIssue& issue) {
+  return Json{{"id", issue.id},
+              {"number", issue.number},
+              {"title", issue.title},
+              {"description", issue.description},
+              {"descriptionHtml", issue.description_html},
+              {"repositoryName", issue.repository_name},
+              {"author", issue.author},
+              {"state", issue.state},
+              {"labels", issue.labels},
+              {"assignees", issue.assignees},
+              {"webUrl", issue.web_url},
+              {"updatedAt", issue.updated_at}};
+}
+
+Json integration_issue_page_json(const IntegrationIssuePage& page) {
+  return Json{{"issues", json_array_of(page.issues, integration_issue_json)},
+              {"nextCursor", page.next_cursor ? Json(*page.next_cursor) : Json(nullptr)}};
+}
+
+std::optional<IntegrationIssue> integration_issue_from_json(const Json& item,
+                                                            std::string_view provider) {
+  if (const Json* pull = json_member(item, "pull_request"); pull && !pull->is_null())
+    return std::nullopt;
+  bool gitlab = provider.starts_with("gitlab");
+  auto number = json_unsigned(json_member(item, gitlab ? "iid" : "number"));
+  if (!number || *number == 0) return std::nullopt;
+  IntegrationIssue issue;
+  issue.id = std::string(provider) + ":" +
+             std::to_string(json_unsigned(json_member(item, "id")).value_or(0));
+  issue.number = *number;
+  issue.title = json_text(json_member(item, "title"));
+  issue.description = json_text(json_member(item, gitlab ? "description" : "body"));
+  issue.repository_name = gitlab ? gitlab_repository_name(item) : hosted_repository_name(item);
+  issue.author = gitlab ? json_string_at_path(item, {"author", "username"})
+                        : json_string_at_path(item, {"user", "login"});
+  issue.state = state_text(item);
+  issue.labels = label_names(item);
+  issue.assignees = assignee_names(item, gitlab ? "username" : "login");
+  issue.web_url = json_text(json_member(item, gitlab ? "web_url" : "html_url"));
+  issue.updated_at = json_text(json_member(item, "updated_at"));
+  return issue;
+}
+
+IntegrationIssue integration_issue_from_work_item(const Json& item, std::string_view base_url) {
+  static const Json no_fields = Json::object();
+  const Json* found = json_member(item, "fields");
+  const Json& fields = found != nullptr ? *found : no_fields;
+  std::uint64_t id = json_unsigned(json_member(item, "id")).value_or(0);
+  IntegrationIssue issue;
+  issue.id = "azure-devops:" + std::to_string(id);
+  issue.number = id;
+  issue.title = json_text(json_member(fields, "System.Title"));
+  issue.description = json_text(json_member(fields, "System.Description"));
+  issue.description_html = true;
+  issue.repository_name = json_text(json_member(fields, "System.TeamProject"));
+  issue.author = json_string_at_path(fields, {"System.CreatedBy", "displayName"});
+  issue.state = json_text(json_member(fields, "System.State"));
+  std::string tags = json_text(json_member(fields, "System.Tags"));
+  issue.labels = split_azure_tags(tags);
+  std::string assigned = json_string_at_path(fields, {"System.AssignedTo", "displayName"});
+  if (!assigned.empty()) issue.assignees.push_back(std::move(assigned));
+  issue.web_url = std::string(base_url) + "/_workitems/edit/" + std::to_string(id);
+  issue.updated_at = json_text(json_member(fields, "System.ChangedDate"));
+  return issue;
+}
+
+}  // namespace quarn

@@ -1,0 +1,160 @@
+#include "integrations/issues/issue_references.h"
+
+#include "core/text.h"
+#include "integrations/provider.h"
+
+namespace quarn {
+namespace {
+
+// A root with its path opened for segments (a trailing "/" removed), or the
+// parser's own message, or `cannot_take_segments`.
+std::expected<Url, std::string> segment_root(std::string_view root,
+                                             std::string_view cannot_take_segments) {
+  auto url = parse_url(root);
+  if (!url) return std::unexpected(std::move(url.error()));
+  if (url->opaque_path) return std::unexpected(std::string(cannot_take_segments));
+  if (url->path.size() > 1 && url->path.ends_with('/')) url->path.pop_back();
+  return url;
+}
+
+bool is_known_provider(std::string_view provider) {
+  return provider == provider_id::github || provider == provider_id::gitea ||
+         is_gitlab_provider(provider) || provider == provider_id::azure_devops;
+}
+
+}  // namespace
+
+bool remove_last_path_segments(Url& url, std::size_t count) {
+  if (url.opaque_path) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto slash = url.path.rfind('/');
+    if (slash == std::string::npos || url.path.size() <= 1) return false;
+    url.path.erase(slash);
+  }
+  if (url.path.empty()) url.path = "/";
+  return true;
+}
+
+std::expected<Url, std::string> issue_comments_url(std::string_view provider,
+                                                   std::string_view base_url,
+                                                   std::string_view repository,
+                                                   std::uint64_t number,
+                                                   const GitHubEndpoints& endpoints) {
+  if (number == 0 || trim(repository).empty())
+    return std::unexpected("Missing issue repository or number.");
+  auto base = normalize_integration_base_url(base_url);
+  if (!base) return std::unexpected(std::move(base.error()));
+  bool github = provider == provider_id::github;
+  auto url = segment_root(github ? endpoints.rest_root : *base, "Invalid API URL.");
+  if (!url) return url;
+  std::string n = std::to_string(number);
+  std::vector<std::string> segments;
+  if (github || provider == provider_id::gitea) {
+    auto slash = repository.find('/');
+    if (slash == std::string_view::npos || slash == 0 || slash + 1 == repository.size() ||
+        repository.find('/', slash + 1) != std::string_view::npos)
+      return std::unexpected("Invalid issue repository.");
+    std::string owner(repository.substr(0, slash));
+    std::string name(repository.substr(slash + 1));
+    if (!github) segments = {"api", "v1"};
+    segments.insert(segments.end(), {"repos", owner, name, "issues", n, "comments"});
+  } else if (is_gitlab_provider(provider)) {
+    segments = {"api", "v4", "projects", std::string(repository), "issues", n, "notes"};
+  } else if (provider == provider_id::azure_devops) {
+    segments = {std::string(repository), "_apis", "wit", "workItems", n, "comments"};
+  } else {
+    return std::unexpected("Unsupported issue provider.");
+  }
+  append_path_segments(*url, segments);
+  if (provider == provider_id::azure_devops)
+    append_query_pairs(*url, {{"api-version", "7.1-preview.4"}});
+  return url;
+}
+
+std::expected<Url, std::string> azure_api_url(std::string_view base_url,
+                                              const std::vector<std::string>& segments) {
+  auto base = normalize_integration_base_url(base_url);
+  if (!base) return std::unexpected(std::move(base.error()));
+  auto url = segment_root(*base, "Invalid Azure URL.");
+  if (!url) return url;
+  append_path_segments(*url, segments);
+  url->query = "api-version=7.1";
+  return url;
+}
+
+std::expected<RepositoryName, std::string> split_repository_name(std::string_view repository) {
+  auto slash = repository.find('/');
+  if (slash != std::string_view::npos) {
+    std::string_view owner = repository.substr(0, slash);
+    std::string_view name = repository.substr(slash + 1);
+    auto usable = [](std::string_view part) {
+      return !part.empty() && part != "." && part != "..";
+    };
+    if (usable(owner) && usable(name) && name.find('/') == std::string_view::npos)
+      return RepositoryName{std::string(owner), std::string(name)};
+  }
+  return std::unexpected("Invalid repository name.");
+}
+
+std::expected<std::string, std::string> azure_target_project(const AssignmentTarget& target) {
+  std::string project = target.repository;
+  if (target.kind == "review") {
+    auto slash = project.find('/');
+    project = slash == std::string::npos ? std::string() : project.substr(0, slash);
+  }
+  if (project.empty()) return std::unexpected("Select an Azure project.");
+  return project;
+}
+
+std::expected<Url, std::string> provider_api_url(std::string_view provider,
+                                                 std::string_view base_url,
+                                                 const std::vector<std::string>& segments,
+                                                 const GitHubEndpoints& endpoints) {
+  if (!is_known_provider(provider)) return std::unexpected("Unsupported assignment provider.");
+  auto base = provider == provider_id::github ? resolve_github_api_base(base_url, endpoints)
+                                              : normalize_integration_base_url(base_url);
+  if (!base) return std::unexpected(std::move(base.error()));
+  auto url = segment_root(*base, "Invalid API URL.");
+  if (!url) return url;
+  append_path_segments(*url, segments);
+  if (provider == provider_id::azure_devops) url->query = "api-version=7.1";
+  return url;
+}
+
+std::expected<Url, std::string> assignment_target_url(std::string_view provider,
+                                                      std::string_view base_url,
+                                                      const AssignmentTarget& target,
+                                                      const GitHubEndpoints& endpoints) {
+  if (target.number == 0 || (target.kind != "issue" && target.kind != "review"))
+    return std::unexpected("Invalid assignment target.");
+  std::string n = std::to_string(target.number);
+  std::vector<std::string> segments;
+  if (provider == provider_id::github || provider == provider_id::gitea) {
+    auto name = split_repository_name(target.repository);
+    if (!name) return std::unexpected(std::move(name.error()));
+    if (provider == provider_id::gitea) segments = {"api", "v1"};
+    segments.insert(segments.end(), {"repos", name->owner, name->name, "issues", n});
+  } else if (is_gitlab_provider(provider)) {
+    segments = {"api",
+                "v4",
+                "projects",
+                target.repository,
+                target.kind == "issue" ? "issues" : "merge_requests",
+                n};
+  } else if (provider == provider_id::azure_devops && target.kind == "issue") {
+    auto project = azure_target_project(target);
+    if (!project) return std::unexpected(std::move(project.error()));
+    segments = {*project, "_apis", "wit", "workitems", n};
+  } else if (provider == provider_id::azure_devops) {
+    if (target.repository_id.empty()) return std::unexpected("Missing Azure repository ID.");
+    auto project = azure_target_project(target);
+    if (!project) return std::unexpected(std::move(project.error()));
+    segments = {*project,       "_apis", "git",      "repositories", target.repository_id,
+                "pullrequests", n,       "reviewers"};
+  } else {
+    return std::unexpected("Unsupported assignment provider.");
+  }
+  return provider_api_url(provider, base_url, segments, endpoints);
+}
+
+}  // namespace quarn

@@ -1,0 +1,280 @@
+#include "integrations/issues/labels.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/text.h"
+#include "integrations/issues/issue_frame.h"
+#include "integrations/issues/issue_references.h"
+#include "integrations/issues/lenient_json.h"
+#include "integrations/json_members.h"
+#include "integrations/orderings.h"
+#include "integrations/requests.h"
+
+namespace quarn {
+namespace {
+
+std::string label_color(const Json& value) {
+  std::string_view color;
+  const Json* member = json_member(value, "color");
+  if (member != nullptr && member->is_string()) color = member->get_ref<const std::string&>();
+  while (color.starts_with('#')) color.remove_prefix(1);
+  if (color.size() != 6 || !std::all_of(color.begin(), color.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+      }))
+    return {};
+  return "#" + std::string(color);
+}
+
+std::set<std::string> name_set(const std::vector<IntegrationLabel>& labels) {
+  std::set<std::string> names;
+  for (const auto& label : labels) names.insert(label.name);
+  return names;
+}
+
+AssignmentTarget issue_target(std::string_view repository, std::uint64_t number) {
+  return {std::string(repository), "", number, "issue"};
+}
+
+std::string joined_names(const std::vector<IntegrationLabel>& labels, std::string_view separator) {
+  std::string text;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (i > 0) text += separator;
+    text += labels[i].name;
+  }
+  return text;
+}
+
+}  // namespace
+
+Json integration_labels_json(const std::vector<IntegrationLabel>& labels) {
+  return json_array_of(labels, [](const IntegrationLabel& label) {
+    return Json{{"id", label.id},
+                {"name", label.name},
+                {"color", label.color},
+                {"description", label.description}};
+  });
+}
+
+std::expected<IntegrationLabel, std::string> integration_label_from_json(
+    const Json& value, std::string_view provider) {
+  std::string name =
+      value.is_string() ? value.get<std::string>() : json_text(json_member(value, "name"));
+  if (trim(name).empty()) return std::unexpected("The provider returned an invalid label name.");
+  std::string id = provider == provider_id::gitea ? json_id_string(value) : name;
+  if (id.empty()) return std::unexpected("Gitea returned no label ID.");
+  return IntegrationLabel{std::move(id), std::move(name), label_color(value),
+                          json_text(json_member(value, "description"))};
+}
+
+LabelList labels_from_json_list(const Json& value, std::string_view provider) {
+  if (provider == provider_id::gitea && value.is_null()) return std::vector<IntegrationLabel>{};
+  if (!value.is_array()) return std::unexpected("The provider returned no label list.");
+  std::vector<IntegrationLabel> labels;
+  for (const auto& item : value) {
+    QUARN_TRY(auto label, integration_label_from_json(item, provider));
+    labels.push_back(std::move(label));
+  }
+  return labels;
+}
+
+LabelList issue_labels_from_json(const Json& issue, std::string_view provider) {
+  if (provider == provider_id::azure_devops) {
+    const Json* fields = json_member(issue, "fields");
+    if (fields == nullptr || !fields->is_object())
+      return std::unexpected("Azure returned no work item fields.");
+    const Json* tags = json_member(*fields, "System.Tags");
+    if (tags != nullptr && !tags->is_null() && !tags->is_string())
+      return std::unexpected("Azure returned an invalid tag list.");
+    std::vector<IntegrationLabel> labels;
+    for (const auto& tag : split_azure_tags(json_text(tags))) {
+      QUARN_TRY(auto label, integration_label_from_json(Json(tag), provider));
+      labels.push_back(std::move(label));
+    }
+    return labels;
+  }
+  const Json* labels = json_member(issue, "labels");
+  if (labels == nullptr) return std::unexpected("The provider returned no issue labels.");
+  return labels_from_json_list(*labels, provider);
+}
+
+std::expected<Url, std::string> label_list_url(std::string_view provider, std::string_view base_url,
+                                               std::string_view repository,
+                                               const GitHubEndpoints& endpoints) {
+  if (trim(repository).empty()) return std::unexpected("Select a repository or project.");
+  std::vector<std::string> segments;
+  if (provider == provider_id::github || provider == provider_id::gitea) {
+    QUARN_TRY(auto name, split_repository_name(repository));
+    if (provider == provider_id::gitea) segments = {"api", "v1"};
+    segments.insert(segments.end(), {"repos", name.owner, name.name, "labels"});
+  } else if (is_gitlab_provider(provider)) {
+    segments = {"api", "v4", "projects", std::string(repository), "labels"};
+  } else if (provider == provider_id::azure_devops) {
+    segments = {std::string(repository), "_apis", "wit", "tags"};
+  } else {
+    return std::unexpected("Unsupported label provider.");
+  }
+  QUARN_TRY(Url url, provider_api_url(provider, base_url, segments, endpoints));
+  if (is_gitlab_provider(provider)) append_query_pairs(url, {{"include_ancestor_groups", "true"}});
+  return url;
+}
+
+LabelList list_labels(const IntegrationAccount& account, std::string_view repository,
+                      const GitHubEndpoints& endpoints) {
+  QUARN_TRY(HttpClient client, build_issue_http_client());
+  QUARN_TRY(Url url, label_list_url(account.provider, account.base_url, repository, endpoints));
+  IntegrationRequestContext context{account.provider, account.username, account.token, client};
+  std::vector<IntegrationLabel> labels;
+  if (account.provider == provider_id::azure_devops) {
+    QUARN_TRY(Json answer, send_integration_json(context, "GET", url, std::nullopt));
+    const Json* value = json_member(answer, "value");
+    QUARN_TRY(labels, labels_from_json_list(value ? *value : answer, account.provider));
+  } else {
+    QUARN_TRY(auto items, fetch_all_pages(context, url));
+    for (const auto& item : items) {
+      if (const Json* archived = json_member(item, "archived_at"); archived && !archived->is_null())
+        continue;
+      QUARN_TRY(auto label, integration_label_from_json(item, account.provider));
+      labels.push_back(std::move(label));
+    }
+  }
+  std::vector<IntegrationLabel> unique;
+  std::set<std::string> seen;
+  for (auto& label : labels) {
+    if (seen.insert(label.name).second) unique.push_back(std::move(label));
+  }
+  std::stable_sort(unique.begin(), unique.end(), compare_lowercase<IntegrationLabel>);
+  return unique;
+}
+
+LabelList get_issue_labels(const IntegrationAccount& account, std::string_view repository,
+                           std::uint64_t number, const GitHubEndpoints& endpoints) {
+  QUARN_TRY(HttpClient client, build_issue_http_client());
+  QUARN_TRY(Url url, assignment_target_url(account.provider, account.base_url,
+                                           issue_target(repository, number), endpoints));
+  IntegrationRequestContext context{account.provider, account.username, account.token, client};
+  QUARN_TRY(Json issue, send_integration_json(context, "GET", url, std::nullopt));
+  return issue_labels_from_json(issue, account.provider);
+}
+
+LabelList check_labels_unchanged(const std::vector<IntegrationLabel>& current,
+                                 const std::vector<IntegrationLabel>& labels,
+                                 const std::optional<std::vector<std::string>>& expected) {
+  if (expected) {
+    std::set<std::string> wanted(expected->begin(), expected->end());
+    if (name_set(current) != wanted)
+      return std::unexpected("The issue labels changed. Reload the current labels before saving.");
+    return labels;
+  }
+  std::vector<IntegrationLabel> desired = current;
+  for (const auto& label : labels) {
+    bool present = std::any_of(desired.begin(), desired.end(),
+                               [&](const IntegrationLabel& d) { return d.name == label.name; });
+    if (!present) desired.push_back(label);
+  }
+  return desired;
+}
+
+std::expected<Json, std::string> set_issue_labels(std::string_view provider,
+                                                  const std::vector<IntegrationLabel>& desired,
+                                                  const Json& issue) {
+  for (const auto& label : desired) {
+    if (trim(label.name).empty()) return std::unexpected("Labels must have a name.");
+  }
+  if (provider == provider_id::gitea) {
+    Json ids = Json::array();
+    for (const auto& label : desired) {
+      auto id = parse_unsigned_decimal(label.id);
+      if (!id || *id == 0) return std::unexpected("Invalid Gitea label ID.");
+      ids.push_back(*id);
+    }
+    return Json{{"labels", ids}};
+  }
+  if (provider == provider_id::github) {
+    Json names = Json::array();
+    for (const auto& label : desired) names.push_back(label.name);
+    return Json{{"labels", names}};
+  }
+  if (is_gitlab_provider(provider)) {
+    for (const auto& label : desired) {
+      if (label.name.find(',') != std::string::npos)
+        return std::unexpected("GitLab label names cannot contain commas for this operation.");
+    }
+    return Json{{"labels", joined_names(desired, ",")}};
+  }
+  for (const auto& label : desired) {
+    if (label.name.find(';') != std::string::npos)
+      return std::unexpected("Azure tag names cannot contain semicolons.");
+  }
+  auto rev = json_unsigned(json_member(issue, "rev"));
+  if (!rev) return std::unexpected("Azure returned no work item revision.");
+  return Json::array({Json{{"op", "test"}, {"path", "/rev"}, {"value", *rev}},
+                      Json{{"op", "add"},
+                           {"path", "/fields/System.Tags"},
+                           {"value", joined_names(desired, "; ")}}});
+}
+
+LabelList update_issue_labels(const IntegrationAccount& account, std::string_view repository,
+                              std::uint64_t number, const std::vector<IntegrationLabel>& labels,
+                              const std::optional<std::vector<std::string>>& expected,
+                              const GitHubEndpoints& endpoints) {
+  QUARN_TRY(HttpClient client, build_issue_http_client());
+  QUARN_TRY(Url url, assignment_target_url(account.provider, account.base_url,
+                                           issue_target(repository, number), endpoints));
+  IntegrationRequestContext context{account.provider, account.username, account.token, client};
+  QUARN_TRY(Json issue, send_integration_json(context, "GET", url, std::nullopt));
+  QUARN_TRY(auto current, issue_labels_from_json(issue, account.provider));
+  QUARN_TRY(auto desired, check_labels_unchanged(current, labels, expected));
+  if (name_set(current) == name_set(desired)) return current;
+  QUARN_TRY(Json body, set_issue_labels(account.provider, desired, issue));
+
+  bool hosted = account.provider == provider_id::github || account.provider == provider_id::gitea;
+  Url write_url = url;
+  if (hosted && !append_path_segments(write_url, {"labels"}))
+    return std::unexpected("Invalid labels URL.");
+  std::string_view method = account.provider == provider_id::azure_devops ? "PATCH" : "PUT";
+  QUARN_TRY(Json answer, send_integration_json(context, method, write_url, body));
+  QUARN_TRY(auto confirmed, hosted ? labels_from_json_list(answer, account.provider)
+                                   : issue_labels_from_json(answer, account.provider));
+  if (name_set(confirmed) != name_set(desired))
+    return std::unexpected(
+        "The provider did not confirm the labels. Reload the issue and check your permissions.");
+  return confirmed;
+}
+
+CommandResult list_integration_labels_command(CommandContext& call,
+                                              const GitHubEndpoints& endpoints) {
+  QUARN_TRY(auto account, read_account_args(call));
+  QUARN_TRY(auto repository, read_arg<std::string>(call, "repository"));
+  return run_issue_body([&]() -> CommandResult {
+    QUARN_TRY(auto labels, list_labels(account, repository, endpoints));
+    return integration_labels_json(labels);
+  });
+}
+
+CommandResult get_integration_issue_labels_command(CommandContext& call,
+                                                   const GitHubEndpoints& endpoints) {
+  QUARN_TRY(auto account, read_account_args(call));
+  QUARN_TRY(auto repository, read_arg<std::string>(call, "repository"));
+  QUARN_TRY(auto number, read_arg<std::uint64_t>(call, "number"));
+  return run_issue_body([&]() -> CommandResult {
+    QUARN_TRY(auto labels, get_issue_labels(account, repository, number, endpoints));
+    return integration_labels_json(labels);
+  });
+}
+
+CommandResult set_integration_issue_labels_command(CommandContext& call,
+                                                   const GitHubEndpoints& endpoints) {
+  QUARN_TRY(auto account, read_account_args(call));
+  QUARN_TRY(auto repository, read_arg<std::string>(call, "repository"));
+  QUARN_TRY(auto number, read_arg<std::uint64_t>(call, "number"));
+  QUARN_TRY(auto labels, read_arg<std::vector<IntegrationLabel>>(call, "labels"));
+  QUARN_TRY(auto expected, read_arg<std::optional<std::vector<std::string>>>(call, "expected"));
+  return run_issue_body([&]() -> CommandResult {
+    QUARN_TRY(auto confirmed,
+              update_issue_labels(account, repository, number, labels, expected, endpoints));
+    return integration_labels_json(confirmed);
+  });
+}
+
+}  // namespace quarn

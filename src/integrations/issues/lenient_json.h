@@ -1,0 +1,31 @@
+// Provider answers are read leniently on the issue side: a member that is
+// missing or of another JSON type reads as empty text, false, 0 or nothing,
+// and only the checks a feature names turn an answer into an error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+
+namespace quarn {
+
+// The member under `key`, or nullptr when `value` is no object or lacks it.
+const Json* json_member(const Json& value, std::string_view key);
+// A non-negative JSON integer; floating-point numbers never count.
+std::optional<std::uint64_t> json_unsigned(const Json* value);
+// The text of a JSON string; empty for anything else.
+std::string json_text(const Json* value);
+bool json_is_true(const Json* value);
+
+// Azure DevOps tags: split at ";", trimmed, empty pieces dropped.
+std::vector<std::string> split_azure_tags(std::string_view text);
+
+// An unsigned 64-bit decimal: an optional "+", then digits only, no overflow.
+std::optional<std::uint64_t> parse_unsigned_decimal(std::string_view text,
+                                                    std::uint64_t max = UINT64_MAX);
+
+}  // namespace quarn
