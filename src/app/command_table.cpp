@@ -48,6 +48,9 @@
 #include "git/worktrees/submodules.h"
 #include "git/worktrees/worktrees.h"
 #include "integrations/repository_listing.h"
+#include "integrations/review_comments.h"
+#include "integrations/review_details.h"
+#include "integrations/review_listing.h"
 #include "keyring/credentials.h"
 #include "libs/commit_ai/commit_message.h"
 #include "libs/commit_ai/commit_plan.h"
@@ -95,6 +98,15 @@ CommandResult terminal_close(CommandContext& call) {
 }
 CommandResult list_integration_repositories(CommandContext& call) {
   return list_integration_repositories_command(call, call.state.github_endpoints);
+}
+CommandResult list_integration_review_requests(CommandContext& call) {
+  return list_integration_review_requests_command(call, call.state.github_endpoints);
+}
+CommandResult get_integration_review_details(CommandContext& call) {
+  return get_integration_review_details_command(call, call.state.github_endpoints);
+}
+CommandResult add_integration_review_comment(CommandContext& call) {
+  return add_integration_review_comment_command(call, call.state.github_endpoints);
 }
 
 CommandResult commit_ai_generate(CommandContext& call) {
@@ -176,6 +188,9 @@ constexpr std::array commands{
     CommandEntry{"cred_save", task, cred_save_command},
     CommandEntry{"cred_delete", task, cred_delete_command},
     CommandEntry{"list_integration_repositories", task, list_integration_repositories},
+    CommandEntry{"list_integration_review_requests", task, list_integration_review_requests},
+    CommandEntry{"get_integration_review_details", task, get_integration_review_details},
+    CommandEntry{"add_integration_review_comment", task, add_integration_review_comment},
     CommandEntry{"stage_files", task, stage_files_command},
     CommandEntry{"unstage_files", task, unstage_files_command},
     CommandEntry{"restore_files", task, restore_files_command},

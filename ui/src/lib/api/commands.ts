@@ -780,6 +780,9 @@ export const LANDED: ReadonlySet<CommandName> = new Set<CommandName>([
   'submodule_action',
   'unlock_worktree',
   'update_remote',
+  'list_integration_review_requests',
+  'get_integration_review_details',
+  'add_integration_review_comment',
 ]);
 
 // The argument object as it goes on the bridge: the command's keys in order,
