@@ -266,7 +266,6 @@ TEST(ListAzureReviewRequests, ProjectWorkerKeepsEachProjectsOutcome) {
   EXPECT_TRUE(organisation.server.requests().at(1).target.starts_with(
       "/org/unreachable%20project/_apis/git/pullrequests?"));
 
-  HttpStandIn closed;
   std::string gone = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port());
   AzureReviewScope nowhere{shared, gone, "me", "pat", "active", repositories};
   auto failed = list_azure_project_review_requests(nowhere, "Team");
@@ -316,8 +315,8 @@ TEST(ListIntegrationReviewRequests, GitHubThroughQuarnInvoke) {
   ASSERT_EQ(listed->size(), 3u);
   EXPECT_EQ((*listed)[0]["state"], "merged");
   EXPECT_EQ((*listed)[0]["additions"], nullptr);
-  EXPECT_EQ(server.requests().at(0).target.substr(0, 50),
-            "/search/issues?q=is%3Apr+is%3Amerged+involves%3A%40");
+  EXPECT_TRUE(server.requests().at(0).target.starts_with(
+      "/search/issues?q=is%3Apr+is%3Amerged+involves%3A%40me&"));
 }
 
 TEST(ListIntegrationReviewRequests, GivesUpWaitingAtTheLimit) {

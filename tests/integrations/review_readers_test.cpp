@@ -22,7 +22,7 @@ TEST(GitHubReviewReader, StatesIdentityAndIssues) {
       {R"(,"state":"open","draft":true,"pull_request":{"merged_at":null})", "draft"},
       {R"(,"state":"closed","pull_request":{"merged_at":null})", "closed"},
       {R"(,"state":"closed","pull_request":{"merged_at":"2026-01-01"})", "merged"},
-      {R"(,"state":"weird","pull_request":null})", "closed"},
+      {R"(,"state":"weird","pull_request":null)", "closed"},
   };
   for (const auto& c : cases) {
     auto record = github_review_request_from_json(github_item(c.extra));

@@ -98,7 +98,9 @@ TEST(ReviewRecordReading, FaultsNameTheField) {
   Json thirteen = fourteen_values();
   thirteen.erase(thirteen.size() - 1);
   Json twenty_one = fourteen_values();
-  for (int i = 0; i < 7; ++i) twenty_one.push_back(nullptr);
+  for (Json value : {Json::array(), Json(nullptr), Json(nullptr), Json(nullptr), Json(""),
+                     Json::array(), Json("one too many")})
+    twenty_one.push_back(value);
   Json negative = full_object();
   negative["number"] = -1;
   Json bad_count = full_object();
