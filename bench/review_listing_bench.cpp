@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 
+#include "integrations/repository_listing.h"
 #include "integrations/requests.h"
 #include "integrations/review_listing.h"
 #include "support/http_stand_in.h"
@@ -31,12 +32,14 @@ struct Organisation {
                std::chrono::milliseconds first) {
     quarn::Json value = quarn::Json::array();
     for (std::size_t i = 0; i < count; ++i) {
-      value.push_back({{"id", "R" + project(i)}, {"name", "repo"}, {"project", {{"name", project(i)}}}});
+      value.push_back(
+          {{"id", "R" + project(i)}, {"name", "repo"}, {"project", {{"name", project(i)}}}});
       quarn::Json pulls{{"value", quarn::Json::array({{{"pullRequestId", i + 1},
                                                        {"repository", {{"id", "R" + project(i)}}},
                                                        {"status", "active"}}})}};
-      server.answer("GET", "/org/" + project(i) + "/_apis/git/pullrequests",
-                    {200, quarn::write_json(pulls), {}, "application/json", i == 0 ? first : delay});
+      server.answer(
+          "GET", "/org/" + project(i) + "/_apis/git/pullrequests",
+          {200, quarn::write_json(pulls), {}, "application/json", i == 0 ? first : delay});
     }
     server.answer("GET", "/org/_apis/git/repositories",
                   {200, quarn::write_json(quarn::Json{{"value", value}})});
@@ -82,8 +85,14 @@ void run(benchmark::State& state, std::size_t count, std::chrono::milliseconds f
 void BM_AzureReviewList8Projects(benchmark::State& state) { run(state, 8, 600ms); }
 void BM_AzureReviewList17Projects(benchmark::State& state) { run(state, 17, 300ms); }
 
-BENCHMARK(BM_AzureReviewList8Projects)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AzureReviewList17Projects)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AzureReviewList8Projects)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_AzureReviewList17Projects)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -16,9 +16,10 @@ std::expected<void, std::string> post_review_comment(const HttpClient& client,
   Json body;
   if (request.provider == provider_id::azure_devops) {
     // A new thread of its own: the comment never lands inside another one.
-    body = Json{{"comments",
-                 Json::array({Json{{"parentCommentId", 0}, {"content", text}, {"commentType", 1}}})},
-                {"status", 1}};
+    body =
+        Json{{"comments",
+              Json::array({Json{{"parentCommentId", 0}, {"content", text}, {"commentType", 1}}})},
+             {"status", 1}};
   } else {
     body = Json{{"body", text}};
   }

@@ -10,8 +10,8 @@ namespace {
 
 bool is_success(int status) { return status >= 200 && status <= 299; }
 
-std::expected<HttpResponse, std::string> get(const HttpClient& client,
-                                             const ReviewAccount& account, Url url) {
+std::expected<HttpResponse, std::string> get(const HttpClient& client, const ReviewAccount& account,
+                                             Url url) {
   HttpRequest request;
   request.url = std::move(url);
   request.headers = review_headers(account.provider, account.username, account.token);
@@ -148,8 +148,7 @@ std::expected<IntegrationReviewRequest, std::string> load_review_details(
   // Only an object (or null, read as empty) holds the details; an array or a
   // bare value is not the request at all.
   if (!parsed->is_object() && !parsed->is_null())
-    return std::unexpected(unreadable_details(provider) +
-                           invalid_type(*parsed, "a map").message);
+    return std::unexpected(unreadable_details(provider) + invalid_type(*parsed, "a map").message);
   const Json& detail = *parsed;
 
   if (provider == provider_id::gitea || provider == provider_id::github) {
@@ -189,8 +188,7 @@ std::expected<IntegrationReviewRequest, std::string> load_review_details(
     auto changed = azure_changed_files(client, account, url);
     request.collaborators = json_array_field_strings(detail, "reviewers", "displayName");
     request.changed_files = changed;
-    request.merge_status =
-        azure_detail_merge_status(json_string_at_path(detail, {"mergeStatus"}));
+    request.merge_status = azure_detail_merge_status(json_string_at_path(detail, {"mergeStatus"}));
     request.head_sha = json_string_at_path(detail, {"lastMergeSourceCommit", "commitId"});
   }
   if (request.head_sha && request.head_sha->empty()) request.head_sha.reset();

@@ -20,8 +20,8 @@ std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_
 
 bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 }  // namespace
@@ -143,8 +143,8 @@ std::expected<Url, std::string> hosted_request_url(std::string_view base_url,
     return review_url(label, root, segments);
   }
   if (is_gitlab_provider(provider)) {
-    std::vector<std::string> segments{"api", "v4", "projects", request.repository_id,
-                                      "merge_requests", number};
+    std::vector<std::string> segments{
+        "api", "v4", "projects", request.repository_id, "merge_requests", number};
     segments.insert(segments.end(), gitlab_tail.begin(), gitlab_tail.end());
     return review_url(label, base_url, segments);
   }

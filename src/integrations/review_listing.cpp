@@ -226,9 +226,8 @@ ReviewRequestList merge_azure_project_outcomes(const std::vector<ReviewRequestLi
     }
   }
   if (any_succeeded || messages.empty()) {
-    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
-      return a.updated_at > b.updated_at;
-    });
+    std::stable_sort(records.begin(), records.end(),
+                     [](const auto& a, const auto& b) { return a.updated_at > b.updated_at; });
     return records;
   }
   std::string joined;
@@ -237,8 +236,7 @@ ReviewRequestList merge_azure_project_outcomes(const std::vector<ReviewRequestLi
     joined += messages[i];
   }
   if (messages.size() > 3)
-    joined +=
-        "; and " + std::to_string(messages.size() - 3) + " more project request(s) failed.";
+    joined += "; and " + std::to_string(messages.size() - 3) + " more project request(s) failed.";
   return std::unexpected(joined);
 }
 

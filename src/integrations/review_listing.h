@@ -47,7 +47,8 @@ std::vector<ReviewRequestList> azure_project_worker(const AzureReviewScope& scop
 // The distinct projects of the repositories, in byte order.
 std::vector<std::string> azure_projects(const std::vector<IntegrationRepository>& repositories);
 // Consecutive chunks of ceil(n / 8) projects: at most eight workers.
-std::vector<std::vector<std::string>> azure_project_chunks(const std::vector<std::string>& projects);
+std::vector<std::vector<std::string>> azure_project_chunks(
+    const std::vector<std::string>& projects);
 // The records of every project that answered, newest `updatedAt` first;
 // when none answered, the first three messages and how many more failed.
 ReviewRequestList merge_azure_project_outcomes(const std::vector<ReviewRequestList>& outcomes);

@@ -262,7 +262,8 @@ std::vector<IntegrationReviewRequest> collect_gitea_review_requests(const Json& 
   if (!items.is_array()) return records;
   for (const auto& item : items) {
     auto record = gitea_review_request_from_json(item);
-    if (record && (state == "open" || record->state == state)) records.push_back(std::move(*record));
+    if (record && (state == "open" || record->state == state))
+      records.push_back(std::move(*record));
   }
   return records;
 }

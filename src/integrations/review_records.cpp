@@ -54,7 +54,8 @@ std::expected<IntegrationReviewRequest, std::string> read_review_request_arg(
   if (value.is_object()) {
     if (auto head = value.find("headSha"); head != value.end()) {
       auto sha = JsonReader<std::optional<std::string>>::read(*head);
-      if (!sha) return std::unexpected(invalid_args_message(key, call.command, sha.error().message));
+      if (!sha)
+        return std::unexpected(invalid_args_message(key, call.command, sha.error().message));
       request.head_sha = std::move(*sha);
     }
   }
@@ -82,9 +83,9 @@ std::expected<Url, std::string> azure_pull_request_url(std::string_view base_url
     return std::unexpected("Azure DevOps returned an invalid repository name.");
   auto base = parse_url(base_url);
   if (!base) return std::unexpected("Invalid Azure DevOps URL: " + base.error());
-  return azure_url_below(*base, {std::string(repository_name.substr(0, slash)), "_apis", "git",
-                                 "repositories", std::string(repository_id), "pullrequests",
-                                 std::to_string(number)});
+  return azure_url_below(
+      *base, {std::string(repository_name.substr(0, slash)), "_apis", "git", "repositories",
+              std::string(repository_id), "pullrequests", std::to_string(number)});
 }
 
 }  // namespace quarn

@@ -71,27 +71,27 @@ struct IntegrationReviewRequest {
 template <>
 struct JsonRecord<IntegrationReviewRequest> {
   static constexpr std::string_view name = "IntegrationReviewRequest";
-  static constexpr auto fields = std::make_tuple(
-      json_field("id", &IntegrationReviewRequest::id),
-      json_field("number", &IntegrationReviewRequest::number),
-      json_field("provider", &IntegrationReviewRequest::provider),
-      json_field("repositoryId", &IntegrationReviewRequest::repository_id),
-      json_field("repositoryName", &IntegrationReviewRequest::repository_name),
-      json_field("title", &IntegrationReviewRequest::title),
-      json_field("description", &IntegrationReviewRequest::description),
-      json_field("author", &IntegrationReviewRequest::author),
-      json_field("state", &IntegrationReviewRequest::state),
-      json_field("sourceBranch", &IntegrationReviewRequest::source_branch),
-      json_field("targetBranch", &IntegrationReviewRequest::target_branch),
-      json_field("webUrl", &IntegrationReviewRequest::web_url),
-      json_field("createdAt", &IntegrationReviewRequest::created_at),
-      json_field("updatedAt", &IntegrationReviewRequest::updated_at),
-      json_default_field("collaborators", &IntegrationReviewRequest::collaborators),
-      json_default_field("additions", &IntegrationReviewRequest::additions),
-      json_default_field("deletions", &IntegrationReviewRequest::deletions),
-      json_default_field("changedFiles", &IntegrationReviewRequest::changed_files),
-      json_default_field("mergeStatus", &IntegrationReviewRequest::merge_status),
-      json_default_field("comments", &IntegrationReviewRequest::comments));
+  static constexpr auto fields =
+      std::make_tuple(json_field("id", &IntegrationReviewRequest::id),
+                      json_field("number", &IntegrationReviewRequest::number),
+                      json_field("provider", &IntegrationReviewRequest::provider),
+                      json_field("repositoryId", &IntegrationReviewRequest::repository_id),
+                      json_field("repositoryName", &IntegrationReviewRequest::repository_name),
+                      json_field("title", &IntegrationReviewRequest::title),
+                      json_field("description", &IntegrationReviewRequest::description),
+                      json_field("author", &IntegrationReviewRequest::author),
+                      json_field("state", &IntegrationReviewRequest::state),
+                      json_field("sourceBranch", &IntegrationReviewRequest::source_branch),
+                      json_field("targetBranch", &IntegrationReviewRequest::target_branch),
+                      json_field("webUrl", &IntegrationReviewRequest::web_url),
+                      json_field("createdAt", &IntegrationReviewRequest::created_at),
+                      json_field("updatedAt", &IntegrationReviewRequest::updated_at),
+                      json_default_field("collaborators", &IntegrationReviewRequest::collaborators),
+                      json_default_field("additions", &IntegrationReviewRequest::additions),
+                      json_default_field("deletions", &IntegrationReviewRequest::deletions),
+                      json_default_field("changedFiles", &IntegrationReviewRequest::changed_files),
+                      json_default_field("mergeStatus", &IntegrationReviewRequest::merge_status),
+                      json_default_field("comments", &IntegrationReviewRequest::comments));
 };
 
 // All fields in order, unknown counts as null, lists always as arrays, and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "integrations/requests.h"
+#include "integrations/review_fixture.h"
 #include "support/command_harness.h"
 #include "support/http_stand_in.h"
 
@@ -13,18 +14,16 @@ using test::HttpStandIn;
 
 IntegrationReviewRequest record(std::string provider, std::string repository_id,
                                 std::string repository_name, std::uint64_t number) {
-  IntegrationReviewRequest request;
-  request.number = number;
-  request.provider = provider;
-  request.repository_id = repository_id;
-  request.repository_name = repository_name;
-  return request;
+  return test::listed_review_request(provider, repository_id, repository_name, number);
 }
 
 Json call_args(std::string provider, std::string base, std::string token,
                const IntegrationReviewRequest& request, std::string body) {
-  return {{"provider", provider}, {"baseUrl", base},   {"username", ""},
-          {"token", token},       {"request", encode_review_request_response(request)},
+  return {{"provider", provider},
+          {"baseUrl", base},
+          {"username", ""},
+          {"token", token},
+          {"request", encode_review_request_response(request)},
           {"body", body}};
 }
 
@@ -103,17 +102,24 @@ TEST(AddReviewComment, FailuresInOrder) {
     std::string error;  // prefix
   };
   std::vector<Case> cases{
-      {{"gitlab", "ftp://bad", "", "t"}, record("gitea", "5", "o/r", 2),
+      {{"gitlab", "ftp://bad", "", "t"},
+       record("gitea", "5", "o/r", 2),
        "Review provider does not match the selected integration."},
-      {{"gitea", "ftp://bad", "", "t"}, record("gitea", "5", "o/r", 2),
+      {{"gitea", "ftp://bad", "", "t"},
+       record("gitea", "5", "o/r", 2),
        "The integration URL must start with http:// or https://."},
-      {{"bitbucket", "https://b", "", "t"}, record("bitbucket", "5", "o/r", 2),
+      {{"bitbucket", "https://b", "", "t"},
+       record("bitbucket", "5", "o/r", 2),
        "Unsupported integration provider."},
-      {{"gitea", server.url(), "", ""}, record("gitea", "5", "o/r", 2),
+      {{"gitea", server.url(), "", ""},
+       record("gitea", "5", "o/r", 2),
        "Could not add comment review request: Gitea returned 401 Unauthorized: token is required"},
-      {{"gitea", server.url(), "", "t"}, record("gitea", "5", "o/x/r", 2), "Invalid repository name."},
+      {{"gitea", server.url(), "", "t"},
+       record("gitea", "5", "o/x/r", 2),
+       "Invalid repository name."},
       {{"gitea", gone, "", "t"}, record("gitea", "5", "o/r", 2), "Could not reach Gitea: "},
-      {{"azure-devops", server.url(), "", "t"}, record("azure-devops", "R", "/r", 2),
+      {{"azure-devops", server.url(), "", "t"},
+       record("azure-devops", "R", "/r", 2),
        "Azure DevOps returned an invalid repository name."},
   };
   for (const auto& c : cases) {
@@ -129,9 +135,9 @@ TEST(AddIntegrationReviewComment, CommandAnswersNull) {
   HttpStandIn server;
   server.answer("POST", "/api/v4/projects/g%2Fp/merge_requests/4/notes", {201, "{}"});
   test::CommandHarness harness;
-  auto answer = harness.call("add_integration_review_comment",
-                             call_args("gitlab", server.url(), "t", record("gitlab", "g/p", "g/p", 4),
-                                       "Ship it"));
+  auto answer = harness.call(
+      "add_integration_review_comment",
+      call_args("gitlab", server.url(), "t", record("gitlab", "g/p", "g/p", 4), "Ship it"));
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ(*answer, "null");
   Json missing = call_args("gitlab", server.url(), "t", record("gitlab", "1", "g/p", 4), "x");

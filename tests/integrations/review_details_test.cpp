@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "integrations/requests.h"
+#include "integrations/review_fixture.h"
 #include "support/command_harness.h"
 #include "support/http_stand_in.h"
 #include "support/quarn_invoke.h"
@@ -15,24 +16,12 @@ using test::StandInAnswer;
 
 IntegrationReviewRequest record(std::string provider, std::string repository_id,
                                 std::string repository_name, std::uint64_t number) {
-  IntegrationReviewRequest request;
-  request.id = provider + ":" + repository_id + ":" + std::to_string(number);
-  request.number = number;
-  request.provider = provider;
-  request.repository_id = repository_id;
-  request.repository_name = repository_name;
-  request.title = "Title as listed";
-  request.state = "open";
-  request.source_branch = "listed-source";
-  request.target_branch = "listed-target";
-  request.additions = 5;
-  request.deletions = 6;
-  return request;
+  return test::listed_review_request(provider, repository_id, repository_name, number);
 }
 
-std::expected<IntegrationReviewRequest, std::string> details(const std::string& base,
-                                                             IntegrationReviewRequest request,
-                                                             const GitHubEndpoints& endpoints = {}) {
+std::expected<IntegrationReviewRequest, std::string> details(
+    const std::string& base, IntegrationReviewRequest request,
+    const GitHubEndpoints& endpoints = {}) {
   ReviewAccount account{request.provider, base, "", "tok"};
   return get_review_details(account, std::move(request), endpoints);
 }
@@ -54,7 +43,8 @@ TEST(CountDiffLines, HeadersAndLineEnds) {
     EXPECT_EQ(counts.additions, c.additions) << c.diff;
     EXPECT_EQ(counts.deletions, c.deletions) << c.diff;
   }
-  auto several = count_diff_lines(Json::parse(R"([{"diff":"+a\n"},{"diff":5},{"new_path":"x"},{"diff":"+b\n-c\n"}])"));
+  auto several = count_diff_lines(
+      Json::parse(R"([{"diff":"+a\n"},{"diff":5},{"new_path":"x"},{"diff":"+b\n-c\n"}])"));
   EXPECT_EQ(several.additions, 2u);
   EXPECT_EQ(several.deletions, 1u);
 }
@@ -81,7 +71,8 @@ TEST(ReviewDetails, GitHubPullRequestAndComments) {
   EXPECT_EQ(completed->head_sha, "abc123");
   EXPECT_EQ(completed->title, "Title as listed");
   ASSERT_EQ(completed->comments.size(), 2u);
-  EXPECT_EQ(completed->comments[0], (IntegrationReviewComment{"101", "bo", "Looks good", "2026-01-01"}));
+  EXPECT_EQ(completed->comments[0],
+            (IntegrationReviewComment{"101", "bo", "Looks good", "2026-01-01"}));
   EXPECT_EQ(completed->comments[1].id, "n-2");
   auto seen = server.requests();
   EXPECT_EQ(seen[1].target, "/repos/o/app/issues/7/comments?per_page=100");
@@ -90,11 +81,13 @@ TEST(ReviewDetails, GitHubPullRequestAndComments) {
 
 TEST(ReviewDetails, GiteaKeepsSentBranchesAndCommentFailuresLeaveTheListEmpty) {
   HttpStandIn server;
-  server.answer("GET", "/api/v1/repos/o/r/pulls/2",
-                {200, R"({"additions":1,"deletions":2,"changed_files":3,"mergeable":true,"base":{"ref":"dev"}})"});
-  for (StandInAnswer failing : {StandInAnswer{403, R"({"message":"forbidden"})"},
-                                StandInAnswer{200, R"({"not":"an array"})"},
-                                StandInAnswer{200, "<html>"}}) {
+  server.answer(
+      "GET", "/api/v1/repos/o/r/pulls/2",
+      {200,
+       R"({"additions":1,"deletions":2,"changed_files":3,"mergeable":true,"base":{"ref":"dev"}})"});
+  for (StandInAnswer failing :
+       {StandInAnswer{403, R"({"message":"forbidden"})"},
+        StandInAnswer{200, R"({"not":"an array"})"}, StandInAnswer{200, "<html>"}}) {
     server.answer("GET", "/api/v1/repos/o/r/issues/2/comments", failing);
     auto listed = record("gitea", "5", "o/r", 2);
     listed.comments.push_back({"old", "x", "y", "z"});
@@ -211,23 +204,33 @@ TEST(ReviewDetails, FailuresInOrder) {
     std::string error;  // prefix
   };
   std::vector<Case> cases{
-      {{"gitea", "ftp://x", "", "  "}, record("gitea", "5", "o/r", 2),
+      {{"gitea", "ftp://x", "", "  "},
+       record("gitea", "5", "o/r", 2),
        "No token is stored for this integration."},
-      {{"gitlab", "https://g", "", "t"}, record("gitlab-self-hosted", "1", "g/p", 1),
+      {{"gitlab", "https://g", "", "t"},
+       record("gitlab-self-hosted", "1", "g/p", 1),
        "Review provider does not match the selected integration."},
-      {{"bitbucket", "https://b", "", "t"}, record("bitbucket", "1", "g/p", 1),
+      {{"bitbucket", "https://b", "", "t"},
+       record("bitbucket", "1", "g/p", 1),
        "Unsupported integration provider."},
-      {{"github", "https://example.com", "", "t"}, record("github", "x", "o/r", 1),
+      {{"github", "https://example.com", "", "t"},
+       record("github", "x", "o/r", 1),
        "The GitHub integration URL must be https://github.com."},
-      {{"gitea", server.url(), "", "t"}, record("gitea", "5", "o/../r", 2), "Invalid repository name."},
-      {{"gitea", server.url(), "", "t"}, record("gitea", "5", "o/r", 2),
+      {{"gitea", server.url(), "", "t"},
+       record("gitea", "5", "o/../r", 2),
+       "Invalid repository name."},
+      {{"gitea", server.url(), "", "t"},
+       record("gitea", "5", "o/r", 2),
        "Gitea returned unreadable pull request details: error decoding response body"},
-      {{"gitlab", server.url(), "", "t"}, record("gitlab", "12", "g/p", 4),
+      {{"gitlab", server.url(), "", "t"},
+       record("gitlab", "12", "g/p", 4),
        "GitLab returned 502 Bad Gateway: bad gateway"},
-      {{"gitlab", server.url(), "", "t"}, record("gitlab", "13", "g/p", 4),
+      {{"gitlab", server.url(), "", "t"},
+       record("gitlab", "13", "g/p", 4),
        "GitLab returned unreadable merge request details: invalid type: sequence"},
       {{"gitea", gone, "", "t"}, record("gitea", "5", "o/r", 2), "Could not reach Gitea: "},
-      {{"azure-devops", server.url(), "", "t"}, record("azure-devops", "R", "norepo", 2),
+      {{"azure-devops", server.url(), "", "t"},
+       record("azure-devops", "R", "norepo", 2),
        "Azure DevOps returned an invalid repository name."},
   };
   for (const auto& c : cases) {
@@ -246,8 +249,8 @@ TEST(ReviewDetails, GitLabDiffsNotReceivedEndsTheCommand) {
                                   .total_timeout = std::chrono::milliseconds(300)});
   ASSERT_TRUE(quick);
   ReviewAccount account{"gitlab", server.url(), "", "tok"};
-  auto result = load_review_details(*quick, account, server.url(),
-                                    record("gitlab", "12", "g/p", 4), {});
+  auto result =
+      load_review_details(*quick, account, server.url(), record("gitlab", "12", "g/p", 4), {});
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().starts_with("Could not load GitLab diffs: ")) << result.error();
 }
@@ -260,12 +263,12 @@ TEST(GetIntegrationReviewDetails, ThroughQuarnInvoke) {
   Json request = encode_review_request_response(record("gitea", "5", "o/r", 2));
   request.erase("comments");
   request.erase("headSha");
-  auto answer = test::invoke_quarn("get_integration_review_details",
-                                   {{"provider", "gitea"},
-                                    {"baseUrl", server.url() + "/"},
-                                    {"username", ""},
-                                    {"token", "tok"},
-                                    {"request", request}});
+  auto answer =
+      test::invoke_quarn("get_integration_review_details", {{"provider", "gitea"},
+                                                            {"baseUrl", server.url() + "/"},
+                                                            {"username", ""},
+                                                            {"token", "tok"},
+                                                            {"request", request}});
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ((*answer)["sourceBranch"], "feat");
   EXPECT_EQ((*answer)["headSha"], "1234");

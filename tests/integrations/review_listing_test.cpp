@@ -48,10 +48,13 @@ TEST(ListGitHubReviewRequests, SearchForTheAccountsPullRequests) {
 
   auto seen = server.requests();
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].target,
-            "/search/issues?q=is%3Apr+is%3Aopen+involves%3A%40me&sort=updated&order=desc&per_page=100");
+  EXPECT_EQ(
+      seen[0].target,
+      "/search/issues?q=is%3Apr+is%3Aopen+involves%3A%40me&sort=updated&order=desc&per_page=100");
   EXPECT_EQ(seen[1].target,
-            "/search/issues?q=is%3Apr+is%3Aclosed+is%3Aunmerged+involves%3A%40me&sort=updated&order=desc&per_page=100");
+            "/search/"
+            "issues?q=is%3Apr+is%3Aclosed+is%3Aunmerged+involves%3A%40me&sort=updated&order=desc&"
+            "per_page=100");
   EXPECT_EQ(seen[0].header("Authorization"), "Bearer tok");
   EXPECT_EQ(seen[0].header("Accept"), "application/vnd.github+json");
   EXPECT_EQ(seen[0].header("X-GitHub-Api-Version"), "2026-03-10");
@@ -65,7 +68,8 @@ TEST(ListGitHubReviewRequests, AnswersWithoutItemsAndRefusedStates) {
   auto none = list_github_review_requests(client(), "https://github.com", "t", "merged", endpoints);
   ASSERT_TRUE(none) << none.error();
   EXPECT_TRUE(none->empty());
-  auto draft = list_github_review_requests(client(), "https://example.com", "t", "draft", endpoints);
+  auto draft =
+      list_github_review_requests(client(), "https://example.com", "t", "draft", endpoints);
   EXPECT_EQ(draft.error(), "Unsupported review state.");
   EXPECT_EQ(server.request_count(), 1u);
 }
@@ -92,8 +96,9 @@ TEST(ListGiteaReviewRequests, MergedAndClosedToldApartByMergeTime) {
 
   server.answer("GET", "/api/v1/repos/issues/search", {200, R"({"message":"not a list"})"});
   auto object = list_gitea_review_requests(client(), server.url(), "tok", "open");
-  EXPECT_EQ(object.error(),
-            "Gitea returned an unreadable pull request list: invalid type: map, expected a sequence");
+  EXPECT_EQ(
+      object.error(),
+      "Gitea returned an unreadable pull request list: invalid type: map, expected a sequence");
 }
 
 TEST(ListGitLabReviewRequests, OpenedAndSelfHostedRecords) {
@@ -115,8 +120,9 @@ TEST(ListGitLabReviewRequests, OpenedAndSelfHostedRecords) {
   EXPECT_EQ(listed->at(1).merge_status, "blocked");
   EXPECT_EQ(listed->at(1).changed_files, std::nullopt);
   auto seen = server.requests();
-  EXPECT_EQ(seen[0].target,
-            "/api/v4/merge_requests?scope=all&state=opened&order_by=updated_at&sort=desc&per_page=100");
+  EXPECT_EQ(
+      seen[0].target,
+      "/api/v4/merge_requests?scope=all&state=opened&order_by=updated_at&sort=desc&per_page=100");
   EXPECT_EQ(seen[0].header("PRIVATE-TOKEN"), "glpat");
   EXPECT_EQ(list_gitlab_review_requests(client(), server.url(), "t", "draft", "gitlab").error(),
             "Unsupported review state.");
@@ -147,7 +153,8 @@ struct AzureOrganisation {
   static std::string pull_requests(std::size_t i, std::vector<std::pair<int, std::string>> items) {
     Json value = Json::array();
     for (const auto& [number, closed] : items) {
-      Json pr{{"pullRequestId", number}, {"repository", {{"id", "R" + project(i)}}},
+      Json pr{{"pullRequestId", number},
+              {"repository", {{"id", "R" + project(i)}}},
               {"status", "completed"}};
       if (!closed.empty()) pr["closedDate"] = closed;
       value.push_back(pr);
@@ -184,8 +191,9 @@ TEST(ListAzureReviewRequests, ChunksOfAtMostEightWorkers) {
 TEST(ListAzureReviewRequests, NineProjectsMergedNewestClosedFirst) {
   AzureOrganisation organisation(9);
   for (std::size_t i = 1; i <= 9; ++i) {
-    organisation.answer(i, {200, AzureOrganisation::pull_requests(
-                                     i, {{static_cast<int>(i * 10), "2026-01-0" + std::to_string(i)}})});
+    organisation.answer(
+        i, {200, AzureOrganisation::pull_requests(
+                     i, {{static_cast<int>(i * 10), "2026-01-0" + std::to_string(i)}})});
   }
   auto listed = organisation.list();
   ASSERT_TRUE(listed) << listed.error();
@@ -232,8 +240,7 @@ TEST(ListAzureReviewRequests, EveryProjectFailing) {
         "Azure DevOps returned 403 Forbidden: no access 1; Azure DevOps returned 403 Forbidden: "
         "no access 2; Azure DevOps returned 403 Forbidden: no access 3";
     EXPECT_EQ(listed.error(),
-              count == 3 ? first_three
-                         : first_three + "; and 2 more project request(s) failed.");
+              count == 3 ? first_three : first_three + "; and 2 more project request(s) failed.");
   }
 }
 
@@ -270,7 +277,8 @@ TEST(ListAzureReviewRequests, ProjectWorkerKeepsEachProjectsOutcome) {
   AzureReviewScope nowhere{shared, gone, "me", "pat", "active", repositories};
   auto failed = list_azure_project_review_requests(nowhere, "Team");
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().starts_with("Could not reach Azure DevOps project Team: ")) << failed.error();
+  EXPECT_TRUE(failed.error().starts_with("Could not reach Azure DevOps project Team: "))
+      << failed.error();
 }
 
 Json account(std::string provider, std::string base, std::string token, std::string state) {

@@ -8,7 +8,8 @@ namespace {
 Json github_item(std::string extra) {
   return Json::parse(R"({"number":12,"title":"Fix","body":"B","user":{"login":"ann"},
     "repository_url":"https://api.github.com/repos/octo/app","html_url":"https://github.com/octo/app/pull/12",
-    "created_at":"c","updated_at":"u")" + extra + "}");
+    "created_at":"c","updated_at":"u")" +
+                     extra + "}");
 }
 
 TEST(GitHubReviewReader, StatesIdentityAndIssues) {
@@ -30,7 +31,8 @@ TEST(GitHubReviewReader, StatesIdentityAndIssues) {
     if (!record) continue;
     EXPECT_EQ(record->state, *c.state) << c.extra;
   }
-  auto record = *github_review_request_from_json(github_item(R"(,"state":"open","pull_request":{})"));
+  auto record =
+      *github_review_request_from_json(github_item(R"(,"state":"open","pull_request":{})"));
   EXPECT_EQ(record.id, "github:https://api.github.com/repos/octo/app:12");
   EXPECT_EQ(record.repository_name, "octo/app");
   EXPECT_EQ(record.author, "ann");
@@ -53,7 +55,8 @@ TEST(GiteaReviewReader, BranchesIdsAndMergeability) {
   EXPECT_EQ(full->merge_status, "conflicts");
   EXPECT_EQ(full->head_sha, "abc");
 
-  auto bare = read(R"({"number":4,"state":"open","draft":true,"repository":{"id":"41"},"pull_request":{}})");
+  auto bare = read(
+      R"({"number":4,"state":"open","draft":true,"repository":{"id":"41"},"pull_request":{}})");
   ASSERT_TRUE(bare);
   EXPECT_EQ(bare->id, "gitea::4");
   EXPECT_EQ(bare->state, "open");  // Gitea requests are never drafts
@@ -118,15 +121,16 @@ TEST(ReviewReaders, MergeStatusTables) {
     const char* azure;
   };
   std::vector<Case> cases{
-      {"checking", "checking", "blocked"},   {"unchecked", "checking", "blocked"},
-      {"preparing", "checking", "blocked"},  {"queued", "blocked", "checking"},
-      {"notSet", "blocked", "checking"},     {"mergeable", "mergeable", "blocked"},
+      {"checking", "checking", "blocked"},       {"unchecked", "checking", "blocked"},
+      {"preparing", "checking", "blocked"},      {"queued", "blocked", "checking"},
+      {"notSet", "blocked", "checking"},         {"mergeable", "mergeable", "blocked"},
       {"can_be_merged", "mergeable", "blocked"}, {"succeeded", "blocked", "mergeable"},
-      {"conflict", "conflicts", "blocked"},  {"conflicts", "conflicts", "conflicts"},
-      {"Conflicts", "blocked", "blocked"},   {"", "", ""},
+      {"conflict", "conflicts", "blocked"},      {"conflicts", "conflicts", "conflicts"},
+      {"Conflicts", "blocked", "blocked"},       {"", "", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(gitlab_list_merge_status(Json{{"detailed_merge_status", c.text}}), c.gitlab) << c.text;
+    EXPECT_EQ(gitlab_list_merge_status(Json{{"detailed_merge_status", c.text}}), c.gitlab)
+        << c.text;
     EXPECT_EQ(azure_list_merge_status(Json{{"mergeStatus", c.text}}), c.azure) << c.text;
   }
   EXPECT_EQ(gitlab_list_merge_status(Json{{"detailed_merge_status", 3}}), "");
@@ -143,9 +147,15 @@ TEST(ReviewReaders, SmallHelpers) {
   EXPECT_EQ(strip_refs_heads("refs/tags/v1"), "refs/tags/v1");
   EXPECT_EQ(strip_refs_heads("main"), "main");
   for (auto [text, value] : std::vector<std::pair<std::string, std::optional<std::uint64_t>>>{
-           {"42", 42}, {"+7", 7}, {"1000+", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt},
-           {"-1", std::nullopt}, {"18446744073709551615", 18446744073709551615ull},
-           {"18446744073709551616", std::nullopt}, {" 4", std::nullopt}}) {
+           {"42", 42},
+           {"+7", 7},
+           {"1000+", std::nullopt},
+           {"", std::nullopt},
+           {"+", std::nullopt},
+           {"-1", std::nullopt},
+           {"18446744073709551615", 18446744073709551615ull},
+           {"18446744073709551616", std::nullopt},
+           {" 4", std::nullopt}}) {
     EXPECT_EQ(read_decimal_count(text), value) << text;
   }
   EXPECT_TRUE(json_array_field_strings(Json{{"r", Json::object()}}, "r", "name").empty());
@@ -162,7 +172,8 @@ TEST(ReviewCollectors, GiteaKeepsTheStateAskedForGitHubTakesIt) {
     for (const auto& record : records) out.push_back(record.number);
     return out;
   };
-  EXPECT_EQ(numbers(collect_gitea_review_requests(gitea, "open")), (std::vector<std::uint64_t>{1, 2, 3}));
+  EXPECT_EQ(numbers(collect_gitea_review_requests(gitea, "open")),
+            (std::vector<std::uint64_t>{1, 2, 3}));
   EXPECT_EQ(numbers(collect_gitea_review_requests(gitea, "merged")), std::vector<std::uint64_t>{2});
   EXPECT_EQ(numbers(collect_gitea_review_requests(gitea, "closed")), std::vector<std::uint64_t>{3});
   EXPECT_TRUE(collect_gitea_review_requests(gitea, "draft").empty());

@@ -40,9 +40,9 @@ TEST(ReviewRecordWriting, AllFieldsInOrderUnknownCountsAsNullAndListsAsArrays) {
   // what reaches the interface, so check the text.
   std::string text = write_json(written);
   std::vector<std::string> order{
-      "id",         "number",     "provider",      "repositoryId", "repositoryName", "title",
+      "id",          "number",    "provider",      "repositoryId", "repositoryName", "title",
       "description", "author",    "state",         "sourceBranch", "targetBranch",   "webUrl",
-      "createdAt",  "updatedAt",  "collaborators", "additions",    "deletions",      "changedFiles",
+      "createdAt",   "updatedAt", "collaborators", "additions",    "deletions",      "changedFiles",
       "mergeStatus", "comments",  "headSha"};
   std::size_t at = 0;
   for (const auto& key : order) {
@@ -50,8 +50,9 @@ TEST(ReviewRecordWriting, AllFieldsInOrderUnknownCountsAsNullAndListsAsArrays) {
     ASSERT_NE(found, std::string::npos) << key << " in " << text;
     at = found;
   }
-  EXPECT_NE(text.find(R"("collaborators":[],"additions":null,"deletions":null,"changedFiles":null)"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(R"("collaborators":[],"additions":null,"deletions":null,"changedFiles":null)"),
+      std::string::npos)
       << text;
   EXPECT_NE(text.find(R"("comments":[{"id":"c1","author":"ann","body":"hi","createdAt":"2026"}])"),
             std::string::npos)
@@ -121,7 +122,8 @@ TEST(ReviewRecordReading, FaultsNameTheField) {
       {"thirteen values", thirteen,
        "invalid length 13, expected struct IntegrationReviewRequest with 20 elements"},
       {"twenty-one values", twenty_one, "invalid length 21, expected fewer elements in array"},
-      {"a string", Json("x"), "invalid type: string \"x\", expected struct IntegrationReviewRequest"},
+      {"a string", Json("x"),
+       "invalid type: string \"x\", expected struct IntegrationReviewRequest"},
       {"negative number", negative, "invalid value: integer `-1`, expected u64"},
       {"count as text", bad_count, "invalid type: string \"12\", expected u64"},
       {"short comment", short_comment,
@@ -142,13 +144,12 @@ TEST(ReviewRecordReading, ArgumentCarriesHeadShaAndDuplicateKeysAreRefused) {
   test::CommandHarness harness;
   Json request = full_object();
   request["headSha"] = "abc123";
-  auto answer = harness.call("add_integration_review_comment",
-                             {{"provider", "github"},
-                              {"baseUrl", "https://github.com"},
-                              {"username", ""},
-                              {"token", "t"},
-                              {"request", request},
-                              {"body", "   "}});
+  auto answer = harness.call("add_integration_review_comment", {{"provider", "github"},
+                                                                {"baseUrl", "https://github.com"},
+                                                                {"username", ""},
+                                                                {"token", "t"},
+                                                                {"request", request},
+                                                                {"body", "   "}});
   EXPECT_EQ(answer.error(), "Comment cannot be empty.");
   request["headSha"] = 5;
   answer = harness.call("add_integration_review_comment", {{"provider", "github"},
@@ -168,9 +169,14 @@ TEST(AzurePullRequestUrl, ProjectSegmentEncodedAndNameFaults) {
     std::string expected;  // URL or message
   };
   std::vector<Case> cases{
-      {"https://dev.azure.com/acme", "Team One/repo", "https://dev.azure.com/acme/Team%20One/_apis/git/repositories/R-1/pullrequests/17?api-version=7.1"},
-      {"https://dev.azure.com", "p/a/b", "https://dev.azure.com/p/_apis/git/repositories/R-1/pullrequests/17?api-version=7.1"},
-      {"https://dev.azure.com/acme", "p?x#y/repo", "https://dev.azure.com/acme/p%3Fx%23y/_apis/git/repositories/R-1/pullrequests/17?api-version=7.1"},
+      {"https://dev.azure.com/acme", "Team One/repo",
+       "https://dev.azure.com/acme/Team%20One/_apis/git/repositories/R-1/pullrequests/"
+       "17?api-version=7.1"},
+      {"https://dev.azure.com", "p/a/b",
+       "https://dev.azure.com/p/_apis/git/repositories/R-1/pullrequests/17?api-version=7.1"},
+      {"https://dev.azure.com/acme", "p?x#y/repo",
+       "https://dev.azure.com/acme/p%3Fx%23y/_apis/git/repositories/R-1/pullrequests/"
+       "17?api-version=7.1"},
       {"https://dev.azure.com/acme", "norepo", "Azure DevOps returned an invalid repository name."},
       {"https://dev.azure.com/acme", "/repo", "Azure DevOps returned an invalid repository name."},
       {"https://exa mple.com", "p/r", "Invalid Azure DevOps URL: invalid host"},
