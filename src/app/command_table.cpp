@@ -54,6 +54,9 @@
 #include "integrations/issues/issue_list.h"
 #include "integrations/issues/labels.h"
 #include "integrations/repository_listing.h"
+#include "integrations/review_comments.h"
+#include "integrations/review_details.h"
+#include "integrations/review_listing.h"
 #include "keyring/credentials.h"
 #include "libs/commit_ai/commit_message.h"
 #include "libs/commit_ai/commit_plan.h"
@@ -135,6 +138,14 @@ CommandResult create_integration_issue(CommandContext& call) {
 }
 CommandResult close_integration_issue(CommandContext& call) {
   return close_integration_issue_command(call, call.state.github_endpoints);
+CommandResult list_integration_review_requests(CommandContext& call) {
+  return list_integration_review_requests_command(call, call.state.github_endpoints);
+}
+CommandResult get_integration_review_details(CommandContext& call) {
+  return get_integration_review_details_command(call, call.state.github_endpoints);
+}
+CommandResult add_integration_review_comment(CommandContext& call) {
+  return add_integration_review_comment_command(call, call.state.github_endpoints);
 }
 
 CommandResult commit_ai_generate(CommandContext& call) {
@@ -231,6 +242,9 @@ constexpr std::array commands{
     CommandEntry{"close_integration_issue", task, close_integration_issue},
     CommandEntry{"list_azure_issue_states", task, list_azure_issue_states_command},
     CommandEntry{"set_azure_issue_state", task, set_azure_issue_state_command},
+    CommandEntry{"list_integration_review_requests", task, list_integration_review_requests},
+    CommandEntry{"get_integration_review_details", task, get_integration_review_details},
+    CommandEntry{"add_integration_review_comment", task, add_integration_review_comment},
     CommandEntry{"stage_files", task, stage_files_command},
     CommandEntry{"unstage_files", task, unstage_files_command},
     CommandEntry{"restore_files", task, restore_files_command},

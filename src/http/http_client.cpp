@@ -382,9 +382,10 @@ std::expected<HttpResponse, std::string> HttpClient::send_once(
     if (!headers.add(h.value.empty() ? h.name + ";" : h.name + ": " + h.value))
       return std::unexpected("out of memory");
   }
-  // No waiting for "100 Continue", and no form content type made up for a
-  // body that is not a form.
+  // No waiting for "100 Continue", no form content type made up for a body
+  // that is not a form, and no Accept the caller did not ask for.
   if (!headers.add("Expect:")) return std::unexpected("out of memory");
+  if (!request.header("Accept") && !headers.add("Accept:")) return std::unexpected("out of memory");
   if (request.body && !has_content_type && !headers.add("Content-Type:"))
     return std::unexpected("out of memory");
 

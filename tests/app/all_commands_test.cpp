@@ -48,6 +48,9 @@ struct NulCase {
 
 const std::vector<NulCase>& nul_cases() {
   static const std::vector<NulCase> cases{
+      {"add_integration_review_comment",
+       R"({"provider":"gitea","baseUrl":"http://127.0.0.1:9","username":"u","token":"t","request":{"id":"gitea:1:2","number":2,"provider":"gitea","repositoryId":"1","repositoryName":"o/r","title":"","description":"","author":"","state":"open","sourceBranch":"","targetBranch":"","webUrl":"","createdAt":"","updatedAt":""},"body":"hi"})",
+       {"provider", "baseUrl", "username", "token", "body"}},
       {"add_to_gitignore",
        R"({"path":"REPO","target":"important.txt","kind":"file"})",
        {"path", "target"}},
@@ -92,6 +95,9 @@ const std::vector<NulCase>& nul_cases() {
       {"get_file_restore_patch",
        R"({"path":"REPO","commit":"HEAD","file":"important.txt"})",
        {"path", "commit", "file"}},
+      {"get_integration_review_details",
+       R"({"provider":"gitea","baseUrl":"http://127.0.0.1:9","username":"u","token":"t","request":{"id":"gitea:1:2","number":2,"provider":"gitea","repositoryId":"1","repositoryName":"o/r","title":"","description":"","author":"","state":"open","sourceBranch":"","targetBranch":"","webUrl":"","createdAt":"","updatedAt":""}})",
+       {"provider", "baseUrl", "username", "token"}},
       {"get_status", R"({"path":"REPO"})", {"path"}},
       {"init_repository", R"({"path":"PARENT","initialBranch":"main"})", {"path", "initialBranch"}},
       {"last_commit_message", R"({"path":"REPO"})", {"path"}},
@@ -150,6 +156,9 @@ const std::vector<NulCase>& nul_cases() {
       {"set_azure_issue_state",
        R"({"baseUrl":"https://dev.azure.com/o","username":"u","token":"t","repository":"p","number":1,"state":"s"})",
        {"baseUrl", "username", "token", "repository", "state"}},
+      {"list_integration_review_requests",
+       R"({"provider":"gitea","baseUrl":"http://127.0.0.1:9","username":"u","token":"t","state":"open"})",
+       {"provider", "baseUrl", "username", "token", "state"}},
       {"list_reflog", R"({"path":"REPO"})", {"path"}},
       {"list_repository_files", R"({"path":"REPO"})", {"path"}},
       {"list_stashes", R"({"path":"REPO"})", {"path"}},

@@ -798,6 +798,9 @@ export const LANDED: ReadonlySet<CommandName> = new Set<CommandName>([
   'close_integration_issue',
   'list_azure_issue_states',
   'set_azure_issue_state',
+  'list_integration_review_requests',
+  'get_integration_review_details',
+  'add_integration_review_comment',
 ]);
 
 // The argument object as it goes on the bridge: the command's keys in order,

@@ -428,6 +428,8 @@ export interface IntegrationReviewRequest {
   changedFiles?: number | null;
   mergeStatus?: string;
   comments?: IntegrationReviewComment[];
+  // The source branch's head commit where the service reports it.
+  headSha?: string | null;
 }
 
 export interface IntegrationMergeOptions {
