@@ -264,7 +264,10 @@ TEST_F(TerminalTest, OutputWaitingForDeliveryGoesOutAsOneEventAndPausesTheReader
   // 10 MB of 'Q' (octal 121), a letter the echoed command does not hold.
   write("t", "head -c 10000000 /dev/zero | tr '\\0' '\\121'\n");
   ASSERT_TRUE(shell_.wait_for_waiting());
-  std::this_thread::sleep_for(1s);
+  // Time for the reader to reach its limit even on a loaded machine under the
+  // sanitizers, where the producer itself is slow: 10 MB take well under a
+  // second otherwise.
+  std::this_thread::sleep_for(3s);
   ASSERT_EQ(shell_.waiting(), 1u) << "output waiting for delivery goes out as one event";
   ASSERT_EQ(shell_.deliver(), 1u);
   std::string all = shell_.output("t");
