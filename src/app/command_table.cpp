@@ -138,6 +138,7 @@ CommandResult create_integration_issue(CommandContext& call) {
 }
 CommandResult close_integration_issue(CommandContext& call) {
   return close_integration_issue_command(call, call.state.github_endpoints);
+}
 CommandResult list_integration_review_requests(CommandContext& call) {
   return list_integration_review_requests_command(call, call.state.github_endpoints);
 }
