@@ -5,7 +5,7 @@
 // (gnome-keyring in this run's D-Bus session), a refused stored credential,
 // a rejected push, unrelated histories and an integration token.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { makeCertificate, startGitServer } from "./git_http_server.mjs";
@@ -16,47 +16,13 @@ import {
   screenshotScreen,
   sleep,
   startDriver,
+  startKeyring,
   textOf,
   waitFor,
   waitForMainWindow,
 } from "./support.mjs";
 
 const { sandbox, env, remove } = makeSandbox("branches-e2e");
-const run = join(sandbox, "run");
-mkdirSync(run, { mode: 0o700 });
-env.XDG_RUNTIME_DIR = run;
-
-// The keyring: a fresh login keyring unlocked in this session.
-async function startKeyring() {
-  const daemon = spawn(
-    "sh",
-    [
-      "-c",
-      "printf quarn-test | gnome-keyring-daemon --unlock --components=secrets",
-    ],
-    { env, stdio: "ignore" },
-  );
-  await new Promise((done) => daemon.on("exit", done));
-  await waitFor("the keyring on the bus", () => {
-    try {
-      return execFileSync(
-        "dbus-send",
-        [
-          "--session",
-          "--print-reply",
-          "--dest=org.freedesktop.DBus",
-          "/",
-          "org.freedesktop.DBus.NameHasOwner",
-          "string:org.freedesktop.secrets",
-        ],
-        { env, encoding: "utf8" },
-      ).includes("boolean true");
-    } catch {
-      return false;
-    }
-  });
-}
-
 // Served repositories: team/app.git (the main remote) and org/lib.git (for
 // the integration token), plus a bare local remote of unrelated history.
 const served = join(sandbox, "srv");
@@ -126,7 +92,7 @@ const server = await startGitServer({
 const base = `127.0.0.1:${server.port}`;
 git(env, work, "remote", "set-url", "origin", `https://${base}/team/app.git`);
 
-await startKeyring();
+await startKeyring(env, sandbox);
 
 // Clicks once the element is there and enabled.
 const click = (browser, selector) =>

@@ -4,14 +4,8 @@
 // (a private gnome-keyring on this run's session bus) and nowhere else, then
 // removed again; a double press of Save saving once.
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
-import {
-  chmodSync,
-  mkdirSync,
-  readdirSync,
-  readFileSync,
-  statSync,
-} from "node:fs";
+import { spawn } from "node:child_process";
+import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import {
   invoke,
@@ -19,6 +13,7 @@ import {
   screenshotScreen,
   sleep,
   startDriver,
+  startKeyring,
   textOf,
   waitFor,
   waitForMainWindow,
@@ -28,32 +23,7 @@ const { sandbox, env, remove } = makeSandbox("settings-e2e");
 const children = [];
 const SECRET = "sk-e2e-Quarn-9f3b7c1d2e4a6b8c";
 
-// The keyring: unlocked with a throw-away password, its files in the sandbox;
-// it ends with the run (and with the session bus).
-env.XDG_RUNTIME_DIR = join(sandbox, "run");
-mkdirSync(env.XDG_RUNTIME_DIR);
-chmodSync(env.XDG_RUNTIME_DIR, 0o700);
-const daemon = spawn(
-  "gnome-keyring-daemon",
-  ["--foreground", "--unlock", "--components=secrets"],
-  { env, stdio: ["pipe", "ignore", "inherit"] },
-);
-children.push(daemon);
-daemon.stdin.end("quarn-test");
-await waitFor("the keyring on the bus", () =>
-  spawnSync(
-    "dbus-send",
-    [
-      "--session",
-      "--print-reply",
-      "--dest=org.freedesktop.DBus",
-      "/",
-      "org.freedesktop.DBus.NameHasOwner",
-      "string:org.freedesktop.secrets",
-    ],
-    { env, encoding: "utf8" },
-  ).stdout.includes("boolean true"),
-);
+children.push(await startKeyring(env, sandbox));
 
 // Every item the keyring is asked to create, as the bus carries it.
 const monitor = spawn(

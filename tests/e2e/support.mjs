@@ -1,7 +1,7 @@
 // What every end-to-end run needs: a private home for the program, a
 // WebKitWebDriver on a free port, sessions that start build/quarn with
 // arguments, screenshots of the whole screen, and calls through the bridge.
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import {
   chmodSync,
   mkdirSync,
@@ -218,3 +218,33 @@ export const textOf = (browser, selector) =>
     (selector) => document.querySelector(selector)?.textContent?.trim() ?? null,
     selector,
   );
+
+// A private gnome-keyring on this run's session bus, unlocked with a
+// throw-away password, its files under the sandbox. It ends with the session
+// bus, or earlier when the returned child is killed.
+export async function startKeyring(env, sandbox) {
+  env.XDG_RUNTIME_DIR = join(sandbox, "run");
+  mkdirSync(env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
+  const daemon = spawn(
+    "gnome-keyring-daemon",
+    ["--foreground", "--unlock", "--components=secrets"],
+    { env, stdio: ["pipe", "ignore", "inherit"] },
+  );
+  daemon.stdin.end("quarn-test");
+  daemon.unref();
+  await waitFor("the keyring on the bus", () =>
+    spawnSync(
+      "dbus-send",
+      [
+        "--session",
+        "--print-reply",
+        "--dest=org.freedesktop.DBus",
+        "/",
+        "org.freedesktop.DBus.NameHasOwner",
+        "string:org.freedesktop.secrets",
+      ],
+      { env, encoding: "utf8" },
+    ).stdout?.includes("boolean true"),
+  );
+  return daemon;
+}
