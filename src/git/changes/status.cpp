@@ -91,10 +91,22 @@ void pair_moved_files(const std::string& root, std::vector<StatusFile>& files) {
                         *worktree_ids);
 }
 
+// The interface reads the status every few seconds in the background. Git
+// would refresh the index as a side effect, holding index.lock; a commit or
+// checkout the user runs in a terminal at that moment would then fail. The
+// status itself is the same without that optional lock.
+std::expected<std::string, std::string> run_status(const std::string& root) {
+  ProcessSpec spec = git_command_in(root, status_args());
+  spec.set_env("GIT_OPTIONAL_LOCKS", "0");
+  QUARN_TRY(GitProcessOutput run, run_git_command(spec));
+  if (!run.success()) return std::unexpected(git_failure_message(default_git_context, run));
+  return std::move(run.stdout_bytes);
+}
+
 }  // namespace
 
 std::expected<RepoStatus, std::string> read_repository_status(const std::string& root) {
-  QUARN_TRY(std::string output, run_git(root, status_args()));
+  QUARN_TRY(std::string output, run_status(root));
   QUARN_TRY(ParsedStatus parsed, parse_status_porcelain_v1_z(output));
   output.clear();
   output.shrink_to_fit();

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <map>
 
 #include "support/git_fixture.h"
@@ -71,6 +73,20 @@ TEST(ReadRepositoryStatus, UpstreamCountsAndCleanState) {
   status = status_of(clone);
   EXPECT_EQ(status.current_branch, none);
   EXPECT_EQ(status.upstream, none);
+}
+
+TEST(ReadRepositoryStatus, LeavesTheIndexToTheUsersOwnCommands) {
+  auto repo = test::make_repo_with_commit();
+  commit_file(repo.path(), "a.txt", "same\n");
+  std::string index = repo.path() + "/.git/index";
+  std::string before = test::read_file(index);
+  // New times, same content: git status would refresh the index's stat data
+  // and write it back, taking index.lock while a user's commit may need it.
+  std::filesystem::last_write_time(
+      repo.path() + "/a.txt",
+      std::filesystem::last_write_time(repo.path() + "/a.txt") + std::chrono::hours(1));
+  EXPECT_TRUE(status_of(repo).clean);
+  EXPECT_EQ(test::read_file(index), before);
 }
 
 TEST(ReadRepositoryStatus, MovedFileBecomesOneUnstagedRenameAtTheEnd) {
