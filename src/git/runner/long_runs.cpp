@@ -12,19 +12,37 @@ namespace quarn {
 namespace {
 
 constexpr auto poll_interval = std::chrono::milliseconds(60);
+// A stale file of an earlier process with the same id takes its name; the
+// next number is tried instead of ever opening someone else's file.
+constexpr int name_attempts = 16;
+
 struct OutputFiles {
   PrivateFile output;
   PrivateFile errors;
 };
 
+std::string output_file_name(std::uint64_t number, std::string_view extension) {
+  return temp_directory() + "/pelvark_search_" + std::to_string(::getpid()) + "_" +
+         std::to_string(number) + "." + std::string(extension);
+}
+
 // The run's output goes to files rather than pipes so a cancelled run can be
-// ended at any moment without a reader thread to stop.
+// ended at any moment without a reader thread to stop. Both files of a run
+// carry the same number.
 std::expected<OutputFiles, std::string> create_output_files() {
-  auto output = PrivateFile::create_in_temp("pelvark_search_", ".out");
-  if (!output) return std::unexpected("Could not create Git output file: " + output.error().text());
-  auto errors = PrivateFile::create_in_temp("pelvark_search_", ".err");
-  if (!errors) return std::unexpected("Could not create Git error file: " + errors.error().text());
-  return OutputFiles{std::move(*output), std::move(*errors)};
+  for (int attempt = 1;; ++attempt) {
+    std::uint64_t number = next_temp_file_number();
+    bool last = attempt == name_attempts;
+    auto output = PrivateFile::create(output_file_name(number, "out"));
+    if (!output && output.error().code == EEXIST && !last) continue;
+    if (!output)
+      return std::unexpected("Could not create Git output file: " + output.error().text());
+    auto errors = PrivateFile::create(output_file_name(number, "err"));
+    if (!errors && errors.error().code == EEXIST && !last) continue;
+    if (!errors)
+      return std::unexpected("Could not create Git error file: " + errors.error().text());
+    return OutputFiles{std::move(*output), std::move(*errors)};
+  }
 }
 
 }  // namespace
