@@ -74,6 +74,30 @@ describe('timers and passes', () => {
     world.background.stop();
   });
 
+  it('drops a quick-check bundle read before a user action applied a newer state', async () => {
+    let changed = 0;
+    let release: () => void = () => {};
+    const world = setup({
+      open_repository_bundle: (args) => {
+        const answer = bundle(String(args.path), changed);
+        if (changed === 0) return Promise.resolve(answer);
+        return new Promise((resolve) => (release = () => resolve(answer)));
+      },
+      get_status: () => Promise.resolve(status('/r', changed)),
+      fetch: () => Promise.reject('offline'),
+    });
+    await world.repository.open('/r');
+    world.background.start();
+    changed = 2;
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(world.commands('open_repository_bundle')).toHaveLength(2);
+    world.repository.apply(status('/r', 5));
+    release();
+    await settle();
+    expect(world.repository.changedFiles).toHaveLength(5);
+    world.background.stop();
+  });
+
   it('status passes visit eight repositories four at a time and only update their summaries', async () => {
     const world = setup({ get_status: (args) => Promise.resolve(status(String(args.path), 1)) });
     const paths = Array.from({ length: 8 }, (_, index) => `/r${index}`);

@@ -128,8 +128,11 @@ export class BackgroundRefresh {
       if (!this.#current(path, ticket) || statusFingerprint(status) === repository.fingerprint)
         return;
       const limit = Math.max(50, repository.commits.length) + 1;
+      const before = repository.fingerprint;
       const bundle = await call('open_repository_bundle', { path, commitLimit: limit });
-      if (!this.#current(path, ticket)) return;
+      // A user action that ran meanwhile applied a newer state; this bundle
+      // was read before it and would put older files and commits back.
+      if (!this.#current(path, ticket) || busy.busy || repository.fingerprint !== before) return;
       repository.applyBundle(path, bundle, limit);
     } catch {
       // Background work shows nothing.
