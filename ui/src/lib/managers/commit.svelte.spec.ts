@@ -168,8 +168,6 @@ describe('discarding from the changes panel', () => {
         merge: { program: 'meld', args: [] },
         diffName: 'diff tool',
         mergeName: 'merge tool',
-        editor: { program: 'code', args: [] },
-        editorName: 'Editor',
       }),
       texts: { stash: () => ({ title: '', message: '' }) },
     });
