@@ -7,10 +7,11 @@
 // changes nothing; a commit pushed to the remote shows as behind after the
 // start-up fetch.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  chooseInNativeDialog,
   git,
   makeSandbox,
   screenshotScreen,
@@ -107,11 +108,6 @@ const entry = (browser, category, path) =>
     path,
   );
 
-// Types into whatever has the keyboard focus (the native chooser).
-function typeKeys(...args) {
-  execFileSync("xdotool", args, { env });
-}
-
 const driver = await startDriver(env);
 let browser;
 let failed = false;
@@ -133,17 +129,12 @@ try {
 
   // "Repository" opens the folder chooser; the path typed there opens as a tab.
   await click(browser, '[data-testid="dashboard-add"]');
-  await sleep(2500);
-  screenshotScreen("41-folder-chooser");
-  typeKeys("type", "--delay", "30", alpha);
-  await sleep(800);
-  // The chooser completes the name inline (selected text); drop that first.
-  typeKeys("key", "Delete");
-  screenshotScreen("41-folder-chooser-typed");
-  typeKeys("key", "Return");
-  await waitFor(
-    "alpha opened",
+  await chooseInNativeDialog(
+    env,
+    "Select repository folder",
+    alpha,
     async () => (await shownPath(browser)) === alpha,
+    "41-folder-chooser",
   );
   assert.deepEqual(await tabs(browser), [alpha]);
   assert.equal(await activeView(browser), "view-repository");

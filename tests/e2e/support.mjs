@@ -109,6 +109,49 @@ export function screenshotScreen(name, env = process.env) {
   }
 }
 
+// Picks `path` in the program's native file chooser titled `title`: waits
+// until the chooser is on screen, gives it the keyboard, types the path into
+// its location field and accepts. Typing before the chooser has the focus
+// loses the keys, so each attempt starts from a focused window; an attempt
+// whose Return did not close the chooser (a completion popup took it) is
+// repeated until `chosen()` holds. With `shot`, the first attempt keeps
+// screenshots of the chooser before and after typing.
+export async function chooseInNativeDialog(env, title, path, chosen, shot) {
+  const xdotool = (...args) =>
+    execFileSync("xdotool", args, { env, encoding: "utf8" }).trim();
+  const chooserWindow = () => {
+    try {
+      return xdotool("search", "--onlyvisible", "--name", `^${title}$`)
+        .split("\n")
+        .filter(Boolean)[0];
+    } catch {
+      return undefined; // xdotool exits 1 when nothing matches
+    }
+  };
+  for (let attempt = 1; attempt <= 4; attempt++) {
+    const id = await waitFor(`the chooser "${title}"`, chooserWindow, 30000);
+    xdotool("windowfocus", "--sync", id);
+    await sleep(300);
+    if (shot && attempt === 1) screenshotScreen(shot, env);
+    // A typed "/" opens the location field; a later attempt replaces what
+    // the field still holds.
+    if (attempt > 1) xdotool("key", "--clearmodifiers", "ctrl+a");
+    xdotool("type", "--delay", "30", path);
+    await sleep(800);
+    // The chooser completes the name inline (selected text); drop that.
+    xdotool("key", "Delete");
+    if (shot && attempt === 1) screenshotScreen(`${shot}-typed`, env);
+    xdotool("key", "Return");
+    const deadline = Date.now() + 5000;
+    while (Date.now() < deadline) {
+      if (await chosen()) return;
+      await sleep(100);
+    }
+    if (!chooserWindow()) break;
+  }
+  await waitFor(`${path} chosen`, chosen, 30000);
+}
+
 // Calls a command through the page's bridge: {value} or {rejected}. (A
 // result with an "error" member would read as a WebDriver failure.)
 export async function invoke(browser, command, args) {
