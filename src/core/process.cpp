@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -182,6 +183,15 @@ std::expected<ChildProcess, SystemError> ChildProcess::spawn(const ProcessSpec& 
       result = ::posix_spawn_file_actions_adddup2(&setup.actions_, input.read_end, 0);
       break;
     }
+    case StdinMode::socket: {
+      int ends[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return std::unexpected(SystemError{errno});
+      input.write_end = ends[0];
+      input.read_end = ends[1];
+      result = ::posix_spawn_file_actions_adddup2(&setup.actions_, input.read_end, 0);
+      break;
+    }
     case StdinMode::inherit:
       break;
   }
@@ -312,6 +322,40 @@ void ChildProcess::detach() {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();
+}
+
+void ChildProcess::close_stdin() { close_fd(stdin_fd_); }
+
+std::expected<std::size_t, SystemError> ChildProcess::write_some(std::string_view bytes) {
+  if (stdin_fd_ < 0) return std::unexpected(SystemError{EPIPE});
+  while (true) {
+    // send() only works on the socket; both descriptors never block.
+    ssize_t written = ::send(stdin_fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (written < 0 && errno == ENOTSOCK) written = ::write(stdin_fd_, bytes.data(), bytes.size());
+    if (written >= 0) return static_cast<std::size_t>(written);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return std::unexpected(SystemError{errno});
+  }
+}
+
+std::expected<bool, SystemError> ChildProcess::read_some(Output stream, std::string& sink,
+                                                         std::size_t limit) {
+  int& fd = stream == Output::standard ? stdout_fd_ : stderr_fd_;
+  if (fd < 0) return false;
+  const std::size_t old_size = sink.size();
+  sink.resize(old_size + limit);
+  ssize_t got = ::read(fd, sink.data() + old_size, limit);
+  sink.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+  if (got > 0) return true;
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (got < 0) {
+    SystemError error{errno};
+    close_fd(fd);
+    return std::unexpected(error);
+  }
+  close_fd(fd);
+  return false;
 }
 
 void ChildProcess::kill() {

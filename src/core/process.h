@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -34,7 +35,10 @@ struct ExitStatus {
   bool success() const { return code.has_value() && *code == 0; }
 };
 
-enum class StdinMode { null, pipe, inherit };
+// `socket`: for a child that takes requests on standard input for a long
+// time; a write to it after it has gone answers EPIPE instead of raising
+// SIGPIPE, whatever the program does with that signal.
+enum class StdinMode { null, pipe, socket, inherit };
 enum class OutputMode { capture, null, inherit, file };
 
 struct ProcessSpec {
@@ -97,6 +101,22 @@ class ChildProcess {
 
   pid_t pid() const { return pid_; }
   bool has_stdin_pipe() const { return stdin_fd_ >= 0; }
+
+  // For a child that keeps talking (requests in, answers as they come):
+  // the descriptors to poll, -1 once closed, and transfers that never wait.
+  enum class Output { standard, errors };
+  int stdin_fd() const { return stdin_fd_; }
+  int output_fd(Output stream) const {
+    return stream == Output::standard ? stdout_fd_ : stderr_fd_;
+  }
+  // Writes what standard input takes now: the count written, 0 when it is
+  // full. A child that has gone answers EPIPE.
+  std::expected<std::size_t, SystemError> write_some(std::string_view bytes);
+  // Appends at most `limit` bytes of what `stream` holds now to `sink`:
+  // false at its end. The stream is closed at its end and on an error.
+  std::expected<bool, SystemError> read_some(Output stream, std::string& sink,
+                                             std::size_t limit);
+  void close_stdin();
 
   // Writes `input` to a piped standard input (then closes it) while draining
   // the captured streams, then waits. A failed write still drains and reaps

@@ -62,6 +62,32 @@ TEST(Process, WriteIntoAnEndedChildIsAnErrorAndTheChildIsReaped) {
   EXPECT_EQ(child->try_wait().error().code, ECHILD);
 }
 
+TEST(Process, ConversationOverASocketNeverWaitsAndEndsInEpipe) {
+  // One request, one answer, then the child goes: a later write answers
+  // EPIPE (no SIGPIPE, whatever the program does with it) and both output
+  // streams report their end.
+  ProcessSpec spec = shell("read line; echo \"got $line\"; echo bye >&2");
+  spec.stdin_mode = StdinMode::socket;
+  auto child = ChildProcess::spawn(spec);
+  ASSERT_TRUE(child.has_value());
+  ASSERT_EQ(child->write_some("ping\n"), 5u);
+  std::string output;
+  std::string errors;
+  using Output = ChildProcess::Output;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((child->output_fd(Output::standard) >= 0 || child->output_fd(Output::errors) >= 0) &&
+         std::chrono::steady_clock::now() < deadline) {
+    ASSERT_TRUE(child->read_some(Output::standard, output, 7).has_value());
+    ASSERT_TRUE(child->read_some(Output::errors, errors, 64).has_value());
+  }
+  EXPECT_EQ(output, "got ping\n");
+  EXPECT_EQ(errors, "bye\n");
+  ASSERT_TRUE(child->wait().has_value());
+  auto late = child->write_some(std::string(1'000'000, 'x'));
+  ASSERT_FALSE(late.has_value());
+  EXPECT_EQ(late.error().code, EPIPE);
+}
+
 TEST(Process, MissingProgramKeepsItsErrno) {
   ProcessSpec spec;
   spec.program = "quarn-no-such-program";

@@ -1,12 +1,6 @@
 #include "git/runner/git_batch.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,39 +10,12 @@
 #include "core/text.h"
 #include "git/runner/long_runs.h"
 
-extern char** environ;
-
 namespace quarn {
 namespace {
 
 constexpr int poll_interval_ms = 60;
-
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-std::vector<std::string> child_environment(const ProcessSpec& spec) {
-  std::vector<std::string> entries;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
-    entries.emplace_back(*entry);
-  for (const auto& [name, value] : spec.env) {
-    std::erase_if(entries, [&](const std::string& entry) {
-      return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-             entry[name.size()] == '=';
-    });
-    if (value) entries.push_back(name + "=" + *value);
-  }
-  return entries;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  result.reserve(texts.size() + 1);
-  for (std::string& text : texts) result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
-}
+constexpr std::size_t read_chunk = 65536;
+using Output = ChildProcess::Output;
 
 }  // namespace
 
@@ -68,54 +35,13 @@ std::expected<GitBatchProcess, std::string> GitBatchProcess::start(
   spec.args.insert(spec.args.end(), without_fsmonitor.begin(), without_fsmonitor.end());
   for (const std::string& arg : args) spec.arg(arg);
 
-  // Standard input is a socket so a write to a child that has gone answers
-  // EPIPE (MSG_NOSIGNAL) instead of raising SIGPIPE in the whole program.
-  int input[2] = {-1, -1};
-  int output[2] = {-1, -1};
-  int errors[2] = {-1, -1};
-  auto fail = [&](int code) {
-    for (int* pair : {input, output, errors}) {
-      close_fd(pair[0]);
-      close_fd(pair[1]);
-    }
-    return std::unexpected(git_spawn_error(SystemError{code}));
-  };
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) return fail(errno);
-  if (::pipe2(output, O_CLOEXEC) != 0) return fail(errno);
-  if (::pipe2(errors, O_CLOEXEC) != 0) return fail(errno);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, input[1], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
-  std::vector<std::string> argv_texts{spec.program};
-  argv_texts.insert(argv_texts.end(), spec.args.begin(), spec.args.end());
-  std::vector<std::string> env_texts = child_environment(spec);
-  std::vector<char*> argv = pointers(argv_texts);
-  std::vector<char*> envp = pointers(env_texts);
-  // Its own process group, like every other child, so a signal that ends
-  // the program ends it too.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  pid_t pid = -1;
-  int spawned =
-      ::posix_spawnp(&pid, spec.program.c_str(), &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (spawned != 0) return fail(spawned);
-
+  // Requests go in on a socket: a write to a child that has gone answers
+  // EPIPE instead of raising SIGPIPE.
+  spec.stdin_mode = StdinMode::socket;
+  auto child = ChildProcess::spawn(spec);
+  if (!child) return std::unexpected(git_spawn_error(child.error()));
   GitBatchProcess process;
-  process.pid_ = pid;
-  process.cleanup_ = register_child_group(pid);
-  process.input_fd_ = std::exchange(input[0], -1);
-  process.output_fd_ = std::exchange(output[0], -1);
-  process.error_fd_ = std::exchange(errors[0], -1);
-  close_fd(input[1]);
-  close_fd(output[1]);
-  close_fd(errors[1]);
+  process.child_.emplace(std::move(*child));
   return process;
 }
 
@@ -124,11 +50,7 @@ GitBatchProcess::GitBatchProcess(GitBatchProcess&& other) noexcept { *this = std
 GitBatchProcess& GitBatchProcess::operator=(GitBatchProcess&& other) noexcept {
   if (this != &other) {
     stop();
-    pid_ = std::exchange(other.pid_, -1);
-    cleanup_ = std::move(other.cleanup_);
-    input_fd_ = std::exchange(other.input_fd_, -1);
-    output_fd_ = std::exchange(other.output_fd_, -1);
-    error_fd_ = std::exchange(other.error_fd_, -1);
+    child_ = std::exchange(other.child_, std::nullopt);
     output_ = std::move(other.output_);
     output_start_ = std::exchange(other.output_start_, 0);
     errors_ = std::move(other.errors_);
@@ -141,17 +63,7 @@ GitBatchProcess& GitBatchProcess::operator=(GitBatchProcess&& other) noexcept {
 GitBatchProcess::~GitBatchProcess() { stop(); }
 
 void GitBatchProcess::stop() {
-  close_fd(input_fd_);
-  close_fd(output_fd_);
-  close_fd(error_fd_);
-  if (pid_ > 0) {
-    ::kill(-pid_, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  cleanup_.release();
-  pid_ = -1;
+  child_.reset();
   pending_input_.clear();
 }
 
@@ -164,25 +76,22 @@ std::string GitBatchProcess::failure_detail() {
 
 void GitBatchProcess::write_pending() {
   std::size_t written_total = 0;
-  while (input_fd_ >= 0 && written_total < pending_input_.size()) {
-    ssize_t written = ::send(input_fd_, pending_input_.data() + written_total,
-                             pending_input_.size() - written_total, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (written >= 0) {
-      written_total += static_cast<std::size_t>(written);
-      continue;
+  while (child_ && child_->stdin_fd() >= 0 && written_total < pending_input_.size()) {
+    auto written = child_->write_some(std::string_view(pending_input_).substr(written_total));
+    if (!written) {
+      // The child has gone; what it said on the way out is the better detail.
+      child_->close_stdin();
+      pending_input_.clear();
+      return;
     }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-    // The child has gone; what it said on the way out is the better detail.
-    close_fd(input_fd_);
-    pending_input_.clear();
-    return;
+    if (*written == 0) break;
+    written_total += *written;
   }
   pending_input_.erase(0, written_total);
 }
 
 void GitBatchProcess::send(std::string_view request) {
-  if (pid_ < 0 || input_fd_ < 0) return;
+  if (!child_ || child_->stdin_fd() < 0) return;
   pending_input_.append(request);
   write_pending();
 }
@@ -194,33 +103,26 @@ void GitBatchProcess::read_output() {
     output_.erase(0, output_start_);
     output_start_ = 0;
   }
-  constexpr std::size_t chunk = 65536;
-  std::size_t old_size = output_.size();
-  output_.resize(old_size + chunk);
-  ssize_t got = ::read(output_fd_, output_.data() + old_size, chunk);
-  output_.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-  if (got < 0 && errno != EINTR && errno != EAGAIN) {
-    io_failure_ = SystemError{errno}.text();
-    return;
-  }
-  // End of output: the child has ended or closed it.
-  if (got == 0) close_fd(output_fd_);
+  // At its end the output is closed: the child has ended or closed it.
+  if (auto read = child_->read_some(Output::standard, output_, read_chunk); !read)
+    io_failure_ = read.error().text();
 }
 
 void GitBatchProcess::read_errors() {
-  char buffer[4096];
-  ssize_t got = ::read(error_fd_, buffer, sizeof buffer);
-  if (got > 0) errors_.append(buffer, static_cast<std::size_t>(got));
-  if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) close_fd(error_fd_);
+  // A failed read of the error stream closes it; the answer still counts.
+  (void)child_->read_some(Output::errors, errors_, 4096);
 }
 
 void GitBatchProcess::watch(std::vector<pollfd>& fds) {
-  watching_input_ = input_fd_ >= 0 && !pending_input_.empty();
-  watching_output_ = output_fd_ >= 0;
-  watching_errors_ = error_fd_ >= 0;
-  if (watching_input_) fds.push_back({input_fd_, POLLOUT, 0});
-  if (watching_output_) fds.push_back({output_fd_, POLLIN, 0});
-  if (watching_errors_) fds.push_back({error_fd_, POLLIN, 0});
+  const int input = child_->stdin_fd();
+  const int output = child_->output_fd(Output::standard);
+  const int errors = child_->output_fd(Output::errors);
+  watching_input_ = input >= 0 && !pending_input_.empty();
+  watching_output_ = output >= 0;
+  watching_errors_ = errors >= 0;
+  if (watching_input_) fds.push_back({input, POLLOUT, 0});
+  if (watching_output_) fds.push_back({output, POLLIN, 0});
+  if (watching_errors_) fds.push_back({errors, POLLIN, 0});
 }
 
 void GitBatchProcess::transfer(const pollfd*& fd) {
@@ -230,11 +132,13 @@ void GitBatchProcess::transfer(const pollfd*& fd) {
     ++fd;
   }
   if (watching_output_) {
-    if ((fd->revents & (POLLIN | done)) != 0 && output_fd_ >= 0) read_output();
+    if ((fd->revents & (POLLIN | done)) != 0 && child_->output_fd(Output::standard) >= 0)
+      read_output();
     ++fd;
   }
   if (watching_errors_) {
-    if ((fd->revents & (POLLIN | done)) != 0 && error_fd_ >= 0) read_errors();
+    if ((fd->revents & (POLLIN | done)) != 0 && child_->output_fd(Output::errors) >= 0)
+      read_errors();
     ++fd;
   }
 }
@@ -243,7 +147,7 @@ std::expected<std::string, std::string> GitBatchProcess::exchange(std::string_vi
                                                                   const AnswerEnd& answer_end,
                                                                   const BatchCheck& check,
                                                                   std::string_view context) {
-  if (pid_ < 0) return std::unexpected(std::string(context) + ": Git is not running");
+  if (!child_) return std::unexpected(std::string(context) + ": Git is not running");
   send(request);
   return receive(answer_end, check, context);
 }
@@ -255,7 +159,7 @@ std::expected<std::string, std::string> GitBatchProcess::receive(
     stop();
     return std::unexpected(std::string(context) + ": " + detail);
   };
-  if (pid_ < 0) return std::unexpected(std::string(context) + ": Git is not running");
+  if (!child_) return std::unexpected(std::string(context) + ": Git is not running");
   std::vector<pollfd> fds;
   while (true) {
     std::string_view unread = std::string_view(output_).substr(output_start_);
@@ -275,10 +179,10 @@ std::expected<std::string, std::string> GitBatchProcess::receive(
       }
     }
     if (io_failure_) return failed(*io_failure_);
-    if (output_fd_ < 0) {
+    if (child_->output_fd(Output::standard) < 0) {
       // The child has ended without a whole answer: collect its last words.
-      while (error_fd_ >= 0) {
-        pollfd last{error_fd_, POLLIN, 0};
+      while (child_->output_fd(Output::errors) >= 0) {
+        pollfd last{child_->output_fd(Output::errors), POLLIN, 0};
         if (::poll(&last, 1, -1) < 0 && errno != EINTR) break;
         read_errors();
       }
@@ -287,7 +191,7 @@ std::expected<std::string, std::string> GitBatchProcess::receive(
     fds.clear();
     watch(fds);
     for (GitBatchProcess* other : others)
-      if (other != this && other->pid_ > 0) other->watch(fds);
+      if (other != this && other->child_) other->watch(fds);
     int ready = ::poll(fds.data(), fds.size(), poll_interval_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -297,19 +201,19 @@ std::expected<std::string, std::string> GitBatchProcess::receive(
     const pollfd* fd = fds.data();
     transfer(fd);
     for (GitBatchProcess* other : others)
-      if (other != this && other->pid_ > 0) other->transfer(fd);
+      if (other != this && other->child_) other->transfer(fd);
   }
 }
 
 std::expected<GitProcessOutput, std::string> GitBatchProcess::read_to_end(const OutputSeen& seen,
                                                                           const BatchCheck& check) {
-  if (pid_ < 0) return std::unexpected(std::string("Git is not running"));
-  close_fd(input_fd_);
+  if (!child_) return std::unexpected(std::string("Git is not running"));
+  child_->close_stdin();
   pending_input_.clear();
   output_.erase(0, output_start_);
   output_start_ = 0;
   std::vector<pollfd> fds;
-  while (output_fd_ >= 0 || error_fd_ >= 0) {
+  while (child_->output_fd(Output::standard) >= 0 || child_->output_fd(Output::errors) >= 0) {
     if (check) {
       if (auto checked = check(); !checked) {
         stop();
@@ -334,20 +238,10 @@ std::expected<GitProcessOutput, std::string> GitBatchProcess::read_to_end(const 
     }
     if (seen && output_.size() > before) seen(output_);
   }
-  int raw = 0;
-  while (::waitpid(pid_, &raw, 0) < 0) {
-    if (errno == EINTR) continue;
-    SystemError error{errno};
-    cleanup_.release();
-    pid_ = -1;
-    return std::unexpected(git_poll_error(error));
-  }
-  cleanup_.release();
-  pid_ = -1;
-  ExitStatus status;
-  if (WIFEXITED(raw)) status.code = WEXITSTATUS(raw);
-  if (WIFSIGNALED(raw)) status.signal = WTERMSIG(raw);
-  return GitProcessOutput{std::move(output_), std::move(errors_), status};
+  auto status = child_->wait();
+  child_.reset();
+  if (!status) return std::unexpected(git_poll_error(status.error()));
+  return GitProcessOutput{std::move(output_), std::move(errors_), *status};
 }
 
 }  // namespace quarn

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <poll.h>
-#include <sys/types.h>
 
 #include <cstddef>
 #include <expected>
@@ -16,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/process.h"
 #include "git/runner/runner.h"
 
 namespace quarn {
@@ -84,11 +84,8 @@ class GitBatchProcess {
   void read_output();
   void read_errors();
 
-  pid_t pid_ = -1;
-  SignalCleanupEntry cleanup_;
-  int input_fd_ = -1;
-  int output_fd_ = -1;
-  int error_fd_ = -1;
+  // Empty once stopped; ending it kills and reaps the child's group.
+  std::optional<ChildProcess> child_;
   // Bytes before `output_start_` belong to answers already taken.
   std::string output_;
   std::size_t output_start_ = 0;
