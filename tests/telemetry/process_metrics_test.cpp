@@ -1,6 +1,7 @@
 #include "telemetry/process_metrics.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -30,14 +31,26 @@ TEST(ProcessMetrics, ReaderGivesResidentMemoryAndCpuSinceTheLastRefresh) {
   ASSERT_TRUE(first.has_value());
   EXPECT_GT(first->resident_bytes, 1024u * 1024u);
   EXPECT_EQ(first->cpu_percent, 0.0f);
-  // Half a second of spinning is close to 100 % of one CPU.
-  auto until = std::chrono::steady_clock::now() + 500ms;
+  // Spin until the process has used half a second of CPU: the reading is
+  // that CPU time over the wall time it took, whatever else the machine
+  // runs meanwhile.
+  auto cpu_now = [] {
+    timespec time{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+  };
+  const double cpu_start = cpu_now();
+  const auto wall_start = std::chrono::steady_clock::now();
   volatile std::uint64_t spins = 0;
-  while (std::chrono::steady_clock::now() < until) spins = spins + 1;
+  while (cpu_now() - cpu_start < 0.5) spins = spins + 1;
   auto second = reader.refresh();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  const double expected = (cpu_now() - cpu_start) / wall * 100.0;
   ASSERT_TRUE(second.has_value());
-  EXPECT_GT(second->cpu_percent, 40.0f);
-  EXPECT_LT(second->cpu_percent, 150.0f);
+  EXPECT_GT(second->cpu_percent, 0.0f);
+  // Clock ticks are 10 ms: within a few ticks of half a second.
+  EXPECT_NEAR(second->cpu_percent, expected, 0.1 * expected + 5.0);
 
   EXPECT_FALSE(ProcessInfoReader(-1).refresh().has_value());
 }
