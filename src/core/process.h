@@ -114,8 +114,7 @@ class ChildProcess {
   std::expected<std::size_t, SystemError> write_some(std::string_view bytes);
   // Appends at most `limit` bytes of what `stream` holds now to `sink`:
   // false at its end. The stream is closed at its end and on an error.
-  std::expected<bool, SystemError> read_some(Output stream, std::string& sink,
-                                             std::size_t limit);
+  std::expected<bool, SystemError> read_some(Output stream, std::string& sink, std::size_t limit);
   void close_stdin();
 
   // Writes `input` to a piped standard input (then closes it) while draining
