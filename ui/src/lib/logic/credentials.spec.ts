@@ -235,7 +235,9 @@ describe('cached keyring lookup', () => {
 describe('masking addresses for display', () => {
   it.each([
     ['https://alice:s3cret@example.org/team/app.git', 'https://alice:***@example.org/team/app.git'],
-    ['https://alice@example.org/team/app.git', 'https://alice@example.org/team/app.git'],
+    ['https://ghp_abc123@github.com/team/app.git', 'https://***@github.com/team/app.git'],
+    ['HTTP://alice@example.org/a', 'HTTP://***@example.org/a'],
+    ['ssh://git@example.org/team/app.git', 'ssh://git@example.org/team/app.git'],
     ['https://:tok@example.org/a', 'https://:***@example.org/a'],
     ['git@github.com:team/app.git', 'git@github.com:team/app.git'],
     ['/srv/git/app.git', '/srv/git/app.git'],

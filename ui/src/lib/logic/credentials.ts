@@ -84,13 +84,19 @@ export function dialogPrefill(found: Pick<StoredCredential, 'mode' | 'username'>
   return { username: found.username === 'oauth2' ? '' : found.username, mode: storedMode(found) };
 }
 
-// The password of an address with "user:password@" is hidden wherever the
-// address is shown.
+// Secrets in an address's user part are hidden wherever the address is
+// shown: the password of "user:password@", and in a web address a lone user
+// part too, which is where hosting tokens go ("https://<token>@host/...").
 export function maskUrlSecret(url: string): string {
-  return url.replace(
-    /^([a-z][a-z0-9+.-]*:\/\/)([^/@:\s]*):[^/@\s]*@/i,
-    (_whole, scheme: string, user: string) => `${scheme}${user}:***@`,
-  );
+  const match = /^([a-z][a-z0-9+.-]*:\/\/)([^/@\s]*)@/i.exec(url);
+  if (!match) return url;
+  const [whole, scheme, userinfo] = match;
+  const colon = userinfo.indexOf(':');
+  let shown: string;
+  if (colon >= 0) shown = `${userinfo.slice(0, colon)}:***`;
+  else if (userinfo !== '' && /^https?:\/\/$/i.test(scheme)) shown = '***';
+  else return url;
+  return `${scheme}${shown}@${url.slice(whole.length)}`;
 }
 
 // Held by the shell for the whole run; "null" in the cache means looked up,
