@@ -39,6 +39,10 @@ std::expected<void, std::string> send_action(const ReviewTarget& target, std::st
   if (body) {
     request.add_header("Content-Type", "application/json");
     request.body = write_json(*body);
+  } else {
+    // No body, but a length of zero: a PUT without one is refused by
+    // servers that require the length.
+    request.body = std::string();
   }
   auto response = send_review_request(target.client, std::move(request));
   if (!response)

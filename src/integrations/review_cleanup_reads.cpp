@@ -87,7 +87,8 @@ std::vector<HttpHeader> plain_review_headers(std::string_view provider, std::str
 
 bool is_dot_segment(std::string_view segment) { return segment == "." || segment == ".."; }
 
-std::optional<std::pair<std::string, std::string>> split_repository_name(std::string_view name) {
+std::optional<std::pair<std::string, std::string>> split_review_repository_name(
+    std::string_view name) {
   auto slash = name.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
   std::string_view owner = name.substr(0, slash);
@@ -103,7 +104,7 @@ std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
   std::string_view label = review_provider_label(provider);
   std::string number = std::to_string(target.number);
   if (provider == provider_id::gitea || provider == provider_id::github) {
-    auto parts = split_repository_name(target.repository_name);
+    auto parts = split_review_repository_name(target.repository_name);
     if (!parts)
       return std::unexpected(std::string(label) + " returned an invalid repository name.");
     auto& [owner, repository] = *parts;

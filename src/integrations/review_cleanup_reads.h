@@ -49,7 +49,8 @@ std::vector<HttpHeader> plain_review_headers(std::string_view provider, std::str
 // Owner and name of "owner/name": exactly one "/", either part possibly
 // empty, neither "." nor ".." (which as path segments would move the
 // address).
-std::optional<std::pair<std::string, std::string>> split_repository_name(std::string_view name);
+std::optional<std::pair<std::string, std::string>> split_review_repository_name(
+    std::string_view name);
 bool is_dot_segment(std::string_view segment);
 
 // The address of the request itself, each name and id one encoded path

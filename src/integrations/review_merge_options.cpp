@@ -93,7 +93,7 @@ std::expected<IntegrationMergeOptions, std::string> load_merge_options(
   std::string root = base;
   std::vector<std::string> segments;
   if (args.provider == provider_id::github || args.provider == provider_id::gitea) {
-    auto parts = split_repository_name(args.repository_name);
+    auto parts = split_review_repository_name(args.repository_name);
     if (!parts) return std::unexpected("Invalid repository name.");
     auto& [owner, repository] = *parts;
     if (args.provider == provider_id::github) {

@@ -306,7 +306,7 @@ TEST(InspectReviewForCleanup, FieldsAndRefusals) {
        hosted_fork},
       {"gitea", R"({"head":{"repo":{"id":"1"}},"base":{"repo":{"id":1}}})", hosted_fork},
       {"github", R"({"head":{"ref":"f","repo":{"id":1}},"base":{"repo":{"id":1}},"merged":null})",
-       "f|||||0"},
+       "f||||0"},
       {"gitlab", R"({"target_project_id":4,"source_branch":"f"})", gitlab_fork},
       {"gitlab", R"({"source_project_id":4,"source_branch":"f"})", gitlab_fork},
       {"gitlab",

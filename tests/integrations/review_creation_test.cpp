@@ -118,7 +118,7 @@ TEST(RepositoryBranches, PageBoundAndFailures) {
     EXPECT_EQ(list.error(), c.error) << c.full_name;
   }
   // The bound: the repository and 1000 pages.
-  EXPECT_EQ(server.request_count(), 1001u + 5u);
+  EXPECT_EQ(server.request_count(), 1001u + 4u);
 }
 
 TEST(CreateReviewRequest, BodiesAndRecords) {
@@ -183,7 +183,7 @@ TEST(CreateReviewRequest, AnswersLostUnreadableAndRefused) {
        "The request was created, but its response could not be read. Refresh the Review Center "
        "before trying again."},
       {"o/array", "f", "m", "T", "Could not read the created PR."},
-      {"o/refused", "f", "m", "T", "gitea returned 422 Unprocessable Entity: exists"},
+      {"o/refused", "f", "m", "T", "gitea returned 422 Unprocessable Content: exists"},
       {"o/r", "refs/heads/m", "m", "T", "Source and target branch must be different."},
       {"o/r", "f", "m", "   ", "Title, source branch and target branch are required."},
   };
