@@ -131,13 +131,25 @@ std::expected<Json, std::string> merge_request_body(std::string_view provider,
   return unsupported();
 }
 
-std::expected<void, std::string> run_github_review_action(const ReviewTarget& target,
-                                                          const ReviewAction& action) {
+namespace {
+
+// GitHub and Gitea differ only in how a merge is sent and what an approval
+// says.
+struct PullsActionShape {
+  std::string_view provider;
+  std::string_view merge_method;
+  std::string_view commit_key;
+  Json approval;
+};
+
+std::expected<void, std::string> run_pulls_action(const ReviewTarget& target,
+                                                  const ReviewAction& action,
+                                                  const PullsActionShape& shape) {
   QUARN_TRY(Url url, review_action_url(target));
   if (action.action == "merge") {
-    QUARN_TRY(auto body, pinned_merge_body(provider_id::github, action, "sha"));
+    QUARN_TRY(auto body, pinned_merge_body(shape.provider, action, shape.commit_key));
     QUARN_TRY(Url merge, below(url, "merge"));
-    return send_action(target, action.action, "PUT", std::move(merge), body);
+    return send_action(target, action.action, shape.merge_method, std::move(merge), body);
   }
   if (action.action == "close")
     return send_action(target, action.action, "PATCH", url, Json{{"state", "closed"}});
@@ -145,30 +157,24 @@ std::expected<void, std::string> run_github_review_action(const ReviewTarget& ta
     return send_action(target, action.action, "PATCH", url, Json{{"state", "open"}});
   if (action.action == "approve") {
     QUARN_TRY(Url reviews, below(url, "reviews"));
-    return send_action(target, action.action, "POST", std::move(reviews),
-                       Json{{"event", "APPROVE"}});
+    return send_action(target, action.action, "POST", std::move(reviews), shape.approval);
   }
   return std::unexpected(std::string(unsupported_action));
 }
 
+}  // namespace
+
+std::expected<void, std::string> run_github_review_action(const ReviewTarget& target,
+                                                          const ReviewAction& action) {
+  return run_pulls_action(target, action,
+                          {provider_id::github, "PUT", "sha", Json{{"event", "APPROVE"}}});
+}
+
 std::expected<void, std::string> run_gitea_review_action(const ReviewTarget& target,
                                                          const ReviewAction& action) {
-  QUARN_TRY(Url url, review_action_url(target));
-  if (action.action == "merge") {
-    QUARN_TRY(auto body, pinned_merge_body(provider_id::gitea, action, "head_commit_id"));
-    QUARN_TRY(Url merge, below(url, "merge"));
-    return send_action(target, action.action, "POST", std::move(merge), body);
-  }
-  if (action.action == "close")
-    return send_action(target, action.action, "PATCH", url, Json{{"state", "closed"}});
-  if (action.action == "reopen")
-    return send_action(target, action.action, "PATCH", url, Json{{"state", "open"}});
-  if (action.action == "approve") {
-    QUARN_TRY(Url reviews, below(url, "reviews"));
-    return send_action(target, action.action, "POST", std::move(reviews),
-                       Json{{"event", "APPROVED"}, {"body", ""}});
-  }
-  return std::unexpected(std::string(unsupported_action));
+  return run_pulls_action(
+      target, action,
+      {provider_id::gitea, "POST", "head_commit_id", Json{{"event", "APPROVED"}, {"body", ""}}});
 }
 
 std::expected<void, std::string> run_gitlab_review_action(const ReviewTarget& target,

@@ -69,19 +69,13 @@ bool same_gitlab_project(const Json& review) {
 
 std::vector<HttpHeader> plain_review_headers(std::string_view provider, std::string_view username,
                                              std::string_view token) {
-  std::vector<HttpHeader> headers{{"User-Agent", "Quarn"}};
-  std::string value(token);
-  if (provider == provider_id::gitea) {
-    headers.push_back({"Authorization", "token " + value, true});
-  } else if (provider == provider_id::github) {
-    headers.push_back({"Accept", "application/vnd.github+json"});
-    headers.push_back({"Authorization", "Bearer " + value, true});
-  } else if (is_gitlab_provider(provider)) {
-    headers.push_back({"PRIVATE-TOKEN", value, true});
-  } else {
+  if (provider == provider_id::azure_devops || !is_review_provider(provider)) {
     std::string_view user = username.empty() ? default_basic_user : username;
-    headers.push_back({"Authorization", basic_authorization(user, token), true});
+    return {{"User-Agent", "Quarn"}, {"Authorization", basic_authorization(user, token), true}};
   }
+  auto headers = review_headers(provider, username, token);
+  std::erase_if(headers,
+                [](const HttpHeader& header) { return header.name == "X-GitHub-Api-Version"; });
   return headers;
 }
 
