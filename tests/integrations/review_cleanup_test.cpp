@@ -144,6 +144,9 @@ TEST(MergeCleanup, HappyPathThroughPathAndAuthenticatedRemotes) {
     EXPECT_NE(test::try_git_in(s.local_.path(), {"config", "--get", "branch.feature.remote"}).first,
               0);
     EXPECT_EQ(run_git_in(s.local_.path(), {"branch", "--show-current"}), "main\n");
+    if (over_http) {
+      EXPECT_GT(s.git_server_.accepted_requests(), 0);
+    }
     auto sent = Json::parse(s.server_.requests().at(1).body);
     EXPECT_EQ(sent.value("head_commit_id", ""), feature);
   }
@@ -193,6 +196,12 @@ TEST(MergeCleanup, RefusalsBeforeTheMergeChangeNothing) {
          s.target_ = "feature";
        },
        "Source and target branch must differ."},
+      {"a remote with two fetch URLs",
+       [](MergeScenario& s) {
+         run_git_in(s.local_.path(), {"remote", "set-url", "--add", "origin", s.bare() + "2"});
+       },
+       "Open the local repository matching this PR, with a matching fetch and push remote, before "
+       "enabling branch cleanup."},
       {"no matching remote", [](MergeScenario& s) { s.clone_url_ = "https://example.invalid/o/r"; },
        "Open the local repository matching this PR, with a matching fetch and push remote, before "
        "enabling branch cleanup."},
@@ -238,6 +247,12 @@ TEST(MergeCleanup, AfterTheMergeChangesArePreserved) {
        prefix + "The remote source branch has new commits; it was preserved.", 2, true},
       {"merged only on the third read", [](MergeScenario& s) { s.merged_on_read_ = 3; }, "", 4,
        false},
+      {"no local target branch, the source checked out",
+       [](MergeScenario& s) {
+         run_git_in(s.local_.path(), {"checkout", "--quiet", "feature"});
+         run_git_in(s.local_.path(), {"branch", "--quiet", "-D", "main"});
+       },
+       "", 2, false},
       {"never confirmed", [](MergeScenario& s) { s.merged_on_read_ = 1000; },
        prefix +
            "The provider has not confirmed that the merge completed. No branches were deleted.",
@@ -257,7 +272,71 @@ TEST(MergeCleanup, AfterTheMergeChangesArePreserved) {
     EXPECT_EQ(s.reads(), c.reads);
     EXPECT_EQ(s.remote_head("feature").empty(), !c.remote_source_kept);
     EXPECT_EQ(s.local_ref_exists("refs/heads/feature"), c.remote_source_kept);
+    if (c.error.empty()) {
+      EXPECT_EQ(run_git_in(s.local_.path(), {"branch", "--show-current"}), "main\n");
+      EXPECT_EQ(run_git_in(s.local_.path(), {"rev-parse", "--abbrev-ref", "main@{upstream}"}),
+                "origin/main\n");
+    }
   }
+}
+
+TEST(MergeCleanup, RemoteMatchingAndTheGitLabProject) {
+  // The fetch URL with ".git/" and the push URL in another form both name
+  // the repository; of two matching remotes the first listed is taken.
+  MergeScenario s;
+  run_git_in(s.local_.path(), {"remote", "rename", "origin", "upstream"});
+  run_git_in(s.local_.path(), {"remote", "add", "origin", s.bare() + "/"});
+  run_git_in(s.local_.path(), {"remote", "set-url", "--push", "origin", s.bare() + ".git"});
+  run_git_in(s.local_.path(), {"fetch", "--quiet", "origin"});
+  auto client = HttpClient::build();
+  ASSERT_TRUE(client);
+  std::string base = s.server_.url();
+  ReviewTarget target{*client, base, "alice", "s3cret", "gitea", "5", "o/r", 1, GitHubEndpoints{}};
+  auto plan = prepare_merge_cleanup(target, s.local_.path());
+  ASSERT_TRUE(plan) << plan.error();
+  EXPECT_EQ(plan->remote_name, "origin");
+  EXPECT_EQ(plan->remote_url, s.bare() + "/");
+  EXPECT_EQ(plan->local_source_commit, s.remote_head("feature"));
+
+  // GitLab: the project read is what holds the clone URLs.
+  HttpStandIn gitlab;
+  gitlab.answer(
+      "GET", "/api/v4/projects/9/merge_requests/1",
+      {200, R"({"source_project_id":9,"target_project_id":9,"source_branch":"feature",)"
+            R"("target_branch":"main","sha":"0123456789012345678901234567890123456789"})"});
+  gitlab.answer("GET", "/api/v4/projects/9", {200, R"({"default_branch":"main"})"});
+  std::string gitlab_base = gitlab.url();
+  ReviewTarget project{*client, gitlab_base, "", "tok", "gitlab", "9", "g/p", 1, GitHubEndpoints{}};
+  auto refused = prepare_merge_cleanup(project, s.local_.path());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "Open the local repository matching this PR, with a matching fetch and push remote, "
+            "before enabling branch cleanup.");
+  auto requests = gitlab.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].header("PRIVATE-TOKEN"), "tok");
+  EXPECT_FALSE(requests[1].has_header("Accept"));
+}
+
+TEST(ReviewBranchChecks, NamesAndWorktrees) {
+  auto repo = test::make_repo_with_commit();
+  auto invalid = validate_review_branch(repo.path(), "-x");
+  ASSERT_FALSE(invalid);
+  EXPECT_EQ(invalid.error(), "Invalid review branch.");
+  auto dots = validate_review_branch(repo.path(), "a..b");
+  ASSERT_FALSE(dots);
+  EXPECT_EQ(dots.error(), "Git command failed: unknown error");
+  EXPECT_TRUE(validate_review_branch(repo.path(), "feature/x"));
+
+  run_git_in(repo.path(), {"branch", "feature/x"});
+  auto head = local_branch_head(repo.path(), "feature");
+  ASSERT_TRUE(head);
+  EXPECT_FALSE(head->has_value());  // only a branch below the name
+  EXPECT_TRUE(check_branch_worktrees(repo.path(), "main", true));
+  auto current = check_branch_worktrees(repo.path(), "main", false);
+  ASSERT_FALSE(current);
+  EXPECT_EQ(current.error(),
+            "Branch 'main' is checked out in another worktree. No branch was deleted.");
 }
 
 }  // namespace
