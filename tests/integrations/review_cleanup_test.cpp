@@ -77,8 +77,9 @@ class MergeScenario {
     return count;
   }
 
-  std::expected<void, std::string> merge(std::optional<std::string> expected = std::nullopt) {
-    ReviewActionArgs args{"gitea", server_.url(), "alice",       "s3cret",           "5", "o/r", 1,
+  std::expected<void, std::string> merge(std::optional<std::string> expected = std::nullopt,
+                                         const std::string& password = "s3cret") {
+    ReviewActionArgs args{"gitea", server_.url(), "alice",       password,           "5", "o/r", 1,
                           "merge", std::nullopt,  local_.path(), std::move(expected)};
     return run_review_action(args, {}, {std::chrono::milliseconds(1), merge_confirmation_reads});
   }
@@ -224,6 +225,15 @@ TEST(MergeCleanup, RefusalsBeforeTheMergeChangeNothing) {
   }
 }
 
+TEST(MergeCleanup, RefusedCredentialsKeepTheirMark) {
+  MergeScenario s(true);
+  auto merged = s.merge(std::nullopt, "wrong");
+  ASSERT_FALSE(merged);
+  EXPECT_TRUE(merged.error().starts_with("AUTH_FAILED:")) << merged.error();
+  EXPECT_EQ(merged.error().find("wrong"), std::string::npos);
+  EXPECT_FALSE(s.merge_requested());
+}
+
 TEST(MergeCleanup, HeadShownByTheInterfaceMustBeTheCheckedOne) {
   MergeScenario s;
   auto merged = s.merge(std::string(40, 'a'));
@@ -253,6 +263,13 @@ TEST(MergeCleanup, AfterTheMergeChangesArePreserved) {
          run_git_in(s.local_.path(), {"branch", "--quiet", "-D", "main"});
        },
        "", 2, false},
+      {"remote URL changed during the merge",
+       [](MergeScenario& s) {
+         s.after_merge_ = [&s] {
+           run_git_in(s.local_.path(), {"remote", "set-url", "origin", s.bare() + "-moved"});
+         };
+       },
+       prefix + "The local remote changed; branch cleanup was stopped.", 2, true},
       {"never confirmed", [](MergeScenario& s) { s.merged_on_read_ = 1000; },
        prefix +
            "The provider has not confirmed that the merge completed. No branches were deleted.",
