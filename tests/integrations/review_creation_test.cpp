@@ -5,6 +5,7 @@
 #include "integrations/review_merge_options.h"
 #include "support/command_harness.h"
 #include "support/http_stand_in.h"
+#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
@@ -315,6 +316,46 @@ TEST(ReviewCreationCommands, AnswerThroughTheTable) {
                                                                     {"description", ""}});
   ASSERT_FALSE(created);
   EXPECT_EQ(created.error(), "Source and target branch must be different.");
+}
+
+TEST(ReviewCreationCommands, AnswerThroughQuarnInvoke) {
+  HttpStandIn server;
+  server.answer("GET", "/repos/o/r", {200, R"({"default_branch":"main"})"});
+  server.answer("GET", "/repos/o/r/branches", {200, R"([{"name":"main"},{"name":"dev"}])"});
+  server.answer("PATCH", "/repos/o/r/pulls/4", {200, "{}"});
+  server.answer("PUT", "/repos/o/r/pulls/4/merge",
+                {409, R"({"message":"Head branch was modified"})"});
+  test::EnvChanges github{{"QUARN_INVOKE_GITHUB_URL", server.url()}};
+  Json account{{"provider", "github"},
+               {"baseUrl", "https://github.com"},
+               {"username", ""},
+               {"token", "tok"}};
+
+  Json branches = account;
+  branches["repository"] = {{"id", "1"},         {"name", "r"},     {"fullName", "o/r"},
+                            {"description", ""}, {"cloneUrl", ""},  {"sshUrl", ""},
+                            {"webUrl", ""},      {"updatedAt", ""}, {"private", false}};
+  auto listed = test::invoke_quarn("list_integration_repository_branches", branches, github);
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ(write_json(*listed), R"({"branches":["dev","main"],"defaultBranch":"main"})");
+
+  Json action = account;
+  action["repositoryId"] = "1";
+  action["repositoryName"] = "o/r";
+  action["number"] = 4;
+  action["action"] = "close";
+  auto closed = test::invoke_quarn("run_integration_review_action", action, github);
+  ASSERT_TRUE(closed) << closed.error();
+  EXPECT_EQ(*closed, nullptr);
+
+  action["action"] = "merge";
+  action["expectedHeadSha"] = "abc";
+  auto refused = test::invoke_quarn("run_integration_review_action", action, github);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(
+      refused.error(),
+      "Could not merge review request: GitHub returned 409 Conflict: Head branch was modified");
+  EXPECT_EQ(server.requests().back().body, R"({"sha":"abc"})");
 }
 
 }  // namespace
