@@ -263,6 +263,18 @@ TEST(MergeCleanup, AfterTheMergeChangesArePreserved) {
          run_git_in(s.local_.path(), {"branch", "--quiet", "-D", "main"});
        },
        "", 2, false},
+      {"source branch deleted by the service on merge",
+       [](MergeScenario& s) {
+         s.after_merge_ = [&s] {
+           run_git_in(s.bare(), {"update-ref", "-d", "refs/heads/feature"});
+         };
+       },
+       "", 2, false},
+      {"no local source branch",
+       [](MergeScenario& s) {
+         run_git_in(s.local_.path(), {"branch", "--quiet", "-D", "feature"});
+       },
+       "", 2, false},
       {"remote URL changed during the merge",
        [](MergeScenario& s) {
          s.after_merge_ = [&s] {
@@ -290,6 +302,7 @@ TEST(MergeCleanup, AfterTheMergeChangesArePreserved) {
     EXPECT_EQ(s.remote_head("feature").empty(), !c.remote_source_kept);
     EXPECT_EQ(s.local_ref_exists("refs/heads/feature"), c.remote_source_kept);
     if (c.error.empty()) {
+      EXPECT_FALSE(s.local_ref_exists("refs/remotes/origin/feature"));
       EXPECT_EQ(run_git_in(s.local_.path(), {"branch", "--show-current"}), "main\n");
       EXPECT_EQ(run_git_in(s.local_.path(), {"rev-parse", "--abbrev-ref", "main@{upstream}"}),
                 "origin/main\n");
