@@ -54,9 +54,12 @@
 #include "integrations/issues/issue_list.h"
 #include "integrations/issues/labels.h"
 #include "integrations/repository_listing.h"
+#include "integrations/review_actions.h"
 #include "integrations/review_comments.h"
+#include "integrations/review_creation.h"
 #include "integrations/review_details.h"
 #include "integrations/review_listing.h"
+#include "integrations/review_merge_options.h"
 #include "keyring/credentials.h"
 #include "libs/commit_ai/commit_message.h"
 #include "libs/commit_ai/commit_plan.h"
@@ -147,6 +150,18 @@ CommandResult get_integration_review_details(CommandContext& call) {
 }
 CommandResult add_integration_review_comment(CommandContext& call) {
   return add_integration_review_comment_command(call, call.state.github_endpoints);
+}
+CommandResult run_integration_review_action(CommandContext& call) {
+  return run_integration_review_action_command(call, call.state.github_endpoints);
+}
+CommandResult get_integration_review_merge_options(CommandContext& call) {
+  return get_integration_review_merge_options_command(call, call.state.github_endpoints);
+}
+CommandResult list_integration_repository_branches(CommandContext& call) {
+  return list_integration_repository_branches_command(call, call.state.github_endpoints);
+}
+CommandResult create_integration_review_request(CommandContext& call) {
+  return create_integration_review_request_command(call, call.state.github_endpoints);
 }
 
 CommandResult commit_ai_generate(CommandContext& call) {
@@ -246,6 +261,12 @@ constexpr std::array commands{
     CommandEntry{"list_integration_review_requests", task, list_integration_review_requests},
     CommandEntry{"get_integration_review_details", task, get_integration_review_details},
     CommandEntry{"add_integration_review_comment", task, add_integration_review_comment},
+    CommandEntry{"run_integration_review_action", task, run_integration_review_action},
+    CommandEntry{"get_integration_review_merge_options", task,
+                 get_integration_review_merge_options},
+    CommandEntry{"list_integration_repository_branches", task,
+                 list_integration_repository_branches},
+    CommandEntry{"create_integration_review_request", task, create_integration_review_request},
     CommandEntry{"stage_files", task, stage_files_command},
     CommandEntry{"unstage_files", task, unstage_files_command},
     CommandEntry{"restore_files", task, restore_files_command},

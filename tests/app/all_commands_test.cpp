@@ -98,6 +98,25 @@ const std::vector<NulCase>& nul_cases() {
       {"get_integration_review_details",
        R"({"provider":"gitea","baseUrl":"http://127.0.0.1:9","username":"u","token":"t","request":{"id":"gitea:1:2","number":2,"provider":"gitea","repositoryId":"1","repositoryName":"o/r","title":"","description":"","author":"","state":"open","sourceBranch":"","targetBranch":"","webUrl":"","createdAt":"","updatedAt":""}})",
        {"provider", "baseUrl", "username", "token"}},
+      {"get_integration_review_merge_options",
+       R"({"provider":"gitea","baseUrl":"http://127.0.0.1:9","token":"t","repositoryId":"1","repositoryName":"o/r"})",
+       {"provider", "baseUrl", "token", "repositoryId", "repositoryName"}},
+      {"run_integration_review_action",
+       R"({"provider":"gitea","baseUrl":"http://127.0.0.1:9","username":"u","token":"t","repositoryId":"1",)"
+       R"("repositoryName":"o/r","number":2,"action":"merge","mergeMethod":"merge","cleanupPath":"REPO",)"
+       R"("expectedHeadSha":"abc"})",
+       {"provider", "baseUrl", "username", "token", "repositoryId", "repositoryName", "action",
+        "mergeMethod", "cleanupPath", "expectedHeadSha"}},
+      {"list_integration_repository_branches",
+       R"({"provider":"gitea","baseUrl":"http://127.0.0.1:9","username":"u","token":"t",)"
+       R"("repository":["1","r","o/r","","","","","",false]})",
+       {"provider", "baseUrl", "username", "token"}},
+      {"create_integration_review_request",
+       R"({"provider":"gitea","baseUrl":"http://127.0.0.1:9","username":"u","token":"t",)"
+       R"("repository":["1","r","o/r","","","","","",false],"sourceBranch":"s","targetBranch":"t",)"
+       R"("title":"T","description":"d"})",
+       {"provider", "baseUrl", "username", "token", "sourceBranch", "targetBranch", "title",
+        "description"}},
       {"get_status", R"({"path":"REPO"})", {"path"}},
       {"init_repository", R"({"path":"PARENT","initialBranch":"main"})", {"path", "initialBranch"}},
       {"last_commit_message", R"({"path":"REPO"})", {"path"}},

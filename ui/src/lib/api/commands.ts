@@ -283,8 +283,9 @@ export interface Commands {
       action: string;
       mergeMethod?: Opt<string>;
       cleanupPath?: Opt<string>;
+      expectedHeadSha?: Opt<string>;
     },
-    string | null,
+    null,
   ];
   create_integration_review_request: [
     Account & {
@@ -631,6 +632,7 @@ export const COMMANDS: Record<CommandName, CommandRule> = {
     'action',
     'mergeMethod',
     'cleanupPath',
+    'expectedHeadSha',
   ]),
   create_integration_review_request: rule([
     ...ACCOUNT,
@@ -801,6 +803,10 @@ export const LANDED: ReadonlySet<CommandName> = new Set<CommandName>([
   'list_integration_review_requests',
   'get_integration_review_details',
   'add_integration_review_comment',
+  'run_integration_review_action',
+  'get_integration_review_merge_options',
+  'list_integration_repository_branches',
+  'create_integration_review_request',
 ]);
 
 // The argument object as it goes on the bridge: the command's keys in order,

@@ -1,0 +1,77 @@
+// Opening a new pull or merge request on a hosted repository: the branches
+// to choose from (every page of them, with the repository's default branch)
+// and the one POST that creates the request. A creation is never repeated:
+// when its answer is lost or unreadable the user is told to look at the
+// service before trying again.
+#pragma once
+
+#include <expected>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/command.h"
+#include "core/json.h"
+#include "http/http_client.h"
+#include "integrations/base_url.h"
+#include "integrations/repository_records.h"
+#include "integrations/review_records.h"
+
+namespace quarn {
+
+struct IntegrationBranchList {
+  std::vector<std::string> branches;  // ascending by bytes, each once
+  std::string default_branch;         // without "refs/heads/"
+};
+
+Json branch_list_json(const IntegrationBranchList& list);
+
+inline constexpr std::size_t branch_page_size = 100;
+inline constexpr std::size_t max_branch_pages = 1000;
+
+// The collection address of the repository's review requests, each name
+// and id one encoded path segment.
+std::expected<Url, std::string> review_requests_url(std::string_view provider,
+                                                    std::string_view base_url,
+                                                    const IntegrationRepository& repository,
+                                                    const GitHubEndpoints& endpoints);
+
+// One authorised GET of a branch-list address; only a 2xx answer returns.
+std::expected<HttpResponse, std::string> send_branch_list_request(const HttpClient& client,
+                                                                  std::string_view provider,
+                                                                  std::string_view token,
+                                                                  std::string_view username,
+                                                                  const Url& url);
+
+struct HostedRepositoryArgs {
+  std::string provider;
+  std::string base_url;
+  std::string username;
+  std::string token;
+  IntegrationRepository repository;
+};
+
+std::expected<IntegrationBranchList, std::string> load_repository_branches(
+    const HostedRepositoryArgs& args, const GitHubEndpoints& endpoints);
+
+struct NewReviewRequest {
+  std::string source_branch;
+  std::string target_branch;
+  std::string title;
+  std::string description;
+};
+
+std::expected<Json, std::string> build_review_request_body(std::string_view provider,
+                                                           const NewReviewRequest& request);
+
+std::expected<IntegrationReviewRequest, std::string> create_review_request(
+    const HostedRepositoryArgs& args, const NewReviewRequest& request,
+    const GitHubEndpoints& endpoints);
+
+CommandResult list_integration_repository_branches_command(CommandContext& call,
+                                                           const GitHubEndpoints& endpoints);
+CommandResult create_integration_review_request_command(CommandContext& call,
+                                                        const GitHubEndpoints& endpoints);
+
+}  // namespace quarn

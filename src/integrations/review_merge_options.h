@@ -1,0 +1,44 @@
+// The merge methods a repository allows and the one to preselect, read from
+// the repository's settings on the service (Azure DevOps offers a fixed
+// list without asking).
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/command.h"
+#include "core/json.h"
+#include "integrations/base_url.h"
+#include "integrations/review_http.h"
+
+namespace quarn {
+
+struct IntegrationMergeOptions {
+  std::vector<std::string> methods;
+  std::string default_method;  // one of `methods`, or "" when there is none
+};
+
+Json merge_options_json(const IntegrationMergeOptions& options);
+
+std::expected<IntegrationMergeOptions, std::string> merge_options_from_settings(
+    std::string_view provider, const Json& settings);
+
+struct MergeOptionsArgs {
+  std::string provider;
+  std::string base_url;
+  std::string token;
+  std::string repository_id;
+  std::string repository_name;
+};
+
+std::expected<IntegrationMergeOptions, std::string> load_merge_options(
+    const MergeOptionsArgs& args, const GitHubEndpoints& endpoints);
+
+CommandResult get_integration_review_merge_options_command(
+    CommandContext& call, const GitHubEndpoints& endpoints,
+    std::chrono::milliseconds limit = review_time_limit);
+
+}  // namespace quarn
