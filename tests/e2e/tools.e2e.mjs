@@ -3,8 +3,9 @@
 // `code` becomes the toolbar's editor and opens the repository root; a
 // detected terminal starts in the root; a file manager that cannot start
 // hands over to `xdg-open`; a custom editor chosen with the native picker on
-// the tools page survives Save and a restart; "Detect again" lights dots
-// without changing the configuration.
+// the tools page survives Save and a restart; a changed file opens in the
+// external diff tool; "Detect again" lights dots without changing the
+// configuration.
 //
 // The program sees a private PATH: the stand-ins, then links to the few real
 // programs it needs, so no real editor or terminal of this machine is found.
@@ -47,18 +48,29 @@ for (const name of ["git", "git-lfs", "WebKitWebDriver"]) {
 }
 env.PATH = `${join(sandbox, "bin")}:${system}`;
 
-// A stand-in writes its working directory and arguments, one per line, and
-// ends at once.
-const standIn = (name) => `#!/bin/sh
-{ printf 'cwd=%s\\n' "$(pwd -P)"; for a in "$@"; do printf 'arg=%s\\n' "$a"; done; } > '${logs}/${name}.log'
+// A stand-in writes its working directory and arguments, one per line (and
+// what `more` adds), into its log at once, and ends.
+const standIn = (name, more = "") => `#!/bin/sh
+{
+  printf 'cwd=%s\\n' "$(pwd -P)"
+  for a in "$@"; do printf 'arg=%s\\n' "$a"; done
+  ${more}
+} > '${logs}/${name}.part'
+/bin/mv '${logs}/${name}.part' '${logs}/${name}.log'
 `;
 const record = (name) => {
   const path = join(logs, `${name}.log`);
   if (!existsSync(path)) return null;
   const lines = readFileSync(path, "utf8").trim().split("\n");
+  const values = (prefix) =>
+    lines
+      .filter((line) => line.startsWith(prefix))
+      .map((line) => line.slice(prefix.length));
+  const contents = values("content=");
   return {
     cwd: lines[0].slice(4),
-    args: lines.slice(1).map((line) => line.slice(4)),
+    args: values("arg="),
+    ...(contents.length > 0 ? { contents } : {}),
   };
 };
 const forget = (name) => rmSync(join(logs, `${name}.log`), { force: true });
@@ -66,6 +78,15 @@ const recorded = (name) => waitFor(`${name} to be started`, () => record(name));
 
 for (const name of ["code", "gnome-terminal", "xdg-open"])
   writeProgram(name, standIn(name));
+// The diff tool also keeps what the two files it compares hold, since they
+// are gone once it has ended, and takes a moment, as a person would.
+writeProgram(
+  "meld",
+  standIn(
+    "meld",
+    `for a in "$@"; do printf 'content=%s\\n' "$(/bin/cat "$a")"; done; /bin/sleep 1`,
+  ),
+);
 // The custom editor lives outside PATH; it is chosen by its full path.
 const tools = join(sandbox, "tools");
 mkdirSync(tools);
@@ -165,7 +186,7 @@ try {
   await openToolsPage();
   assert.equal(
     await textOf(browser, '[data-testid="tools-detected"]'),
-    "3 installed applications detected.",
+    "4 installed applications detected.",
   );
   assert.deepEqual(await dots(), [
     "editor=true",
@@ -180,19 +201,23 @@ try {
   );
   screenshotScreen("71-tools-editor-light");
 
-  // `code` serves for diffs too; Kompare is not there.
+  // Meld comes before `code` among the diff tools; it is to open diffs.
   await click("tools-tab-diff");
   assert.equal(
     await textOf(browser, '[data-testid="tools-status"]'),
     "Installed and available",
   );
-  await click("tools-mode-external");
+  assert.equal(
+    await browser.$('[data-testid="tools-select"]').getValue(),
+    "meld",
+  );
   assert.equal(
     await textOf(browser, '[data-testid="tools-default"]'),
-    "Visual Studio Code",
+    "Quarn · built in",
   );
+  await click("tools-mode-external");
+  assert.equal(await textOf(browser, '[data-testid="tools-default"]'), "Meld");
   screenshotScreen("72-tools-diff-external");
-  await click("tools-mode-quarn");
 
   // A file manager that is not installed.
   await click("tools-tab-fileManager");
@@ -250,6 +275,7 @@ try {
     args: ["--goto", "{file}", "--root={repo}"],
   });
   assert.equal(saved.fileManager.preset, "nautilus");
+  assert.equal(saved.diffOpenMode, "external");
   assert.equal(await toolbarName("toolbar-editor"), "my-editor");
   assert.equal(await toolbarName("toolbar-file-manager"), "GNOME Files");
 
@@ -266,6 +292,30 @@ try {
     args: ["--goto", root, `--root=${root}`],
   });
 
+  // A changed file's details open in meld under its busy label, with the
+  // staged version on the left and the working file on the right.
+  writeFileSync(join(repo, "a.txt"), "two\n");
+  const details =
+    '[data-testid="change-row"][data-lane="unstaged"][data-path="a.txt"] [data-testid="row-details"]';
+  await waitFor("the changed file", () => exists(details));
+  await browser.$(details).click();
+  await waitFor(
+    "the busy label",
+    async () =>
+      (await textOf(browser, '[data-testid="changes-busy"]')) ===
+      "Opening a.txt in Meld…",
+  );
+  screenshotScreen("77-tools-external-diff-busy");
+  await waitFor(
+    "the diff to end",
+    async () => !(await exists('[data-testid="changes-busy"]')),
+  );
+  const diff = record("meld");
+  assert.equal(diff.cwd, root);
+  assert.equal(diff.args.length, 2);
+  assert.deepEqual(diff.contents, ["one", "two"]);
+  assert.equal(await exists('[data-testid="error-toast"]'), false);
+
   // Dark and German for the second start.
   await browser.execute(() => {
     localStorage.setItem("pelvark.theme.v1", "dark");
@@ -274,7 +324,7 @@ try {
   await browser.deleteSession();
 
   // A restart keeps the custom editor; a new stand-in found by "Detect
-  // again" lights the diff and merge dots and changes nothing else.
+  // again" lights the file manager's dot and changes nothing else.
   forget("my-editor");
   browser = await driver.session([repo]);
   await waitForMainWindow(browser);
@@ -323,7 +373,7 @@ try {
   );
   assert.equal(
     await textOf(browser, '[data-testid="tools-detected"]'),
-    "4 installierte Anwendungen erkannt.",
+    "5 installierte Anwendungen erkannt.",
   );
   await click("tools-tab-fileManager");
   assert.equal(

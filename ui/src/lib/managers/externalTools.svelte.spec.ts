@@ -61,6 +61,22 @@ describe('detection', () => {
     expect(tools.config.merge.preset).toBe('beyond-compare');
   });
 
+  it('applies the detection at start even when a later one answered first', async () => {
+    const answers: ((found: DetectedExternalTool[]) => void)[] = [];
+    const { tools } = harness({
+      detect_external_tools: () => new Promise((done) => answers.push(done)),
+    });
+    const atStart = tools.detect(true);
+    const again = tools.detect(false);
+    answers[1]([]);
+    await again;
+    answers[0]([MELD]);
+    await atStart;
+    expect(tools.config.merge.program).toBe('/usr/bin/meld');
+    expect(tools.detected).toEqual([]);
+    expect(tools.detecting).toBe(false);
+  });
+
   it('marks detection unavailable after a failure', async () => {
     const { tools } = harness({
       detect_external_tools: () => Promise.reject('External tool detection failed: no PATH'),

@@ -45,16 +45,17 @@ export class ExternalTools {
     this.config = loadToolConfig(STORAGE.externalTools.read());
   }
 
-  // Only the latest detection counts; storage is never written here.
+  // The lists show the latest detection; the one at start is applied even
+  // when "Detect again" overtook it. Storage is never written here.
   async detect(apply: boolean): Promise<void> {
     const ticket = ++this.#ticket;
     this.detecting = true;
     try {
       const found = await this.#deps.call('detect_external_tools');
+      if (apply) this.config = applyDetection(this.config, this.userSaved, found);
       if (ticket !== this.#ticket) return;
       this.detected = found;
       this.detectionFailed = false;
-      if (apply) this.config = applyDetection(this.config, this.userSaved, found);
     } catch {
       if (ticket !== this.#ticket) return;
       this.detected = [];
