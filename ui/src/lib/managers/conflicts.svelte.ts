@@ -59,7 +59,10 @@ export class ConflictState {
       command: toolLaunch(this.#deps.tools().merge),
     });
     await this.#read(path, file);
-    await this.#deps.repository.refresh(path, FILE_LIST_ONLY);
+    const { call, repository } = this.#deps;
+    const status = await call('get_status', { path });
+    if (repository.isActive(path)) repository.apply(status);
+    await repository.refresh(path, FILE_LIST_ONLY);
     recordUsage('external_tool_opened', { kind: 'merge', scope: 'conflict' });
   }
 
