@@ -48,3 +48,12 @@ export function chooseFolder(title: string, defaultPath?: string): Promise<strin
     defaultPath,
   }) as Promise<string | null>;
 }
+
+// The desktop's native chooser for one file (a program); null when cancelled.
+export function chooseFile(title: string): Promise<string | null> {
+  return bridge().invoke('plugin:dialog|open', {
+    title,
+    directory: false,
+    multiple: false,
+  }) as Promise<string | null>;
+}

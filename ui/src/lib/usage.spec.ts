@@ -5,6 +5,7 @@ import { useStore } from './logic/storage';
 import { saveSettingsInShell } from './managers/settingsSave';
 import type { SavedSettings } from './logic/settings';
 import { answerNotice, recordUsage, startAnalytics } from './usage';
+import { defaultToolConfig } from './logic/tools';
 
 const KEY = 'pelvark.analyticsSettings.v1';
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -103,7 +104,7 @@ describe('settings save and analytics', () => {
     palette: { background: '#000000', surface: '#111111', accent: '#222222', text: '#ffffff' },
     language: 'de',
     autoRefresh: false,
-    externalTools: null,
+    externalTools: defaultToolConfig([]),
     integrations: null,
     secrets: [{ provider: 'github', token: 't0ken' }],
   });

@@ -1,6 +1,7 @@
 // The settings dialog's rules that need no screen: the colours of the theme
 // generator, and the values the dialog hands to the shell on save.
 import type { Language } from '../texts/language';
+import type { ExternalToolConfig } from './tools';
 import {
   type Appearance,
   type CustomPalette,
@@ -26,7 +27,7 @@ export interface SavedSettings {
   palette: CustomPalette;
   language: Language;
   autoRefresh: boolean;
-  externalTools: Record<string, unknown> | null;
+  externalTools: ExternalToolConfig;
   integrations: Record<string, unknown> | null;
   secrets: PendingSecretChange[];
 }

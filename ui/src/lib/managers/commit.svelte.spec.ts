@@ -164,8 +164,8 @@ describe('discarding from the changes panel', () => {
       tools: () => ({
         diffOpenMode: 'quarn',
         mergeOpenMode: 'quarn',
-        diff: { program: 'meld', args: [] },
-        merge: { program: 'meld', args: [] },
+        diff: { preset: 'meld', program: 'meld', args: [] },
+        merge: { preset: 'meld', program: 'meld', args: [] },
         diffName: 'diff tool',
         mergeName: 'merge tool',
       }),

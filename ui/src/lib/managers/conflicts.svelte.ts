@@ -50,12 +50,20 @@ export class ConflictState {
     this.conflict = conflict;
   }
 
+  // The merge tool writes the working file; its conflict state and the
+  // status are read again once it has closed.
   async #launch(path: string, file: string): Promise<void> {
     await this.#deps.call('launch_external_merge', {
       path,
       file,
       command: toolLaunch(this.#deps.tools().merge),
     });
+    await this.#read(path, file);
+    const { call, repository } = this.#deps;
+    const status = await call('get_status', { path });
+    if (repository.isActive(path)) repository.apply(status);
+    await repository.refresh(path, FILE_LIST_ONLY);
+    recordUsage('external_tool_opened', { kind: 'merge', scope: 'conflict' });
   }
 
   async openResolver(): Promise<void> {
@@ -95,12 +103,7 @@ export class ConflictState {
   async externalMerge(file: string): Promise<void> {
     const { busy, repository, tools } = this.#deps;
     const path = repository.activePath;
-    await busy.run(`Opening ${file} in ${tools().mergeName}`, async () => {
-      await this.#launch(path, file);
-      await this.#read(path, file);
-      await repository.refresh(path, FILE_LIST_ONLY);
-      recordUsage('external_tool_opened', { kind: 'merge', scope: 'conflict' });
-    });
+    await busy.run(`Opening ${file} in ${tools().mergeName}`, () => this.#launch(path, file));
   }
 
   async markResolved(file: string, resolution: Resolution): Promise<void> {

@@ -4,6 +4,7 @@ import { setBridge } from '../bridge';
 import type { SavedSettings } from '../logic/settings';
 import { useStore } from '../logic/storage';
 import { integrationAccountKey, saveSettingsInShell } from './settingsSave';
+import { defaultToolConfig } from '../logic/tools';
 
 let stored: Map<string, string>;
 let sent: [string, Record<string, unknown> | undefined][];
@@ -39,7 +40,7 @@ function values(secrets: SavedSettings['secrets']): SavedSettings {
     palette: { background: '#cfd5dc', surface: '#e2e6ea', accent: '#2eb5d1', text: '#222328' },
     language: 'de',
     autoRefresh: true,
-    externalTools: null,
+    externalTools: defaultToolConfig([]),
     integrations: {
       providers: {
         github: { enabled: true, username: '', tokenStored: false },
@@ -121,6 +122,7 @@ describe('settings save in the shell', () => {
     expect(stored.get('pelvark.theme.v1')).toBe('light');
     expect(stored.get('pelvark.language.v1')).toBe('de');
     expect(stored.get('pelvark.autoRefreshEnabled.v1')).toBe('true');
+    expect(JSON.parse(stored.get('pelvark.externalTools.v1') ?? '')).toEqual(defaultToolConfig([]));
     // The input's own record is not changed.
     expect(saved.integrations).toEqual(values([]).integrations);
   });

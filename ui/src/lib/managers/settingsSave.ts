@@ -103,7 +103,7 @@ export async function saveSettingsInShell(
   STORAGE.customTheme.write(saved.palette);
   STORAGE.language.write(saved.language);
   STORAGE.autoRefreshEnabled.write(saved.autoRefresh);
-  if (saved.externalTools !== null) STORAGE.externalTools.write(copy(saved.externalTools));
+  STORAGE.externalTools.write(copy(saved.externalTools));
   STORAGE.integrations.write(integrations);
   saveAnalytics(saved.analytics.enabled);
   deps.close();

@@ -48,14 +48,6 @@ const TEXTS = {
     'Hosting accounts can be set up here in a later version.',
     'Hosting-Konten lassen sich hier in einer späteren Version einrichten.',
   ],
-  toolsIntro: [
-    'Choose the editor, diff and merge tools, terminal and file manager.',
-    'Wähle Editor, Diff- und Merge-Programm, Terminal und Dateimanager.',
-  ],
-  toolsPending: [
-    'External programs can be chosen here in a later version.',
-    'Externe Programme lassen sich hier in einer späteren Version wählen.',
-  ],
   generalHeading: ['General', 'Allgemein'],
   generalIntro: [
     'Appearance, language, and background behavior.',
