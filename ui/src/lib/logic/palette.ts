@@ -136,7 +136,32 @@ export function actionEntries(language: Language): PaletteEntry[] {
   });
 }
 
+// The entries of a list, kept while the list itself lives: the palette is
+// made anew each time it opens, and the shell replaces a list on reload.
+const built = new WeakMap<object, PaletteEntry[]>();
+
+function once<T extends object>(list: T, build: (list: T) => PaletteEntry[]): PaletteEntry[] {
+  let entries = built.get(list);
+  if (!entries) {
+    entries = build(list);
+    built.set(list, entries);
+  }
+  return entries;
+}
+
 export function branchEntries(branches: readonly GitBranch[]): PaletteEntry[] {
+  return once(branches, buildBranchEntries);
+}
+
+export function fileEntries(files: readonly RepositoryFileEntry[]): PaletteEntry[] {
+  return once(files, buildFileEntries);
+}
+
+export function commitEntries(commits: readonly CommitInfo[]): PaletteEntry[] {
+  return once(commits, buildCommitEntries);
+}
+
+function buildBranchEntries(branches: readonly GitBranch[]): PaletteEntry[] {
   return branches.map((branch) => {
     const side = branch.remote ? 'remote' : 'local';
     return {
@@ -148,7 +173,7 @@ export function branchEntries(branches: readonly GitBranch[]): PaletteEntry[] {
   });
 }
 
-export function fileEntries(files: readonly RepositoryFileEntry[]): PaletteEntry[] {
+function buildFileEntries(files: readonly RepositoryFileEntry[]): PaletteEntry[] {
   return files.map((file) => ({
     kind: 'file',
     id: `file:${file.path}`,
@@ -157,7 +182,7 @@ export function fileEntries(files: readonly RepositoryFileEntry[]): PaletteEntry
   }));
 }
 
-export function commitEntries(commits: readonly CommitInfo[]): PaletteEntry[] {
+function buildCommitEntries(commits: readonly CommitInfo[]): PaletteEntry[] {
   return commits.map((commit) => ({
     kind: 'commit',
     id: `commit:${commit.hash}`,
