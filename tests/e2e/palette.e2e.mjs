@@ -305,30 +305,32 @@ try {
   // The narrow layouts: at 820 px the title block goes, at 600 px the
   // topics become a row and the numbers and footer go.
   for (const width of [800, 580]) {
-    try {
-      await browser.setWindowSize(width, 760);
-      await waitFor(
-        `a window ${width} px wide`,
-        () => browser.execute((width) => window.innerWidth <= width, width),
-        10000,
-      );
-      await sleep(300);
-      screenshotScreen(`help-08-width-${width}`);
-      const hidden = await browser.execute(() =>
-        ["help-title", "help-section-number"].map(
-          (id) =>
-            getComputedStyle(document.querySelector(`[data-testid="${id}"]`))
-              .display === "none" ||
-            document.querySelector(`[data-testid="${id}"]`).offsetParent ===
-              null,
+    const narrowed = await browser
+      .setWindowSize(width, 760)
+      .then(() =>
+        waitFor(
+          `a window ${width} px wide`,
+          () => browser.execute((width) => window.innerWidth <= width, width),
+          10000,
         ),
+      )
+      .then(
+        () => true,
+        (error) => {
+          console.warn(`the window stays wide (${error.message})`);
+          return false;
+        },
       );
-      assert.deepEqual(hidden, [true, width < 600]);
-    } catch (error) {
-      console.warn(
-        `the window could not be narrowed to ${width} px: ${error.message}`,
-      );
-    }
+    if (!narrowed) break;
+    await sleep(300);
+    screenshotScreen(`help-08-width-${width}`);
+    const hidden = await browser.execute(() =>
+      ["help-title", "help-section-number"].map(
+        (id) =>
+          document.querySelector(`[data-testid="${id}"]`).offsetParent === null,
+      ),
+    );
+    assert.deepEqual(hidden, [true, width < 600]);
   }
 
   // Escape closes help; the palette in German and dark.
