@@ -11,6 +11,7 @@ import {
   git,
   makeSandbox,
   screenshotScreen,
+  scriptClick,
   sleep,
   startDriver,
   textOf,
@@ -98,11 +99,7 @@ const topRow = (browser) =>
   });
 
 const clickTestId = (browser, testId) =>
-  browser.execute((testId) => {
-    const element = document.querySelector(`[data-testid="${testId}"]`);
-    element?.click();
-    return Boolean(element);
-  }, testId);
+  scriptClick(browser, `[data-testid="${testId}"]`);
 
 const driver = await startDriver(env);
 let browser;
