@@ -255,6 +255,15 @@ export async function waitForMainWindow(browser, { keepNotice = false } = {}) {
   }
 }
 
+// Clicks the element by script, even where an overlay covers it; answers
+// whether it was there.
+export const scriptClick = (browser, selector) =>
+  browser.execute((selector) => {
+    const element = document.querySelector(selector);
+    element?.click();
+    return Boolean(element);
+  }, selector);
+
 // Text of an element even where it is clipped from view.
 export const textOf = (browser, selector) =>
   browser.execute(
