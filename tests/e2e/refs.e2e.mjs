@@ -7,6 +7,7 @@
 // tag to HEAD finds the planted commit and "Finish bisect" returns to the
 // branch.
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
@@ -109,6 +110,12 @@ const toast = (browser) =>
     () =>
       document.querySelector('[data-testid="error-toast"]')?.textContent ?? "",
   );
+
+const windowManager = spawn("openbox", ["--sm-disable"], {
+  env,
+  stdio: "ignore",
+});
+await sleep(500);
 
 const driver = await startDriver(env);
 let browser;
@@ -324,17 +331,34 @@ try {
   await fill(browser, '[data-testid="bisect-good"]', "v1.0");
   screenshotScreen("76-bisect-start");
   await click(browser, '[data-testid="bisect-start"]');
-  for (let step = 0; step < 10; step++) {
-    await waitFor("a verdict or the result", async () =>
-      (await exists(browser, '[data-testid="bisect-current"]')) ||
-      (await exists(browser, '[data-testid="bisect-result"]')),
+  // Each verdict is taken from the commit the dialog shows.
+  const shownHash = () =>
+    browser.execute(
+      () =>
+        document.querySelector('[data-testid="bisect-current"] code')
+          ?.textContent ?? "",
     );
-    await idle(browser);
+  let previous = "";
+  for (let step = 0; step < 10; step++) {
+    await waitFor("the next commit or the result", async () =>
+      (await exists(browser, '[data-testid="bisect-result"]')) ||
+      ((await shownHash()) !== "" && (await shownHash()) !== previous),
+    );
     if (await exists(browser, '[data-testid="bisect-result"]')) break;
-    if (step === 0) screenshotScreen("77-bisect-step");
-    const text = git(env, work, "show", "HEAD:app.txt");
-    await click(browser, `[data-testid="bisect-${text.includes("BUG") ? "bad" : "good"}"]`);
-    await sleep(200);
+    previous = await shownHash();
+    if (step === 0) {
+      await waitFor("the verdicts", () =>
+        browser.execute(
+          () => !document.querySelector('[data-testid="bisect-good"]').disabled,
+        ),
+      );
+      screenshotScreen("77-bisect-step");
+    }
+    const text = git(env, work, "show", `${previous}:app.txt`);
+    await click(
+      browser,
+      `[data-testid="bisect-${text.includes("BUG") ? "bad" : "good"}"]`,
+    );
   }
   await waitFor("the result", () =>
     exists(browser, '[data-testid="bisect-result"]'),
@@ -421,6 +445,7 @@ try {
 } finally {
   if (browser) await browser.deleteSession().catch(() => undefined);
   await driver.stop();
+  windowManager.kill("SIGTERM");
   remove();
 }
 process.exit(failed ? 1 : 0);
