@@ -23,6 +23,9 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  clickWhenEnabled,
+  exists,
+  fillField,
 } from "./support.mjs";
 
 const { sandbox, env, remove } = makeSandbox("clone-e2e");
@@ -115,35 +118,8 @@ children.push(windowManager);
 await sleep(500);
 await startKeyring(env, sandbox);
 
-const exists = (browser, selector) =>
-  browser.execute(
-    (selector) => Boolean(document.querySelector(selector)),
-    selector,
-  );
-const click = (browser, selector) =>
-  waitFor(
-    `an enabled ${selector}`,
-    () =>
-      browser.execute((selector) => {
-        const element = document.querySelector(selector);
-        if (!element || element.disabled) return false;
-        element.click();
-        return true;
-      }, selector),
-    30000,
-  );
-const fill = (browser, selector, text) =>
-  browser.execute(
-    (selector, text) => {
-      const element = document.querySelector(selector);
-      if (!element) return false;
-      element.value = text;
-      element.dispatchEvent(new Event("input", { bubbles: true }));
-      return true;
-    },
-    selector,
-    text,
-  );
+const click = clickWhenEnabled;
+const fill = fillField;
 const tick = (browser, selector) =>
   browser.execute((selector) => {
     const box = document.querySelector(selector);
@@ -380,7 +356,10 @@ try {
     /org\/tool/,
   );
   await fill(browser, '[data-testid="clone-parent"]', parent);
-  screenshotScreen("64-clone-integration-list");
+  await browser.execute(() => (document.documentElement.dataset.theme = "dark"));
+  await sleep(200);
+  screenshotScreen("64-clone-integration-list-dark");
+  await browser.execute(() => (document.documentElement.dataset.theme = "light"));
   await click(browser, '[data-testid="clone-submit"]');
   const tool = join(parent, "tool");
   await waitFor("the integration clone", async () =>

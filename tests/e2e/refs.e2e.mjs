@@ -19,6 +19,9 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  clickWhenEnabled,
+  exists,
+  fillField,
 } from "./support.mjs";
 
 const { sandbox, env, remove } = makeSandbox("refs-e2e");
@@ -46,35 +49,8 @@ git(env, work, "push", "-q", "origin", "main", "v1.0");
 const second = join(sandbox, "second");
 git(env, sandbox, "clone", "-q", remote, second);
 
-const exists = (browser, selector) =>
-  browser.execute(
-    (selector) => Boolean(document.querySelector(selector)),
-    selector,
-  );
-const click = (browser, selector) =>
-  waitFor(
-    `an enabled ${selector}`,
-    () =>
-      browser.execute((selector) => {
-        const element = document.querySelector(selector);
-        if (!element || element.disabled) return false;
-        element.click();
-        return true;
-      }, selector),
-    30000,
-  );
-const fill = (browser, selector, text) =>
-  browser.execute(
-    (selector, text) => {
-      const element = document.querySelector(selector);
-      if (!element) return false;
-      element.value = text;
-      element.dispatchEvent(new Event("input", { bubbles: true }));
-      return true;
-    },
-    selector,
-    text,
-  );
+const click = clickWhenEnabled;
+const fill = fillField;
 const idle = (browser) =>
   waitFor("the operation to end", () =>
     browser.execute(
@@ -214,6 +190,10 @@ try {
   await waitFor("two stash rows", async () =>
     (await count(browser, '[data-testid="stash-row"]')) === 2,
   );
+  // Room for the stash list: the branch and worktree sections fold.
+  await click(browser, "#section-branch-title");
+  await click(browser, "#section-worktree-title");
+  await sleep(300);
   screenshotScreen("73-stashes");
 
   // Apply the newest (kept), then pop it (gone).
@@ -411,7 +391,7 @@ try {
     ),
   );
 
-  // German and light: the panels and the note dialog.
+  // German and dark: the panels and the note dialog.
   await browser.execute(() => {
     localStorage.setItem("pelvark.language.v1", "de");
     localStorage.setItem("pelvark.theme.v1", "light");
@@ -423,6 +403,7 @@ try {
   );
   await unfold(browser, "tags");
   await unfold(browser, "stash");
+  await browser.execute(() => (document.documentElement.dataset.theme = "dark"));
   writeFileSync(join(second, "app.txt"), "changed\n");
   git(env, second, ...who, "stash", "push", "-q");
   await click(browser, '[data-testid="toolbar-refresh"]');
@@ -436,7 +417,7 @@ try {
     exists(browser, '[data-testid="commit-note-text"]'),
   );
   await sleep(300);
-  screenshotScreen("79-refs-german-light");
+  screenshotScreen("79-refs-german-dark");
   console.log("e2e refs: all checks passed");
 } catch (error) {
   failed = true;
