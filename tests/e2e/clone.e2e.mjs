@@ -357,7 +357,7 @@ try {
   );
   await fill(browser, '[data-testid="clone-parent"]', parent);
   await browser.execute(() => (document.documentElement.dataset.theme = "dark"));
-  await sleep(200);
+  await sleep(600);
   screenshotScreen("64-clone-integration-list-dark");
   await browser.execute(() => (document.documentElement.dataset.theme = "light"));
   await click(browser, '[data-testid="clone-submit"]');
