@@ -3,7 +3,8 @@
 // flag of its own, reporting inside the dialog instead of the toast.
 import type { Caller } from '../api/commands';
 import type { CommitInfo, GitRemote } from '../api/types';
-import { authDetail, authFailed, errorText, remoteLine } from '../logic/errors';
+import { errorText } from '../logic/errors';
+import { noteFailureText } from '../logic/notes';
 import { pick } from '../texts/language';
 import { recordUsage } from '../usage';
 import type { CredentialStore } from './credentials.svelte';
@@ -101,23 +102,11 @@ export class CommitNote {
       await this.#deps.waitForNotesFetch(path);
       await step(path, commit);
     } catch (failure) {
-      if (ticket === this.#ticket) this.error = this.#failureText(errorText(failure));
+      if (ticket === this.#ticket)
+        this.error = noteFailureText(errorText(failure), this.#deps.language());
     } finally {
       this.busy = false;
     }
-  }
-
-  #failureText(message: string): string {
-    if (!authFailed(message)) return message;
-    const detail = authDetail(message);
-    const line = remoteLine(detail) || this.#text('Sign-in failed.', 'Anmeldung fehlgeschlagen.');
-    return (
-      line +
-      this.#text(
-        ' Sign in to this remote using Pull or Push first.',
-        ' Bitte zuerst über Pull oder Push bei diesem Remote anmelden.',
-      )
-    );
   }
 
   #markNote(hash: string, hasNote: boolean): void {
