@@ -77,6 +77,18 @@ const unfold = async (browser, id) => {
   )
     await click(browser, `#section-${id}-title`);
 };
+// A button of a history row, such as its note button.
+const clickInRow = (browser, hash, button) =>
+  browser.execute(
+    (hash, button) =>
+      document
+        .querySelector(
+          `[data-testid="commit-row"][data-hash="${hash}"] [data-testid="${button}"]`,
+        )
+        ?.click(),
+    hash,
+    button,
+  );
 const confirmTitle = (browser) =>
   textOf(browser, '[data-testid="confirm-dialog"] h2');
 const stashList = () =>
@@ -256,11 +268,7 @@ try {
   await click(browser, '[data-testid="toolbar-refresh"]');
   await idle(browser);
   const head = git(env, work, "rev-parse", "HEAD").trim();
-  await browser.execute((hash) => {
-    document
-      .querySelector(`[data-testid="commit-row"][data-hash="${hash}"] [data-testid="add-note-button"]`)
-      ?.click();
-  }, head);
+  await clickInRow(browser, head, "add-note-button");
   await waitFor("the note dialog", () =>
     exists(browser, '[data-testid="commit-note-text"]'),
   );
@@ -363,11 +371,7 @@ try {
   await waitFor("the history", () =>
     exists(browser, '[data-testid="commit-row"]'),
   );
-  await browser.execute((hash) => {
-    document
-      .querySelector(`[data-testid="commit-row"][data-hash="${hash}"] [data-testid="add-note-button"]`)
-      ?.click();
-  }, head);
+  await clickInRow(browser, head, "add-note-button");
   await waitFor("the note dialog", () =>
     exists(browser, '[data-testid="commit-note-fetch"]'),
   );
@@ -408,11 +412,7 @@ try {
   git(env, second, ...who, "stash", "push", "-q");
   await click(browser, '[data-testid="toolbar-refresh"]');
   await idle(browser);
-  await browser.execute((hash) => {
-    document
-      .querySelector(`[data-testid="commit-row"][data-hash="${hash}"] [data-testid="note-button"]`)
-      ?.click();
-  }, head);
+  await clickInRow(browser, head, "note-button");
   await waitFor("the note dialog", () =>
     exists(browser, '[data-testid="commit-note-text"]'),
   );
