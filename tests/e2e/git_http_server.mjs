@@ -40,11 +40,22 @@ export function makeCertificate(dir) {
   return { key, cert };
 }
 
-export async function startGitServer({ projectRoot, certificate, users }) {
+export async function startGitServer({
+  projectRoot,
+  certificate,
+  users,
+  api,
+}) {
   // users: Map of "name:password" → refusal text or null (accepted).
+  // api: optional (request, response) → true when it answered the request
+  // itself (a stand-in hosting service's REST paths).
   const seen = [];
   const handler = (scheme) => (request, response) => {
     const header = request.headers.authorization ?? "";
+    if (api?.(request, response, scheme)) {
+      seen.push({ scheme, url: request.url, pair: null, header });
+      return;
+    }
     const pair = header.startsWith("Basic ")
       ? Buffer.from(header.slice(6), "base64").toString("utf8")
       : null;

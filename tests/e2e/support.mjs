@@ -300,3 +300,38 @@ export async function startKeyring(env, sandbox) {
   );
   return daemon;
 }
+
+// Asked in the page: element handles go stale while a panel redraws.
+export const exists = (browser, selector) =>
+  browser.execute(
+    (selector) => Boolean(document.querySelector(selector)),
+    selector,
+  );
+
+// Clicks once the element is there and enabled.
+export const clickWhenEnabled = (browser, selector) =>
+  waitFor(
+    `an enabled ${selector}`,
+    () =>
+      browser.execute((selector) => {
+        const element = document.querySelector(selector);
+        if (!element || element.disabled) return false;
+        element.click();
+        return true;
+      }, selector),
+    30000,
+  );
+
+// Sets a field's text as typing would.
+export const fillField = (browser, selector, text) =>
+  browser.execute(
+    (selector, text) => {
+      const element = document.querySelector(selector);
+      if (!element) return false;
+      element.value = text;
+      element.dispatchEvent(new Event("input", { bubbles: true }));
+      return true;
+    },
+    selector,
+    text,
+  );

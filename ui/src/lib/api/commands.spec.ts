@@ -41,6 +41,11 @@ describe('the command table', () => {
       { path: '/r', paths: [] },
       { path: '/r', message: null, includeUntracked: true, paths: null },
     ],
+    [
+      'stash_drop',
+      { path: '/r', selector: 'stash@{1}' },
+      { path: '/r', selector: 'stash@{1}', hash: null },
+    ],
     ['amend_commit', { path: '/r', message: ' fix ' }, { path: '/r', message: 'fix' }],
     ['init_repository', { path: '/r' }, { path: '/r', initialBranch: 'main' }],
     [

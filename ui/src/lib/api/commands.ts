@@ -13,6 +13,12 @@ interface Credentials {
   username?: string | null;
   password?: string | null;
 }
+// The entry the user saw: the backend refuses when the selector names
+// another stash by now.
+interface StashEntry {
+  selector: string;
+  hash?: string | null;
+}
 type Account = T.IntegrationAccountArgs;
 type Ai = T.AiSettingsArgs;
 
@@ -129,9 +135,9 @@ export interface Commands {
     Path & { message?: Opt<string>; includeUntracked?: Opt<boolean>; paths?: Opt<string[]> },
     T.RepoStatus,
   ];
-  stash_apply: [Path & { selector: string }, T.RepoStatus];
-  stash_pop: [Path & { selector: string }, T.RepoStatus];
-  stash_drop: [Path & { selector: string }, T.RepoStatus];
+  stash_apply: [Path & StashEntry, T.RepoStatus];
+  stash_pop: [Path & StashEntry, T.RepoStatus];
+  stash_drop: [Path & StashEntry, T.RepoStatus];
   list_remotes: [Path, T.GitRemote[]];
   add_remote: [Path & { name: string; url: string }, T.GitRemote[]];
   update_remote: [Path & { name: string; url: string }, T.GitRemote[]];
@@ -496,9 +502,9 @@ export const COMMANDS: Record<CommandName, CommandRule> = {
     defaults({ includeUntracked: true }),
     map('paths', (paths) => (Array.isArray(paths) && paths.length > 0 ? paths : null)),
   ),
-  stash_apply: rule([...PATH, 'selector']),
-  stash_pop: rule([...PATH, 'selector']),
-  stash_drop: rule([...PATH, 'selector']),
+  stash_apply: rule([...PATH, 'selector', 'hash'], none('hash')),
+  stash_pop: rule([...PATH, 'selector', 'hash'], none('hash')),
+  stash_drop: rule([...PATH, 'selector', 'hash'], none('hash')),
   list_remotes: rule(PATH),
   add_remote: rule([...PATH, 'name', 'url']),
   update_remote: rule([...PATH, 'name', 'url']),

@@ -82,7 +82,7 @@ export const DICTIONARY = {
   },
   'confirm.stashDrop.note': {
     en: 'This cannot be undone.',
-    de: 'Das kann nicht rückgängig gemacht werden.',
+    de: 'Das lässt sich nicht rückgängig machen.',
   },
   'confirm.forcePush.title': { en: 'Force push?', de: 'Force-Push ausführen?' },
   'confirm.forcePush.message': {
