@@ -52,13 +52,13 @@ void serve_board(HttpStandIn& server, std::size_t count, const char* project = "
                 {200, Json{{"workItems", ids}}.dump()});
   server.answer_with([](const test::RecordedRequest& request) {
     if (request.path != "/org/_apis/wit/workitems") return StandInAnswer{404, "{}"};
-    std::string ids = request.target.substr(request.target.find("ids=") + 4);
+    std::string asked = request.target.substr(request.target.find("ids=") + 4);
     Json value = Json::array();
     std::size_t start = 0;
-    while (start < ids.size()) {
-      std::size_t end = ids.find("%2C", start);
-      if (end == std::string::npos) end = ids.size();
-      value.push_back(work_item(std::stoull(ids.substr(start, end - start))));
+    while (start < asked.size()) {
+      std::size_t end = asked.find("%2C", start);
+      if (end == std::string::npos) end = asked.size();
+      value.push_back(work_item(std::stoull(asked.substr(start, end - start))));
       start = end + 3;
     }
     return StandInAnswer{200, Json{{"value", value}}.dump()};

@@ -2,6 +2,8 @@
 // their order, answers in their JSON form, the outer limit of the import.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "integrations/boards/board_import.h"
 #include "support/command_harness.h"
 #include "support/fake_shell.h"
@@ -66,10 +68,11 @@ TEST(BoardCommands, ArgumentsInOrderAndNullOnASameColumnMove) {
 
   HttpStandIn server;
   server.answer("GET", "/api/v4/projects/acme%2Fweb/boards/5", {200, R"({"name":"B"})"});
-  server.answer("GET", "/api/v4/projects/acme%2Fweb/boards/5/lists", {200, "[]"});
   server.answer_with([](const test::RecordedRequest& request) {
+    bool issues = request.path.ends_with("/issues");
     bool first = request.target.find("page=1&") != std::string::npos;
-    return test::StandInAnswer{200, first ? R"([{"id":1,"iid":1,"state":"opened"}])" : "[]"};
+    return test::StandInAnswer{200,
+                               issues && first ? R"([{"id":1,"iid":1,"state":"opened"}])" : "[]"};
   });
   Json move = account("gitlab", server.url());
   move["boardUrl"] = server.url("/acme/web/-/boards/5");
@@ -94,6 +97,12 @@ TEST(BoardCommands, ImportGivesUpAtTheOuterLimit) {
   auto in_time = get_integration_board_command(call, {}, std::chrono::milliseconds(5000));
   ASSERT_TRUE(in_time) << in_time.error();
   EXPECT_EQ((*in_time)["title"], "Sprint");
+  // The body the first call stopped waiting for runs on to its end: the
+  // stand-in stays until it has asked for all three parts.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server.request_count() < 6 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(server.request_count(), 6u);
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ TEST(DiscoverBoards, GitHubOwnersOverTwoPagesAndTheirOpenProjects) {
                                    test::board_settings(server));
   ASSERT_TRUE(directory) << directory.error();
   EXPECT_EQ(urls(*directory), (std::vector<std::string>{
-                                  web + "/orgs/acme/projects/1", web + "/orgs/acme/projects/3",
-                                  web + "/users/ada/projects/1", web + "/users/ada/projects/3"}));
+                                  web + "/orgs/acme/projects/3", web + "/orgs/acme/projects/1",
+                                  web + "/users/ada/projects/3", web + "/users/ada/projects/1"}));
   EXPECT_EQ(directory->boards[0].scope, "acme");
   EXPECT_EQ(directory->warnings,
             std::vector<std::string>{"zeta: Project list unavailable; check read:project access."});
@@ -154,7 +154,7 @@ TEST(DiscoverBoards, GiteaRepositoriesOrganisationsAndTheProbe) {
       return StandInAnswer{200, R"([{"id":7,"title":"Sprint"}])"};
     if (request.path == "/api/v1/user/orgs")
       return StandInAnswer{200, R"([{"username":"","name":"my org"}])"};
-    if (request.path == "/api/v1/orgs/my%20org/projects")
+    if (request.path == "/api/v1/orgs/my org/projects")
       return StandInAnswer{200, R"([{"id":"9","title":"Roadmap"}])"};
     return StandInAnswer{404, "{}"};
   });
@@ -192,7 +192,7 @@ TEST(DiscoverBoards, AzureTeamsPageByPage) {
         return StandInAnswer{200, R"({"value":[{"name":"Lost"}]})"};
       return StandInAnswer{200, R"({"value":[]})"};
     }
-    if (request.path == "/org/Fabrikam/Web%20Team/_apis/work/boards")
+    if (request.path == "/org/Fabrikam/Web Team/_apis/work/boards")
       return StandInAnswer{200, R"({"value":[{"name":"Stories"},{"name":"Epics"}]})"};
     if (request.path == "/org/Fabrikam/Broken/_apis/work/boards") return StandInAnswer{200, "{}"};
     return StandInAnswer{404, "{}"};
@@ -202,6 +202,7 @@ TEST(DiscoverBoards, AzureTeamsPageByPage) {
   EXPECT_EQ(urls(*directory), (std::vector<std::string>{
                                   server.url("/org/Fabrikam/_boards/board/t/Web%20Team/Epics"),
                                   server.url("/org/Fabrikam/_boards/board/t/Web%20Team/Stories")}));
+  ASSERT_FALSE(directory->boards.empty());
   EXPECT_EQ(directory->boards[0].scope, "Fabrikam / Web Team");
   EXPECT_EQ(directory->warnings,
             (std::vector<std::string>{"Broken: Invalid Azure board list.",

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"cut_escape", "https://gl.example", "https://gl.example/a%4", {}, encoding},
         UrlCase{"bad_hex", "https://gl.example", "https://gl.example/a%zz", {}, encoding},
         UrlCase{"not_utf8", "https://gl.example", "https://gl.example/%E9", {}, encoding}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BoardUrlBase, GitHubBoardsLiveOnTheWebOriginWhicheverAddressTheAccountUses) {
   GitHubEndpoints endpoints;

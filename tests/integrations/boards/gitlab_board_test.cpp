@@ -12,7 +12,9 @@ namespace {
 using test::HttpStandIn;
 
 constexpr const char* board_path = "/api/v4/projects/acme%2Fweb/boards/5";
-constexpr const char* issues_path = "/api/v4/projects/acme%2Fweb/issues";
+// Paths as the stand-in records them, decoded.
+constexpr const char* issues_path = "/api/v4/projects/acme/web/issues";
+constexpr const char* lists_path = "/api/v4/projects/acme/web/boards/5/lists";
 
 constexpr const char* scoped_board = R"({"id":5,"name":"Development",
     "labels":[{"name":"backend"},{"name":"api"}],"milestone":{"id":3,"title":"v1"},"weight":2})";
@@ -33,7 +35,7 @@ std::string issue(int id, const char* state, const char* labels) {
 
 void serve_board(HttpStandIn& server, const char* board, const char* lists) {
   server.answer("GET", board_path, {200, board});
-  server.answer("GET", std::string(board_path) + "/lists", {200, lists});
+  server.answer("GET", lists_path, {200, lists});
   server.answer("GET", std::string(board_path) + "/lists?page=2&per_page=100&limit=100",
                 {200, "[]"});
   std::string issues = "[" + issue(1, "opened", R"(["Todo"])") + "," +
@@ -85,7 +87,7 @@ TEST(GitLabBoard, ScopeListsOpenAndClosed) {
   for (const auto& request : server.requests()) {
     if (request.path != issues_path) continue;
     EXPECT_EQ(request.target.substr(0, request.target.find("&page=")),
-              std::string(issues_path) +
+              std::string("/api/v4/projects/acme%2Fweb/issues") +
                   "?scope=all&order_by=relative_position&sort=asc&labels=backend%2Capi&milestone="
                   "v1&weight=2");
     asked = true;
@@ -101,7 +103,7 @@ TEST(GitLabBoard, AssigneeListsAndHiddenColumnsOfferNoMoves) {
   auto board = load_gitlab_board(context, {"groups", "acme", "sub", "-", "boards", "5"}, "u");
   // The group path is read, not the project's.
   EXPECT_FALSE(board);
-  EXPECT_EQ(server.requests().at(0).path, "/api/v4/groups/acme%2Fsub/boards/5");
+  EXPECT_EQ(server.requests().at(0).target, "/api/v4/groups/acme%2Fsub/boards/5");
 
   HttpStandIn project;
   serve_board(project, R"({"name":"Mine","hide_backlog_list":true,"hide_closed_list":true})",
