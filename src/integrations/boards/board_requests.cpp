@@ -80,8 +80,8 @@ std::expected<std::vector<std::string>, std::string> validate_board_url(
   auto base = parse_url(base_url);
   if (!base || !base->host) return std::unexpected(std::string(invalid_integration_url));
   auto board = parse_url(board_url);
-  if (!board || !board->host) return std::unexpected("Paste the full URL of the original board.");
-  if (board->scheme != "http" && board->scheme != "https")
+  if (!board) return std::unexpected("Paste the full URL of the original board.");
+  if ((board->scheme != "http" && board->scheme != "https") || !board->host)
     return std::unexpected(std::string(foreign_board));
   if (!same_origin(*base, *board) || has_credentials(*board))
     return std::unexpected(std::string(foreign_board));

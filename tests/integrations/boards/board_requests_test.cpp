@@ -67,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{
             "user_name_before_host", "https://gl.example", "https://me@gl.example/a", {}, foreign},
         UrlCase{"other_scheme", "https://gl.example", "ftp://gl.example/a", {}, foreign},
+        UrlCase{"mail_address", "https://gl.example", "mailto:me@gl.example", {}, foreign},
         UrlCase{"not_absolute",
                 "https://gl.example",
                 "/a/-/boards/5",
