@@ -13,9 +13,7 @@ using test::HttpStandIn;
 using test::StandInAnswer;
 
 std::vector<std::string> urls(const BoardDirectory& directory) {
-  std::vector<std::string> result;
-  for (const auto& board : directory.boards) result.push_back(board.web_url);
-  return result;
+  return test::each(directory.boards, &DiscoveredBoard::web_url);
 }
 
 TEST(DiscoverBoards, FrameChecksBeforeAnyRequestAndSorting) {

@@ -30,6 +30,15 @@ inline BoardRequestContext board_context(const char* provider, const HttpStandIn
   return std::move(*context);
 }
 
+// One field of every element, in order: card ids, card numbers, board
+// addresses.
+template <typename Item, typename Field>
+std::vector<Field> each(const std::vector<Item>& items, Field Item::*field) {
+  std::vector<Field> values;
+  for (const auto& item : items) values.push_back(item.*field);
+  return values;
+}
+
 // Routes each GraphQL post to the first route whose fragment its query
 // contains; the route gets the variables.
 struct GraphqlRoute {

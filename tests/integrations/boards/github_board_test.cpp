@@ -91,9 +91,7 @@ void serve_project(HttpStandIn& server, Json views = board_views()) {
 }
 
 std::vector<std::string> card_ids(const BoardColumn& column) {
-  std::vector<std::string> ids;
-  for (const auto& card : column.cards) ids.push_back(card.id);
-  return ids;
+  return test::each(column.cards, &BoardCard::id);
 }
 
 TEST(GitHubBoard, ImportsTheBoardViewGroupedBySingleSelect) {

@@ -51,9 +51,7 @@ void serve_board(HttpStandIn& server, const char* board, const char* lists) {
 }
 
 std::vector<std::uint64_t> numbers(const BoardColumn& column) {
-  std::vector<std::uint64_t> result;
-  for (const auto& card : column.cards) result.push_back(card.number);
-  return result;
+  return test::each(column.cards, &BoardCard::number);
 }
 
 TEST(GitLabBoard, ScopeListsOpenAndClosed) {
