@@ -53,6 +53,31 @@ TEST(BoardCommands, AnswerThroughQuarnInvoke) {
             "Moving cards is not supported for this integration.");
 }
 
+// GitHub through the program's own endpoints: the pasted board lives on the
+// web origin, the account names GitHub by its www address.
+TEST(BoardCommands, GitHubBoardsReachTheConfiguredEndpoints) {
+  HttpStandIn server;
+  server.answer("POST", "/graphql",
+                {200, R"({"data":{"viewer":{"login":"ada","organizations":{"nodes":[],
+                          "pageInfo":{"hasNextPage":false}}},
+                          "user":{"projectsV2":{"nodes":[{"title":"Plan","url":")" +
+                          server.url("/users/ada/projects/2") + R"("}],
+                          "pageInfo":{"hasNextPage":false}}}}})"});
+  test::EnvChanges github{{"QUARN_INVOKE_GITHUB_URL", server.url()}};
+  auto listed = test::invoke_quarn("list_integration_boards",
+                                   account("github", "https://www.github.com"), github);
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ((*listed)["boards"][0]["webUrl"], server.url("/users/ada/projects/2"));
+  EXPECT_EQ((*listed)["warnings"], Json::array());
+
+  Json load = account("github", "https://www.github.com");
+  load["boardUrl"] = server.url("/users/ada/projects/x");
+  EXPECT_EQ(test::invoke_quarn("get_integration_board", load, github).error(),
+            "Invalid project number.");
+  for (const auto& request : server.requests())
+    EXPECT_EQ(request.header("Authorization"), "Bearer tok-invoke");
+}
+
 TEST(BoardCommands, ArgumentsInOrderAndNullOnASameColumnMove) {
   test::CommandHarness harness;
   Json partial = account("gitlab", "https://gitlab.example");
