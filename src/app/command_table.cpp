@@ -47,6 +47,9 @@
 #include "git/runner/cancellation.h"
 #include "git/worktrees/submodules.h"
 #include "git/worktrees/worktrees.h"
+#include "integrations/boards/board_discovery.h"
+#include "integrations/boards/board_import.h"
+#include "integrations/boards/board_moves.h"
 #include "integrations/issues/assignees.h"
 #include "integrations/issues/issue_actions.h"
 #include "integrations/issues/issue_comments.h"
@@ -141,6 +144,15 @@ CommandResult create_integration_issue(CommandContext& call) {
 }
 CommandResult close_integration_issue(CommandContext& call) {
   return close_integration_issue_command(call, call.state.github_endpoints);
+}
+CommandResult get_integration_board(CommandContext& call) {
+  return get_integration_board_command(call, {.endpoints = call.state.github_endpoints});
+}
+CommandResult list_integration_boards(CommandContext& call) {
+  return list_integration_boards_command(call, {.endpoints = call.state.github_endpoints});
+}
+CommandResult move_integration_board_card(CommandContext& call) {
+  return move_integration_board_card_command(call, {.endpoints = call.state.github_endpoints});
 }
 CommandResult list_integration_review_requests(CommandContext& call) {
   return list_integration_review_requests_command(call, call.state.github_endpoints);
@@ -252,6 +264,9 @@ constexpr std::array commands{
     CommandEntry{"list_integration_assignees", task, list_integration_assignees},
     CommandEntry{"get_integration_assignees", task, get_integration_assignees},
     CommandEntry{"set_integration_assignees", task, set_integration_assignees},
+    CommandEntry{"get_integration_board", task, get_integration_board},
+    CommandEntry{"list_integration_boards", task, list_integration_boards},
+    CommandEntry{"move_integration_board_card", task, move_integration_board_card},
     CommandEntry{"create_integration_issue", task, create_integration_issue},
     CommandEntry{"list_azure_issue_projects", task, list_azure_issue_projects_command},
     CommandEntry{"list_azure_issue_types", task, list_azure_issue_types_command},

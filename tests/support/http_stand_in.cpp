@@ -167,6 +167,11 @@ HttpStandIn::HttpStandIn(Tls tls) : impl_(std::make_unique<Impl>()) {
   impl_->port = impl_->server->bind_to_any_port("127.0.0.1");
   if (impl_->port <= 0) throw std::runtime_error("test HTTP stand-in could not bind");
   impl_->thread = std::thread([this] { impl_->server->listen_after_bind(); });
+  // A stop before the listening loop has begun is lost and the loop never
+  // ends: a stand-in made and dropped at once would hang its test.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!impl_->server->is_running() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 HttpStandIn::~HttpStandIn() {

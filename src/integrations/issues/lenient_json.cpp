@@ -10,6 +10,15 @@ const Json* json_member(const Json& value, std::string_view key) {
   return found == value.end() ? nullptr : &*found;
 }
 
+const Json* json_member_at(const Json& value, std::initializer_list<std::string_view> keys) {
+  const Json* current = &value;
+  for (std::string_view key : keys) {
+    current = json_member(*current, key);
+    if (current == nullptr) return nullptr;
+  }
+  return current;
+}
+
 std::optional<std::uint64_t> json_unsigned(const Json* value) {
   if (value == nullptr) return std::nullopt;
   if (value->is_number_unsigned()) return value->get<std::uint64_t>();

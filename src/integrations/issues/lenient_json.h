@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ namespace quarn {
 
 // The member under `key`, or nullptr when `value` is no object or lacks it.
 const Json* json_member(const Json& value, std::string_view key);
+// The member at the end of a path of object keys, or nullptr.
+const Json* json_member_at(const Json& value, std::initializer_list<std::string_view> keys);
 // A non-negative JSON integer; floating-point numbers never count.
 std::optional<std::uint64_t> json_unsigned(const Json* value);
 // The text of a JSON string; empty for anything else.

@@ -1,0 +1,50 @@
+// Finding the boards an account can see, best effort: only the checks
+// before the first request fail the command; every later failure becomes a
+// warning and the boards found so far stay listed. A board is listed only
+// when its address would pass the import's own check.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/command.h"
+#include "integrations/boards/board_requests.h"
+
+namespace quarn {
+
+struct DiscoveredBoard {
+  std::string title;
+  std::string web_url;
+  std::string scope;
+};
+
+struct BoardDirectory {
+  std::vector<DiscoveredBoard> boards;
+  std::vector<std::string> warnings;
+};
+
+Json board_directory_json(const BoardDirectory& directory);
+
+void add_discovery_warning(BoardDirectory& directory, std::string_view context,
+                           std::string message);
+// Drops, without a word, a board whose address the import would refuse or
+// that is listed already.
+void add_discovered_board(BoardDirectory& directory, const BoardRequestContext& context,
+                          std::string title, std::string web_url, std::string scope);
+
+using DiscoveryResult = std::expected<void, std::string>;
+DiscoveryResult discover_github_boards(const BoardRequestContext& context,
+                                       BoardDirectory& directory);
+DiscoveryResult discover_gitlab_gitea_boards(const BoardRequestContext& context,
+                                             BoardDirectory& directory);
+DiscoveryResult discover_azure_boards(const BoardRequestContext& context,
+                                      BoardDirectory& directory);
+
+std::expected<BoardDirectory, std::string> discover_boards(const IntegrationAccount& account,
+                                                           const BoardSettings& settings = {});
+
+CommandResult list_integration_boards_command(CommandContext& call, const BoardSettings& settings);
+
+}  // namespace quarn
