@@ -3,6 +3,7 @@
 // at once starts a fresh shell that still runs commands (the late exit of
 // the closed one must not end it); both themes are kept as screenshots.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
@@ -18,6 +19,7 @@ import {
 
 const { sandbox, env, remove } = makeSandbox("terminal-e2e");
 env.SHELL = "/bin/sh";
+env.PS1 = "shell> ";
 const repo = join(sandbox, "shell repo");
 git(env, sandbox, "init", "-q", "-b", "main", repo);
 git(env, repo, "config", "user.name", "Ada Lovelace");
@@ -26,7 +28,9 @@ writeFileSync(join(repo, "README.md"), "hello\n");
 git(env, repo, "add", "README.md");
 git(env, repo, "commit", "-q", "-m", "first");
 
-// Types into the visible terminal, through the emulator's own input field.
+// Types into the visible terminal with real key presses of the X server
+// (the emulator reads key events, which synthetic WebDriver keys imitate
+// only in part).
 async function typeInTerminal(browser, text) {
   await browser.execute(() =>
     document
@@ -35,7 +39,7 @@ async function typeInTerminal(browser, text) {
       )
       ?.focus(),
   );
-  await browser.keys([...text]);
+  execFileSync("xdotool", ["type", "--delay", "15", text], { env });
 }
 
 const toggle = (browser) =>
@@ -63,7 +67,7 @@ try {
   );
   await toggle(browser);
   await waitFor("the shell prompt", async () =>
-    (await visibleScreen(browser)).includes("$"),
+    (await visibleScreen(browser)).includes("shell>"),
   );
 
   // A command typed into the shell runs in the repository's folder.
@@ -83,7 +87,7 @@ try {
   await toggle(browser);
   await toggle(browser);
   await waitFor("the new shell's prompt", async () =>
-    (await visibleScreen(browser)).includes("$"),
+    (await visibleScreen(browser)).includes("shell>"),
   );
   await sleep(600);
   await typeInTerminal(browser, "echo again > again.txt\n");
@@ -101,16 +105,16 @@ try {
   await sleep(500);
   assert.equal(existsSync(join(repo, "late.txt")), false);
 
-  // The light theme.
+  // The dark theme.
   await browser.execute(() =>
-    document.documentElement.setAttribute("data-theme", "light"),
+    document.documentElement.setAttribute("data-theme", "dark"),
   );
   await toggle(browser);
   await toggle(browser);
-  await waitFor("the light shell's prompt", async () =>
-    (await visibleScreen(browser)).includes("$"),
+  await waitFor("the dark shell's prompt", async () =>
+    (await visibleScreen(browser)).includes("shell>"),
   );
-  screenshotScreen("terminal-12-light");
+  screenshotScreen("terminal-12-dark");
 } catch (error) {
   failed = true;
   console.error(error);
