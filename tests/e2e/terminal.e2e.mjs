@@ -63,7 +63,8 @@ try {
   await waitForMainWindow(browser);
   await waitFor(
     "the repository",
-    async () => (await textOf(browser, '[data-testid="summary-path"]')) === repo,
+    async () =>
+      (await textOf(browser, '[data-testid="summary-path"]')) === repo,
   );
   await toggle(browser);
   await waitFor("the shell prompt", async () =>
@@ -96,9 +97,11 @@ try {
 
   // Ending the shell shows the ended text and ignores typing.
   await typeInTerminal(browser, "exit\n");
-  await waitFor("the ended text", async () =>
-    ((await textOf(browser, '[data-testid="terminal-status"]')) ?? "").length >
-    0,
+  await waitFor(
+    "the ended text",
+    async () =>
+      ((await textOf(browser, '[data-testid="terminal-status"]')) ?? "")
+        .length > 0,
   );
   screenshotScreen("terminal-11-ended");
   await typeInTerminal(browser, "echo late > late.txt\n");
