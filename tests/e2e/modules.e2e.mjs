@@ -4,15 +4,15 @@
 // pull brings a second one, the prompt initialises it and the toolbar badge
 // goes.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  clickWhenReady,
   git,
   makeSandbox,
+  openInRunningProgram,
   screenshotScreen,
   startDriver,
-  startLater,
   textOf,
   waitFor,
   waitForMainWindow,
@@ -62,31 +62,10 @@ const other = join(sandbox, "other");
 git(env, sandbox, "clone", "-q", bare, other);
 identity(other);
 
-const click = (browser, selector) =>
-  waitFor(`${selector} to be clickable`, () =>
-    browser.execute((selector) => {
-      const element = document.querySelector(selector);
-      if (!element || element.disabled) return false;
-      element.click();
-      return true;
-    }, selector),
-  );
-const setField = (browser, selector, value) =>
-  browser.$(selector).then((field) => field.setValue(value));
-const count = (browser, selector) =>
-  browser.execute(
-    (selector) => document.querySelectorAll(selector).length,
-    selector,
-  );
+const click = clickWhenReady;
 
-async function openRepository(browser, path) {
-  assert.equal(await startLater(env, sandbox, path), 0);
-  await waitFor(
-    `${path} to open`,
-    async () =>
-      (await textOf(browser, '[data-testid="summary-path"]')) === path,
-  );
-}
+const openRepository = (browser, path) =>
+  openInRunningProgram(browser, env, sandbox, path);
 
 const driver = await startDriver(env);
 let browser;

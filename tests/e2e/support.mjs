@@ -291,3 +291,26 @@ export async function startKeyring(env, sandbox) {
   );
   return daemon;
 }
+
+// Clicks the element as soon as it exists and is enabled.
+export const clickWhenReady = (browser, selector) =>
+  waitFor(`${selector} to be clickable`, () =>
+    browser.execute((selector) => {
+      const element = document.querySelector(selector);
+      if (!element || element.disabled) return false;
+      element.click();
+      return true;
+    }, selector),
+  );
+
+// Hands a path to the running program, as a later start does, and waits
+// until it shows that repository.
+export async function openInRunningProgram(browser, env, cwd, path) {
+  const code = await startLater(env, cwd, path);
+  if (code !== 0) throw new Error(`the later start ended with ${code}`);
+  await waitFor(
+    `${path} to open`,
+    async () =>
+      (await textOf(browser, '[data-testid="summary-path"]')) === path,
+  );
+}

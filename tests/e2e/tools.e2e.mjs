@@ -6,15 +6,15 @@
 // checkbox.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  clickWhenReady,
   git,
   makeSandbox,
+  openInRunningProgram,
   screenshotScreen,
-  sleep,
   startDriver,
-  startLater,
   textOf,
   waitFor,
   waitForMainWindow,
@@ -62,15 +62,7 @@ commitFile(worktreeRepo, "readme.txt", "hello\n", "first");
 const linkedFolder = join(sandbox, "linked-feature");
 const dirtyFolder = join(sandbox, "dirty-tree");
 
-const click = (browser, selector) =>
-  waitFor(`${selector} to be clickable`, () =>
-    browser.execute((selector) => {
-      const element = document.querySelector(selector);
-      if (!element || element.disabled) return false;
-      element.click();
-      return true;
-    }, selector),
-  );
+const click = clickWhenReady;
 
 // Picks an entry of a select menu, found by its trigger's label.
 async function choose(browser, label, text) {
@@ -105,14 +97,8 @@ const disabled = (browser, selector) =>
     selector,
   );
 
-async function openRepository(browser, path) {
-  assert.equal(await startLater(env, sandbox, path), 0);
-  await waitFor(
-    `${path} to open`,
-    async () =>
-      (await textOf(browser, '[data-testid="summary-path"]')) === path,
-  );
-}
+const openRepository = (browser, path) =>
+  openInRunningProgram(browser, env, sandbox, path);
 
 async function openRebaseDialog(browser) {
   await click(browser, '[data-testid="toolbar-history"]');
