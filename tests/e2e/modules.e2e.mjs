@@ -63,6 +63,13 @@ git(env, sandbox, "clone", "-q", bare, other);
 identity(other);
 
 const click = clickWhenReady;
+const setField = (browser, selector, value) =>
+  browser.$(selector).then((field) => field.setValue(value));
+const count = (browser, selector) =>
+  browser.execute(
+    (selector) => document.querySelectorAll(selector).length,
+    selector,
+  );
 
 const openRepository = (browser, path) =>
   openInRunningProgram(browser, env, sandbox, path);
