@@ -124,7 +124,11 @@ try {
   );
   assert.match(await textOf(browser, '[data-testid="lfs-files"]'), /2\.9 KB/);
   screenshotScreen("modules-10-lfs");
-  await browser.keys(["Escape"]);
+  await click(browser, '[data-testid="lfs-dialog"] button[title="Close"]');
+  await waitFor(
+    "the LFS dialog closed",
+    async () => (await count(browser, '[data-testid="lfs-dialog"]')) === 0,
+  );
 
   // A submodule added from a local repository.
   await openRepository(browser, parent);
@@ -146,7 +150,15 @@ try {
   );
   assert.equal(existsSync(join(parent, "libs/lib-one/one.txt")), true);
   screenshotScreen("modules-12-submodule-added");
-  await browser.keys(["Escape"]);
+  await click(
+    browser,
+    '[data-testid="submodule-dialog"] button[title="Close"]',
+  );
+  await waitFor(
+    "the submodule dialog closed",
+    async () =>
+      (await count(browser, '[data-testid="submodule-dialog"]')) === 0,
+  );
   git(env, parent, "commit", "-q", "-m", "add lib-one");
   git(env, parent, "push", "-q", "origin", "main");
 

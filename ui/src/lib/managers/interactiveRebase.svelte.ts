@@ -77,6 +77,13 @@ export class InteractiveRebase {
     if (this.open && busy.errorMessage) this.error = busy.errorMessage;
   }
 
+  resetForRepository(): void {
+    this.open = false;
+    this.base = '';
+    this.commits = [];
+    this.error = '';
+  }
+
   close(): void {
     if (this.#deps.busy.busy) return;
     this.open = false;

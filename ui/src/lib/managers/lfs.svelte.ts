@@ -65,6 +65,12 @@ export class LfsActions {
     }
   }
 
+  resetForRepository(): void {
+    this.open = false;
+    this.status = null;
+    this.error = '';
+  }
+
   close(): void {
     if (this.#deps.busy.busy) return;
     this.open = false;

@@ -78,6 +78,12 @@ export class SubmoduleActions {
     return this.load();
   }
 
+  resetForRepository(): void {
+    this.open = false;
+    this.modules = [];
+    this.error = '';
+  }
+
   close(): void {
     if (this.#deps.busy.busy || this.loading) return;
     this.open = false;

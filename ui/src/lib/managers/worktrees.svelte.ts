@@ -62,6 +62,12 @@ export class WorktreeActions {
     recordUsage('worktree_dialog_opened', { linked_worktrees: linkedCount(repository.worktrees) });
   }
 
+  // Another repository became active: the dialog belonged to the last one.
+  resetForRepository(): void {
+    this.open = false;
+    this.initialBranch = '';
+  }
+
   close(): void {
     if (this.#deps.busy.busy) return;
     this.open = false;
