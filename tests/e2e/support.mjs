@@ -335,3 +335,14 @@ export const fillField = (browser, selector, text) =>
     selector,
     text,
   );
+// Hands a path to the running program, as a later start does, and waits
+// until it shows that repository.
+export async function openInRunningProgram(browser, env, cwd, path) {
+  const code = await startLater(env, cwd, path);
+  if (code !== 0) throw new Error(`the later start ended with ${code}`);
+  await waitFor(
+    `${path} to open`,
+    async () =>
+      (await textOf(browser, '[data-testid="summary-path"]')) === path,
+  );
+}

@@ -112,6 +112,15 @@ export class RemoteActions {
     return url ? credentialKeyForUrl(url) : null;
   }
 
+  // The stored credential of an operation's remote (the keyring item or the
+  // hosting token of the same host), rejected or not; never asks.
+  async storedCredential(action: RemoteAction): Promise<Credential | null> {
+    const url = await this.#remoteUrl(action);
+    const key = url ? credentialKeyForUrl(url) : null;
+    if (url === null || key === null) return null;
+    return this.#deps.credentials.load(key, remoteScheme(url));
+  }
+
   // Looks the credential up and runs the step with it, or asks first.
   async #withCredential(action: RemoteAction): Promise<void> {
     const url = await this.#remoteUrl(action);

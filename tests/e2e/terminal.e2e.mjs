@@ -1,0 +1,130 @@
+// The terminal dock in the real program: a shell runs in the repository's
+// folder and its commands take effect; hiding the dock and showing it again
+// at once starts a fresh shell that still runs commands (the late exit of
+// the closed one must not end it); both themes are kept as screenshots.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import {
+  git,
+  makeSandbox,
+  screenshotScreen,
+  sleep,
+  startDriver,
+  textOf,
+  waitFor,
+  waitForMainWindow,
+} from "./support.mjs";
+
+const { sandbox, env, remove } = makeSandbox("terminal-e2e");
+env.SHELL = "/bin/sh";
+env.PS1 = "shell> ";
+const repo = join(sandbox, "shell repo");
+git(env, sandbox, "init", "-q", "-b", "main", repo);
+git(env, repo, "config", "user.name", "Ada Lovelace");
+git(env, repo, "config", "user.email", "ada@example.com");
+writeFileSync(join(repo, "README.md"), "hello\n");
+git(env, repo, "add", "README.md");
+git(env, repo, "commit", "-q", "-m", "first");
+
+// Types into the visible terminal with real key presses of the X server
+// (the emulator reads key events, which synthetic WebDriver keys imitate
+// only in part).
+async function typeInTerminal(browser, text) {
+  await browser.execute(() =>
+    document
+      .querySelector(
+        '[data-testid="terminal-panel"][data-active="true"] textarea',
+      )
+      ?.focus(),
+  );
+  execFileSync("xdotool", ["type", "--delay", "15", text], { env });
+}
+
+const toggle = (browser) =>
+  browser.execute(() =>
+    document.querySelector('[data-testid="terminal-toggle"]').click(),
+  );
+
+const visibleScreen = (browser) =>
+  browser.execute(
+    () =>
+      document.querySelector(
+        '[data-testid="terminal-panel"][data-active="true"] .xterm-rows',
+      )?.textContent ?? "",
+  );
+
+const driver = await startDriver(env);
+let browser;
+let failed = false;
+try {
+  browser = await driver.session([repo]);
+  await waitForMainWindow(browser);
+  await waitFor(
+    "the repository",
+    async () =>
+      (await textOf(browser, '[data-testid="summary-path"]')) === repo,
+  );
+  await toggle(browser);
+  await waitFor("the shell prompt", async () =>
+    (await visibleScreen(browser)).includes("shell>"),
+  );
+
+  // A command typed into the shell runs in the repository's folder.
+  await typeInTerminal(browser, "echo made by the shell > made.txt\n");
+  await waitFor("made.txt", () => existsSync(join(repo, "made.txt")));
+  assert.equal(
+    readFileSync(join(repo, "made.txt"), "utf8"),
+    "made by the shell\n",
+  );
+  await typeInTerminal(browser, "printf 'see https://example.org/x\\n'\n");
+  await waitFor("the output", async () =>
+    (await visibleScreen(browser)).includes("see https://example.org/x"),
+  );
+  screenshotScreen("terminal-10-shell");
+
+  // Hidden and shown again at once: the new shell runs commands.
+  await toggle(browser);
+  await toggle(browser);
+  await waitFor("the new shell's prompt", async () =>
+    (await visibleScreen(browser)).includes("shell>"),
+  );
+  await sleep(600);
+  await typeInTerminal(browser, "echo again > again.txt\n");
+  await waitFor("again.txt", () => existsSync(join(repo, "again.txt")));
+  assert.equal(await textOf(browser, '[data-testid="terminal-status"]'), null);
+
+  // Ending the shell shows the ended text and ignores typing.
+  await typeInTerminal(browser, "exit\n");
+  await waitFor(
+    "the ended text",
+    async () =>
+      ((await textOf(browser, '[data-testid="terminal-status"]')) ?? "")
+        .length > 0,
+  );
+  screenshotScreen("terminal-11-ended");
+  await typeInTerminal(browser, "echo late > late.txt\n");
+  await sleep(500);
+  assert.equal(existsSync(join(repo, "late.txt")), false);
+
+  // The dark theme.
+  await browser.execute(() =>
+    document.documentElement.setAttribute("data-theme", "dark"),
+  );
+  await toggle(browser);
+  await toggle(browser);
+  await waitFor("the dark shell's prompt", async () =>
+    (await visibleScreen(browser)).includes("shell>"),
+  );
+  screenshotScreen("terminal-12-dark");
+} catch (error) {
+  failed = true;
+  console.error(error);
+  if (browser) screenshotScreen("terminal-99-failure");
+} finally {
+  await browser?.deleteSession().catch(() => undefined);
+  await driver.stop();
+  remove();
+}
+process.exit(failed ? 1 : 0);
