@@ -16,9 +16,12 @@ export interface ToolSettings {
   merge: ToolChoice;
   diffName: string;
   mergeName: string;
+  editor: ToolChoice;
+  editorName: string;
 }
 
 const DEFAULT_DIFF: ToolChoice = { program: 'meld', args: ['{left}', '{right}'] };
+const DEFAULT_EDITOR: ToolChoice = { program: 'code', args: ['--new-window', '{file}'] };
 const DEFAULT_MERGE: ToolChoice = {
   program: 'meld',
   args: ['{ours}', '{base}', '{theirs}', '--output', '{result}'],
@@ -44,6 +47,7 @@ function nameOf(choice: ToolChoice, fallback: string): string {
 export function toolSettings(stored: Record<string, unknown> | null): ToolSettings {
   const diff = choiceOf(stored?.diff, DEFAULT_DIFF);
   const merge = choiceOf(stored?.merge, DEFAULT_MERGE);
+  const editor = choiceOf(stored?.editor, DEFAULT_EDITOR);
   return {
     diffOpenMode: modeOf(stored?.diffOpenMode),
     mergeOpenMode: modeOf(stored?.mergeOpenMode),
@@ -51,6 +55,8 @@ export function toolSettings(stored: Record<string, unknown> | null): ToolSettin
     merge,
     diffName: stored ? nameOf(diff, 'diff tool') : 'diff tool',
     mergeName: stored ? nameOf(merge, 'merge tool') : 'merge tool',
+    editor,
+    editorName: stored ? nameOf(editor, 'Editor') : 'Editor',
   };
 }
 
