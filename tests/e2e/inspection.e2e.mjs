@@ -117,23 +117,58 @@ const click = (browser, selector) =>
 const exists = (browser, selector) =>
   browser.execute((selector) => !!document.querySelector(selector), selector);
 
-const explorerRows = (browser) =>
-  browser.execute(() =>
-    [...document.querySelectorAll('[data-testid="explorer-row"]')]
-      .sort(
-        (a, b) =>
-          parseFloat(a.parentElement.style.top) -
-          parseFloat(b.parentElement.style.top),
-      )
-      .map((row) => ({
-        path: row.dataset.path,
-        kind: row.dataset.kind,
-        status: row.dataset.status,
-      })),
-  );
+// The explorer's rows sit on a virtualised list: only the rows near its
+// viewport exist. This walks the list from the top, half a screen at a
+// time, and gathers the rows in order, stopping early at the row of `until`
+// (then left in view). The list's scroll position is kept otherwise.
+const walkExplorer = (browser, until = null) =>
+  browser.executeAsync((until, done) => {
+    const list = document.querySelector('[data-testid="file-list"]');
+    if (!list) return done({ rows: [], found: false });
+    const frames = (then) =>
+      requestAnimationFrame(() => requestAnimationFrame(then));
+    const kept = list.scrollTop;
+    const seen = new Map();
+    const step = () => {
+      for (const row of list.querySelectorAll('[data-testid="explorer-row"]')) {
+        seen.set(Number(row.parentElement.dataset.index), {
+          path: row.dataset.path,
+          kind: row.dataset.kind,
+          status: row.dataset.status,
+        });
+        if (row.dataset.path === until) {
+          row.parentElement.scrollIntoView({ block: "nearest" });
+          return frames(() => done({ rows: [], found: true }));
+        }
+      }
+      const bottom = list.scrollTop + list.clientHeight;
+      if (bottom >= list.scrollHeight - 1) {
+        list.scrollTop = kept;
+        return frames(() =>
+          done({
+            rows: [...seen.entries()]
+              .sort((a, b) => a[0] - b[0])
+              .map((entry) => entry[1]),
+            found: false,
+          }),
+        );
+      }
+      list.scrollTop += Math.max(1, Math.floor(list.clientHeight / 2));
+      frames(step);
+    };
+    list.scrollTop = 0;
+    frames(step);
+  }, until);
+
+const explorerRows = async (browser) => (await walkExplorer(browser)).rows;
+
+// Scrolls the explorer until the row of `path` is on screen.
+const showRow = async (browser, path) =>
+  (await walkExplorer(browser, path)).found;
 
 // Opens a row's context menu and clicks one of its entries.
 const menuAction = async (browser, path, action) => {
+  assert.ok(await showRow(browser, path), `${path} in the explorer`);
   const opened = await browser.execute((path) => {
     const row = document.querySelector(
       `[data-testid="explorer-row"][data-path="${path}"]`,
@@ -205,6 +240,7 @@ try {
   assert.equal(open["src/scratch.txt"], "untracked");
   assert.equal(open["docs"], "deleted");
   assert.equal(open["docs/guide"], "");
+  assert.ok(await showRow(browser, "Dockerfile"));
   assert.equal(
     await browser.execute(
       () =>
@@ -215,6 +251,7 @@ try {
     "Docker",
   );
   await browser.execute(() => {
+    document.querySelector('[data-testid="file-list"]').scrollTop = 0;
     document.documentElement.dataset.theme = "dark";
   });
   await sleep(300);
@@ -583,9 +620,7 @@ try {
       `recovery/${short}`,
   );
   assert.equal(git(env, repository, "rev-parse", "HEAD").trim(), lost);
-  await waitFor("lost.txt in the explorer", () =>
-    exists(browser, '[data-testid="explorer-row"][data-path="lost.txt"]'),
-  );
+  await waitFor("lost.txt in the explorer", () => showRow(browser, "lost.txt"));
   screenshotScreen("73-recovered");
 
   // German, after a restart: the explorer's head and menu, and the reflog.
