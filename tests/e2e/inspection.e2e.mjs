@@ -109,7 +109,7 @@ const { path: repository, lost } = makeRepository("inspect repo");
 const click = (browser, selector) =>
   browser.execute((selector) => {
     const element = document.querySelector(selector);
-    element?.scrollIntoView({ block: "center" });
+    element?.scrollIntoView({ block: "nearest" });
     element?.click();
     return Boolean(element);
   }, selector);
@@ -137,7 +137,11 @@ const walkExplorer = (browser, until = null) =>
           status: row.dataset.status,
         });
         if (row.dataset.path === until) {
-          row.parentElement.scrollIntoView({ block: "nearest" });
+          // Centred inside the list alone: scrollIntoView would scroll the
+          // sidebar around it too.
+          const box = row.parentElement;
+          list.scrollTop =
+            box.offsetTop - (list.clientHeight - box.offsetHeight) / 2;
           return frames(() => done({ rows: [], found: true }));
         }
       }
@@ -573,6 +577,15 @@ try {
   assert.ok(await click(browser, '[data-testid="history-reflog"]'));
   await waitFor("the reflog", () =>
     exists(browser, '[data-testid="reflog-entry"]'),
+  );
+  // The newest entry, shown first, is HEAD itself: nothing to preview.
+  assert.match(
+    await textOf(browser, '[data-testid="reflog-entry"]'),
+    /^HEAD@\{0\}/,
+  );
+  assert.equal(
+    await browser.$('[data-testid="reflog-preview"]').getAttribute("disabled"),
+    "true",
   );
   await typeInto(browser, '[data-testid="reflog-search"]', "checkout");
   await waitFor("only checkouts", () =>
