@@ -652,6 +652,15 @@ try {
     await textOf(browser, '[data-testid="explorer-menu"]'),
     /Dateiverlauf.*Im Explorer öffnen/s,
   );
+  // The first enabled entry has the focus; the arrow keys move it.
+  const focused = () =>
+    browser.execute(() => document.activeElement?.dataset.testid);
+  assert.equal(await focused(), "explorer-menu-editor");
+  await browser.keys(["ArrowDown"]);
+  assert.equal(await focused(), "explorer-menu-diff");
+  await browser.keys(["ArrowUp"]);
+  await browser.keys(["ArrowUp"]);
+  assert.equal(await focused(), "explorer-menu-stop-tracking");
   screenshotScreen("74-explorer-menu-german");
   await browser.keys(["Escape"]);
   assert.ok(await click(browser, 'button[title="Verlauf und Rebase"]'));
