@@ -1,11 +1,12 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { CommitComparison, RepositoryBundle } from '../api/types';
 import { graphVisibility } from '../logic/storage';
 import { GraphVisibility } from './graphVisibility.svelte';
 import { HistoryActions, REPOSITORY_CHANGED } from './history.svelte';
-import { cleanStatus, type Handler, openedRepository, useMemoryStore } from './testing';
+import { type Handler, memoryStore, openedRepository, repoStatus } from '../testing/shell';
+import { useStore } from '../logic/storage';
 
-const status = cleanStatus;
+const status = (root: string) => repoStatus(root);
 
 const bundle = (root: string): RepositoryBundle => ({
   status: status(root),
@@ -54,7 +55,8 @@ async function setup(handlers: Record<string, Handler>) {
   return { history, repository, busy, sent };
 }
 
-useMemoryStore();
+beforeEach(() => void memoryStore());
+afterEach(() => useStore(undefined));
 
 describe('restoring lines from a working-tree comparison', () => {
   it('opens the restore patch, applies the lines, reloads both and returns to the comparison', async () => {

@@ -1,9 +1,10 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { FileHistoryEntry, RepositoryBundle, SearchMatch } from '../api/types';
 import { InspectionState, REQUESTING_CANCELLATION, SEARCH_CANCELLED } from './inspection.svelte';
-import { cleanStatus, type Handler, openedRepository, useMemoryStore } from './testing';
+import { type Handler, memoryStore, openedRepository, repoStatus } from '../testing/shell';
+import { useStore } from '../logic/storage';
 
-const status = cleanStatus;
+const status = (root: string) => repoStatus(root);
 const bundle = (root: string): RepositoryBundle => ({
   status: status(root),
   branches: [],
@@ -55,7 +56,8 @@ async function setup(handlers: Record<string, Handler>) {
   return { inspection, busy, sent, select: (path: string) => (selected = path) };
 }
 
-useMemoryStore();
+beforeEach(() => void memoryStore());
+afterEach(() => useStore(undefined));
 
 describe('file history', () => {
   it('cancels the earlier request and never shows its entries', async () => {
