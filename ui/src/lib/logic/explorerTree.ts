@@ -83,38 +83,48 @@ function sortLevel(nodes: TreeNode[]): void {
 }
 
 // One pass over the entries; each level is sorted once at the end (folders
-// first, then by name), so the input order does not matter.
+// first, then by name), so the input order does not matter. A folder finds
+// its sub-folders by segment name, so a folder's path is joined only once,
+// when the folder is made.
 export function buildTree(entries: readonly RepositoryFileEntry[]): ExplorerTree {
   const roots: TreeNode[] = [];
-  const byPath = new Map<string, TreeNode>();
+  const rootFolders = new Map<string, TreeNode>();
+  const subFolders = new Map<TreeNode, Map<string, TreeNode>>();
   const folders: string[] = [];
   const filePaths = new Set<string>();
   for (const entry of entries) {
     const segments = pathSegments(entry.path);
     if (segments.length === 0) continue;
-    const ignorable = isIgnorable(entry.path, entry.tracked);
+    const name = segments[segments.length - 1];
+    const ignorable = !entry.tracked && name !== '.gitignore';
     let siblings = roots;
-    let prefix = '';
+    let level = rootFolders;
+    let parent: TreeNode | null = null;
     for (let depth = 0; depth < segments.length - 1; depth++) {
-      prefix = depth === 0 ? segments[0] : `${prefix}/${segments[depth]}`;
-      let folder = byPath.get(prefix);
+      const segment = segments[depth];
+      let folder = level.get(segment);
       if (!folder) {
-        folder = folderNode(segments[depth], prefix, depth);
-        byPath.set(prefix, folder);
-        folders.push(prefix);
+        const path: string = parent ? `${parent.path}/${segment}` : segment;
+        folder = folderNode(segment, path, depth);
+        level.set(segment, folder);
+        subFolders.set(folder, new Map());
+        folders.push(path);
         siblings.push(folder);
       }
-      folder.status = moreSevere(folder.status, entry.status);
+      if (entry.status !== null) folder.status = moreSevere(folder.status, entry.status);
       if (entry.tracked) folder.holdsTracked = true;
       else folder.tracked = false;
       if (ignorable) folder.holdsIgnorable = true;
       siblings = folder.children;
+      level = subFolders.get(folder) as Map<string, TreeNode>;
+      parent = folder;
     }
-    const path = segments.join('/');
+    // Most paths are already in "a/b/c" form; only others are joined anew.
+    const path = isPlainPath(entry.path) ? entry.path : segments.join('/');
     if (filePaths.has(path)) continue;
     filePaths.add(path);
     siblings.push({
-      name: segments[segments.length - 1],
+      name,
       path,
       kind: 'file',
       status: entry.status,
@@ -126,7 +136,14 @@ export function buildTree(entries: readonly RepositoryFileEntry[]): ExplorerTree
     });
   }
   sortLevel(roots);
-  return { roots, folders, filePaths, folderPaths: new Set(byPath.keys()) };
+  return { roots, folders, filePaths, folderPaths: new Set(folders) };
+}
+
+// No backslash, no empty segment: the path is its segments joined by "/".
+function isPlainPath(path: string): boolean {
+  return (
+    !path.includes('\\') && !path.includes('//') && !path.startsWith('/') && !path.endsWith('/')
+  );
 }
 
 // The panel and the shell share one tree per file list.
