@@ -194,9 +194,11 @@ export function searchFiles<T extends { path: string }>(
   const leading: FileSearchItem<T>[] = [];
   const others: FileSearchItem<T>[] = [];
   for (const item of index.items) {
+    // The name ends the path, so a term in the name is in the path too: one
+    // test per term serves both.
     let all = true;
     for (const term of terms)
-      if (!item.path.includes(term) && !item.name.includes(term)) {
+      if (!item.path.includes(term)) {
         all = false;
         break;
       }
