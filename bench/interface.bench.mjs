@@ -12,6 +12,7 @@ import {
   startDriver,
   waitFor,
 } from "../tests/e2e/support.mjs";
+import { scrollFrames } from "./lib/scroll.mjs";
 
 const runs = Number(process.env.RUNS ?? 5);
 const historyRepo = process.env.BENCH_HISTORY_REPO;
@@ -108,37 +109,11 @@ try {
     120000,
   );
   await browser.setTimeout({ script: 600000 });
-  const scroll = await browser.executeAsync((done) => {
-    const list = document.querySelector('[data-testid="file-list"]');
-    const step = Math.max(list.clientHeight, 1) * 4;
-    const frames = [];
-    let maxRows = 0;
-    let last = performance.now();
-    const tick = (now) => {
-      frames.push(now - last);
-      last = now;
-      maxRows = Math.max(
-        maxRows,
-        list.querySelectorAll('[role="option"]').length,
-      );
-      if (list.scrollTop + list.clientHeight >= list.scrollHeight - 1) {
-        done({
-          frames,
-          maxRows,
-          rows: Number(list.dataset.count),
-          height: list.clientHeight,
-        });
-        return;
-      }
-      list.scrollTop += step;
-      requestAnimationFrame(tick);
-    };
-    list.scrollTop = 0;
-    requestAnimationFrame((now) => {
-      last = now;
-      requestAnimationFrame(tick);
-    });
-  });
+  // The explorer starts with its folders closed: every file on rows first.
+  await browser.execute(() =>
+    document.querySelector('[data-testid="explorer-expand-all"]')?.click(),
+  );
+  const scroll = await scrollFrames(browser, '[data-testid="file-list"]');
   await browser.deleteSession();
   const frames = scroll.frames.slice(1).sort((a, b) => a - b);
   const p95 = frames[Math.floor(frames.length * 0.95)];

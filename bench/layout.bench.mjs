@@ -2,7 +2,7 @@
 // branches and a merge every 10 commits, then 100,000), a repeated layout
 // that the memo answers, and the side-by-side rows of a file rewritten over
 // 20,000 lines. Prints median and 95th percentile of several runs.
-import { performance } from "node:perf_hooks";
+import { stats, time } from "./lib/timing.mjs";
 import { pathToFileURL } from "node:url";
 import path from "node:path";
 
@@ -35,24 +35,6 @@ function history(count, branchCount = 8) {
     byHash.get(heads[i]).refs.push(i === 0 ? "HEAD -> main" : name),
   );
   return { commits: made.reverse(), names };
-}
-
-function stats(samples) {
-  const sorted = [...samples].sort((a, b) => a - b);
-  const at = (q) =>
-    sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms (${samples.length} runs)`;
-}
-
-function time(runs, body) {
-  for (let i = 0; i < 3; i++) body();
-  const samples = [];
-  for (let i = 0; i < runs; i++) {
-    const start = performance.now();
-    body();
-    samples.push(performance.now() - start);
-  }
-  return samples;
 }
 
 // The machine's pace for reading the figures below on a shared machine:

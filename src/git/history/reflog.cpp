@@ -37,9 +37,12 @@ void to_json(Json& json, const ReflogEntry& entry) {
   json["date"] = entry.date;
 }
 
+// No "--date" option: with one, git writes the selector as "HEAD@{<date>}",
+// which two moves in the same second share, in place of "HEAD@{<n>}". The
+// date field ("%aI") is strict ISO on its own.
 std::vector<std::string> reflog_arguments(std::uint32_t count) {
   return git_args(without_fsmonitor, plain_output_config, "reflog", "show", plain_output_options,
-                  "-z", "--date=iso-strict", reflog_format, "-n", std::to_string(count));
+                  "-z", reflog_format, "-n", std::to_string(count));
 }
 
 std::expected<std::vector<ReflogEntry>, std::string> parse_reflog(std::string_view output) {

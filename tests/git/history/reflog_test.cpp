@@ -105,7 +105,9 @@ TEST(ListReflog, ListsHeadMovementsNewestFirst) {
   EXPECT_EQ(entries[0].short_hash, first.substr(0, entries[0].short_hash.size()));
   EXPECT_EQ(entries[0].action, "reset: moving to HEAD~1");
   EXPECT_EQ(entries[0].author_name, "Quarn Test");
-  EXPECT_EQ(entries[0].selector.substr(0, 6), "HEAD@{");
+  // Numbered selectors, unique even for moves within one second.
+  EXPECT_EQ(entries[0].selector, "HEAD@{0}");
+  EXPECT_EQ(entries[2].selector, "HEAD@{2}");
   EXPECT_EQ(entries[0].date, run_git_in(path, {"log", "-1", "--format=%aI", first}).substr(0, 25));
   EXPECT_EQ(entries[1].hash, second);
   EXPECT_EQ(entries[1].action, "commit: second");

@@ -168,6 +168,8 @@ describe('discarding from the changes panel', () => {
         merge: { preset: 'meld', program: 'meld', args: [] },
         diffName: 'diff tool',
         mergeName: 'merge tool',
+        editor: { program: 'code', args: [] },
+        editorName: 'Editor',
       }),
       texts: { stash: () => ({ title: '', message: '' }) },
     });

@@ -1,25 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { callerFor } from '../api/commands';
-import type { CommitComparison, RepoStatus, RepositoryBundle } from '../api/types';
-import { graphVisibility, useStore } from '../logic/storage';
-import { BusyState } from './busy.svelte';
+import type { CommitComparison, RepositoryBundle } from '../api/types';
+import { graphVisibility } from '../logic/storage';
 import { GraphVisibility } from './graphVisibility.svelte';
 import { HistoryActions, REPOSITORY_CHANGED } from './history.svelte';
-import { RepositoryState } from './repository.svelte';
-import { RepositoryLists } from './repositoryLists.svelte';
+import { type Handler, memoryStore, openedRepository, repoStatus } from '../testing/shell';
+import { useStore } from '../logic/storage';
 
-const status = (root: string): RepoStatus => ({
-  repo_path: root,
-  current_branch: 'main',
-  upstream: null,
-  ahead: 0,
-  behind: 0,
-  files: [],
-  clean: true,
-  rebase_in_progress: false,
-  cherry_pick_in_progress: false,
-  merge_in_progress: false,
-});
+const status = (root: string) => repoStatus(root);
 
 const bundle = (root: string): RepositoryBundle => ({
   status: status(root),
@@ -56,29 +43,8 @@ const workingTreeComparison: CommitComparison = {
   patch: '',
 };
 
-type Handler = (args: Record<string, unknown>) => Promise<unknown>;
-
 async function setup(handlers: Record<string, Handler>) {
-  const sent: [string, Record<string, unknown> | undefined][] = [];
-  const busy = new BusyState();
-  const all: Record<string, Handler> = {
-    open_repository_bundle: (args) => Promise.resolve(bundle(String(args.path))),
-    ...handlers,
-  };
-  const call = callerFor((command, args) => {
-    sent.push([command, args]);
-    const handler = all[command];
-    return handler ? handler(args ?? {}) : Promise.resolve(null);
-  });
-  const repository = new RepositoryState({
-    call,
-    busy,
-    lists: new RepositoryLists(),
-    frame: () => Promise.resolve(),
-    chooseFolder: () => Promise.resolve(null),
-    language: () => 'en',
-  });
-  await repository.open('/r');
+  const { call, busy, repository, sent } = await openedRepository('/r', bundle, handlers);
   const history = new HistoryActions({
     call,
     busy,
@@ -86,17 +52,10 @@ async function setup(handlers: Record<string, Handler>) {
     ask: () => Promise.resolve(true),
     language: () => 'en',
   });
-  sent.length = 0;
   return { history, repository, busy, sent };
 }
 
-beforeEach(() => {
-  const data = new Map<string, string>();
-  useStore({
-    getItem: (key) => data.get(key) ?? null,
-    setItem: (key, value) => void data.set(key, value),
-  });
-});
+beforeEach(() => void memoryStore());
 afterEach(() => useStore(undefined));
 
 describe('restoring lines from a working-tree comparison', () => {

@@ -282,6 +282,11 @@ export class HistoryActions {
     this.compareOpen = true;
   }
 
+  // A comparison made elsewhere (the reflog's preview), with its labels.
+  showComparison(result: CommitComparison, from: string, to: string, selected: string): void {
+    this.#show(result, from, to, selected);
+  }
+
   // A file's working-tree comparison against a commit (file history, code
   // search): it offers the line restore.
   showWorkingTreeComparison(result: CommitComparison, commit: string, file: string): void {

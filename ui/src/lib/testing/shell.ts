@@ -84,3 +84,19 @@ export function shellHarness(handlers: Record<string, Handler>, opened?: (path: 
   const commands = (name: string) => sent.filter(([command]) => command === name);
   return { call, sent, commands, busy, lists, repository };
 }
+
+// A repository opened at `root` against the harness: `sent` lists only the
+// calls made after the opening; commands without a handler answer null.
+export async function openedRepository(
+  root: string,
+  bundle: (root: string) => RepositoryBundle,
+  handlers: Record<string, Handler>,
+) {
+  const harness = shellHarness({
+    open_repository_bundle: (args) => Promise.resolve(bundle(String(args.path))),
+    ...handlers,
+  });
+  await harness.repository.open(root);
+  harness.sent.length = 0;
+  return harness;
+}

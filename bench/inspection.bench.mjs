@@ -1,0 +1,89 @@
+// Driven by bench/inspection.sh. Times, in Node, the explorer's tree over
+// 100,000 paths (built once per file list, status folded on the way), the
+// rows of the fully expanded tree, the global search's files mode per
+// keystroke over the same paths, and the blame search of a 20,000-line
+// file (search texts once, then filter and grouping per keystroke).
+import { stats, time } from "./lib/timing.mjs";
+import { pathToFileURL } from "node:url";
+import path from "node:path";
+
+const dir = path.resolve(process.argv[2]);
+const tree = await import(
+  pathToFileURL(path.join(dir, "explorerTree.js")).href
+);
+const inspection = await import(
+  pathToFileURL(path.join(dir, "inspection.js")).href
+);
+
+// 100,000 files three folders deep, a few in every state.
+const STATES = ["modified", "added", "deleted", "untracked", "conflicted"];
+const files = Array.from({ length: 100000 }, (_, i) => ({
+  path: `pkg${i % 20}/module${i % 400}/part${i % 1000}/File${i}.${["ts", "md", "json", "rs"][i % 4]}`,
+  tracked: i % 97 !== 0,
+  status: i % 53 === 0 ? STATES[i % STATES.length] : null,
+}));
+
+// The machine's pace, to read the figures on a shared machine.
+const reference = time(5, () => {
+  const map = new Map();
+  for (let i = 0; i < 100000; i++) map.set(`${i}`.padStart(40, "0"), i);
+});
+console.log(`reference (Map of 100,000 keys): ${stats(reference)}`);
+
+// A fresh array each run, as every reload brings.
+const built = time(10, () => tree.buildTree(files.slice()));
+console.log(`explorer tree of 100,000 files: ${stats(built)} (goal <= 300 ms)`);
+const whole = tree.buildTree(files);
+const expanded = new Set(whole.folders);
+const rows = time(20, () => tree.flattenTree(whole.roots, expanded));
+console.log(
+  `"Expand all" rows (${tree.flattenTree(whole.roots, expanded).length}): ${stats(rows)} (goal: one 16 ms frame)`,
+);
+
+const indexed = time(10, () => inspection.fileSearchIndex(files));
+console.log(`files mode, lower-cased paths once per list: ${stats(indexed)}`);
+const index = inspection.fileSearchIndex(files);
+const typed = [
+  "f",
+  "fi",
+  "fil",
+  "file",
+  "file1",
+  "file12",
+  "file12 md",
+  "part9 file",
+];
+const keystrokes = time(40, (i) =>
+  inspection.searchFiles(index, typed[i % typed.length]),
+);
+console.log(
+  `files mode, filter and sort per keystroke: ${stats(keystrokes)} (goal: 16 ms)`,
+);
+
+const authors = ["Ada", "Grace", "Linus", "Margaret"];
+const blame = Array.from({ length: 20000 }, (_, i) => {
+  const commit = Math.floor(i / 7) % 900;
+  return {
+    line_number: i + 1,
+    content: `    const value${i} = compute(${i}, "text ${i % 31}");`,
+    commit_hash: commit.toString(16).padStart(40, "a"),
+    short_hash: commit.toString(16).padStart(7, "a"),
+    author_name: authors[commit % 4],
+    author_email: `${authors[commit % 4].toLowerCase()}@example.test`,
+    author_time: 1700000000 + commit * 3600,
+    summary: `change ${commit}`,
+    is_uncommitted: false,
+  };
+});
+const texts = time(5, () => inspection.blameSearchTexts(blame));
+console.log(`blame of 20,000 lines, search texts once: ${stats(texts)}`);
+const prepared = inspection.blameSearchTexts(blame);
+const queries = ["g", "gr", "gra", "grace", "grace@", "value1", "text 3", ""];
+const perKey = time(40, (i) =>
+  inspection.groupBlame(
+    inspection.filterBlame(blame, prepared, queries[i % queries.length]),
+  ),
+);
+console.log(
+  `blame filter and grouping per keystroke: ${stats(perKey)} (goal: 16 ms)`,
+);

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The file explorer, the global search's files mode and the blame view:
+# their pure steps in Node over 100,000 paths and a 20,000-line blame, then
+# the explorer of the 100,000-file repository in the real program under Xvfb
+# (the tree on screen, "Expand all" and scrolling frame times).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source bench/lib/common.sh
+source bench/lib/files_repo.sh
+[ -x ui/node_modules/.bin/esbuild ] || (cd ui && npm ci --silent --no-audit --no-fund)
+out=build/bench-ui
+mkdir -p "$out"
+ui/node_modules/.bin/esbuild --bundle --format=esm --platform=node --log-level=warning \
+  --outdir="$out" ui/src/lib/logic/explorerTree.ts ui/src/lib/logic/inspection.ts
+node bench/inspection.bench.mjs "$out"
+[ -x build/quarn ] || { echo "inspection bench: build/quarn is missing (make build)"; exit 1; }
+[ -d tests/e2e/node_modules/webdriverio ] || (cd tests/e2e && npm ci --silent)
+file_count=${INSPECTION_BENCH_FILES:-100000}
+files_repo=$PWD/build/bench-repos/files-$file_count
+ensure_files_repo "$files_repo" "$file_count" inspection
+export BENCH_FILES_REPO=$files_repo
+exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" node bench/inspection.view.bench.mjs

@@ -1,0 +1,133 @@
+import { describe, expect, it } from 'vitest';
+import type { FileStatus, RepositoryFileEntry } from '../api/types';
+import {
+  ancestorFolders,
+  buildTree,
+  flattenTree,
+  isShown,
+  moreSevere,
+  pruneExplorer,
+  type TreeNode,
+} from './explorerTree';
+
+const entry = (path: string, status: FileStatus | null, tracked = true): RepositoryFileEntry => ({
+  path,
+  tracked,
+  status,
+});
+
+const find = (nodes: TreeNode[], path: string): TreeNode | undefined => {
+  for (const node of nodes) {
+    if (node.path === path) return node;
+    const below = find(node.children, path);
+    if (below) return below;
+  }
+  return undefined;
+};
+
+describe('explorer tree', () => {
+  it.each<[FileStatus | null, FileStatus | null, FileStatus | null]>([
+    ['modified', 'conflicted', 'conflicted'],
+    ['added', 'deleted', 'deleted'],
+    ['untracked', 'renamed', 'renamed'],
+    ['unknown', 'untracked', 'untracked'],
+    [null, 'unknown', 'unknown'],
+    ['added', null, 'added'],
+  ])('folds %s and %s into %s', (a, b, expected) => {
+    expect(moreSevere(a, b)).toBe(expected);
+    expect(moreSevere(b, a)).toBe(expected);
+  });
+
+  const tree = buildTree([
+    entry('src/lib/b.ts', 'modified'),
+    entry('src/lib/a.ts', 'conflicted'),
+    entry('src/main.ts', 'modified'),
+    entry('src/new.ts', 'untracked', false),
+    entry('docs\\guide.md', null),
+    entry('README.md', null),
+    entry('build//out.o', null, false),
+    entry('.gitignore', 'untracked', false),
+  ]);
+
+  it('folds the most severe status and the tracked state into every folder', () => {
+    expect(find(tree.roots, 'src')).toMatchObject({
+      status: 'conflicted',
+      tracked: false,
+      holdsTracked: true,
+      holdsIgnorable: true,
+      depth: 0,
+    });
+    expect(find(tree.roots, 'src/lib')).toMatchObject({
+      status: 'conflicted',
+      tracked: true,
+      depth: 1,
+    });
+    expect(find(tree.roots, 'docs')).toMatchObject({
+      status: null,
+      tracked: true,
+      holdsIgnorable: false,
+    });
+    expect(find(tree.roots, 'build')).toMatchObject({ tracked: false, holdsTracked: false });
+    expect(find(tree.roots, 'src/lib/a.ts')).toMatchObject({ kind: 'file', depth: 2 });
+    // .gitignore itself is never offered for ignoring.
+    expect(find(tree.roots, '.gitignore')?.holdsIgnorable).toBe(false);
+  });
+
+  it('lists folders before files, by name, and only open folders show children', () => {
+    const closed = flattenTree(tree.roots, new Set());
+    expect(closed.map((node) => node.path)).toEqual([
+      'build',
+      'docs',
+      'src',
+      '.gitignore',
+      'README.md',
+    ]);
+    const open = flattenTree(tree.roots, new Set(['src', 'src/lib', 'docs']));
+    expect(open.map((node) => node.path)).toEqual([
+      'build',
+      'docs',
+      'docs/guide.md',
+      'src',
+      'src/lib',
+      'src/lib/a.ts',
+      'src/lib/b.ts',
+      'src/main.ts',
+      'src/new.ts',
+      '.gitignore',
+      'README.md',
+    ]);
+    // A closed parent hides an open child folder.
+    expect(
+      flattenTree(tree.roots, new Set(['src/lib'])).some((n) => n.path === 'src/lib/a.ts'),
+    ).toBe(false);
+    expect(tree.folders.sort()).toEqual(['build', 'docs', 'src', 'src/lib']);
+  });
+
+  it('knows whether a row is shown and which folders lie above it', () => {
+    expect(ancestorFolders('a/b/c.txt')).toEqual(['a', 'a/b']);
+    expect(ancestorFolders('top.txt')).toEqual([]);
+    expect(isShown('src/lib/a.ts', new Set(['src', 'src/lib']))).toBe(true);
+    expect(isShown('src/lib/a.ts', new Set(['src/lib']))).toBe(false);
+    expect(isShown('README.md', new Set())).toBe(true);
+  });
+
+  it('drops gone folders and a selection that names nothing after a reload', () => {
+    const expanded = new Set(['src', 'gone']);
+    const kept = pruneExplorer(tree, expanded, { path: 'src/main.ts', kind: 'file' });
+    expect([...kept.expanded]).toEqual(['src']);
+    expect(kept.selection).toEqual({ path: 'src/main.ts', kind: 'file' });
+    expect(pruneExplorer(tree, new Set(['src']), { path: 'src/x.ts', kind: 'file' })).toMatchObject(
+      {
+        selection: null,
+        changed: true,
+      },
+    );
+    // A folder path selected as a file is gone too.
+    expect(pruneExplorer(tree, new Set(), { path: 'src', kind: 'file' }).selection).toBeNull();
+    const same = pruneExplorer(tree, new Set(['docs']), {
+      path: 'docs',
+      kind: 'folder',
+    });
+    expect(same.changed).toBe(false);
+  });
+});

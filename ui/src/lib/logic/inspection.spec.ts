@@ -1,0 +1,177 @@
+import { describe, expect, it } from 'vitest';
+import type { BlameLine, ReflogEntry } from '../api/types';
+import {
+  blameSearchTexts,
+  currentReflogHash,
+  fileSearchIndex,
+  filterBlame,
+  filterReflog,
+  groupBlame,
+  highlightPieces,
+  searchFiles,
+  searchId,
+  shownReflogEntry,
+} from './inspection';
+
+const reflog = (n: number, action: string, author = 'Ada'): ReflogEntry => ({
+  hash: `h${n}`.padEnd(40, '0'),
+  short_hash: `h${n}`.padEnd(7, '0'),
+  selector: `HEAD@{${n}}`,
+  action,
+  author_name: author,
+  date: '2026-01-01T10:00:00+00:00',
+});
+const ENTRIES = [
+  reflog(0, 'commit: fix parser'),
+  reflog(1, 'checkout: moving from main to topic'),
+  reflog(2, 'reset: moving to HEAD~2', 'Grace'),
+  reflog(3, 'checkout: moving from topic to main'),
+];
+
+describe('reflog', () => {
+  it.each([
+    ['', 4],
+    ['  CHECKOUT ', 2],
+    ['grace', 1],
+    ['head@{3}', 1],
+    ['h1000', 1],
+    ['nothing', 0],
+  ])('"%s" lists %i entries', (query, count) => {
+    expect(filterReflog(ENTRIES, query)).toHaveLength(count);
+  });
+
+  it('shows the selected entry even when hidden, else the first listed', () => {
+    const listed = filterReflog(ENTRIES, 'checkout');
+    expect(shownReflogEntry(ENTRIES, listed, '')?.selector).toBe('HEAD@{1}');
+    expect(shownReflogEntry(ENTRIES, listed, ENTRIES[2].hash)?.selector).toBe('HEAD@{2}');
+    expect(shownReflogEntry(ENTRIES, [], '')).toBeNull();
+    expect(currentReflogHash(ENTRIES)).toBe(ENTRIES[0].hash);
+    expect(currentReflogHash(ENTRIES.slice(1))).toBe('');
+  });
+});
+
+const line = (
+  number: number,
+  hash: string,
+  content: string,
+  author = 'Ada',
+  email = 'ada@example.test',
+): BlameLine => ({
+  line_number: number,
+  content,
+  commit_hash: hash.repeat(40).slice(0, 40),
+  short_hash: hash.repeat(7).slice(0, 7),
+  author_name: author,
+  author_email: email,
+  author_time: 1700000000,
+  summary: `summary ${hash}`,
+  is_uncommitted: hash === '0',
+});
+const BLAME = [
+  line(1, 'a', 'import x'),
+  line(2, 'a', 'const Ada = 1'),
+  line(3, 'b', 'call()', 'Grace', 'grace@example.test'),
+  line(4, 'a', 'other()'),
+  line(5, 'a', 'last ada line'),
+  line(6, '0', 'typing'),
+];
+const TEXTS = blameSearchTexts(BLAME, () => 'Nov 14, 2023');
+
+describe('blame', () => {
+  it.each([
+    ['', [1, 2, 3, 4, 5, 6]],
+    ['grace@example.test', [3]],
+    ['UNCOMMITTED', [6]],
+    ['not committed yet', [6]],
+    ['summary b', [3]],
+    ['nov 14', [1, 2, 3, 4, 5, 6]],
+    ['5', [5]],
+    ['ada', [1, 2, 4, 5, 6]],
+  ])('"%s" keeps lines %j', (query, numbers) => {
+    expect(filterBlame(BLAME, TEXTS, query).map((l) => l.line_number)).toEqual(numbers);
+  });
+
+  it('groups runs of one commit with consecutive numbers', () => {
+    const groups = groupBlame(BLAME);
+    expect(groups.map((g) => [g.shortHash, g.lines.length])).toEqual([
+      ['aaaaaaa', 2],
+      ['bbbbbbb', 1],
+      ['aaaaaaa', 2],
+      ['0000000', 1],
+    ]);
+    expect(groups[0].id).toBe(`${'a'.repeat(40)}-1`);
+    expect(groups[3].uncommitted).toBe(true);
+  });
+
+  it('splits a group when lines in between are filtered out, and merges nothing', () => {
+    const run = [line(1, 'a', 'keep'), line(2, 'a', 'drop'), line(3, 'a', 'keep')];
+    const shown = filterBlame(run, blameSearchTexts(run), 'keep');
+    expect(groupBlame(shown).map((g) => g.lines.map((l) => l.line_number))).toEqual([[1], [3]]);
+    // Lines 1-2 of "a" and 4-5 of "a" stay apart once "b" is filtered out.
+    const noB = filterBlame(BLAME, TEXTS, 'ada@example.test');
+    expect(groupBlame(noB).map((g) => g.lines.length)).toEqual([2, 2, 1]);
+  });
+
+  it.each([
+    ['abcabc', 'bc', ['a', '[bc]', 'a', '[bc]']],
+    ['AbAb', ' ab ', ['[Ab]', '[Ab]']],
+    ['aaaa', 'aa', ['[aa]', '[aa]']],
+    ['aaa', 'aa', ['[aa]', 'a']],
+    ['plain', 'x', ['plain']],
+    ['plain', '  ', ['plain']],
+    ['', 'x', ['']],
+  ])('marks "%s" for "%s" without overlaps', (text, query, expected) => {
+    expect(
+      highlightPieces(text, query).map((piece) => (piece.match ? `[${piece.text}]` : piece.text)),
+    ).toEqual(expected);
+  });
+});
+
+describe('files mode', () => {
+  const files = [
+    'src/lib/search.ts',
+    'src/search/index.ts',
+    'docs/search-guide.md',
+    'Search.md',
+    'src/lib/other.ts',
+    'test/search.spec.ts',
+  ].map((path) => ({ path, tracked: true, status: null }));
+  const index = fileSearchIndex(files);
+
+  it.each([
+    ['', []],
+    [
+      'SEARCH',
+      [
+        'docs/search-guide.md',
+        'Search.md',
+        'src/lib/search.ts',
+        'test/search.spec.ts',
+        'src/search/index.ts',
+      ],
+    ],
+    ['search ts', ['src/lib/search.ts', 'test/search.spec.ts', 'src/search/index.ts']],
+    ['  lib   ts ', ['src/lib/other.ts', 'src/lib/search.ts']],
+    ['index search', ['src/search/index.ts']],
+    ['nothing', []],
+  ])('"%s" finds %j', (query, expected) => {
+    expect(searchFiles(index, query).matches.map((file) => file.path)).toEqual(expected);
+  });
+
+  it('keeps the first 200 of the sorted matches', () => {
+    const many = Array.from({ length: 1000 }, (_, i) => ({
+      path: `pkg/${String(999 - i).padStart(4, '0')}/an-item.ts`,
+    }));
+    many.push({ path: 'zz/item-first.ts' });
+    const result = searchFiles(fileSearchIndex(many), 'item');
+    expect(result.total).toBe(1001);
+    expect(result.matches).toHaveLength(200);
+    expect(result.matches[0].path).toBe('zz/item-first.ts');
+    expect(result.matches[1].path).toBe('pkg/0000/an-item.ts');
+    expect(result.matches[199].path).toBe('pkg/0198/an-item.ts');
+  });
+
+  it('makes search ids of the time and a base-36 text', () => {
+    expect(searchId(1700000000000, () => 0.5)).toMatch(/^search-1700000000000-[0-9a-z]+$/);
+  });
+});

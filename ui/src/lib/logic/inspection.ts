@@ -1,0 +1,246 @@
+// Searching the reflog and the blame of a file, grouping blame lines by
+// commit, and marking a search text inside shown texts.
+import type { BlameLine, ReflogEntry } from '../api/types';
+
+export function normalisedQuery(query: string): string {
+  return query.trim().toLowerCase();
+}
+
+export function filterReflog(entries: readonly ReflogEntry[], query: string): ReflogEntry[] {
+  const needle = normalisedQuery(query);
+  if (needle === '') return [...entries];
+  return entries.filter((entry) =>
+    [entry.selector, entry.action, entry.short_hash, entry.author_name]
+      .join(' ')
+      .toLowerCase()
+      .includes(needle),
+  );
+}
+
+// The entry the detail shows: the first with the selected hash (even when
+// the search hides it), else the first listed one.
+export function shownReflogEntry(
+  entries: readonly ReflogEntry[],
+  listed: readonly ReflogEntry[],
+  selectedHash: string,
+): ReflogEntry | null {
+  return entries.find((entry) => entry.hash === selectedHash) ?? listed[0] ?? null;
+}
+
+export const recoveryBranchName = (entry: ReflogEntry) => `recovery/${entry.short_hash}`;
+
+// The current HEAD is the entry "HEAD@{0}".
+export const currentReflogHash = (entries: readonly ReflogEntry[]) =>
+  entries.find((entry) => entry.selector === 'HEAD@{0}')?.hash ?? '';
+
+// The system locale's medium date with short time, one formatter for all.
+let localeFormat: Intl.DateTimeFormat | null = null;
+function formatLocal(date: Date): string {
+  localeFormat ??= new Intl.DateTimeFormat(undefined, { dateStyle: 'medium', timeStyle: 'short' });
+  return localeFormat.format(date);
+}
+
+// An ISO date in the locale's form, or the raw text when it is no date.
+export function localeDateTime(iso: string): string {
+  const date = new Date(iso);
+  return iso.trim() === '' || Number.isNaN(date.getTime()) ? iso : formatLocal(date);
+}
+
+// Seconds since 1970 as a locale date; empty when missing or invalid.
+export function blameTime(seconds: number | null | undefined): string {
+  if (typeof seconds !== 'number' || !Number.isFinite(seconds) || seconds <= 0) return '';
+  const date = new Date(seconds * 1000);
+  return Number.isNaN(date.getTime()) ? '' : formatLocal(date);
+}
+
+// Each line's lower-cased search text, built once per blame.
+export function blameSearchTexts(
+  lines: readonly BlameLine[],
+  time: (seconds: number) => string = blameTime,
+): string[] {
+  return lines.map((line) =>
+    [
+      String(line.line_number),
+      line.content,
+      line.commit_hash,
+      line.short_hash,
+      line.author_name,
+      line.author_email,
+      time(line.author_time),
+      line.summary,
+      ...(line.is_uncommitted ? ['uncommitted not committed yet'] : []),
+    ]
+      .join('\n')
+      .toLowerCase(),
+  );
+}
+
+export function filterBlame(
+  lines: readonly BlameLine[],
+  texts: readonly string[],
+  query: string,
+): BlameLine[] {
+  const needle = normalisedQuery(query);
+  if (needle === '') return lines as BlameLine[];
+  const shown: BlameLine[] = [];
+  for (let index = 0; index < lines.length; index++)
+    if (texts[index].includes(needle)) shown.push(lines[index]);
+  return shown;
+}
+
+export interface BlameGroup {
+  id: string;
+  hash: string;
+  shortHash: string;
+  authorName: string;
+  authorEmail: string;
+  summary: string;
+  authorTime: number;
+  uncommitted: boolean;
+  lines: BlameLine[];
+}
+
+// A group is a run of shown lines of one commit with consecutive line
+// numbers, so a filter can split a group but never joins two.
+export function groupBlame(lines: readonly BlameLine[]): BlameGroup[] {
+  const groups: BlameGroup[] = [];
+  let current: BlameGroup | null = null;
+  let last = -1;
+  for (const line of lines) {
+    if (!current || current.hash !== line.commit_hash || line.line_number !== last + 1) {
+      current = {
+        id: `${line.commit_hash}-${line.line_number}`,
+        hash: line.commit_hash,
+        shortHash: line.short_hash,
+        authorName: line.author_name,
+        authorEmail: line.author_email,
+        summary: line.summary,
+        authorTime: line.author_time,
+        uncommitted: line.is_uncommitted,
+        lines: [],
+      };
+      groups.push(current);
+    }
+    current.lines.push(line);
+    last = line.line_number;
+  }
+  return groups;
+}
+
+export interface TextPiece {
+  text: string;
+  match: boolean;
+}
+
+// The text cut into marked and unmarked pieces: each occurrence of the
+// trimmed query, case-insensitive, left to right, without overlaps.
+export function highlightPieces(text: string, query: string): TextPiece[] {
+  const needle = normalisedQuery(query);
+  if (needle === '' || text === '') return [{ text, match: false }];
+  const lower = text.toLowerCase();
+  // Lower-casing can change the length (e.g. "İ"); then nothing is marked
+  // rather than marking the wrong characters.
+  if (lower.length !== text.length) return [{ text, match: false }];
+  const pieces: TextPiece[] = [];
+  let from = 0;
+  for (let at = lower.indexOf(needle); at !== -1; at = lower.indexOf(needle, from)) {
+    if (at > from) pieces.push({ text: text.slice(from, at), match: false });
+    pieces.push({ text: text.slice(at, at + needle.length), match: true });
+    from = at + needle.length;
+  }
+  if (from < text.length || pieces.length === 0)
+    pieces.push({ text: text.slice(from), match: false });
+  return pieces;
+}
+
+// Files mode of the global search.
+export const FILE_RESULT_LIMIT = 200;
+
+export interface FileSearchItem<T> {
+  entry: T;
+  path: string;
+  name: string;
+}
+
+export interface FileSearchIndex<T> {
+  items: FileSearchItem<T>[];
+}
+
+// Lower-cased path and name of every file, once per file list.
+export function fileSearchIndex<T extends { path: string }>(
+  files: readonly T[],
+): FileSearchIndex<T> {
+  return {
+    items: files.map((entry) => {
+      const path = entry.path.toLowerCase();
+      const slash = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+      return { entry, path, name: path.slice(slash + 1) };
+    }),
+  };
+}
+
+const PATH_COLLATOR = new Intl.Collator();
+
+// Every term in the path or the name; names that begin with the first term
+// first, then by path; at most 200.
+export function searchFiles<T extends { path: string }>(
+  index: FileSearchIndex<T>,
+  query: string,
+  limit = FILE_RESULT_LIMIT,
+): { matches: T[]; total: number } {
+  const terms = normalisedQuery(query).split(/\s+/).filter(Boolean);
+  if (terms.length === 0) return { matches: [], total: 0 };
+  const first = terms[0];
+  const leading: FileSearchItem<T>[] = [];
+  const others: FileSearchItem<T>[] = [];
+  for (const item of index.items) {
+    // The name ends the path, so a term in the name is in the path too: one
+    // test per term serves both.
+    let all = true;
+    for (const term of terms)
+      if (!item.path.includes(term)) {
+        all = false;
+        break;
+      }
+    if (!all) continue;
+    (item.name.startsWith(first) ? leading : others).push(item);
+  }
+  const byPath = (a: FileSearchItem<T>, b: FileSearchItem<T>) =>
+    PATH_COLLATOR.compare(a.entry.path, b.entry.path);
+  const total = leading.length + others.length;
+  const matches = topSorted(leading, limit, byPath);
+  if (matches.length < limit) matches.push(...topSorted(others, limit - matches.length, byPath));
+  return { matches: matches.map((item) => item.entry), total };
+}
+
+// The first `count` items in order, without sorting all of a long list.
+function topSorted<T>(items: T[], count: number, compare: (a: T, b: T) => number): T[] {
+  if (count <= 0) return [];
+  if (items.length <= count * 4) return items.sort(compare).slice(0, count);
+  const kept: T[] = [];
+  for (const item of items) {
+    if (kept.length === count && compare(item, kept[count - 1]) >= 0) continue;
+    let low = 0;
+    let high = kept.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (compare(kept[middle], item) <= 0) low = middle + 1;
+      else high = middle;
+    }
+    kept.splice(low, 0, item);
+    if (kept.length > count) kept.pop();
+  }
+  return kept;
+}
+
+// "search-{ms}-{base36}".
+export function searchId(now: number = Date.now(), random: () => number = Math.random): string {
+  return `search-${now}-${Math.floor(random() * 36 ** 8).toString(36)}`;
+}
+
+export const SEARCH_LIMITS = [100, 250, 500, 1000] as const;
+
+// The file history's avatar: the first two characters of the name.
+export function avatarText(name: string): string {
+  return [...name.trim()].slice(0, 2).join('').toUpperCase() || '?';
+}

@@ -1,0 +1,155 @@
+// What the shell does for the file explorer: open folders, the selection it
+// shares with the file history, and the per-file actions.
+import type { Caller } from '../api/commands';
+import type { GitIgnoreKind, RepositoryFileEntry } from '../api/types';
+import {
+  ancestorFolders,
+  treeOf,
+  type ExplorerSelection,
+  type ExplorerTree,
+  pruneExplorer,
+  type TreeNode,
+} from '../logic/explorerTree';
+import { type ToolSettings, toolLaunch } from '../logic/tools';
+import { errorText } from '../logic/errors';
+import { setOf, toggled } from '../logic/sets';
+import { recordUsage } from '../usage';
+import type { BusyState } from './busy.svelte';
+import type { RepositoryState } from './repository.svelte';
+
+export interface ExplorerDeps {
+  call: Caller;
+  busy: BusyState;
+  repository: RepositoryState;
+  tools: () => ToolSettings;
+  // The user's editor, with its own errors and usage record.
+  openInEditor: (file: string) => Promise<void>;
+  ignore: (target: string, kind: GitIgnoreKind) => Promise<void>;
+  stopTracking: (paths: string[], kind: 'file' | 'folder') => Promise<void>;
+  // The file history follows the selection.
+  openFileHistory: () => Promise<void>;
+  closeFileHistory: () => void;
+  openBlame: (file: string) => Promise<void>;
+}
+
+export class ExplorerState {
+  expanded = $state.raw<ReadonlySet<string>>(setOf([]));
+  selection = $state.raw<ExplorerSelection | null>(null);
+  tree = $state.raw<ExplorerTree>(treeOf([]));
+  #files: readonly RepositoryFileEntry[] | null = null;
+  #deps: ExplorerDeps;
+
+  constructor(deps: ExplorerDeps) {
+    this.#deps = deps;
+  }
+
+  get selectedPath(): string {
+    return this.selection?.path ?? '';
+  }
+
+  // Once per file list: the tree is rebuilt, and open folders and a
+  // selection that the new list no longer holds are dropped.
+  takeFiles(files: readonly RepositoryFileEntry[]): void {
+    if (files === this.#files) return;
+    this.#files = files;
+    this.tree = treeOf(files);
+    const pruned = pruneExplorer(this.tree, this.expanded, this.selection);
+    if (!pruned.changed) return;
+    this.expanded = pruned.expanded;
+    if (this.selection && !pruned.selection) {
+      this.selection = null;
+      this.#deps.closeFileHistory();
+    }
+  }
+
+  // A new repository starts with everything closed.
+  reset(): void {
+    this.expanded = setOf([]);
+    this.selection = null;
+  }
+
+  toggleFolder(node: TreeNode): void {
+    if (node.kind !== 'folder') return;
+    const open = !this.expanded.has(node.path);
+    const next = toggled(this.expanded, node.path);
+    this.expanded = next;
+    recordUsage('explorer_folder_toggled', { expanded: open ? 1 : 0, expanded_folders: next.size });
+  }
+
+  expandAll(): void {
+    this.expanded = setOf(this.tree.folders);
+    recordUsage('explorer_folders_expanded', { folders: this.expanded.size });
+  }
+
+  collapseAll(): void {
+    this.expanded = setOf([]);
+    recordUsage('explorer_folders_collapsed');
+  }
+
+  selectNode(node: TreeNode): void {
+    this.selection = { path: node.path, kind: node.kind };
+    recordUsage('explorer_node_selected', { kind: node.kind, tracked: node.tracked ? 1 : 0 });
+  }
+
+  // A file chosen elsewhere (the global search): selected, its folders open.
+  revealFile(path: string): void {
+    this.selection = { path, kind: 'file' };
+    const folders = ancestorFolders(path);
+    if (folders.every((folder) => this.expanded.has(folder))) return;
+    this.expanded = setOf([...this.expanded, ...folders]);
+  }
+
+  async openFile(node: TreeNode): Promise<void> {
+    if (node.kind !== 'file') return;
+    const { busy, call, repository } = this.#deps;
+    this.selectNode(node);
+    try {
+      await call('open_repository_file', { path: repository.activePath, file: node.path });
+      recordUsage('explorer_file_opened', { tracked: node.tracked ? 1 : 0 });
+    } catch (failure) {
+      busy.showError(errorText(failure));
+    }
+  }
+
+  async openInEditor(node: TreeNode): Promise<void> {
+    const { busy, repository } = this.#deps;
+    if (node.kind !== 'file' || busy.busy || !repository.hasRepository) return;
+    await this.#deps.openInEditor(node.path);
+  }
+
+  async externalDiff(node: TreeNode): Promise<void> {
+    const { busy, call, repository, tools } = this.#deps;
+    if (node.kind !== 'file' || !node.tracked || busy.busy || !repository.hasRepository) return;
+    const settings = tools();
+    const path = repository.activePath;
+    await busy.run(`Opening ${node.path} in ${settings.diffName}`, async () => {
+      await call('launch_external_diff', {
+        path,
+        file: node.path,
+        command: toolLaunch(settings.diff),
+        scope: 'head',
+      });
+      recordUsage('external_tool_opened', { kind: 'diff', scope: 'explorer' });
+    });
+  }
+
+  async fileHistory(node: TreeNode): Promise<void> {
+    if (node.kind !== 'file' || !node.tracked) return;
+    this.selection = { path: node.path, kind: 'file' };
+    recordUsage('file_history_opened', { source: 'explorer_context_menu' });
+    await this.#deps.openFileHistory();
+  }
+
+  async blame(node: TreeNode): Promise<void> {
+    if (node.kind !== 'file') return;
+    await this.#deps.openBlame(node.path);
+  }
+
+  async ignore(target: string, kind: GitIgnoreKind): Promise<void> {
+    await this.#deps.ignore(target, kind);
+  }
+
+  async stopTracking(paths: string[], kind: 'file' | 'folder'): Promise<void> {
+    await this.#deps.stopTracking(paths, kind);
+  }
+}
