@@ -228,19 +228,35 @@ try {
   );
   console.log(`file made outside shown after ${Date.now() - seen} ms`);
   // Quick checks of the unchanged repository change nothing in the document.
+  // The views that follow the new file (the explorer's list, counts) may
+  // still be redrawing on a busy machine: first wait for a quiet stretch.
   await browser.execute(() => {
-    window.__mutations = 0;
-    new MutationObserver(
-      (records) => (window.__mutations += records.length),
-    ).observe(document.body, {
+    window.__mutations = [];
+    new MutationObserver((records) => {
+      for (const record of records)
+        window.__mutations.push(
+          `${record.type} ${record.attributeName ?? ""} in ${
+            record.target.closest?.("[data-testid]")?.dataset.testid ??
+            record.target.parentElement?.closest("[data-testid]")?.dataset
+              .testid ??
+            "?"
+          }`,
+        );
+    }).observe(document.body, {
       subtree: true,
       childList: true,
       attributes: true,
       characterData: true,
     });
   });
-  await sleep(9000);
-  assert.equal(await browser.execute(() => window.__mutations), 0);
+  const mutationsAfter = async (ms) => {
+    await browser.execute(() => (window.__mutations = []));
+    await sleep(ms);
+    return browser.execute(() => window.__mutations);
+  };
+  for (let round = 0; round < 8; round += 1)
+    if ((await mutationsAfter(2500)).length === 0) break;
+  assert.deepEqual(await mutationsAfter(9000), []);
 
   // The dashboard: favourite alpha; beta is recent and no longer open.
   await switchView(browser, "1", "view-management");
