@@ -10,6 +10,9 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { makeCertificate, startGitServer } from "./git_http_server.mjs";
 import {
+  clickWhenEnabled as click,
+  exists,
+  fillField as fill,
   git,
   invoke,
   makeSandbox,
@@ -94,37 +97,6 @@ git(env, work, "remote", "set-url", "origin", `https://${base}/team/app.git`);
 
 await startKeyring(env, sandbox);
 
-// Clicks once the element is there and enabled.
-const click = (browser, selector) =>
-  waitFor(
-    `an enabled ${selector}`,
-    () =>
-      browser.execute((selector) => {
-        const element = document.querySelector(selector);
-        if (!element || element.disabled) return false;
-        element.click();
-        return true;
-      }, selector),
-    30000,
-  );
-const fill = (browser, selector, text) =>
-  browser.execute(
-    (selector, text) => {
-      const element = document.querySelector(selector);
-      if (!element) return false;
-      element.value = text;
-      element.dispatchEvent(new Event("input", { bubbles: true }));
-      return true;
-    },
-    selector,
-    text,
-  );
-// Asked in the page: element handles go stale while the panel redraws.
-const exists = (browser, selector) =>
-  browser.execute(
-    (selector) => Boolean(document.querySelector(selector)),
-    selector,
-  );
 const rowSelector = (name) =>
   `[data-testid="branch-row"][data-branch="${name}"]`;
 const doubleClickRow = (browser, name) =>
