@@ -127,6 +127,8 @@ class DesktopShell final : public ShellHandle {
   ShellWindow* find_window(std::string_view label);
   void window_destroyed(ShellWindow* window);
   void flush_events();
+  void flush_events_soon();
+  static void on_delivered(GObject* view, GAsyncResult* result, gpointer user_data);
   void perform(const std::string& label, WindowOperation operation);
 
   void handle_ipc(ShellWindow* window, JSCValue* message, WebKitScriptMessageReply* reply);
@@ -157,6 +159,11 @@ class DesktopShell final : public ShellHandle {
   std::mutex events_mutex_;
   std::vector<PendingEvent> events_;
   bool flush_scheduled_ = false;
+  // Batches handed to pages that have not finished running them yet (main
+  // thread only), and when the last one went out.
+  int deliveries_in_flight_ = 0;
+  gint64 last_delivery_at_ = 0;
+  bool wait_timer_set_ = false;
   int next_listener_id_ = 1;
   GMainLoop* loop_ = nullptr;
 };

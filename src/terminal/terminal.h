@@ -31,7 +31,7 @@ class ShellHandle;
 
 inline constexpr std::size_t terminal_read_size = 8192;
 inline constexpr std::size_t terminal_input_limit = 1024 * 1024;
-inline constexpr std::size_t terminal_undelivered_limit = 4 * 1024 * 1024;
+inline constexpr std::size_t terminal_undelivered_limit = 256 * 1024;
 
 // The text that can go out now from the front of `pending`: every complete
 // character, with invalid sequences dropped. Only an incomplete sequence at
