@@ -73,6 +73,19 @@ class RecordingShell final : public ShellHandle {
     std::lock_guard lock(mutex_);
     return exits_locked(id);
   }
+  // Counts `letter` in the output of the events from `next_event` on and
+  // moves `next_event` past them, so a long transfer is counted once.
+  std::size_t count_new_output(const std::string& id, char letter, std::size_t& next_event) {
+    std::lock_guard lock(mutex_);
+    std::size_t count = 0;
+    for (; next_event < events_.size(); ++next_event) {
+      const auto& [name, payload] = events_[next_event];
+      if (name != "terminal:data" || payload["id"] != id) continue;
+      const auto& data = payload["data"].get_ref<const std::string&>();
+      count += static_cast<std::size_t>(std::count(data.begin(), data.end(), letter));
+    }
+    return count;
+  }
   std::vector<std::pair<std::string, Json>> events() {
     std::lock_guard lock(mutex_);
     return events_;
@@ -270,18 +283,19 @@ TEST_F(TerminalTest, OutputWaitingForDeliveryGoesOutAsOneEventAndPausesTheReader
   std::this_thread::sleep_for(3s);
   ASSERT_EQ(shell_.waiting(), 1u) << "output waiting for delivery goes out as one event";
   ASSERT_EQ(shell_.deliver(), 1u);
-  std::string all = shell_.output("t");
-  auto first = static_cast<std::size_t>(std::count(all.begin(), all.end(), 'Q'));
+  std::size_t next_event = 0;
+  std::size_t first = shell_.count_new_output("t", 'Q', next_event);
   EXPECT_GE(first, terminal_undelivered_limit - terminal_read_size);
   EXPECT_LT(first, terminal_undelivered_limit + 2 * terminal_read_size)
       << "the reader went on reading while nothing was delivered";
-  auto deadline = std::chrono::steady_clock::now() + 30s;
+  // Generous: the sanitizers and a loaded machine slow the producer and the
+  // reader many times over; the rest is counted as it arrives.
+  auto deadline = std::chrono::steady_clock::now() + 120s;
   std::size_t total = first;
   while (total < 10000000 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(10ms);
     shell_.deliver();
-    all = shell_.output("t");
-    total = static_cast<std::size_t>(std::count(all.begin(), all.end(), 'Q'));
+    total += shell_.count_new_output("t", 'Q', next_event);
   }
   EXPECT_EQ(total, 10000000u);
 }
