@@ -1,11 +1,11 @@
 #include "git/refs/tag_actions.h"
 
 #include "core/text.h"
-#include "core/text_lines.h"
 #include "git/changes/status.h"
 #include "git/refs/branch_names.h"
-#include "git/refs/remote_names.h"
+#include "git/refs/sync.h"
 #include "git/repository/repo.h"
+#include "git/runner/network.h"
 #include "git/runner/runner.h"
 
 namespace quarn {
@@ -28,20 +28,6 @@ std::vector<std::string> delete_tag_args(const std::string& name) {
 // never forced.
 std::vector<std::string> push_tag_args(const std::string& remote, const std::string& name) {
   return {"push", "--end-of-options", remote, "refs/tags/" + name};
-}
-std::vector<std::string> remote_list_args() { return {"remote"}; }
-
-// "origin" when it exists, else the first configured remote.
-std::expected<std::string, std::string> tag_push_remote(const std::string& root) {
-  if (get_remote_fetch_url(root, "origin")) return std::string("origin");
-  if (auto output = run_git(root, remote_list_args())) {
-    const std::string text = to_valid_utf8(*output);
-    for (std::string_view line : split_output_lines(text)) {
-      std::string_view name = trim(line);
-      if (!name.empty()) return std::string(name);
-    }
-  }
-  return std::unexpected(std::string("This branch has no upstream and no remote is configured."));
 }
 
 std::expected<std::string, std::string> trimmed_tag_name(std::string_view name) {
@@ -113,9 +99,12 @@ std::expected<void, std::string> push_tag(const std::string& path, const std::st
                                           const std::optional<GitCredentials>& credentials) {
   QUARN_TRY(std::string root, resolve_repo_root(path));
   QUARN_TRY(std::string tag, require_existing_tag(root, name));
-  QUARN_TRY(std::string remote, tag_push_remote(root));
-  QUARN_TRY(std::string ignored,
-            run_git_maybe_authenticated(root, credentials, push_tag_args(remote, tag)));
+  QUARN_TRY(std::string remote, default_push_remote(root));
+  // The network runner: no prompt can hang the push, and a refused login
+  // asks the interface for credentials even when none were sent.
+  auto usable =
+      credentials ? usable_credentials(credentials->username, credentials->password) : std::nullopt;
+  QUARN_TRY(std::string ignored, run_remote_git(root, push_tag_args(remote, tag), usable));
   return {};
 }
 

@@ -132,20 +132,27 @@ class PushTagOverHttp : public ::testing::Test {
   test::GitHttpServer server_;
 };
 
-TEST_F(PushTagOverHttp, CredentialsDecideTheRunner) {
-  auto wrong = push_tag(local_.path(), "v1", GitCredentials{"alice", "wrong"});
-  ASSERT_FALSE(wrong);
-  EXPECT_TRUE(wrong.error().starts_with("AUTH_FAILED:")) << wrong.error();
-  auto unusable = push_tag(local_.path(), "v1", GitCredentials{"", ""});
-  ASSERT_FALSE(unusable);
-  EXPECT_TRUE(unusable.error().starts_with("Git command failed: ")) << unusable.error();
+TEST_F(PushTagOverHttp, RefusedOrMissingCredentialsAskForCredentials) {
+  // A first push to a private remote sends none, and must still ask.
+  struct Case {
+    const char* name;
+    std::optional<GitCredentials> credentials;
+  } cases[] = {
+      {"no_credentials", std::nullopt},
+      {"empty_credentials_count_as_none", GitCredentials{"", ""}},
+      {"wrong_password", GitCredentials{"alice", "wrong"}},
+  };
+  for (const Case& c : cases) {
+    auto refused = push_tag(local_.path(), "v1", c.credentials);
+    ASSERT_FALSE(refused) << c.name;
+    EXPECT_TRUE(refused.error().starts_with("AUTH_FAILED:")) << c.name << ": " << refused.error();
+  }
 
   test::CommandHarness harness;
-  // Only one of the two given: the run is plain.
   auto half =
       harness.call("push_tag", {{"path", local_.path()}, {"name", "v1"}, {"username", "alice"}});
   ASSERT_FALSE(half);
-  EXPECT_TRUE(half.error().starts_with("Git command failed: ")) << half.error();
+  EXPECT_TRUE(half.error().starts_with("AUTH_FAILED:")) << half.error();
   auto pushed = harness.call(
       "push_tag",
       {{"path", local_.path()}, {"name", "v1"}, {"username", "alice"}, {"password", "s3cret"}});
