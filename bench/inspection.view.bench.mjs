@@ -63,7 +63,9 @@ try {
   console.log(
     `explorer: ${scroll.rows} rows scrolled in ${frames.length} frames: ` +
       `95th percentile ${percentile(frames, 0.95).toFixed(1)} ms (goal < 16), ` +
-      `longest ${Math.max(...frames).toFixed(1)} ms, at most ${scroll.maxRows} rows in the document`,
+      `longest ${Math.max(...frames).toFixed(1)} ms, at most ${scroll.maxRows} rows in the document; ` +
+      `script per scroll event: median ${percentile(scroll.work, 0.5).toFixed(1)} ms, ` +
+      `95th percentile ${percentile(scroll.work, 0.95).toFixed(1)} ms`,
   );
 
   // Files mode: the path order made in the background once the dialog
@@ -85,12 +87,19 @@ try {
   const keys = await browser.executeAsync((done) => {
     const typed = "f0012 txt";
     const times = [];
+    const work = [];
     const next = (index) => {
       const field = document.querySelector('[data-testid="search-file-query"]');
-      if (index > typed.length) return done(times);
+      if (index > typed.length) return done({ times, work });
       const start = performance.now();
       field.value = typed.slice(0, index);
       field.dispatchEvent(new Event("input", { bubbles: true }));
+      // The page's update: the handlers and the microtasks they queue.
+      queueMicrotask(() =>
+        queueMicrotask(() =>
+          queueMicrotask(() => work.push(performance.now() - start)),
+        ),
+      );
       requestAnimationFrame(() =>
         setTimeout(() => {
           times.push(performance.now() - start);
@@ -101,8 +110,10 @@ try {
     requestAnimationFrame(() => requestAnimationFrame(() => next(1)));
   });
   console.log(
-    `files mode, keystroke to frame: median ${percentile(keys, 0.5).toFixed(1)} ms, ` +
-      `longest ${Math.max(...keys).toFixed(1)} ms (goal: 16 ms)`,
+    `files mode, keystroke to frame: median ${percentile(keys.times, 0.5).toFixed(1)} ms, ` +
+      `longest ${Math.max(...keys.times).toFixed(1)} ms (goal: 16 ms); ` +
+      `script per keystroke: median ${percentile(keys.work, 0.5).toFixed(1)} ms, ` +
+      `longest ${Math.max(...keys.work).toFixed(1)} ms`,
   );
   await browser.deleteSession();
 } finally {
