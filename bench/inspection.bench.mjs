@@ -14,6 +14,9 @@ const tree = await import(
 const inspection = await import(
   pathToFileURL(path.join(dir, "inspection.js")).href
 );
+const fileSearch = await import(
+  pathToFileURL(path.join(dir, "fileSearch.js")).href
+);
 
 // 100,000 files three folders deep, a few in every state.
 const STATES = ["modified", "added", "deleted", "untracked", "conflicted"];
@@ -40,9 +43,28 @@ console.log(
   `"Expand all" rows (${tree.flattenTree(whole.roots, expanded).length}): ${stats(rows)} (goal: one 16 ms frame)`,
 );
 
-const indexed = time(10, () => inspection.fileSearchIndex(files));
+// A fresh array each run, so nothing is kept from the run before.
+const indexed = time(10, () => fileSearch.fileSearchIndex(files.slice()));
 console.log(`files mode, lower-cased paths once per list: ${stats(indexed)}`);
-const index = inspection.fileSearchIndex(files);
+// The list above is not in path order: the sort's worst case. Git lists
+// paths sorted, which costs about one comparison a path.
+const ordering = time(5, () =>
+  fileSearch.sortNow(fileSearch.fileSearchIndex(files.slice())),
+);
+console.log(
+  `files mode, path order once per list (in slices): ${stats(ordering)}`,
+);
+const gitOrder = files.map((file) => file.path).sort();
+const inGitOrder = files.map((file, i) => ({ ...file, path: gitOrder[i] }));
+const orderingSorted = time(5, () =>
+  fileSearch.sortNow(fileSearch.fileSearchIndex(inGitOrder.slice())),
+);
+console.log(
+  `files mode, path order of a list in git's order: ${stats(orderingSorted)}`,
+);
+const unordered = fileSearch.fileSearchIndex(files.slice());
+const ordered = fileSearch.fileSearchIndex(files.slice());
+fileSearch.sortNow(ordered);
 const typed = [
   "f",
   "fi",
@@ -52,13 +74,20 @@ const typed = [
   "file12",
   "file12 md",
   "part9 file",
+  "md",
+  "module3 json",
 ];
-const keystrokes = time(40, (i) =>
-  inspection.searchFiles(index, typed[i % typed.length]),
-);
-console.log(
-  `files mode, filter and sort per keystroke: ${stats(keystrokes)} (goal: 16 ms)`,
-);
+for (const [label, index] of [
+  ["before the path order is ready", unordered],
+  ["in path order", ordered],
+]) {
+  const keystrokes = time(40, (i) =>
+    fileSearch.searchFiles(index, typed[i % typed.length]),
+  );
+  console.log(
+    `files mode per keystroke, ${label}: ${stats(keystrokes)} (goal: 16 ms)`,
+  );
+}
 
 const authors = ["Ada", "Grace", "Linus", "Margaret"];
 const blame = Array.from({ length: 20000 }, (_, i) => {

@@ -11,7 +11,8 @@ source bench/lib/files_repo.sh
 out=build/bench-ui
 mkdir -p "$out"
 ui/node_modules/.bin/esbuild --bundle --format=esm --platform=node --log-level=warning \
-  --outdir="$out" ui/src/lib/logic/explorerTree.ts ui/src/lib/logic/inspection.ts
+  --outdir="$out" ui/src/lib/logic/explorerTree.ts ui/src/lib/logic/inspection.ts \
+  ui/src/lib/logic/fileSearch.ts
 node bench/inspection.bench.mjs "$out"
 [ -x build/quarn ] || { echo "inspection bench: build/quarn is missing (make build)"; exit 1; }
 [ -d tests/e2e/node_modules/webdriverio ] || (cd tests/e2e && npm ci --silent)

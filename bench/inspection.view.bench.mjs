@@ -2,7 +2,8 @@
 // repository in the real program. Times "Expand all" from the click to the
 // frame drawn after it, the frames while the expanded tree scrolls from end
 // to end (four screens a frame), and, in the global search's files mode,
-// each keystroke from the input to the frame drawn after it.
+// how long the path order takes and then each keystroke from the input to
+// the frame drawn after it.
 import { makeSandbox, startDriver, waitFor } from "../tests/e2e/support.mjs";
 import { scrollFrames } from "./lib/scroll.mjs";
 
@@ -62,28 +63,43 @@ try {
   console.log(
     `explorer: ${scroll.rows} rows scrolled in ${frames.length} frames: ` +
       `95th percentile ${percentile(frames, 0.95).toFixed(1)} ms (goal < 16), ` +
-      `longest ${Math.max(...frames).toFixed(1)} ms, at most ${scroll.maxRows} rows in the document`,
+      `longest ${Math.max(...frames).toFixed(1)} ms, at most ${scroll.maxRows} rows in the document; ` +
+      `script per scroll event: median ${percentile(scroll.work, 0.5).toFixed(1)} ms, ` +
+      `95th percentile ${percentile(scroll.work, 0.95).toFixed(1)} ms`,
   );
 
-  // Files mode: each keystroke from the input event to the next frame.
-  await browser.execute(() =>
-    document.querySelector('button[title="Global search"]').click(),
-  );
-  await waitFor("the search dialog", () =>
-    browser.execute(
-      () => document.querySelector('[data-testid="search-tab-files"]') !== null,
-    ),
+  // Files mode: the path order made in the background once the dialog
+  // is open, then each keystroke from the input event to the next frame.
+  const ordering = await browser.executeAsync((done) => {
+    const start = performance.now();
+    document.querySelector('button[title="Global search"]').click();
+    const poll = () => {
+      document.querySelector('[data-testid="search-tab-files"]')?.click();
+      const panel = document.querySelector('[data-testid="search-files"]');
+      if (panel?.dataset.ordered === "true") done(performance.now() - start);
+      else setTimeout(poll, 5);
+    };
+    poll();
+  });
+  console.log(
+    `files mode: path order ready ${ordering.toFixed(0)} ms after the dialog opened (in slices, in the background)`,
   );
   const keys = await browser.executeAsync((done) => {
-    document.querySelector('[data-testid="search-tab-files"]').click();
     const typed = "f0012 txt";
     const times = [];
+    const work = [];
     const next = (index) => {
       const field = document.querySelector('[data-testid="search-file-query"]');
-      if (index > typed.length) return done(times);
+      if (index > typed.length) return done({ times, work });
       const start = performance.now();
       field.value = typed.slice(0, index);
       field.dispatchEvent(new Event("input", { bubbles: true }));
+      // The page's update: the handlers and the microtasks they queue.
+      queueMicrotask(() =>
+        queueMicrotask(() =>
+          queueMicrotask(() => work.push(performance.now() - start)),
+        ),
+      );
       requestAnimationFrame(() =>
         setTimeout(() => {
           times.push(performance.now() - start);
@@ -94,8 +110,10 @@ try {
     requestAnimationFrame(() => requestAnimationFrame(() => next(1)));
   });
   console.log(
-    `files mode over ${scroll.rows} rows' files, keystroke to frame: median ${percentile(keys, 0.5).toFixed(1)} ms, ` +
-      `longest ${Math.max(...keys).toFixed(1)} ms (goal: 16 ms)`,
+    `files mode, keystroke to frame: median ${percentile(keys.times, 0.5).toFixed(1)} ms, ` +
+      `longest ${Math.max(...keys.times).toFixed(1)} ms (goal: 16 ms); ` +
+      `script per keystroke: median ${percentile(keys.work, 0.5).toFixed(1)} ms, ` +
+      `longest ${Math.max(...keys.work).toFixed(1)} ms`,
   );
   await browser.deleteSession();
 } finally {

@@ -1,6 +1,9 @@
 // Shared by the web-view benchmarks: scrolls a list in the page from top to
 // end, a step each animation frame, and reports the frame times, the most
-// rows in the document at once and the list's own row count.
+// rows in the document at once and the list's own row count. `work` holds,
+// for each scroll event, the time from the event to the end of the page's
+// update (its handlers and the microtasks they queue): the script's share
+// of a frame, apart from style, layout and paint.
 // `step` is a number of screens; `maxFrames` caps the run for long lists.
 export function scrollFrames(
   browser,
@@ -17,7 +20,19 @@ export function scrollFrames(
         1,
       );
       const frames = [];
+      const work = [];
       let maxRows = 0;
+      let eventAt = 0;
+      // The capturing listener runs before the page's own, the other after.
+      const onEvent = () => (eventAt = performance.now());
+      const afterEvent = () =>
+        queueMicrotask(() =>
+          queueMicrotask(() =>
+            queueMicrotask(() => work.push(performance.now() - eventAt)),
+          ),
+        );
+      list.addEventListener("scroll", onEvent, { capture: true });
+      list.addEventListener("scroll", afterEvent);
       let last = performance.now();
       const tick = (now) => {
         frames.push(now - last);
@@ -27,8 +42,11 @@ export function scrollFrames(
           list.querySelectorAll('[role="option"]').length,
         );
         if (list.scrollTop + list.clientHeight >= list.scrollHeight - 1) {
+          list.removeEventListener("scroll", onEvent, { capture: true });
+          list.removeEventListener("scroll", afterEvent);
           done({
             frames,
+            work,
             maxRows,
             rows: Number(list.dataset.count),
             height: list.clientHeight,

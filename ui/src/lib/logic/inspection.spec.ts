@@ -3,12 +3,10 @@ import type { BlameLine, ReflogEntry } from '../api/types';
 import {
   blameSearchTexts,
   currentReflogHash,
-  fileSearchIndex,
   filterBlame,
   filterReflog,
   groupBlame,
   highlightPieces,
-  searchFiles,
   searchId,
   shownReflogEntry,
 } from './inspection';
@@ -127,50 +125,7 @@ describe('blame', () => {
   });
 });
 
-describe('files mode', () => {
-  const files = [
-    'src/lib/search.ts',
-    'src/search/index.ts',
-    'docs/search-guide.md',
-    'Search.md',
-    'src/lib/other.ts',
-    'test/search.spec.ts',
-  ].map((path) => ({ path, tracked: true, status: null }));
-  const index = fileSearchIndex(files);
-
-  it.each([
-    ['', []],
-    [
-      'SEARCH',
-      [
-        'docs/search-guide.md',
-        'Search.md',
-        'src/lib/search.ts',
-        'test/search.spec.ts',
-        'src/search/index.ts',
-      ],
-    ],
-    ['search ts', ['src/lib/search.ts', 'test/search.spec.ts', 'src/search/index.ts']],
-    ['  lib   ts ', ['src/lib/other.ts', 'src/lib/search.ts']],
-    ['index search', ['src/search/index.ts']],
-    ['nothing', []],
-  ])('"%s" finds %j', (query, expected) => {
-    expect(searchFiles(index, query).matches.map((file) => file.path)).toEqual(expected);
-  });
-
-  it('keeps the first 200 of the sorted matches', () => {
-    const many = Array.from({ length: 1000 }, (_, i) => ({
-      path: `pkg/${String(999 - i).padStart(4, '0')}/an-item.ts`,
-    }));
-    many.push({ path: 'zz/item-first.ts' });
-    const result = searchFiles(fileSearchIndex(many), 'item');
-    expect(result.total).toBe(1001);
-    expect(result.matches).toHaveLength(200);
-    expect(result.matches[0].path).toBe('zz/item-first.ts');
-    expect(result.matches[1].path).toBe('pkg/0000/an-item.ts');
-    expect(result.matches[199].path).toBe('pkg/0198/an-item.ts');
-  });
-
+describe('code search', () => {
   it('makes search ids of the time and a base-36 text', () => {
     expect(searchId(1700000000000, () => 0.5)).toMatch(/^search-1700000000000-[0-9a-z]+$/);
   });
