@@ -8,6 +8,7 @@ import { createServer } from "node:http";
 import { chmodSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  clickWhenEnabled,
   git,
   makeSandbox,
   screenshotScreen,
@@ -77,15 +78,6 @@ const driver = await startDriver(env);
 let browser;
 let failed = false;
 
-// Clicks the element when it is there and enabled; answers whether it did.
-const click = (selector) =>
-  browser.execute((selector) => {
-    const element = document.querySelector(selector);
-    if (!element || element.disabled) return false;
-    element.click();
-    return true;
-  }, selector);
-
 try {
   // The custom provider is chosen in the stored AI settings, read at start.
   browser = await driver.session([repo]);
@@ -111,7 +103,7 @@ try {
     ),
   );
 
-  await waitFor("the split button", () => click('[data-testid="ai-split"]'));
+  await clickWhenEnabled(browser, '[data-testid="ai-split"]');
   await waitFor("the plan", () =>
     browser.execute(
       () => document.querySelectorAll('[data-testid="plan-group"]').length,
@@ -129,7 +121,7 @@ try {
   assert.deepEqual(cards, ["feat(api): add the api", "docs: describe the api"]);
   screenshotScreen("40-split-plan");
 
-  assert.ok(await click('[data-testid="plan-apply"]'));
+  await clickWhenEnabled(browser, '[data-testid="plan-apply"]');
   await waitFor("the refusal", async () =>
     (await textOf(browser, '[data-testid="error-toast"]'))?.includes(
       "1 of 2 commits were created. Remaining changes are preserved and can be staged again.",
