@@ -4,6 +4,7 @@
 // select-all, a Shift-range) and the frame times while each list scrolls
 // from end to end.
 import { makeSandbox, startDriver, waitFor } from "../tests/e2e/support.mjs";
+import { scrollFrames } from "./lib/scroll.mjs";
 
 const repo = process.env.BENCH_CHANGES_REPO;
 const runs = Number(process.env.RUNS ?? 5);
@@ -23,6 +24,8 @@ const timed = (browser, name) =>
     const lastOf = (selector) =>
       [...document.querySelectorAll(selector)].at(-1);
     const actions = {
+      // Nothing changes: the cost of one frame on this machine.
+      idle: () => {},
       listView: () =>
         document.querySelector('[data-testid="changes-view-list"]').click(),
       selectAll: () => {
@@ -66,30 +69,6 @@ const timed = (browser, name) =>
     );
   }, name);
 
-// Scrolls a list from top to bottom, four screens a frame; frame times.
-const scrollFrames = (browser, selector) =>
-  browser.executeAsync((selector, done) => {
-    const list = document.querySelector(selector);
-    const step = Math.max(list.clientHeight, 1) * 4;
-    const frames = [];
-    let last = performance.now();
-    const tick = (now) => {
-      frames.push(now - last);
-      last = now;
-      if (list.scrollTop + list.clientHeight >= list.scrollHeight - 1) {
-        done(frames);
-        return;
-      }
-      list.scrollTop += step;
-      requestAnimationFrame(tick);
-    };
-    list.scrollTop = 0;
-    requestAnimationFrame((now) => {
-      last = now;
-      requestAnimationFrame(tick);
-    });
-  }, selector);
-
 const p95 = (frames) => {
   const sorted = frames.slice(1).sort((a, b) => a - b);
   return {
@@ -126,10 +105,12 @@ try {
         .count,
   );
 
+  const idle = [];
   const drawing = [];
   const selectAll = [];
   const shiftRange = [];
   for (let run = 0; run < runs; run++) {
+    idle.push(await timed(browser, "idle"));
     // A fresh drawing of every lane row: tree view, then back to the list.
     await browser.execute(() =>
       document.querySelector('[data-testid="changes-view-tree"]').click(),
@@ -163,11 +144,13 @@ try {
     shiftRange.push(await timed(browser, "laneRange"));
   }
   console.log(`changes panel with ${files} changed files:`);
+  report("  reference, a frame where nothing changes", idle);
   report("  first drawing of the lanes", drawing);
   report("  select-all (Ctrl+A)", selectAll);
   report("  Shift-range over the whole lane", shiftRange);
   const laneScroll = p95(
-    await scrollFrames(browser, '[data-testid="lane-unstaged-list"]'),
+    (await scrollFrames(browser, '[data-testid="lane-unstaged-list"]', 4, 400))
+      .frames,
   );
   console.log(
     `  scrolling the lane end to end: 95th percentile ${laneScroll.p95.toFixed(1)} ms (goal < 16), longest ${laneScroll.longest.toFixed(1)} ms over ${laneScroll.count} frames`,
@@ -210,6 +193,13 @@ try {
     // Closing and reopening from the loaded text is measured without the
     // backend: the dialog's parse and first drawing.
     patchDrawing.push(await timed(browser, "patchMiddle"));
+    // The hunk's box is on its head row, at the top of the list.
+    await browser.executeAsync((done) => {
+      const list = document.querySelector('[data-testid="patch-rows"]');
+      list.scrollTop = 0;
+      list.dispatchEvent(new Event("scroll"));
+      requestAnimationFrame(() => setTimeout(done, 50));
+    });
     hunkAll.push(await timed(browser, "hunkAll"));
     await browser.execute(() =>
       document.querySelector('[data-testid="hunk-check"]')?.click(),
@@ -246,7 +236,7 @@ try {
   report("  select the whole hunk", hunkAll);
   report("  Shift-range over every line", patchRange);
   const patchScroll = p95(
-    await scrollFrames(browser, '[data-testid="patch-rows"]'),
+    (await scrollFrames(browser, '[data-testid="patch-rows"]', 4, 400)).frames,
   );
   console.log(
     `  scrolling the patch end to end: 95th percentile ${patchScroll.p95.toFixed(1)} ms (goal < 16), longest ${patchScroll.longest.toFixed(1)} ms over ${patchScroll.count} frames`,

@@ -1,7 +1,8 @@
 // Staging, committing and resolving in the real program: two lines of a hunk
 // staged and committed; one line unstaged and one discarded from hunks that
-// hold other changes; everything discarded; amend and undo, also on a root
-// commit; a stopped merge with a diff3 conflict, a Markdown underline and a
+// hold other changes; everything discarded; selected lines of an older
+// version restored from the file history's comparison; amend and undo, also
+// on a root commit; a stopped merge with a diff3 conflict, a Markdown underline and a
 // Latin-1 file resolved and continued. Screenshots in the light theme, and dark in German.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
@@ -12,6 +13,7 @@ import {
   git,
   makeSandbox,
   screenshotScreen,
+  scriptContextMenu,
   startDriver,
   textOf,
   waitFor,
@@ -52,6 +54,16 @@ writeFileSync(
   lines("m1", "Y2", "m3", "m4", "m5", "m6", "m7", "Y8", "m9", "m10"),
 );
 writeFileSync(join(work, "scratch.log"), "temp\n");
+
+// A file with an older version to restore lines from.
+const restoreRepo = makeRepository("restore-repo", {
+  "r.txt": lines("one", "two", "three", "four", "five"),
+});
+writeFileSync(
+  join(restoreRepo, "r.txt"),
+  lines("ONE", "two", "THREE", "four", "FIVE"),
+);
+git(env, restoreRepo, "commit", "-q", "-am", "shout");
 
 // A repository with only its root commit.
 const rootRepo = makeRepository("root-repo", { "only.txt": "one\n" });
@@ -369,6 +381,103 @@ try {
   );
   assert.equal(git(env, work, "status", "--porcelain"), "");
   screenshotScreen("26-clean-tree");
+
+  // Lines of an older version restored into the working file, from the
+  // file history's comparison with the working tree: a selected pair
+  // replaces a line, a green line alone is inserted, a red one removed.
+  assert.equal(await handOver(restoreRepo), 0);
+  await waitFor(
+    "the restore repository",
+    async () => (await shownPath()) === restoreRepo,
+  );
+  await waitFor("r.txt in the explorer", () =>
+    scriptContextMenu(
+      browser,
+      '[data-testid="explorer-row"][data-path="r.txt"]',
+    ),
+  );
+  await waitFor("the explorer menu", () =>
+    click('[data-testid="explorer-menu-history"]'),
+  );
+  await waitFor("both versions in the file history", () =>
+    browser.execute(
+      () =>
+        document.querySelectorAll('[data-testid="file-history-entry"]')
+          .length === 2,
+    ),
+  );
+  assert.ok(await click('[data-testid="file-history-diff"]', 1));
+  await waitFor("the comparison with the working tree", () =>
+    browser.execute(
+      () =>
+        document.querySelector('[data-testid="restore-lines"]')?.disabled ===
+        false,
+    ),
+  );
+  screenshotScreen("36-compare-working-tree");
+  assert.ok(await click('[data-testid="restore-lines"]'));
+  await waitFor("the restore dialog", () =>
+    browser.execute(
+      () =>
+        document.querySelectorAll('[data-testid="line-check"]').length === 6,
+    ),
+  );
+  assert.match(await text('[data-testid="patch-scope"]'), /^Restore from /);
+  for (const line of ["-ONE", "+one", "+three", "-FIVE"])
+    assert.ok(await clickLine(line), line);
+  assert.equal(
+    await text('[data-testid="patch-selected-count"]'),
+    "4 lines selected",
+  );
+  screenshotScreen("37-restore-lines-selected");
+  assert.ok(
+    await browser.execute(() => {
+      const button = [
+        ...document.querySelectorAll(
+          '[data-testid="line-patch-dialog"] footer button',
+        ),
+      ].find((item) => item.textContent.trim() === "Restore selected");
+      button?.click();
+      return Boolean(button);
+    }),
+  );
+  await waitFor(
+    "the restored lines",
+    () =>
+      readFileSync(join(restoreRepo, "r.txt"), "utf8") !==
+      lines("ONE", "two", "THREE", "four", "FIVE"),
+  );
+  assert.equal(
+    readFileSync(join(restoreRepo, "r.txt"), "utf8"),
+    lines("one", "two", "THREE", "three", "four"),
+  );
+  assert.deepEqual(
+    git(env, restoreRepo, "diff", "--", "r.txt")
+      .split("\n")
+      .filter((line) => /^[-+](?![-+]{2} )/.test(line)),
+    ["-ONE", "+one", "+three", "-FIVE"],
+  );
+  // Nothing is staged by a restore.
+  assert.equal(git(env, restoreRepo, "diff", "--cached"), "");
+  // The dialog shows what is still different; closing it returns to the
+  // comparison.
+  await waitFor("the reloaded restore patch", () =>
+    browser.execute(
+      () =>
+        document.querySelectorAll('[data-testid="line-check"]').length === 2 &&
+        document.querySelector('[data-testid="changes-busy"]') === null,
+    ),
+  );
+  screenshotScreen("38-restore-lines-done");
+  assert.ok(await click('[data-testid="patch-close"]'));
+  await waitFor("the comparison again", () =>
+    browser.execute(
+      () =>
+        document.querySelector('[data-testid="line-patch-dialog"]') === null &&
+        document.querySelector('[data-testid="compare-dialog"]') !== null,
+    ),
+  );
+  assert.ok(await click('[data-testid="compare-close"]'));
 
   // Amend and undo on a root commit.
   assert.equal(await handOver(rootRepo), 0);

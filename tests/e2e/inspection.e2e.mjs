@@ -12,6 +12,7 @@ import {
   git,
   makeSandbox,
   screenshotScreen,
+  scriptContextMenu,
   sleep,
   startDriver,
   textOf,
@@ -173,22 +174,10 @@ const showRow = async (browser, path) =>
 // Opens a row's context menu and clicks one of its entries.
 const menuAction = async (browser, path, action) => {
   assert.ok(await showRow(browser, path), `${path} in the explorer`);
-  const opened = await browser.execute((path) => {
-    const row = document.querySelector(
-      `[data-testid="explorer-row"][data-path="${path}"]`,
-    );
-    if (!row) return false;
-    const box = row.getBoundingClientRect();
-    row.dispatchEvent(
-      new MouseEvent("contextmenu", {
-        bubbles: true,
-        cancelable: true,
-        clientX: box.left + 20,
-        clientY: box.top + 5,
-      }),
-    );
-    return true;
-  }, path);
+  const opened = await scriptContextMenu(
+    browser,
+    `[data-testid="explorer-row"][data-path="${path}"]`,
+  );
   assert.ok(opened, `the row of ${path}`);
   await waitFor("the explorer menu", () =>
     exists(browser, '[data-testid="explorer-menu"]'),

@@ -264,6 +264,24 @@ export const scriptClick = (browser, selector) =>
     return Boolean(element);
   }, selector);
 
+// Opens the context menu of an element by script, as a right-click near its
+// top left corner; answers whether it was there.
+export const scriptContextMenu = (browser, selector) =>
+  browser.execute((selector) => {
+    const element = document.querySelector(selector);
+    if (!element) return false;
+    const box = element.getBoundingClientRect();
+    element.dispatchEvent(
+      new MouseEvent("contextmenu", {
+        bubbles: true,
+        cancelable: true,
+        clientX: box.left + 20,
+        clientY: box.top + 5,
+      }),
+    );
+    return true;
+  }, selector);
+
 // Text of an element even where it is clipped from view.
 export const textOf = (browser, selector) =>
   browser.execute(

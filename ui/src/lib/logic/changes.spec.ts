@@ -5,13 +5,18 @@ import {
   discardAllCalls,
   discardTexts,
   displayName,
+  emptySelection,
   extensionOf,
   fileMenu,
   folderMenu,
+  indexChanges,
   menuClamp,
   menuEntries,
   menuStart,
   pruneSelection,
+  selectedInLane,
+  selectedKeys,
+  selectLane,
   selectionKey,
   stashDefaultMessage,
   stashPaths,
@@ -33,37 +38,68 @@ const FILES = [
   file('docs/new.md', null, 'untracked'),
   file('lib/new.ts', 'renamed', null, 'lib/old.ts'),
 ];
+const INDEX = indexChanges(FILES);
 
 describe('selection', () => {
-  const empty = { keys: new Set<string>(), anchor: '' };
+  const empty = emptySelection(INDEX);
   const keyOf = (index: number) => selectionKey(FILES[index]);
+  const plain = { shift: false, toggle: false };
+  const ctrl = { shift: false, toggle: true };
+  const shift = { shift: true, toggle: false };
+  const pick = (...rows: number[]) =>
+    rows.reduce((state, row) => clickFile(state, FILES[row], ctrl), empty);
 
   it('shift-click selects by the whole list, across lanes', () => {
-    let state = clickFile(FILES, empty, FILES[0], { shift: false, toggle: false });
-    state = clickFile(FILES, state, FILES[3], { shift: true, toggle: false });
-    expect([...state.keys]).toEqual([0, 1, 2, 3].map(keyOf));
-    expect(state.anchor).toBe(keyOf(0));
+    let state = clickFile(empty, FILES[0], plain);
+    state = clickFile(state, FILES[3], shift);
+    expect(selectedKeys(state)).toEqual([0, 1, 2, 3].map(keyOf));
+    expect(state.anchor).toBe(0);
+    expect(state.counts).toEqual({ unstaged: 3, staged: 2 });
+    // Backwards from the anchor, adding to what is there.
+    state = clickFile(clickFile(pick(4, 1), FILES[0], shift), FILES[4], ctrl);
+    expect(selectedKeys(state)).toEqual([0, 1].map(keyOf));
   });
 
   it('ctrl-click toggles and moves the anchor; a plain click replaces', () => {
-    let state = clickFile(FILES, empty, FILES[1], { shift: false, toggle: true });
-    state = clickFile(FILES, state, FILES[2], { shift: false, toggle: true });
-    state = clickFile(FILES, state, FILES[1], { shift: false, toggle: true });
-    expect([...state.keys]).toEqual([keyOf(2)]);
-    expect(state.anchor).toBe(keyOf(1));
-    expect([...clickFile(FILES, state, FILES[4], { shift: false, toggle: false }).keys]).toEqual([
-      keyOf(4),
-    ]);
+    const state = pick(1, 2, 1);
+    expect(selectedKeys(state)).toEqual([keyOf(2)]);
+    expect(state.anchor).toBe(1);
+    expect(state.counts).toEqual({ unstaged: 1, staged: 1 });
+    const next = clickFile(state, FILES[4], plain);
+    expect(selectedKeys(next)).toEqual([keyOf(4)]);
+    expect(next.counts).toEqual({ unstaged: 0, staged: 1 });
   });
 
   it('a partly staged file has one key for both lanes', () => {
     expect(selectionKey(FILES[2])).toBe(':both.ts');
     expect(selectionKey(FILES[4])).toBe('lib/old.ts:lib/new.ts');
+    expect(selectedInLane(pick(2), 'staged')).toEqual([FILES[2]]);
+    expect(selectedInLane(pick(2), 'unstaged')).toEqual([FILES[2]]);
   });
 
-  it('drops keys of vanished files and a vanished anchor', () => {
-    const state = { keys: new Set([keyOf(0), ':gone']), anchor: ':gone' };
-    expect(pruneSelection(FILES, state)).toEqual({ keys: new Set([keyOf(0)]), anchor: '' });
+  it.each<['unstaged' | 'staged', number[]]>([
+    ['unstaged', [1, 2, 3]],
+    ['staged', [0, 2, 4]],
+  ])('select-all in the %s lane takes its files, anchored at the first', (lane, expected) => {
+    const state = selectLane(INDEX, lane);
+    expect(selectedKeys(state)).toEqual(expected.map(keyOf));
+    expect(state.anchor).toBe(expected[0]);
+    expect(state.counts[lane]).toBe(3);
+  });
+
+  it('keeps the same selection while the status is the same', () => {
+    const state = pick(0, 4);
+    expect(pruneSelection(INDEX, state)).toBe(state);
+  });
+
+  it('carries the selection to a new status by key, dropping gone files and anchor', () => {
+    const state = pick(1, 3, 0);
+    const next = indexChanges([FILES[4], FILES[3], FILES[1], file('x.ts', null, 'untracked')]);
+    const carried = pruneSelection(next, state);
+    expect(selectedKeys(carried)).toEqual([keyOf(3), keyOf(1)]);
+    expect(carried.anchor).toBe(-1);
+    expect(carried.counts).toEqual({ unstaged: 2, staged: 0 });
+    expect(pruneSelection(next, pick(1)).anchor).toBe(2);
   });
 
   it.each<[string, number, 'unstaged' | 'staged', number[]]>([
@@ -72,8 +108,7 @@ describe('selection', () => {
     ['an unselected row acts alone', 4, 'staged', [4]],
     ['an unselected row without a change in the lane does nothing', 3, 'staged', []],
   ])('%s', (_name, row, lane, expected) => {
-    const keys = new Set([0, 1, 2].map(keyOf));
-    expect(targetSet(FILES, keys, FILES[row], lane)).toEqual(expected.map((i) => FILES[i]));
+    expect(targetSet(pick(0, 1, 2), FILES[row], lane)).toEqual(expected.map((i) => FILES[i]));
   });
 });
 
@@ -158,10 +193,15 @@ describe('context menu', () => {
   });
 
   it('becomes a selection menu only with two selected files in the lane', () => {
-    const two = new Set([selectionKey(FILES[0]), selectionKey(FILES[2])]);
-    expect(fileMenu(FILES, two, FILES[0], 'staged').kind).toBe('selection');
-    expect(fileMenu(FILES, two, FILES[2], 'unstaged').kind).toBe('file');
-    expect(menuEntries(fileMenu(FILES, two, FILES[0], 'staged')).ignoreFile).toBe(false);
+    const two = clickFile(
+      clickFile(emptySelection(INDEX), FILES[0], { shift: false, toggle: true }),
+      FILES[2],
+      { shift: false, toggle: true },
+    );
+    expect(fileMenu(two, FILES[0], 'staged').kind).toBe('selection');
+    expect(fileMenu(two, FILES[0], 'staged').files).toEqual([FILES[0], FILES[2]]);
+    expect(fileMenu(two, FILES[2], 'unstaged').kind).toBe('file');
+    expect(menuEntries(fileMenu(two, FILES[0], 'staged')).ignoreFile).toBe(false);
   });
 
   it('a folder menu holds the files below it, by new or old path', () => {

@@ -17,8 +17,7 @@ export function selectionKey(file: StatusFile): string {
 }
 
 export function segmentOf(path: string): string {
-  const parts = path.split(/[/\\]/);
-  return parts[parts.length - 1];
+  return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 }
 
 export function displayName(file: StatusFile): string {
@@ -129,9 +128,80 @@ export function toggleFolder(
   return next;
 }
 
+// The changed files with their selection keys worked out once per status,
+// so that a click looks a key up instead of building them all again.
+export interface ChangeIndex {
+  files: readonly StatusFile[];
+  keys: readonly string[];
+  // The first position of each key.
+  position: ReadonlyMap<string, number>;
+  // Per position: 1 when the file is in the unstaged lane, 2 in the staged
+  // one, 3 in both.
+  lanes: Uint8Array;
+}
+
+const LANE_BIT: Record<Lane, number> = { unstaged: 1, staged: 2 };
+
+export function indexChanges(files: readonly StatusFile[]): ChangeIndex {
+  const keys = files.map(selectionKey);
+  const position = new Map<string, number>();
+  for (let i = keys.length - 1; i >= 0; i--) position.set(keys[i], i);
+  const lanes = new Uint8Array(files.length);
+  files.forEach((file, i) => {
+    lanes[i] = (file.unstaged !== null ? 1 : 0) | (file.staged !== null ? 2 : 0);
+  });
+  return { files, keys, position, lanes };
+}
+
+// The selection as one flag per position of the index it was made for, with
+// the number of selected files of each lane kept up to date, so that
+// select-all and a Shift-range over thousands of files stay a few typed-array
+// writes and drawing a row is one lookup. One key covers a file in both lanes.
 export interface Selection {
-  keys: Set<string>;
-  anchor: string;
+  index: ChangeIndex;
+  flags: Uint8Array;
+  counts: Readonly<Record<Lane, number>>;
+  // Position of the anchor, -1 when there is none.
+  anchor: number;
+}
+
+export function emptySelection(index: ChangeIndex): Selection {
+  return {
+    index,
+    flags: new Uint8Array(index.files.length),
+    counts: { unstaged: 0, staged: 0 },
+    anchor: -1,
+  };
+}
+
+function selectionOf(index: ChangeIndex, flags: Uint8Array, anchor: number): Selection {
+  let unstaged = 0;
+  let staged = 0;
+  const { lanes } = index;
+  for (let i = 0; i < flags.length; i++)
+    if (flags[i]) {
+      unstaged += lanes[i] & 1;
+      staged += lanes[i] >> 1;
+    }
+  return { index, flags, counts: { unstaged, staged }, anchor };
+}
+
+export function positionOf(index: ChangeIndex, file: StatusFile): number {
+  return index.position.get(selectionKey(file)) ?? -1;
+}
+
+export function isSelected(state: Selection, file: StatusFile): boolean {
+  const at = positionOf(state.index, file);
+  return at >= 0 && state.flags[at] === 1;
+}
+
+// The keys of the selected files, in list order.
+export function selectedKeys(state: Selection): string[] {
+  const out: string[] = [];
+  state.flags.forEach((flag, i) => {
+    if (flag) out.push(state.index.keys[i]);
+  });
+  return out;
 }
 
 export interface Modifiers {
@@ -139,68 +209,88 @@ export interface Modifiers {
   toggle: boolean;
 }
 
-export function clickFile(
-  files: readonly StatusFile[],
-  state: Selection,
-  file: StatusFile,
-  modifiers: Modifiers,
-): Selection {
-  const key = selectionKey(file);
-  if (modifiers.shift && state.anchor !== '') {
-    const keys = new Set(state.keys);
-    const order = files.map(selectionKey);
-    const from = order.indexOf(state.anchor);
-    const to = order.indexOf(key);
-    if (from < 0 || to < 0) keys.add(key);
-    else for (let i = Math.min(from, to); i <= Math.max(from, to); i++) keys.add(order[i]);
-    return { keys, anchor: state.anchor };
+export function clickFile(state: Selection, file: StatusFile, modifiers: Modifiers): Selection {
+  const { index } = state;
+  const at = positionOf(index, file);
+  if (at < 0) return state;
+  if (modifiers.shift && state.anchor >= 0) {
+    const flags = state.flags.slice();
+    let { unstaged, staged } = state.counts;
+    for (let i = Math.min(state.anchor, at), last = Math.max(state.anchor, at); i <= last; i++)
+      if (!flags[i]) {
+        flags[i] = 1;
+        unstaged += index.lanes[i] & 1;
+        staged += index.lanes[i] >> 1;
+      }
+    return { index, flags, counts: { unstaged, staged }, anchor: state.anchor };
   }
   if (modifiers.toggle) {
-    const keys = new Set(state.keys);
-    if (keys.has(key)) keys.delete(key);
-    else keys.add(key);
-    return { keys, anchor: key };
+    const flags = state.flags.slice();
+    const step = flags[at] ? -1 : 1;
+    flags[at] = flags[at] ? 0 : 1;
+    return {
+      index,
+      flags,
+      counts: {
+        unstaged: state.counts.unstaged + step * (index.lanes[at] & 1),
+        staged: state.counts.staged + step * (index.lanes[at] >> 1),
+      },
+      anchor: at,
+    };
   }
-  return { keys: new Set([key]), anchor: key };
-}
-
-export function selectLane(files: readonly StatusFile[], lane: Lane): Selection {
-  const inLane = laneFiles(files, lane);
+  const flags = new Uint8Array(index.files.length);
+  flags[at] = 1;
   return {
-    keys: new Set(inLane.map(selectionKey)),
-    anchor: inLane[0] ? selectionKey(inLane[0]) : '',
+    index,
+    flags,
+    counts: { unstaged: index.lanes[at] & 1, staged: index.lanes[at] >> 1 },
+    anchor: at,
   };
 }
 
-// Keys of files that are gone leave the selection; a gone anchor is cleared.
-export function pruneSelection(files: readonly StatusFile[], state: Selection): Selection {
-  const present = new Set(files.map(selectionKey));
-  const keys = new Set([...state.keys].filter((key) => present.has(key)));
-  if (keys.size === state.keys.size && (state.anchor === '' || present.has(state.anchor)))
-    return state;
-  return { keys, anchor: present.has(state.anchor) ? state.anchor : '' };
+export function selectLane(index: ChangeIndex, lane: Lane): Selection {
+  const bit = LANE_BIT[lane];
+  const flags = new Uint8Array(index.files.length);
+  let anchor = -1;
+  for (let i = 0; i < flags.length; i++)
+    if (index.lanes[i] & bit) {
+      flags[i] = 1;
+      if (anchor < 0) anchor = i;
+    }
+  return selectionOf(index, flags, anchor);
 }
 
-export function selectedInLane(
-  files: readonly StatusFile[],
-  keys: ReadonlySet<string>,
-  lane: Lane,
-): StatusFile[] {
-  return laneFiles(files, lane).filter((file) => keys.has(selectionKey(file)));
+// Carries a selection over to a new status: files that are gone leave it,
+// and so does a gone anchor.
+export function pruneSelection(index: ChangeIndex, state: Selection): Selection {
+  if (state.index === index) return state;
+  const flags = new Uint8Array(index.files.length);
+  state.flags.forEach((flag, i) => {
+    if (!flag) return;
+    const at = index.position.get(state.index.keys[i]);
+    if (at !== undefined) flags[at] = 1;
+  });
+  const anchor = state.anchor < 0 ? -1 : (index.position.get(state.index.keys[state.anchor]) ?? -1);
+  return selectionOf(index, flags, anchor);
+}
+
+// The selected files of a lane, in list order.
+export function selectedInLane(state: Selection, lane: Lane): StatusFile[] {
+  const out: StatusFile[] = [];
+  if (state.counts[lane] === 0) return out;
+  const bit = LANE_BIT[lane];
+  const { files, lanes } = state.index;
+  state.flags.forEach((flag, i) => {
+    if (flag && lanes[i] & bit) out.push(files[i]);
+  });
+  return out;
 }
 
 // The files a row's action works on: the whole selection when the row is
 // part of it, else the row alone; then only those with a change in the lane.
-export function targetSet(
-  files: readonly StatusFile[],
-  keys: ReadonlySet<string>,
-  file: StatusFile,
-  lane: Lane,
-): StatusFile[] {
-  const base = keys.has(selectionKey(file))
-    ? files.filter((item) => keys.has(selectionKey(item)))
-    : [file];
-  return base.filter((item) => laneStatus(item, lane) !== null);
+export function targetSet(state: Selection, file: StatusFile, lane: Lane): StatusFile[] {
+  if (isSelected(state, file)) return selectedInLane(state, lane);
+  return laneStatus(file, lane) === null ? [] : [file];
 }
 
 export type MenuKind = 'file' | 'folder' | 'selection';
@@ -212,15 +302,9 @@ export interface ChangesMenu {
   files: StatusFile[];
 }
 
-export function fileMenu(
-  files: readonly StatusFile[],
-  keys: ReadonlySet<string>,
-  file: StatusFile,
-  lane: Lane,
-): ChangesMenu {
-  const selected = selectedInLane(files, keys, lane);
-  if (keys.has(selectionKey(file)) && selected.length > 1)
-    return { lane, kind: 'selection', label: file.path, files: selected };
+export function fileMenu(state: Selection, file: StatusFile, lane: Lane): ChangesMenu {
+  if (isSelected(state, file) && state.counts[lane] > 1)
+    return { lane, kind: 'selection', label: file.path, files: selectedInLane(state, lane) };
   return { lane, kind: 'file', label: file.path, files: [file] };
 }
 

@@ -286,11 +286,14 @@ describe('parents rewritten to visible ancestors', () => {
     lists.forEach((list, i) => (start[i + 1] = start[i] + list.length));
     return { start, list: Int32Array.from(lists.flat()) };
   };
+  const firstOf = ({ start, list }: { start: Int32Array; list: Int32Array }) => [
+    ...list.subarray(start[0], start[1]),
+  ];
 
   // m(visible) -> [a(hidden) -> base, f(hidden) -> base]; base visible.
   it('a hidden merge parent resolves to its nearest visible ancestor, kept once', () => {
     const visible = Uint8Array.from([1, 0, 0, 1]);
-    expect(rewriteParents(visible, index([[1, 2], [3], [3], []]))[0]).toEqual([3]);
+    expect(firstOf(rewriteParents(visible, index([[1, 2], [3], [3], []])))).toEqual([3]);
   });
 
   it('walks long hidden chains without recursion and survives a cycle', () => {
@@ -299,8 +302,8 @@ describe('parents rewritten to visible ancestors', () => {
     visible[0] = 1;
     visible[count - 1] = 1;
     const chain = Array.from({ length: count }, (_, i) => (i < count - 1 ? [i + 1] : []));
-    expect(rewriteParents(visible, index(chain))[0]).toEqual([count - 1]);
-    expect(rewriteParents(Uint8Array.from([1, 0, 0]), index([[1], [2], [1]]))[0]).toEqual([]);
+    expect(firstOf(rewriteParents(visible, index(chain)))).toEqual([count - 1]);
+    expect(firstOf(rewriteParents(Uint8Array.from([1, 0, 0]), index([[1], [2], [1]])))).toEqual([]);
   });
 });
 

@@ -158,7 +158,8 @@ export function containment(
   const bits = new Uint32Array(count * words);
   const knownIndex = new Map(known.map((name, index) => [name, index]));
   const byHash = new Map<string, number>();
-  for (let i = 0; i < count; i++) if (!byHash.has(commits[i].hash)) byHash.set(commits[i].hash, i);
+  // Backwards, so that the first of two equal hashes is the one kept.
+  for (let i = count - 1; i >= 0; i--) byHash.set(commits[i].hash, i);
   const parents = parentIndex(commits, byHash);
   const { start, list } = parents;
 
@@ -211,26 +212,25 @@ export function containment(
 }
 
 // Graph parents of every visible commit: each parent resolved to its
-// nearest visible ancestors, memoised over the whole list.
-export function rewriteParents(visible: Uint8Array, parents: ParentIndex): (readonly number[])[] {
+// nearest visible ancestors (each kept once), memoised over the whole list.
+// The answer is flat like the parent index; hidden commits have none.
+export function rewriteParents(visible: Uint8Array, parents: ParentIndex): ParentIndex {
   const count = visible.length;
   const { start, list } = parents;
   const memo = new Array<number[] | undefined>(count);
   // 0 untouched, 1 being expanded, 2 resolved.
   const state = new Uint8Array(count);
 
-  const union = (of: number): number[] => {
-    const out: number[] = [];
+  const union = (of: number, out: number[], from: number): void => {
     for (let p = start[of]; p < start[of + 1]; p++) {
       const parent = list[p];
       if (parent < 0) continue;
       if (visible[parent]) {
-        if (!out.includes(parent)) out.push(parent);
+        if (out.indexOf(parent, from) < 0) out.push(parent);
         continue;
       }
-      for (const target of memo[parent] ?? []) if (!out.includes(target)) out.push(target);
+      for (const target of memo[parent] ?? []) if (out.indexOf(target, from) < 0) out.push(target);
     }
-    return out;
   };
   const expand = (first: number) => {
     const stack: number[] = [first, 0];
@@ -238,7 +238,9 @@ export function rewriteParents(visible: Uint8Array, parents: ParentIndex): (read
       const expanded = stack.pop()!;
       const position = stack.pop()!;
       if (expanded) {
-        memo[position] = union(position);
+        const own: number[] = [];
+        union(position, own, 0);
+        memo[position] = own;
         state[position] = 2;
         continue;
       }
@@ -252,16 +254,19 @@ export function rewriteParents(visible: Uint8Array, parents: ParentIndex): (read
     }
   };
 
-  const out = new Array<readonly number[]>(count);
+  const outStart = new Int32Array(count + 1);
+  const out: number[] = [];
   for (let i = 0; i < count; i++) {
-    if (!visible[i]) continue;
-    for (let p = start[i]; p < start[i + 1]; p++) {
-      const parent = list[p];
-      if (parent >= 0 && !visible[parent] && state[parent] === 0) expand(parent);
+    if (visible[i]) {
+      for (let p = start[i]; p < start[i + 1]; p++) {
+        const parent = list[p];
+        if (parent >= 0 && !visible[parent] && state[parent] === 0) expand(parent);
+      }
+      union(i, out, outStart[i]);
     }
-    out[i] = union(i);
+    outStart[i + 1] = out.length;
   }
-  return out;
+  return { start: outStart, list: Int32Array.from(out) };
 }
 
 function unionLabels(a: readonly string[], b: readonly string[]): readonly string[] {
@@ -321,67 +326,68 @@ export function layoutGraph(input: GraphInput): GraphLayout {
     return found;
   };
   const rows: GraphRow[] = [];
-  let lanes: number[] = []; // expected commit position, -1 when free
-  let laneBranches: (readonly string[])[] = [];
+  // Lanes are changed in place from row to row: the expected commit
+  // position of each lane (-1 when free) and the branches it carries.
+  const lanes: number[] = [];
+  const laneBranches: (readonly string[])[] = [];
+  const setLanes: number[] = [];
+  const { start: parentStart, list: parentList } = graphParents;
   let columns = 1;
   for (let i = 0; i < count; i++) {
     if (!visible[i]) continue;
-    const before = lanes;
-    const beforeBranches = laneBranches;
-    let dot = before.indexOf(i);
-    if (dot < 0) dot = before.indexOf(-1);
-    if (dot < 0) dot = before.length;
+    const beforeLength = lanes.length;
+    let dot = lanes.indexOf(i);
+    if (dot < 0) dot = lanes.indexOf(-1);
+    if (dot < 0) dot = beforeLength;
 
-    const after = before.slice();
-    const afterBranches = beforeBranches.slice();
-    while (after.length <= dot) {
-      after.push(-1);
-      afterBranches.push(EMPTY);
+    const top: Segment[] = [];
+    for (let lane = 0; lane < beforeLength; lane++) {
+      const target = lanes[lane];
+      if (target < 0) continue;
+      top.push(segment(lane, target === i ? dot : lane, laneBranches[lane], 0));
     }
-    for (let lane = 0; lane < after.length; lane++)
-      if (after[lane] === i) {
-        after[lane] = -1;
-        afterBranches[lane] = EMPTY;
+    const rowLabels = held.labels[i];
+    const carried = unionLabels(dot < beforeLength ? laneBranches[dot] : EMPTY, rowLabels);
+
+    while (lanes.length <= dot) {
+      lanes.push(-1);
+      laneBranches.push(EMPTY);
+    }
+    for (let lane = 0; lane < lanes.length; lane++)
+      if (lanes[lane] === i) {
+        lanes[lane] = -1;
+        laneBranches[lane] = EMPTY;
       }
 
-    const rowLabels = held.labels[i];
-    const carried = unionLabels(
-      dot < beforeBranches.length ? beforeBranches[dot] : EMPTY,
-      rowLabels,
-    );
-    const labelsOf = (parent: number) => (visible[parent] ? held.labels[parent] : carried);
-    const own = graphParents[i];
-    const setLanes: number[] = [];
-    if (own.length === 0) {
-      after[dot] = -1;
-      afterBranches[dot] = EMPTY;
+    setLanes.length = 0;
+    const first = parentStart[i];
+    const last = parentStart[i + 1];
+    if (first === last) {
+      lanes[dot] = -1;
+      laneBranches[dot] = EMPTY;
     } else {
-      after[dot] = own[0];
-      afterBranches[dot] = labelsOf(own[0]);
-      setLanes.push(dot);
-      for (let p = 1; p < own.length; p++) {
-        let lane = after.indexOf(-1);
-        if (lane < 0) {
-          lane = after.length;
-          after.push(-1);
-          afterBranches.push(EMPTY);
+      for (let p = first; p < last; p++) {
+        const parent = parentList[p];
+        let lane = dot;
+        if (p > first) {
+          lane = lanes.indexOf(-1);
+          if (lane < 0) {
+            lane = lanes.length;
+            lanes.push(-1);
+            laneBranches.push(EMPTY);
+          }
         }
-        after[lane] = own[p];
-        afterBranches[lane] = labelsOf(own[p]);
+        lanes[lane] = parent;
+        laneBranches[lane] = visible[parent] ? held.labels[parent] : carried;
         setLanes.push(lane);
       }
     }
 
-    const top: Segment[] = [];
-    for (let lane = 0; lane < before.length; lane++) {
-      if (before[lane] < 0) continue;
-      top.push(segment(lane, before[lane] === i ? dot : lane, beforeBranches[lane], 0));
-    }
     const bottom: Segment[] = [];
-    for (let lane = 0; lane < after.length; lane++) {
-      if (after[lane] < 0) continue;
+    for (let lane = 0; lane < lanes.length; lane++) {
+      if (lanes[lane] < 0) continue;
       const set = setLanes.includes(lane);
-      bottom.push(segment(set ? dot : lane, lane, set ? carried : afterBranches[lane], 1));
+      bottom.push(segment(set ? dot : lane, lane, set ? carried : laneBranches[lane], 1));
     }
     rows.push({
       index: i,
@@ -392,13 +398,11 @@ export function layoutGraph(input: GraphInput): GraphLayout {
       top,
       bottom,
     });
-    columns = Math.max(columns, before.length, after.length, dot + 1);
-    let end = after.length;
-    while (end > 0 && after[end - 1] < 0) end--;
-    after.length = end;
-    afterBranches.length = end;
-    lanes = after;
-    laneBranches = afterBranches;
+    columns = Math.max(columns, beforeLength, lanes.length, dot + 1);
+    let end = lanes.length;
+    while (end > 0 && lanes[end - 1] < 0) end--;
+    lanes.length = end;
+    laneBranches.length = end;
   }
   return { known, selected, visible: visibleBranches, rows, columns };
 }

@@ -5,14 +5,17 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 import {
-  changeableIds,
   directionOf,
+  emptyLineSelection,
   hunkMarkers,
   hunkPatch,
   hunkState,
+  isLineSelected,
+  type LineSelection,
   linesPatch,
   parsePatch,
   type PatchActionName,
+  selectedIds,
   toggleHunk,
   toggleLine,
 } from './linePatch';
@@ -320,27 +323,35 @@ describe('parsing and headers', () => {
 
 describe('selection', () => {
   const parsed = parsePatch(SAMPLE);
-  const order = changeableIds(parsed);
+  const lines = parsed.changeable;
+  const ids = (state: LineSelection) => [...selectedIds(parsed, state)];
 
   it('shift-click spreads the clicked state over all hunks from the anchor', () => {
-    let state = toggleLine(order, { selected: new Set(), anchor: '' }, order[0], false);
-    state = toggleLine(order, state, order[4], true);
-    expect([...state.selected]).toEqual(order.slice(0, 5));
-    state = toggleLine(order, state, order[2], true);
-    expect(state.selected.has(order[2])).toBe(false);
-    expect(state.selected.has(order[3])).toBe(false);
-    expect(state.anchor).toBe(order[2]);
+    let state = toggleLine(parsed, emptyLineSelection(parsed), lines[0], false);
+    state = toggleLine(parsed, state, lines[4], true);
+    expect(ids(state)).toEqual(lines.slice(0, 5).map((line) => line.id));
+    expect([...state.hunkCounts]).toEqual([4, 1]);
+    state = toggleLine(parsed, state, lines[2], true);
+    expect(isLineSelected(state, lines[2])).toBe(false);
+    expect(isLineSelected(state, lines[3])).toBe(false);
+    expect(state.anchor).toBe(2);
+    expect(state.count).toBe(2);
+    // A context line has no box.
+    const context = parsed.hunks[0].lines.find((line) => line.kind === 'context')!;
+    expect(toggleLine(parsed, state, context, false)).toBe(state);
   });
 
   it('the hunk checkbox selects all, then none, and reports its state', () => {
     const hunk = parsed.hunks[0];
-    let state = toggleLine(order, { selected: new Set(), anchor: '' }, order[1], false);
-    expect(hunkState(hunk, state.selected)).toBe('some');
-    state = toggleHunk(hunk, state);
-    expect(hunkState(hunk, state.selected)).toBe('all');
-    expect(state.anchor).toBe(order[3]);
-    state = toggleHunk(hunk, state);
-    expect(hunkState(hunk, state.selected)).toBe('none');
+    let state = toggleLine(parsed, emptyLineSelection(parsed), lines[1], false);
+    expect(hunkState(hunk, state)).toBe('some');
+    state = toggleHunk(parsed, hunk, state);
+    expect(hunkState(hunk, state)).toBe('all');
+    expect(hunkState(parsed.hunks[1], state)).toBe('none');
+    expect(state.anchor).toBe(3);
+    state = toggleHunk(parsed, hunk, state);
+    expect(hunkState(hunk, state)).toBe('none');
+    expect(state.count).toBe(0);
   });
 
   it('places overview markers by the lines before each hunk', () => {

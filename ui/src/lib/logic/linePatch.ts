@@ -12,6 +12,8 @@ export interface PatchLine {
   kind: LineKind;
   oldNumber: number | null;
   newNumber: number | null;
+  // Position among the changeable lines of the whole patch, -1 for others.
+  order: number;
 }
 
 export interface Hunk {
@@ -22,11 +24,17 @@ export interface Hunk {
   newStart: number;
   suffix: string;
   lines: PatchLine[];
+  // The hunk's changeable lines are `changeable[firstChange ..
+  // firstChange + changeCount)` of the patch.
+  firstChange: number;
+  changeCount: number;
 }
 
 export interface ParsedPatch {
   headers: string[];
   hunks: Hunk[];
+  // The add and delete lines of every hunk, in order.
+  changeable: PatchLine[];
   binary: boolean;
   added: number;
   deleted: number;
@@ -72,6 +80,7 @@ function kindOf(line: string): LineKind {
 export function parsePatch(text: string): ParsedPatch {
   const headers: string[] = [];
   const hunks: Hunk[] = [];
+  const changeable: PatchLine[] = [];
   let current: Hunk | null = null;
   let oldLine = 0;
   let newLine = 0;
@@ -89,6 +98,8 @@ export function parsePatch(text: string): ParsedPatch {
         newStart: match ? Number(match[2]) : 0,
         suffix: match ? match[3] : '',
         lines: [],
+        firstChange: changeable.length,
+        changeCount: 0,
       };
       hunks.push(current);
       oldLine = current.oldStart;
@@ -106,15 +117,22 @@ export function parsePatch(text: string): ParsedPatch {
     if (kind === 'context' || kind === 'add') newNumber = newLine++;
     if (kind === 'add') added++;
     if (kind === 'delete') deleted++;
-    current.lines.push({
+    const changes = kind === 'add' || kind === 'delete';
+    const parsed: PatchLine = {
       id: `${current.id}-line-${current.lines.length}`,
       text: line,
       kind,
       oldNumber,
       newNumber,
-    });
+      order: changes ? changeable.length : -1,
+    };
+    current.lines.push(parsed);
+    if (changes) {
+      changeable.push(parsed);
+      current.changeCount++;
+    }
   }
-  return { headers, hunks, binary: BINARY.test(text), added, deleted };
+  return { headers, hunks, changeable, binary: BINARY.test(text), added, deleted };
 }
 
 export function isChangeable(line: PatchLine): boolean {
@@ -241,60 +259,95 @@ export function linesPatch(
   return out.join('\n') + '\n';
 }
 
-// The ids of every changeable line, over all hunks, in order.
-export function changeableIds(parsed: ParsedPatch): string[] {
-  const ids: string[] = [];
-  for (const hunk of parsed.hunks)
-    for (const line of hunk.lines) if (isChangeable(line)) ids.push(line.id);
+// The selected lines as one flag per changeable line, with the count of
+// each hunk kept up to date: selecting a hunk of thousands of lines or a
+// Shift-range over them is a run of typed-array writes, and drawing a line
+// or a hunk's box is one lookup.
+export interface LineSelection {
+  flags: Uint8Array;
+  count: number;
+  hunkCounts: Int32Array;
+  // Order of the anchor line, -1 when there is none.
+  anchor: number;
+}
+
+export function emptyLineSelection(parsed: ParsedPatch): LineSelection {
+  return {
+    flags: new Uint8Array(parsed.changeable.length),
+    count: 0,
+    hunkCounts: new Int32Array(parsed.hunks.length),
+    anchor: -1,
+  };
+}
+
+export function isLineSelected(state: LineSelection, line: PatchLine): boolean {
+  return line.order >= 0 && state.flags[line.order] === 1;
+}
+
+// The ids of the selected lines, for building the patch.
+export function selectedIds(parsed: ParsedPatch, state: LineSelection): Set<string> {
+  const ids = new Set<string>();
+  state.flags.forEach((flag, order) => {
+    if (flag) ids.add(parsed.changeable[order].id);
+  });
   return ids;
 }
 
-export interface LineSelection {
-  selected: Set<string>;
-  anchor: string;
+// Sets the lines `from .. to` (orders, both included) to `value`.
+function setRange(
+  parsed: ParsedPatch,
+  state: LineSelection,
+  from: number,
+  to: number,
+  value: 0 | 1,
+  anchor: number,
+): LineSelection {
+  const flags = state.flags.slice();
+  const hunkCounts = state.hunkCounts.slice();
+  let count = state.count;
+  const step = value ? 1 : -1;
+  for (let hunk = 0; hunk < parsed.hunks.length; hunk++) {
+    const { firstChange, changeCount } = parsed.hunks[hunk];
+    const low = Math.max(from, firstChange);
+    const high = Math.min(to, firstChange + changeCount - 1);
+    for (let order = low; order <= high; order++)
+      if (flags[order] !== value) {
+        flags[order] = value;
+        hunkCounts[hunk] += step;
+        count += step;
+      }
+  }
+  return { flags, count, hunkCounts, anchor };
 }
 
 // A checkbox click: the clicked line's new state, spread over the range from
 // the anchor when Shift is held.
 export function toggleLine(
-  order: readonly string[],
+  parsed: ParsedPatch,
   state: LineSelection,
-  id: string,
+  line: PatchLine,
   shift: boolean,
 ): LineSelection {
-  const selected = new Set(state.selected);
-  const value = !selected.has(id);
-  const from = shift && state.anchor !== '' ? order.indexOf(state.anchor) : -1;
-  const to = order.indexOf(id);
-  if (from >= 0 && to >= 0) {
-    const [low, high] = from <= to ? [from, to] : [to, from];
-    for (let i = low; i <= high; i++) {
-      if (value) selected.add(order[i]);
-      else selected.delete(order[i]);
-    }
-  } else if (value) selected.add(id);
-  else selected.delete(id);
-  return { selected, anchor: id };
+  const at = line.order;
+  if (at < 0) return state;
+  const value = state.flags[at] ? 0 : 1;
+  const from = shift && state.anchor >= 0 ? state.anchor : at;
+  return setRange(parsed, state, Math.min(from, at), Math.max(from, at), value, at);
 }
 
 export type HunkState = 'all' | 'some' | 'none';
 
-export function hunkState(hunk: Hunk, selected: ReadonlySet<string>): HunkState {
-  const ids = hunk.lines.filter(isChangeable).map((line) => line.id);
-  const count = ids.filter((id) => selected.has(id)).length;
+export function hunkState(hunk: Hunk, state: LineSelection): HunkState {
+  const count = state.hunkCounts[hunk.index] ?? 0;
   if (count === 0) return 'none';
-  return count === ids.length ? 'all' : 'some';
+  return count === hunk.changeCount ? 'all' : 'some';
 }
 
-export function toggleHunk(hunk: Hunk, state: LineSelection): LineSelection {
-  const ids = hunk.lines.filter(isChangeable).map((line) => line.id);
-  const selected = new Set(state.selected);
-  const all = ids.length > 0 && ids.every((id) => selected.has(id));
-  for (const id of ids) {
-    if (all) selected.delete(id);
-    else selected.add(id);
-  }
-  return { selected, anchor: ids[ids.length - 1] ?? state.anchor };
+export function toggleHunk(parsed: ParsedPatch, hunk: Hunk, state: LineSelection): LineSelection {
+  if (hunk.changeCount === 0) return state;
+  const last = hunk.firstChange + hunk.changeCount - 1;
+  const value = hunkState(hunk, state) === 'all' ? 0 : 1;
+  return setRange(parsed, state, hunk.firstChange, last, value, last);
 }
 
 export type MarkerKind = 'mixed' | 'add' | 'delete';

@@ -1,0 +1,160 @@
+// An AI commit split in the real program: a stand-in for an OpenAI-compatible
+// service on 127.0.0.1, set up as the custom provider, plans two commits for
+// three staged files; a pre-commit hook refuses the second one. The first
+// commit stays, the rest stays in the working tree, and the error says
+// "1 of 2 commits were created…".
+import assert from "node:assert/strict";
+import { createServer } from "node:http";
+import { chmodSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import {
+  clickWhenEnabled,
+  git,
+  makeSandbox,
+  screenshotScreen,
+  startDriver,
+  startKeyring,
+  textOf,
+  waitFor,
+  waitForMainWindow,
+} from "./support.mjs";
+
+const { sandbox, env, remove } = makeSandbox("split-e2e");
+
+const repo = join(sandbox, "split-repo");
+git(env, sandbox, "init", "-q", "-b", "main", repo);
+git(env, repo, "config", "user.name", "Ada Lovelace");
+git(env, repo, "config", "user.email", "ada@example.com");
+writeFileSync(join(repo, "README.md"), "# Split\n");
+git(env, repo, "add", ".");
+git(env, repo, "commit", "-q", "-m", "base");
+for (const [file, text] of [
+  ["api.ts", "export const api = 1;\n"],
+  ["api.test.ts", "test('api', () => {});\n"],
+  ["docs.md", "How to use the api.\n"],
+]) {
+  writeFileSync(join(repo, file), text);
+  git(env, repo, "add", file);
+}
+// Refuses any commit once the branch has two.
+const hook = join(repo, ".git/hooks/pre-commit");
+writeFileSync(
+  hook,
+  '#!/bin/sh\n[ "$(git rev-list --count HEAD)" -lt 2 ] || { echo "hook: one commit a day" >&2; exit 1; }\n',
+);
+chmodSync(hook, 0o755);
+
+// The stand-in answers every chat completion with the same plan.
+const plan = {
+  summary: "An API and its documentation.",
+  groups: [
+    {
+      message: "feat(api): add the api",
+      reason: "Code and its test belong together.",
+      files: ["api.ts", "api.test.ts"],
+    },
+    { message: "docs: describe the api", reason: "", files: ["docs.md"] },
+  ],
+};
+const requests = [];
+const service = createServer((request, response) => {
+  let body = "";
+  request.on("data", (chunk) => (body += chunk));
+  request.on("end", () => {
+    requests.push({ method: request.method, url: request.url, body });
+    response.writeHead(200, { "Content-Type": "application/json" });
+    response.end(
+      JSON.stringify({
+        choices: [{ message: { content: JSON.stringify(plan) } }],
+      }),
+    );
+  });
+});
+await new Promise((done) => service.listen(0, "127.0.0.1", done));
+const baseUrl = `http://127.0.0.1:${service.address().port}/v1`;
+
+await startKeyring(env, sandbox);
+const driver = await startDriver(env);
+let browser;
+let failed = false;
+
+try {
+  // The custom provider is chosen in the stored AI settings, read at start.
+  browser = await driver.session([repo]);
+  await waitForMainWindow(browser);
+  await browser.execute((baseUrl) => {
+    localStorage.setItem(
+      "pelvark.aiSettings.v1",
+      JSON.stringify({
+        provider: "custom",
+        openaiModel: "gpt-4o-mini",
+        anthropicModel: "claude-3-5-haiku-latest",
+        customBaseUrl: baseUrl,
+        customModel: "stand-in-model",
+      }),
+    );
+  }, baseUrl);
+  await browser.deleteSession();
+  browser = await driver.session([repo]);
+  await waitForMainWindow(browser);
+  await waitFor("three staged files", async () =>
+    /^3 staged$/.test(
+      (await textOf(browser, '[data-testid="commit-staged-pill"]')) ?? "",
+    ),
+  );
+
+  await clickWhenEnabled(browser, '[data-testid="ai-split"]');
+  await waitFor("the plan", () =>
+    browser.execute(
+      () => document.querySelectorAll('[data-testid="plan-group"]').length,
+    ),
+  );
+  assert.equal(requests.length, 1);
+  assert.equal(requests[0].method, "POST");
+  assert.equal(requests[0].url, "/v1/chat/completions");
+  assert.equal(JSON.parse(requests[0].body).model, "stand-in-model");
+  const cards = await browser.execute(() =>
+    [...document.querySelectorAll('[data-testid="plan-group"]')].map(
+      (card) => card.querySelector("input").value,
+    ),
+  );
+  assert.deepEqual(cards, ["feat(api): add the api", "docs: describe the api"]);
+  screenshotScreen("40-split-plan");
+
+  await clickWhenEnabled(browser, '[data-testid="plan-apply"]');
+  await waitFor("the refusal", async () =>
+    (await textOf(browser, '[data-testid="error-toast"]'))?.includes(
+      "1 of 2 commits were created. Remaining changes are preserved and can be staged again.",
+    ),
+  );
+  assert.match(
+    await textOf(browser, '[data-testid="error-toast"]'),
+    /hook: one commit a day/,
+  );
+  screenshotScreen("41-split-second-commit-refused");
+  // The first commit holds its two files; nothing was rolled back, and the
+  // documentation is still there to commit.
+  assert.deepEqual(git(env, repo, "log", "--format=%s").trim().split("\n"), [
+    "feat(api): add the api",
+    "base",
+  ]);
+  assert.deepEqual(
+    git(env, repo, "show", "--name-only", "--format=", "HEAD")
+      .trim()
+      .split("\n")
+      .sort(),
+    ["api.test.ts", "api.ts"],
+  );
+  assert.match(git(env, repo, "status", "--porcelain"), /docs\.md/);
+  console.log("split end to end: all flows passed");
+} catch (error) {
+  failed = true;
+  console.error(error);
+  screenshotScreen("42-split-failure");
+} finally {
+  await browser?.deleteSession().catch(() => undefined);
+  await driver.stop();
+  service.close();
+  remove();
+}
+process.exit(failed ? 1 : 0);
