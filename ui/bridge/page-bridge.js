@@ -136,15 +136,26 @@
     out.value = array ? [].concat(...pieces) : object;
   }
 
+  // A timer, so that timers already due (and the page's drawing) go first.
   function nextTask() {
-    return new Promise((resolve) => {
-      const tasks = new MessageChannel();
-      tasks.port1.onmessage = () => {
-        tasks.port1.close();
-        resolve();
-      };
-      tasks.port2.postMessage(null);
-    });
+    return new Promise((resolve) => setTimeout(resolve, 0));
+  }
+
+  // The shell sends a long reply as {"pieces": n, "reply": id}, and then its
+  // pieces one call each, so that no single hand-over holds the page. Every
+  // other reply starts with {"value": or {"error":.
+  async function collect(reply) {
+    if (reply.length > 64 || !reply.startsWith('{"pieces":')) return reply;
+    const head = JSON.parse(reply);
+    const pieces = [];
+    for (let index = 0; index < head.pieces; index++) {
+      const piece = await channel.postMessage(
+        JSON.stringify({ command: 'plugin:ipc|piece', args: { reply: head.reply, index } }),
+      );
+      if (piece === '') throw 'The reply is no longer available.';
+      pieces.push(piece);
+    }
+    return pieces.join('');
   }
 
   async function parseInSteps(text) {
@@ -181,7 +192,7 @@
     const reply = await channel.postMessage(
       JSON.stringify({ command: String(command), args: args === undefined ? {} : args }),
     );
-    const answer = await parseReply(reply);
+    const answer = await parseReply(await collect(reply));
     if (Object.prototype.hasOwnProperty.call(answer, 'error')) throw answer.error;
     return answer.value;
   }

@@ -18,7 +18,9 @@ interface PageBridge {
 }
 
 // A page as the shell builds it: the script runs against a window whose IPC
-// channel answers with JSON text (`answer`'s value as JSON, or `reply` as it is).
+// channel answers with JSON text (`answer`'s value as JSON, or `reply` as it
+// is), and hands over a long text in pieces, as the shell does.
+const PIECE = 100_000;
 function page(
   answer: (call: { command: string; args: unknown }) => unknown,
   reply?: () => string,
@@ -35,22 +37,28 @@ function page(
     },
     stringify: JSON.stringify,
   };
-  class CountedChannel extends MessageChannel {
-    constructor() {
-      super();
-      tasks++;
-    }
-  }
+  const countedTimeout = (run: () => void) => {
+    tasks++;
+    return setTimeout(run, 0);
+  };
   const sent: { command: string; args: unknown }[] = [];
+  let pieces: string[] = [];
   const win: Record<string, unknown> = {
     webkit: {
       messageHandlers: {
         ipc: {
           postMessage(text: string) {
             const call = JSON.parse(text) as { command: string; args: unknown };
+            if (call.command === 'plugin:ipc|piece') {
+              const { reply: id, index } = call.args as { reply: number; index: number };
+              return Promise.resolve(id === 7 ? (pieces[index] ?? '') : '');
+            }
             sent.push(call);
             last = reply ? reply() : JSON.stringify(answer(call));
-            return Promise.resolve(last);
+            if (last.length <= PIECE) return Promise.resolve(last);
+            pieces = [];
+            for (let at = 0; at < last.length; at += PIECE) pieces.push(last.slice(at, at + PIECE));
+            return Promise.resolve(JSON.stringify({ pieces: pieces.length, reply: 7 }));
           },
         },
       },
@@ -61,13 +69,15 @@ function page(
       window: win,
       console,
       performance: clock,
-      MessageChannel: CountedChannel,
+      setTimeout: countedTimeout,
       JSON: json,
     }) as unknown;
   install();
   return {
     sent,
     tasks: () => tasks,
+    // The shell forgets the pieces not collected yet.
+    forget: () => (pieces = []),
     whole: () => whole,
     install,
     bridge: win.__QUARN__ as PageBridge,
@@ -201,6 +211,16 @@ describe('page bridge', () => {
       await short.bridge.invoke('list_repository_files');
       expect(short.tasks()).toBe(0);
       expect(short.whole()).toBe(1);
+    });
+
+    it('fails when the shell no longer has the pieces', async () => {
+      const { bridge, forget } = page(
+        () => null,
+        () => compact,
+      );
+      const pending = bridge.invoke('open_repository_bundle');
+      forget();
+      await expect(pending).rejects.toBe('The reply is no longer available.');
     });
 
     it('fails as JSON.parse fails when the text is broken', async () => {

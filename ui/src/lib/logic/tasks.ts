@@ -1,13 +1,5 @@
-// Yields to the event loop: resolves in a task of its own, after whatever
-// input, timers and drawing are waiting. Unlike a zero timeout it is not
-// slowed down when called many times in a row.
+// Yields to the event loop: resolves from a timer of its own, after the
+// input, drawing and timers already waiting.
 export function nextTask(): Promise<void> {
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
+  return new Promise((resolve) => setTimeout(resolve, 0));
 }
