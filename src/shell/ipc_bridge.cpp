@@ -16,6 +16,27 @@ std::string envelope_error(std::string_view message) {
   return write_json(Json{{"error", message}});
 }
 
+std::vector<std::size_t> reply_piece_ends(std::string_view text, std::size_t piece) {
+  std::vector<std::size_t> ends;
+  std::size_t start = 0;
+  while (text.size() - start > piece) {
+    std::size_t end = start + piece;
+    // Back off continuation bytes (10xxxxxx) to the start of their sequence.
+    while (end > start + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    ends.push_back(end);
+    start = end;
+  }
+  ends.push_back(text.size());
+  return ends;
+}
+
+namespace {
+
+// Long replies kept for pages that are collecting them.
+constexpr std::size_t kKeptLongReplies = 8;
+
+}  // namespace
+
 gboolean DesktopShell::on_script_message(WebKitUserContentManager*, JSCValue* message,
                                          WebKitScriptMessageReply* reply, gpointer user_data) {
   auto* window = static_cast<ShellWindow*>(user_data);
@@ -25,6 +46,39 @@ gboolean DesktopShell::on_script_message(WebKitUserContentManager*, JSCValue* me
 
 void DesktopShell::answer(IpcCall* call, const Answer& result) {
   std::string text = result ? envelope_value(*result) : envelope_error(result.error());
+  if (text.size() > kReplyPiece) {
+    std::uint64_t id = next_long_reply_++;
+    auto ends = reply_piece_ends(text);
+    Json head{{"pieces", ends.size()}, {"reply", id}};
+    long_replies_[id] = LongReply{call->window, std::move(text), std::move(ends)};
+    while (long_replies_.size() > kKeptLongReplies) long_replies_.erase(long_replies_.begin());
+    text = write_json(head);
+  }
+  reply_text(call, text);
+}
+
+// {"reply": id, "index": n}: the n-th piece of a long reply, as plain text;
+// the reply is forgotten once its last piece is out. No piece is empty, so
+// an empty text tells the page that the reply is gone.
+void DesktopShell::answer_piece(IpcCall* call, const Json& args) {
+  auto found = args.contains("reply") && args["reply"].is_number_unsigned()
+                   ? long_replies_.find(args["reply"].get<std::uint64_t>())
+                   : long_replies_.end();
+  if (found == long_replies_.end() || found->second.window != call->window ||
+      !args.contains("index") || !args["index"].is_number_unsigned() ||
+      args["index"].get<std::size_t>() >= found->second.ends.size()) {
+    reply_text(call, "");
+    return;
+  }
+  const LongReply& reply = found->second;
+  std::size_t index = args["index"].get<std::size_t>();
+  std::size_t start = index == 0 ? 0 : reply.ends[index - 1];
+  std::string piece = reply.text.substr(start, reply.ends[index] - start);
+  if (index + 1 == reply.ends.size()) long_replies_.erase(found);
+  reply_text(call, piece);
+}
+
+void DesktopShell::reply_text(IpcCall* call, const std::string& text) {
   JSCValue* value = jsc_value_new_string(jsc_value_get_context(call->message), text.c_str());
   webkit_script_message_reply_return_value(call->reply, value);
   g_object_unref(value);
@@ -35,8 +89,8 @@ void DesktopShell::answer(IpcCall* call, const Answer& result) {
 
 void DesktopShell::handle_ipc(ShellWindow* window, JSCValue* message,
                               WebKitScriptMessageReply* reply) {
-  auto* call =
-      new IpcCall{this, webkit_script_message_reply_ref(reply), JSC_VALUE(g_object_ref(message))};
+  auto* call = new IpcCall{this, webkit_script_message_reply_ref(reply),
+                           JSC_VALUE(g_object_ref(message)), window->label};
   if (!window->first_script_seen) {
     window->first_script_seen = true;
     log_info("quarn::shell", "page of window {} is running, {} ms after start", window->label,
@@ -56,6 +110,11 @@ void DesktopShell::handle_ipc(ShellWindow* window, JSCValue* message,
   }
   std::string command = (*parsed)["command"].get<std::string>();
   Json args = parsed->contains("args") ? (*parsed)["args"] : Json::object();
+
+  if (command == "plugin:ipc|piece") {
+    answer_piece(call, args);
+    return;
+  }
 
   if (is_plugin_command(command)) {
     auto allowed = check_plugin_call(window->label, is_local_page(window->view), command);

@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,6 +72,14 @@ struct FileDialogOptions {
 std::string envelope_value(std::string_view json_text);
 std::string envelope_error(std::string_view message);
 
+// A reply longer than this goes to the page in pieces of about this size,
+// which the page collects one call at a time: handed over as one string it
+// would hold the page for hundreds of milliseconds.
+inline constexpr std::size_t kReplyPiece = 256 * 1024;
+// Where the pieces of `text` end: each about `piece` bytes, never inside a
+// UTF-8 sequence. One piece when the text is not longer than `piece`.
+std::vector<std::size_t> reply_piece_ends(std::string_view text, std::size_t piece = kReplyPiece);
+
 // Time since this process was started by exec, for the start-up figures in
 // the log; -1 when unknown.
 long milliseconds_since_exec();
@@ -111,6 +120,7 @@ class DesktopShell final : public ShellHandle {
     DesktopShell* shell;
     WebKitScriptMessageReply* reply;
     JSCValue* message;
+    std::string window;
   };
   const AppConfig& config() const { return context_.config; }
   AppState& app_state() { return start_.state; }
@@ -132,6 +142,8 @@ class DesktopShell final : public ShellHandle {
   void perform(const std::string& label, WindowOperation operation);
 
   void handle_ipc(ShellWindow* window, JSCValue* message, WebKitScriptMessageReply* reply);
+  void reply_text(IpcCall* call, const std::string& text);
+  void answer_piece(IpcCall* call, const Json& args);
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer user_data);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
@@ -165,6 +177,15 @@ class DesktopShell final : public ShellHandle {
   gint64 last_delivery_at_ = 0;
   bool wait_timer_set_ = false;
   int next_listener_id_ = 1;
+  // Long replies whose pieces the page has not all collected (main thread
+  // only); the oldest go when a page stops collecting.
+  struct LongReply {
+    std::string window;
+    std::string text;
+    std::vector<std::size_t> ends;
+  };
+  std::map<std::uint64_t, LongReply> long_replies_;
+  std::uint64_t next_long_reply_ = 1;
   GMainLoop* loop_ = nullptr;
 };
 

@@ -8,11 +8,191 @@
   const channel = window.webkit.messageHandlers.ipc;
   const listeners = new Map();
 
+  // A long answer (a repository of many files) would take one JSON.parse of
+  // hundreds of milliseconds, and the page could neither draw nor take input
+  // meanwhile. It is read in steps instead: one pass finds the containers of
+  // at least PIECE characters and cuts each into runs of members shorter than
+  // about two PIECEs; the runs are then parsed one at a time and joined, with
+  // the page yielding every SLICE_MS. The result is the one JSON.parse gives;
+  // text this reading does not follow falls back to JSON.parse itself.
+  const LARGE_REPLY = 256 * 1024;
+  const PIECE = 32 * 1024;
+  const SLICE_MS = 8;
+  const PLAN_STRIDE = 256 * 1024;
+  const QUOTE = 34;
+  const BACKSLASH = 92;
+  const COMMA = 44;
+  const OPEN_ARRAY = 91;
+  const CLOSE_ARRAY = 93;
+  const OPEN_OBJECT = 123;
+  const CLOSE_OBJECT = 125;
+
+  function isSpace(code) {
+    return code === 32 || code === 10 || code === 13 || code === 9;
+  }
+
+  // The index of the quote that closes the string opened at `at`.
+  function stringEnd(text, at) {
+    let end = at;
+    for (;;) {
+      end = text.indexOf('"', end + 1);
+      if (end < 0) throw new SyntaxError('Unterminated string in JSON');
+      let slashes = 0;
+      while (text.charCodeAt(end - 1 - slashes) === BACKSLASH) slashes++;
+      if (slashes % 2 === 0) return end;
+    }
+  }
+
+  // Fills `plans` with every container of at least PIECE characters, by the
+  // index of its opening bracket: its parts, in order, as pairs of numbers.
+  // A pair (from, to) with from >= 0 is a run of members to parse as a whole;
+  // a pair (-1 - start, member) is the large container opened at `start`,
+  // whose member (in an object, its key) begins at `member`.
+  function* planSteps(text, plans) {
+    const stack = [];
+    let top = null;
+    let index = 0;
+    while (index < text.length) {
+      const stop = Math.min(text.length, index + PLAN_STRIDE);
+      for (; index < stop; index++) {
+        const code = text.charCodeAt(index);
+        if (code === QUOTE) index = stringEnd(text, index);
+        else if (code === COMMA) {
+          if (top === null) continue;
+          top.member = index + 1;
+          if (index - top.run >= PIECE) {
+            top.parts.push(top.run, index);
+            top.run = index + 1;
+          }
+        } else if (code === OPEN_ARRAY || code === OPEN_OBJECT) {
+          if (top !== null) stack.push(top);
+          top = { start: index, run: index + 1, member: index + 1, parts: [] };
+        } else if (code === CLOSE_ARRAY || code === CLOSE_OBJECT) {
+          const done = top;
+          if (done === null) throw new SyntaxError('Unexpected bracket in JSON');
+          top = stack.length > 0 ? stack.pop() : null;
+          if (index - done.start < PIECE) continue;
+          done.parts.push(done.run, index);
+          plans.set(done.start, done.parts);
+          if (top === null) continue;
+          // The run before this member ends at the comma in front of it.
+          top.parts.push(top.run, Math.max(top.run, top.member - 1), -1 - done.start, top.member);
+          top.run = index + 1;
+        }
+      }
+      yield;
+    }
+    if (top !== null) throw new SyntaxError('Unexpected end of JSON');
+  }
+
+  // The text from `from` to `to` without leading commas and spaces.
+  function runText(text, from, to) {
+    let start = from;
+    while (start < to) {
+      const code = text.charCodeAt(start);
+      if (code !== COMMA && !isSpace(code)) break;
+      start++;
+    }
+    return start < to ? text.slice(start, to) : '';
+  }
+
+  // Like JSON.parse: an own property even for a key such as "__proto__".
+  function put(target, key, value) {
+    Object.defineProperty(target, key, {
+      value,
+      writable: true,
+      enumerable: true,
+      configurable: true,
+    });
+  }
+
+  // Builds the large container opened at `start` into `out.value`.
+  function* buildSteps(text, start, plans, out) {
+    const parts = plans.get(start);
+    const array = text.charCodeAt(start) === OPEN_ARRAY;
+    const pieces = [];
+    const object = {};
+    for (let index = 0; index < parts.length; index += 2) {
+      if (parts[index] >= 0) {
+        const body = runText(text, parts[index], parts[index + 1]);
+        if (body === '') continue;
+        if (array) pieces.push(JSON.parse(`[${body}]`));
+        else {
+          const members = JSON.parse(`{${body}}`);
+          for (const key of Object.keys(members)) put(object, key, members[key]);
+        }
+      } else {
+        const child = -1 - parts[index];
+        const inner = {};
+        yield* buildSteps(text, child, plans, inner);
+        if (array) pieces.push([inner.value]);
+        else {
+          const key = runText(text, parts[index + 1], child);
+          put(object, JSON.parse(key.slice(0, key.lastIndexOf(':'))), inner.value);
+        }
+      }
+      yield;
+    }
+    out.value = array ? [].concat(...pieces) : object;
+  }
+
+  // A timer, so that timers already due (and the page's drawing) go first.
+  function nextTask() {
+    return new Promise((resolve) => setTimeout(resolve, 0));
+  }
+
+  // The shell sends a long reply as {"pieces": n, "reply": id}, and then its
+  // pieces one call each, so that no single hand-over holds the page. Every
+  // other reply starts with {"value": or {"error":.
+  async function collect(reply) {
+    if (reply.length > 64 || !reply.startsWith('{"pieces":')) return reply;
+    const head = JSON.parse(reply);
+    const pieces = [];
+    for (let index = 0; index < head.pieces; index++) {
+      const piece = await channel.postMessage(
+        JSON.stringify({ command: 'plugin:ipc|piece', args: { reply: head.reply, index } }),
+      );
+      if (piece === '') throw 'The reply is no longer available.';
+      pieces.push(piece);
+    }
+    return pieces.join('');
+  }
+
+  async function parseInSteps(text) {
+    let until = performance.now() + SLICE_MS;
+    const drive = async (steps) => {
+      while (!steps.next().done) {
+        if (performance.now() < until) continue;
+        await nextTask();
+        until = performance.now() + SLICE_MS;
+      }
+    };
+    const plans = new Map();
+    await drive(planSteps(text, plans));
+    let root = 0;
+    while (isSpace(text.charCodeAt(root))) root++;
+    if (!plans.has(root)) return JSON.parse(text);
+    const out = {};
+    await drive(buildSteps(text, root, plans, out));
+    // Whatever the caller does with the answer starts on a task of its own.
+    await nextTask();
+    return out.value;
+  }
+
+  async function parseReply(text) {
+    if (text.length < LARGE_REPLY) return JSON.parse(text);
+    try {
+      return await parseInSteps(text);
+    } catch {
+      return JSON.parse(text);
+    }
+  }
+
   async function invoke(command, args) {
     const reply = await channel.postMessage(
       JSON.stringify({ command: String(command), args: args === undefined ? {} : args }),
     );
-    const answer = JSON.parse(reply);
+    const answer = await parseReply(await collect(reply));
     if (Object.prototype.hasOwnProperty.call(answer, 'error')) throw answer.error;
     return answer.value;
   }

@@ -18,26 +18,67 @@ interface PageBridge {
 }
 
 // A page as the shell builds it: the script runs against a window whose IPC
-// channel answers with JSON text.
-function page(answer: (call: { command: string; args: unknown }) => unknown) {
+// channel answers with JSON text (`answer`'s value as JSON, or `reply` as it
+// is), and hands over a long text in pieces, as the shell does.
+const PIECE = 100_000;
+function page(
+  answer: (call: { command: string; args: unknown }) => unknown,
+  reply?: () => string,
+  clock: { now(): number } = performance,
+) {
+  let tasks = 0;
+  let whole = 0;
+  let last = '';
+  // Counts the replies read with one JSON.parse of the whole text.
+  const json = {
+    parse: (text: string) => {
+      if (text === last) whole++;
+      return JSON.parse(text) as unknown;
+    },
+    stringify: JSON.stringify,
+  };
+  const countedTimeout = (run: () => void) => {
+    tasks++;
+    return setTimeout(run, 0);
+  };
   const sent: { command: string; args: unknown }[] = [];
+  let pieces: string[] = [];
   const win: Record<string, unknown> = {
     webkit: {
       messageHandlers: {
         ipc: {
           postMessage(text: string) {
             const call = JSON.parse(text) as { command: string; args: unknown };
+            if (call.command === 'plugin:ipc|piece') {
+              const { reply: id, index } = call.args as { reply: number; index: number };
+              return Promise.resolve(id === 7 ? (pieces[index] ?? '') : '');
+            }
             sent.push(call);
-            return Promise.resolve(JSON.stringify(answer(call)));
+            last = reply ? reply() : JSON.stringify(answer(call));
+            if (last.length <= PIECE) return Promise.resolve(last);
+            pieces = [];
+            for (let at = 0; at < last.length; at += PIECE) pieces.push(last.slice(at, at + PIECE));
+            return Promise.resolve(JSON.stringify({ pieces: pieces.length, reply: 7 }));
           },
         },
       },
     },
   };
-  const install = () => runInNewContext(script, { window: win, console }) as unknown;
+  const install = () =>
+    runInNewContext(script, {
+      window: win,
+      console,
+      performance: clock,
+      setTimeout: countedTimeout,
+      JSON: json,
+    }) as unknown;
   install();
   return {
     sent,
+    tasks: () => tasks,
+    // The shell forgets the pieces not collected yet.
+    forget: () => (pieces = []),
+    whole: () => whole,
     install,
     bridge: win.__QUARN__ as PageBridge,
     deliver: (batch: Delivered[]) => (win.__QUARN_DELIVER__ as (b: Delivered[]) => void)(batch),
@@ -94,5 +135,109 @@ describe('page bridge', () => {
     const before = first.bridge;
     first.install();
     expect(first.bridge).toBe(before);
+  });
+
+  describe('a long answer', () => {
+    // Texts that trip a reader that cuts JSON by hand: quotes, backslashes,
+    // brackets and commas inside strings, escapes, other scripts.
+    const names = [
+      'plain.txt',
+      'a "quoted", [name]',
+      'back\\slash\\',
+      '{x}:y',
+      'ünïcödé 文件',
+      '\u2028',
+    ];
+    const entry = (n: number) => ({
+      path: `d${n % 97}/${names[n % names.length]}-${n}`,
+      tracked: n % 3 !== 0,
+      status: n % 5 === 0 ? null : 'modified',
+      size: n % 7 === 0 ? -1.5e3 : n,
+    });
+    const many = (count: number) => Array.from({ length: count }, (_, n) => entry(n));
+    const bundle = {
+      status: { files: many(3), ahead: 0 },
+      // A large container at the third level, among small ones.
+      commits: [{ hash: 'a', files: many(4000) }, { hash: 'b', files: [] }, ...many(20)],
+      files: many(5000),
+      // A large object, with a large member between small ones and a key
+      // JSON.parse keeps as an own property.
+      byPath: {
+        first: 1,
+        ...Object.fromEntries(many(3000).map((item) => [item.path, item])),
+        nested: { deep: [[many(1500)], [], {}] },
+        ...(JSON.parse('{"__proto__": {"polluted": true}}') as object),
+        last: null,
+      },
+      text: 'x'.repeat(300_000),
+      warning: null,
+    };
+    const compact = JSON.stringify({ value: bundle });
+
+    it.each([
+      ['compact', compact],
+      ['indented', JSON.stringify({ value: bundle }, null, 2)],
+      ['one long string', JSON.stringify({ value: { text: 'y\\"'.repeat(200_000) } })],
+      ['a long list at the top', JSON.stringify({ value: many(8000) })],
+    ])('%s reads as JSON.parse reads it', async (_, text) => {
+      const { bridge, whole } = page(
+        () => null,
+        () => text,
+      );
+      const value = await bridge.invoke('open_repository_bundle');
+      expect(whole()).toBe(0);
+      const expected = (JSON.parse(text) as { value: unknown }).value;
+      expect(value).toEqual(expected);
+      expect(JSON.stringify(value)).toBe(JSON.stringify(expected));
+      if (text === compact) {
+        const byPath = (value as typeof bundle).byPath as Record<string, unknown>;
+        expect(Object.keys(byPath)).toContain('__proto__');
+        expect(byPath.polluted).toBeUndefined();
+      }
+    });
+
+    it('is read in many short tasks, a short one in none', async () => {
+      // Every look at the clock is a millisecond later.
+      let now = 0;
+      const clock = { now: () => (now += 1) };
+      const long = page(
+        () => null,
+        () => compact,
+        clock,
+      );
+      await long.bridge.invoke('open_repository_bundle');
+      expect(long.tasks()).toBeGreaterThan(5);
+      const short = page(() => ({ value: many(10) }), undefined, clock);
+      await short.bridge.invoke('list_repository_files');
+      expect(short.tasks()).toBe(0);
+      expect(short.whole()).toBe(1);
+    });
+
+    it('fails when the shell no longer has the pieces', async () => {
+      const { bridge, forget } = page(
+        () => null,
+        () => compact,
+      );
+      const pending = bridge.invoke('open_repository_bundle');
+      forget();
+      await expect(pending).rejects.toBe('The reply is no longer available.');
+    });
+
+    it('fails as JSON.parse fails when the text is broken', async () => {
+      const { bridge } = page(
+        () => null,
+        () => compact.slice(0, -40_000),
+      );
+      await expect(bridge.invoke('open_repository_bundle')).rejects.toMatchObject({
+        name: 'SyntaxError',
+      });
+      const unbalanced = page(
+        () => null,
+        () => `${compact.slice(0, -1)}]}`,
+      );
+      await expect(unbalanced.bridge.invoke('open_repository_bundle')).rejects.toMatchObject({
+        name: 'SyntaxError',
+      });
+    });
   });
 });

@@ -3,6 +3,8 @@ import type { FileStatus, RepositoryFileEntry } from '../api/types';
 import {
   ancestorFolders,
   buildTree,
+  buildTreeInSteps,
+  type ExplorerTree,
   flattenTree,
   isShown,
   moreSevere,
@@ -129,5 +131,52 @@ describe('explorer tree', () => {
       kind: 'folder',
     });
     expect(same.changed).toBe(false);
+  });
+
+  describe('a long list', () => {
+    const entries = Array.from({ length: 5000 }, (_, n) =>
+      entry(
+        `f${n % 13}/g${n % 5}/${n < 65 ? '.gitignore' : `h${n}.txt`}`,
+        n % 11 === 0 ? 'modified' : n % 97 === 0 ? 'conflicted' : null,
+        n % 7 !== 0,
+      ),
+    );
+    // Every row with every folder open, as the panel shows it.
+    const facts = (tree: ExplorerTree) =>
+      flattenTree(tree.roots, new Set(tree.folders)).map((node) => [
+        node.path,
+        node.status,
+        node.tracked,
+        node.holdsTracked,
+        node.holdsIgnorable,
+      ]);
+
+    it('gives every folder the same facts whatever the order of the entries', () => {
+      const forward = facts(buildTree(entries));
+      expect(facts(buildTree([...entries].reverse()))).toEqual(forward);
+      expect(forward.find(([path]) => path === 'f0')).toEqual([
+        'f0',
+        'conflicted',
+        false,
+        true,
+        true,
+      ]);
+    });
+
+    it('builds the same tree in slices, and stops once it is no longer wanted', async () => {
+      // Every look at the clock is a millisecond later.
+      let now = 0;
+      const clock = () => (now += 1);
+      let pauses = 0;
+      const pause = () => {
+        pauses++;
+        return Promise.resolve();
+      };
+      const stepwise = await buildTreeInSteps(entries, pause, () => true, 2, clock);
+      expect(pauses).toBeGreaterThan(1);
+      expect(stepwise).toEqual(buildTree(entries));
+      let wanted = 2;
+      expect(await buildTreeInSteps(entries, pause, () => --wanted > 0, 2, clock)).toBeNull();
+    });
   });
 });

@@ -1,6 +1,8 @@
-// The repository's files as a folder tree: built once per file list, with
-// each folder carrying the most severe status and the tracked state of the
-// files below it, and flattened to rows only through the open folders.
+// The repository's files as a folder tree, with each folder carrying the most
+// severe status and the tracked state of the files below it, and flattened to
+// rows only through the open folders. A large list is built in slices that
+// yield to the event loop, and each folder's children are sorted only when
+// the folder is first shown, so a reload never holds the interface.
 import type { FileStatus, RepositoryFileEntry } from '../api/types';
 
 export type NodeKind = 'file' | 'folder';
@@ -23,8 +25,9 @@ export interface ExplorerTree {
   roots: TreeNode[];
   // Every folder path, in the order they were met.
   folders: string[];
-  // Every file path and folder path, for pruning after a reload.
-  filePaths: ReadonlySet<string>;
+  // Every file by its path and every folder path, for lookups and for
+  // pruning after a reload.
+  files: ReadonlyMap<string, TreeNode>;
   folderPaths: ReadonlySet<string>;
 }
 
@@ -75,93 +78,166 @@ function folderNode(name: string, path: string, depth: number): TreeNode {
   };
 }
 
-function sortLevel(nodes: TreeNode[]): void {
+// Folders first, then by name. Each level is sorted in place the first time
+// it is shown; the nodes are never reactive state, so this is not a change
+// anybody observes.
+const SORTED = new WeakSet<TreeNode[]>();
+function sortedLevel(nodes: TreeNode[]): TreeNode[] {
+  if (SORTED.has(nodes)) return nodes;
   nodes.sort((a, b) =>
     a.kind === b.kind ? COLLATOR.compare(a.name, b.name) : a.kind === 'folder' ? -1 : 1,
   );
-  for (const node of nodes) if (node.children.length > 0) sortLevel(node.children);
+  SORTED.add(nodes);
+  return nodes;
 }
 
-// One pass over the entries; each level is sorted once at the end (folders
-// first, then by name), so the input order does not matter. A folder finds
-// its sub-folders by segment name, so a folder's path is joined only once,
-// when the folder is made.
-export function buildTree(entries: readonly RepositoryFileEntry[]): ExplorerTree {
-  const roots: TreeNode[] = [];
-  const rootFolders = new Map<string, TreeNode>();
-  const subFolders = new Map<TreeNode, Map<string, TreeNode>>();
-  const folders: string[] = [];
-  const filePaths = new Set<string>();
-  for (const entry of entries) {
-    const segments = pathSegments(entry.path);
-    if (segments.length === 0) continue;
+// Files share one empty child list.
+const NO_CHILDREN: TreeNode[] = [];
+
+// Takes entries one at a time, in any order. A folder is found by its path,
+// and a file's facts are folded into the folders above it only as far up as
+// they change something: every such fact only ever grows, and a folder holds
+// at least what any folder below it holds.
+export class TreeBuilder {
+  #roots: TreeNode[] = [];
+  #folders: string[] = [];
+  #byPath = new Map<string, TreeNode>();
+  #parents = new Map<TreeNode, TreeNode | null>();
+  #files = new Map<string, TreeNode>();
+
+  add(entry: RepositoryFileEntry): void {
+    const plain = isPlainPath(entry.path);
+    const segments = plain ? entry.path.split('/') : pathSegments(entry.path);
+    if (segments.length === 0) return;
+    const path = plain ? entry.path : segments.join('/');
+    if (this.#files.has(path)) return;
     const name = segments[segments.length - 1];
+    const depth = segments.length - 1;
+    const parent =
+      depth === 0 ? null : this.#folder(path.slice(0, path.length - name.length - 1), segments);
     const ignorable = !entry.tracked && name !== '.gitignore';
-    let siblings = roots;
-    let level = rootFolders;
-    let parent: TreeNode | null = null;
-    for (let depth = 0; depth < segments.length - 1; depth++) {
-      const segment = segments[depth];
-      let folder = level.get(segment);
-      if (!folder) {
-        const path: string = parent ? `${parent.path}/${segment}` : segment;
-        folder = folderNode(segment, path, depth);
-        level.set(segment, folder);
-        subFolders.set(folder, new Map());
-        folders.push(path);
-        siblings.push(folder);
-      }
-      if (entry.status !== null) folder.status = moreSevere(folder.status, entry.status);
-      if (entry.tracked) folder.holdsTracked = true;
-      else folder.tracked = false;
-      if (ignorable) folder.holdsIgnorable = true;
-      siblings = folder.children;
-      level = subFolders.get(folder) as Map<string, TreeNode>;
-      parent = folder;
-    }
-    // Most paths are already in "a/b/c" form; only others are joined anew.
-    const path = isPlainPath(entry.path) ? entry.path : segments.join('/');
-    if (filePaths.has(path)) continue;
-    filePaths.add(path);
-    siblings.push({
+    const node: TreeNode = {
       name,
       path,
       kind: 'file',
       status: entry.status,
       tracked: entry.tracked,
-      depth: segments.length - 1,
-      children: [],
+      depth,
+      children: NO_CHILDREN,
       holdsTracked: entry.tracked,
       holdsIgnorable: ignorable,
-    });
+    };
+    this.#files.set(path, node);
+    if (parent === null) {
+      this.#roots.push(node);
+      return;
+    }
+    parent.children.push(node);
+    for (
+      let folder: TreeNode | null | undefined = parent;
+      folder;
+      folder = this.#parents.get(folder)
+    ) {
+      const status =
+        entry.status === null ? folder.status : moreSevere(folder.status, entry.status);
+      const tracked = folder.tracked && entry.tracked;
+      const holdsTracked = folder.holdsTracked || entry.tracked;
+      const holdsIgnorable = folder.holdsIgnorable || ignorable;
+      if (
+        status === folder.status &&
+        tracked === folder.tracked &&
+        holdsTracked === folder.holdsTracked &&
+        holdsIgnorable === folder.holdsIgnorable
+      )
+        break;
+      folder.status = status;
+      folder.tracked = tracked;
+      folder.holdsTracked = holdsTracked;
+      folder.holdsIgnorable = holdsIgnorable;
+    }
   }
-  sortLevel(roots);
-  return { roots, folders, filePaths, folderPaths: new Set(folders) };
+
+  // The folder at `path` (the first segments of a file's path), made with
+  // any missing folders above it.
+  #folder(path: string, segments: string[]): TreeNode {
+    const known = this.#byPath.get(path);
+    if (known) return known;
+    let parent: TreeNode | null = null;
+    for (let depth = 0; depth < segments.length - 1; depth++) {
+      const folderPath: string = parent ? `${parent.path}/${segments[depth]}` : segments[depth];
+      let folder = this.#byPath.get(folderPath);
+      if (!folder) {
+        folder = folderNode(segments[depth], folderPath, depth);
+        this.#byPath.set(folderPath, folder);
+        this.#parents.set(folder, parent);
+        this.#folders.push(folderPath);
+        (parent ? parent.children : this.#roots).push(folder);
+      }
+      parent = folder;
+    }
+    return parent as TreeNode;
+  }
+
+  finish(): ExplorerTree {
+    return {
+      roots: this.#roots,
+      folders: this.#folders,
+      files: this.#files,
+      folderPaths: new Set(this.#folders),
+    };
+  }
+}
+
+export function buildTree(entries: readonly RepositoryFileEntry[]): ExplorerTree {
+  const builder = new TreeBuilder();
+  for (const entry of entries) builder.add(entry);
+  return builder.finish();
+}
+
+// Entries between two looks at the clock.
+const STRIDE = 1024;
+
+// The same tree, built in slices of about `sliceMs` with `pause` awaited
+// between them. Stops early with null once `wanted` turns false.
+export async function buildTreeInSteps(
+  entries: readonly RepositoryFileEntry[],
+  pause: () => Promise<void>,
+  wanted: () => boolean = () => true,
+  sliceMs = 8,
+  clock: () => number = () => performance.now(),
+): Promise<ExplorerTree | null> {
+  const builder = new TreeBuilder();
+  let index = 0;
+  while (index < entries.length) {
+    const until = clock() + sliceMs;
+    do {
+      const end = Math.min(entries.length, index + STRIDE);
+      for (; index < end; index++) builder.add(entries[index]);
+    } while (index < entries.length && clock() < until);
+    if (index < entries.length) {
+      await pause();
+      if (!wanted()) return null;
+    }
+  }
+  return builder.finish();
 }
 
 // No backslash, no empty segment: the path is its segments joined by "/".
 function isPlainPath(path: string): boolean {
   return (
-    !path.includes('\\') && !path.includes('//') && !path.startsWith('/') && !path.endsWith('/')
+    path !== '' &&
+    !path.includes('\\') &&
+    !path.includes('//') &&
+    !path.startsWith('/') &&
+    !path.endsWith('/')
   );
 }
 
-// The panel and the shell share one tree per file list.
-const TREES = new WeakMap<readonly RepositoryFileEntry[], ExplorerTree>();
-export function treeOf(entries: readonly RepositoryFileEntry[]): ExplorerTree {
-  let tree = TREES.get(entries);
-  if (!tree) {
-    tree = buildTree(entries);
-    TREES.set(entries, tree);
-  }
-  return tree;
-}
-
 // Depth-first rows; a folder's children only when it is open.
-export function flattenTree(roots: readonly TreeNode[], expanded: ReadonlySet<string>): TreeNode[] {
+export function flattenTree(roots: TreeNode[], expanded: ReadonlySet<string>): TreeNode[] {
   const rows: TreeNode[] = [];
-  const walk = (nodes: readonly TreeNode[]) => {
-    for (const node of nodes) {
+  const walk = (nodes: TreeNode[]) => {
+    for (const node of sortedLevel(nodes)) {
       rows.push(node);
       if (node.kind === 'folder' && expanded.has(node.path)) walk(node.children);
     }
@@ -206,10 +282,7 @@ export function pruneExplorer(
   if ([...expanded].some((path) => !tree.folderPaths.has(path)))
     kept = new Set([...expanded].filter((path) => tree.folderPaths.has(path)));
   let selected = selection;
-  if (
-    selection &&
-    !(selection.kind === 'file' ? tree.filePaths : tree.folderPaths).has(selection.path)
-  )
+  if (selection && !(selection.kind === 'file' ? tree.files : tree.folderPaths).has(selection.path))
     selected = null;
   return {
     expanded: kept,

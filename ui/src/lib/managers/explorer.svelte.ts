@@ -4,12 +4,14 @@ import type { Caller } from '../api/commands';
 import type { GitIgnoreKind, RepositoryFileEntry } from '../api/types';
 import {
   ancestorFolders,
-  treeOf,
+  buildTree,
+  buildTreeInSteps,
   type ExplorerSelection,
   type ExplorerTree,
   pruneExplorer,
   type TreeNode,
 } from '../logic/explorerTree';
+import { nextTask } from '../logic/tasks';
 import { type ToolSettings, toolLaunch } from '../logic/tools';
 import { errorText } from '../logic/errors';
 import { setOf, toggled } from '../logic/sets';
@@ -32,11 +34,17 @@ export interface ExplorerDeps {
   openBlame: (file: string) => Promise<void>;
 }
 
+// File lists up to this length are made into a tree at once; longer ones in
+// slices that let the interface go on meanwhile.
+export const TREE_AT_ONCE = 5000;
+
 export class ExplorerState {
   expanded = $state.raw<ReadonlySet<string>>(setOf([]));
   selection = $state.raw<ExplorerSelection | null>(null);
-  tree = $state.raw<ExplorerTree>(treeOf([]));
+  tree = $state.raw<ExplorerTree>(buildTree([]));
   #files: readonly RepositoryFileEntry[] | null = null;
+  #repository = '';
+  #build = 0;
   #deps: ExplorerDeps;
 
   constructor(deps: ExplorerDeps) {
@@ -47,12 +55,24 @@ export class ExplorerState {
     return this.selection?.path ?? '';
   }
 
-  // Once per file list: the tree is rebuilt, and open folders and a
-  // selection that the new list no longer holds are dropped.
-  takeFiles(files: readonly RepositoryFileEntry[]): void {
-    if (files === this.#files) return;
+  // Once per file list of `repository`: the tree is rebuilt, and open folders
+  // and a selection that the new list no longer holds are dropped. A long
+  // list is built in slices; until it is done the previous tree of the same
+  // repository stays shown, whole, and a newer list abandons the build.
+  async takeFiles(files: readonly RepositoryFileEntry[], repository: string): Promise<void> {
+    if (files === this.#files && repository === this.#repository) return;
     this.#files = files;
-    this.tree = treeOf(files);
+    const build = ++this.#build;
+    if (repository !== this.#repository) {
+      this.#repository = repository;
+      this.tree = buildTree([]);
+    }
+    const tree =
+      files.length <= TREE_AT_ONCE
+        ? buildTree(files)
+        : await buildTreeInSteps(files, nextTask, () => build === this.#build);
+    if (tree === null || build !== this.#build) return;
+    this.tree = tree;
     const pruned = pruneExplorer(this.tree, this.expanded, this.selection);
     if (!pruned.changed) return;
     this.expanded = pruned.expanded;

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { callerFor } from '../api/commands';
-import type { CommitInfo, RepoStatus, RepositoryBundle } from '../api/types';
+import type { CommitInfo, RepoStatus, RepositoryBundle, RepositoryFileEntry } from '../api/types';
 import { useStore } from '../logic/storage';
 import { BusyState } from './busy.svelte';
 import { RepositoryState } from './repository.svelte';
@@ -161,6 +161,27 @@ describe('opening a repository', () => {
     expect(sent).toContainEqual(['open_repository_bundle', { path: '/a', commitLimit: 76 }]);
     expect(repository.commits).toHaveLength(75);
     expect(repository.hasMore).toBe(false);
+  });
+});
+
+describe('a reload', () => {
+  it('keeps the commits and files shown when nothing in them changed', async () => {
+    let files: RepositoryFileEntry[] = [{ path: 'a.txt', tracked: true, status: 'modified' }];
+    const { repository } = setup({
+      // Every answer is new text, so new objects.
+      open_repository_bundle: () =>
+        Promise.resolve({ ...bundle('/a', 3), files: files.map((file) => ({ ...file })) }),
+    });
+    await repository.open('/a');
+    const [commits, shownFiles] = [repository.commits, repository.files];
+    await repository.reload('/a');
+    expect(repository.commits).toBe(commits);
+    expect(repository.files).toBe(shownFiles);
+    files = [...files, { path: 'b.txt', tracked: false, status: 'untracked' }];
+    await repository.reload('/a');
+    expect(repository.files).not.toBe(shownFiles);
+    expect(repository.files.map((file) => file.path)).toEqual(['a.txt', 'b.txt']);
+    expect(repository.commits).toBe(commits);
   });
 });
 

@@ -14,7 +14,8 @@ import type {
   RepositoryFileEntry,
 } from '../api/types';
 import { errorText } from '../logic/errors';
-import { appendPage, firstPage, PAGE_SIZE, reloadLimit } from '../logic/paging';
+import { appendPage, firstPage, type Page, PAGE_SIZE, reloadLimit } from '../logic/paging';
+import { sameCommits, sameFiles } from '../logic/sameLists';
 import { samePath } from '../logic/storage';
 import { shellText } from '../texts/shellTexts';
 import { recordUsage } from '../usage';
@@ -216,7 +217,7 @@ export class RepositoryState {
     this.branchesKey = active;
     this.tags = bundle.tags;
     this.stashes = bundle.stashes;
-    this.files = bundle.files;
+    this.#takeFiles(bundle.files);
     this.#takeFirstPage(bundle.commits, requestedLimit);
     void this.reloadWorktrees(active);
   }
@@ -225,10 +226,19 @@ export class RepositoryState {
     this.#commitCounter++;
     this.loadingMore = false;
     this.loadMoreError = '';
-    const page = firstPage(entries, requestedLimit);
-    this.commits = page.commits;
+    this.#takePage(firstPage(entries, requestedLimit));
+  }
+
+  // A reload that brings nothing new keeps the lists shown, so the history
+  // and the file tree are not laid out again.
+  #takePage(page: Page): void {
+    if (!sameCommits(this.commits, page.commits)) this.commits = page.commits;
     this.hasMore = page.hasMore;
     this.newestHash = page.newestHash;
+  }
+
+  #takeFiles(files: RepositoryFileEntry[]): void {
+    if (!sameFiles(this.files, files)) this.files = files;
   }
 
   async refresh(path: string, parts: RefreshParts = {}): Promise<void> {
@@ -245,7 +255,8 @@ export class RepositoryState {
       });
     if (want.tags) keep(call('list_tags', { path }), (value) => (this.tags = value));
     if (want.stashes) keep(call('list_stashes', { path }), (value) => (this.stashes = value));
-    if (want.files) keep(call('list_repository_files', { path }), (value) => (this.files = value));
+    if (want.files)
+      keep(call('list_repository_files', { path }), (value) => this.#takeFiles(value));
     if (want.commits) steps.push(this.reloadFirstPage(path));
     const results = await Promise.allSettled(steps);
     const failed = results.find((result) => result.status === 'rejected');
@@ -263,10 +274,7 @@ export class RepositoryState {
     this.loadMoreError = '';
     const entries = await this.#deps.call('list_commits', { path, limit, skip: 0 });
     if (ticket !== this.#commitCounter || !this.isActive(path)) return;
-    const page = firstPage(entries, limit);
-    this.commits = page.commits;
-    this.hasMore = page.hasMore;
-    this.newestHash = page.newestHash;
+    this.#takePage(firstPage(entries, limit));
   }
 
   async reload(path: string): Promise<void> {

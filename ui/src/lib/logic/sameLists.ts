@@ -1,0 +1,28 @@
+// Whether a reloaded list says nothing new, so the one shown can stay as it
+// is (with its identity: nothing derived from it is computed again).
+import type { CommitInfo, RepositoryFileEntry } from '../api/types';
+
+// A commit's summary, author, parents and files follow from its hash; only
+// the refs pointing at it and whether it has a note can change.
+export function sameCommits(shown: readonly CommitInfo[], loaded: readonly CommitInfo[]): boolean {
+  if (shown.length !== loaded.length) return false;
+  for (let index = 0; index < shown.length; index++) {
+    const [a, b] = [shown[index], loaded[index]];
+    if (a.hash !== b.hash || a.has_note !== b.has_note || a.refs.length !== b.refs.length)
+      return false;
+    if (a.refs.some((ref, at) => ref !== b.refs[at])) return false;
+  }
+  return true;
+}
+
+export function sameFiles(
+  shown: readonly RepositoryFileEntry[],
+  loaded: readonly RepositoryFileEntry[],
+): boolean {
+  if (shown.length !== loaded.length) return false;
+  for (let index = 0; index < shown.length; index++) {
+    const [a, b] = [shown[index], loaded[index]];
+    if (a.path !== b.path || a.tracked !== b.tracked || a.status !== b.status) return false;
+  }
+  return true;
+}
