@@ -36,4 +36,15 @@ Answer CommandHarness::call(const std::string& command, Json args) {
   return answer.get();
 }
 
+CommandOutcome CommandHarness::invoke(const std::string& command, Json args) {
+  Answer answer = call(command, std::move(args));
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return Json::parse(*answer);
+}
+
+CommandOutcome invoke_command(std::string_view command, const Json& args) {
+  CommandHarness harness;
+  return harness.invoke(std::string(command), args);
+}
+
 }  // namespace quarn::test

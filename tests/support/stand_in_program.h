@@ -1,7 +1,10 @@
-// A stand-in for an external tool: an executable script in a folder of its
-// own that records how it was started (arguments, working folder,
-// its process id, and the files its arguments name with their
-// modes), then runs the given shell code (an exit code, a signal).
+// A stand-in for a program the code under test starts (git, secret-tool,
+// ssh, an editor or external tool): an executable shell script of the given
+// name in a folder of its own. It can put that folder first on this test
+// process's PATH while it lives, so children find it instead of the real
+// program, and it can record how it was started (arguments, working folder,
+// its process id, and the files its arguments name with their modes) before
+// its own script runs.
 #pragma once
 
 #include <chrono>
@@ -27,21 +30,32 @@ struct ToolRun {
   std::vector<RecordedFile> files;
 };
 
-class FakeTool {
+struct StandInOptions {
+  bool first_on_path = false;
+  bool record = false;
+  // The script's mode: 0644 for a program that is found but cannot run.
+  unsigned mode = 0755;
+};
+
+class StandInProgram {
  public:
-  explicit FakeTool(const std::string& name, const std::string& then = "");
+  // `script` is the shell code after "#!/bin/sh".
+  StandInProgram(const std::string& name, const std::string& script, StandInOptions options = {});
   std::string program() const { return dir_.join(name_); }
   const std::string& directory() const { return dir_.path(); }
-  // The recorded run, once the tool has recorded it.
+  // This folder, then the test process's PATH.
+  std::string path_with_it_first() const;
+  // The recorded run, once the program has recorded it.
   std::optional<ToolRun> wait_for_run(std::chrono::milliseconds limit = std::chrono::seconds(20));
   std::optional<ToolRun> recorded_run();
-  // Descriptors above 2 of a running tool other than its script, "N:target".
+  // Descriptors above 2 of a running program other than its script, "N:target".
   std::vector<std::string> inherited_descriptors(int pid) const;
 
  private:
   TempDir dir_;
   TempDir record_;
   std::string name_;
+  ScopedEnv path_;
 };
 
 }  // namespace quarn::test
