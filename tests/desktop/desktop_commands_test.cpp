@@ -38,7 +38,7 @@ std::string_view operation_name(WindowOperation operation) {
   return "?";
 }
 
-using testing::FakeShell;
+using test::FakeShell;
 
 // "label:operation" for each request the shell received, in order.
 std::vector<std::string> requests_of(const FakeShell& shell) {

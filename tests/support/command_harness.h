@@ -16,11 +16,9 @@
 #include "core/json.h"
 #include "support/command_outcome.h"
 
-namespace quarn::testing {
-class FakeShell;
-}
-
 namespace quarn::test {
+
+class FakeShell;
 
 class CommandHarness {
  public:
@@ -35,7 +33,7 @@ class CommandHarness {
   // The same answer with its JSON parsed.
   CommandOutcome invoke(const std::string& command, Json args = Json::object());
   AppState& state();
-  quarn::testing::FakeShell& shell();
+  FakeShell& shell();
 
  private:
   struct Parts;
