@@ -61,16 +61,4 @@ std::expected<void, std::string> write_whole_file(const std::string& path, std::
   return {};
 }
 
-std::string shell_quoted(std::string_view word) {
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'')
-      quoted += "'\\''";
-    else
-      quoted += c;
-  }
-  quoted += '\'';
-  return quoted;
-}
-
 }  // namespace quarn

@@ -1,5 +1,4 @@
-// Whole-file reads and writes that answer the system's own error texts, and
-// shell quoting for the few places where git hands a command to "sh -c".
+// Whole-file reads and writes that answer the system's own error texts.
 #pragma once
 
 #include <expected>
@@ -15,9 +14,5 @@ std::expected<void, std::string> write_whole_file(const std::string& path, std::
                                                   unsigned mode = 0600);
 // `read_whole_file` that also refuses bytes that are not UTF-8.
 std::expected<std::string, std::string> read_utf8_file(const std::string& path);
-
-// Text for a POSIX shell that stands for exactly `word`: git starts its
-// editors through "sh -c" whenever the command holds a special character.
-std::string shell_quoted(std::string_view word);
 
 }  // namespace quarn

@@ -40,4 +40,16 @@ std::string debug_quote(std::string_view text) {
   return out;
 }
 
+std::string shell_quoted(std::string_view word) {
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
+  }
+  quoted += '\'';
+  return quoted;
+}
+
 }  // namespace quarn

@@ -56,13 +56,14 @@ CommandResult add_integration_review_comment_command(CommandContext& call,
   QUARN_TRY(auto account, read_review_account(call));
   QUARN_TRY(auto request, read_review_request_arg(call, "request"));
   QUARN_TRY(auto body, read_arg<std::string>(call, "body"));
-  return run_review_work("Could not add comment", limit,
-                         [account = std::move(account), request = std::move(request),
-                          body = std::move(body), endpoints]() -> CommandResult {
-                           auto posted = add_review_comment(account, request, body, endpoints);
-                           if (!posted) return std::unexpected(std::move(posted.error()));
-                           return Json(nullptr);
-                         });
+  return run_blocking_work_within(limit, review_timeout_message, "Could not add comment",
+                                  [account = std::move(account), request = std::move(request),
+                                   body = std::move(body), endpoints]() -> CommandResult {
+                                    auto posted =
+                                        add_review_comment(account, request, body, endpoints);
+                                    if (!posted) return std::unexpected(std::move(posted.error()));
+                                    return Json(nullptr);
+                                  });
 }
 
 }  // namespace quarn

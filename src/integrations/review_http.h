@@ -5,11 +5,8 @@
 
 #include <chrono>
 #include <expected>
-#include <future>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "core/command.h"
@@ -83,22 +80,5 @@ std::expected<Url, std::string> review_discussion_url(std::string_view base_url,
 std::expected<void, std::string> check_review_action_response(const HttpResponse& response,
                                                               std::string_view label,
                                                               std::string_view action);
-
-// Runs `body` on a thread that owns it and waits at most `limit`. Past the
-// limit the command answers review_timeout_message at once; the body runs on
-// to the end of its requests, bounded by its client's time-outs, and its
-// outcome is dropped. A body that throws answers "{context}: {what}".
-template <typename Body>
-CommandResult run_review_work(std::string_view context, std::chrono::milliseconds limit,
-                              Body body) {
-  auto outcome = std::make_shared<std::promise<CommandResult>>();
-  auto answer = outcome->get_future();
-  std::thread([outcome, work = std::move(body), prefix = std::string(context)]() mutable {
-    outcome->set_value(run_blocking_work(prefix, work));
-  }).detach();
-  if (answer.wait_for(limit) != std::future_status::ready)
-    return std::unexpected(std::string(review_timeout_message));
-  return answer.get();
-}
 
 }  // namespace quarn

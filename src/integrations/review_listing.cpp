@@ -304,8 +304,8 @@ CommandResult list_integration_review_requests_command(CommandContext& call,
                                                        std::chrono::milliseconds limit) {
   QUARN_TRY(auto account, read_review_account(call));
   QUARN_TRY(auto state, read_arg<std::string>(call, "state"));
-  return run_review_work(
-      "Could not load review requests", limit,
+  return run_blocking_work_within(
+      limit, review_timeout_message, "Could not load review requests",
       [account = std::move(account), state = std::move(state), endpoints]() -> CommandResult {
         QUARN_TRY(auto requests, load_integration_review_requests(account, state, endpoints));
         return encode_review_request_list_response(requests);

@@ -134,11 +134,11 @@ CommandResult get_integration_review_merge_options_command(CommandContext& call,
   QUARN_TRY(args.token, read_arg<std::string>(call, "token"));
   QUARN_TRY(args.repository_id, read_arg<std::string>(call, "repositoryId"));
   QUARN_TRY(args.repository_name, read_arg<std::string>(call, "repositoryName"));
-  return run_review_work("Could not load merge options", limit,
-                         [args = std::move(args), endpoints]() -> CommandResult {
-                           QUARN_TRY(auto options, load_merge_options(args, endpoints));
-                           return merge_options_json(options);
-                         });
+  return run_blocking_work_within(limit, review_timeout_message, "Could not load merge options",
+                                  [args = std::move(args), endpoints]() -> CommandResult {
+                                    QUARN_TRY(auto options, load_merge_options(args, endpoints));
+                                    return merge_options_json(options);
+                                  });
 }
 
 }  // namespace quarn

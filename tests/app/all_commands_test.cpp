@@ -14,6 +14,7 @@
 #include "support/command_harness.h"
 #include "support/conflict_fixture.h"
 #include "support/git_fixture.h"
+#include "support/stand_in_program.h"
 
 namespace quarn {
 namespace {
@@ -406,7 +407,8 @@ TEST(CommandTable, NulByteInAnyNameIsRefusedBeforeAnythingRuns) {
   test::TempDir runs;
   const std::string run_log = runs.join("runs.log");
   const auto repo_before = snapshot(repo.path());
-  test::FakeGit git("echo \"$*\" >> '" + run_log + "'\nexit 1\n");
+  test::StandInProgram git("git", "echo \"$*\" >> '" + run_log + "'\nexit 1\n",
+                           {.first_on_path = true});
   CommandHarness harness;
   for (const NulCase& c : nul_cases()) {
     std::string text = replace_all(c.args, "\"REPO\"", Json(repo.path()).dump());

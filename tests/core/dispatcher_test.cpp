@@ -58,7 +58,7 @@ struct Answers {
 class DispatcherTest : public ::testing::Test {
  protected:
   AppState state;
-  testing::FakeShell shell;
+  test::FakeShell shell;
   WorkerPool pool;
   Dispatcher dispatcher{state, shell, pool, test_table};
   Answers answers;

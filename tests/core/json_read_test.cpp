@@ -73,7 +73,7 @@ class ArgumentReading : public ::testing::TestWithParam<ArgCase> {};
 TEST_P(ArgumentReading, AnswersValueOrExactMessage) {
   const ArgCase& c = GetParam();
   AppState state;
-  testing::FakeShell shell;
+  test::FakeShell shell;
   Json args = Json::parse(c.args);
   CommandContext call{"demo", args, false, state, shell};
   std::string expected = c.expected;
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ArgumentReading, BytesPayloadIsRefusedForEveryKey) {
   AppState state;
-  testing::FakeShell shell;
+  test::FakeShell shell;
   Json args = Json::object();
   CommandContext call{"demo", args, true, state, shell};
   EXPECT_EQ(

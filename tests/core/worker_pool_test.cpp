@@ -5,8 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/concurrency.h"
 
@@ -93,6 +97,69 @@ TEST(SideWork, ThrownExceptionBecomesTheCallersMessage) {
   EXPECT_EQ(join_side_work(std::move(answered), "stopped").value(), 3);
   EXPECT_EQ(join_side_work(std::move(failed), "stopped").error(), "own message");
   EXPECT_EQ(join_side_work(std::move(thrown), "stopped").error(), "stopped");
+}
+
+TEST(BlockingWork, BreakdownBecomesTheCommandsMessage) {
+  struct Case {
+    const char* name;
+    std::string_view context;
+    std::function<CommandResult()> body;
+    CommandResult expected;
+  };
+  const Case cases[] = {
+      {"answer_passes_through", "Could not load", [] { return CommandResult(Json(3)); }, Json(3)},
+      {"own_error_is_not_wrapped", "Could not load",
+       [] { return CommandResult(std::unexpected(std::string("own"))); },
+       std::unexpected(std::string("own"))},
+      {"exception_gets_the_context", "Could not load",
+       []() -> CommandResult { throw std::runtime_error("boom"); },
+       std::unexpected(std::string("Could not load: boom"))},
+      {"empty_context_answers_the_description_alone", "",
+       []() -> CommandResult { throw std::runtime_error("boom"); },
+       std::unexpected(std::string("boom"))},
+      {"non_standard_exception_is_described", "Could not load", []() -> CommandResult { throw 7; },
+       std::unexpected(std::string("Could not load: the worker task stopped unexpectedly"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run_blocking_work(c.context, c.body), c.expected);
+    EXPECT_EQ(run_blocking_work_within(std::chrono::seconds(10), "late", c.context, c.body),
+              c.expected);
+  }
+}
+
+TEST(BlockingWork, OuterLimitAnswersAtOnceWhileTheBodyRunsOn) {
+  auto finished = std::make_shared<std::promise<void>>();
+  auto body_done = finished->get_future();
+  auto started = std::chrono::steady_clock::now();
+  CommandResult answer = run_blocking_work_within(
+      std::chrono::milliseconds(50), "too slow", "Could not load", [finished]() -> CommandResult {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        finished->set_value();
+        return Json(1);
+      });
+  EXPECT_EQ(answer, CommandResult(std::unexpected(std::string("too slow"))));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(290));
+  // The body was not cut short: it still ends on its own.
+  EXPECT_EQ(body_done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST(SideBySide, RunsEveryIndexAFewAtATime) {
+  const std::size_t count = side_by_side_limit * 2 + 3;
+  std::vector<std::atomic<int>> calls(count);
+  std::atomic<std::size_t> running = 0;
+  std::atomic<std::size_t> peak = 0;
+  run_side_by_side(count, [&](std::size_t index) {
+    std::size_t now = ++running;
+    std::size_t seen = peak.load();
+    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ++calls[index];
+    --running;
+  });
+  for (std::size_t index = 0; index < count; ++index) EXPECT_EQ(calls[index], 1) << index;
+  EXPECT_LE(peak, side_by_side_limit);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "core/shell_handle.h"
 #include "core/worker_pool.h"
 #include "support/fake_shell.h"
+#include "support/stand_in_program.h"
 
 namespace quarn {
 
@@ -37,7 +38,7 @@ std::string_view operation_name(WindowOperation operation) {
   return "?";
 }
 
-using testing::FakeShell;
+using test::FakeShell;
 
 // "label:operation" for each request the shell received, in order.
 std::vector<std::string> requests_of(const FakeShell& shell) {
@@ -136,37 +137,19 @@ TEST(SetSyncBadge, ArgumentErrorsAndShellFailures) {
       << "without a main window nothing is asked of the shell";
 }
 
+// A recording xdg-open first on PATH.
 class FakeBrowser : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directory_ =
-        std::filesystem::temp_directory_path() / ("quarn-browser-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(directory_);
-    std::string script = (directory_ / "xdg-open").string();
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$*\" > \""
-                          << (directory_ / "opened").string() << ".tmp\"\nmv \""
-                          << (directory_ / "opened").string() << ".tmp\" \""
-                          << (directory_ / "opened").string() << "\"\n";
-    ::chmod(script.c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    saved_path_ = path ? path : "";
-    ::setenv("PATH", (directory_.string() + ":" + saved_path_).c_str(), 1);
-  }
-  void TearDown() override {
-    ::setenv("PATH", saved_path_.c_str(), 1);
-    std::filesystem::remove_all(directory_);
-  }
+  // What it was started with, as "$*" would show it.
   std::optional<std::string> wait_for_opened() {
-    auto file = directory_ / "opened";
-    for (int i = 0; i < 2000 && !std::filesystem::exists(file); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!std::filesystem::exists(file)) return std::nullopt;
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    auto run = browser_.wait_for_run(std::chrono::seconds(10));
+    if (!run) return std::nullopt;
+    std::string opened;
+    for (const std::string& arg : run->args) opened += (opened.empty() ? "" : " ") + arg;
+    return opened;
   }
 
-  std::filesystem::path directory_;
-  std::string saved_path_;
+  test::StandInProgram browser_{"xdg-open", "", {.first_on_path = true, .record = true}};
 };
 
 TEST_F(FakeBrowser, OpensTheCleanedUrlWithXdgOpen) {
@@ -185,7 +168,7 @@ TEST_F(FakeBrowser, RefusedUrlStartsNothing) {
             "invalid args `url` for command `open_in_browser`: command "
             "open_in_browser missing required key url");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(std::filesystem::exists(directory_ / "opened"));
+  EXPECT_FALSE(browser_.recorded_run().has_value());
 }
 
 TEST(OpenInBrowser, MissingProgramIsReportedWithTheSystemText) {

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StartupRequests, TakeAnswersTheValueOnceThenNull) {
   AppState state;
-  testing::FakeShell shell;
+  test::FakeShell shell;
   state.startup_repository.replace("/r");
   state.startup_clone.replace({url, "/p", "d"});
   Json args = Json::object();
@@ -96,7 +96,7 @@ TEST(StartupRequests, TakeAnswersTheValueOnceThenNull) {
 
 TEST(StartupRequests, LaterStartReplacesOneValueAnnouncesAndFocuses) {
   AppState state;
-  testing::FakeShell shell;
+  test::FakeShell shell;
   state.startup_repository.replace("/old");
   on_second_instance(shell, state.startup_repository, state.startup_clone,
                      {"/usr/bin/quarn", "--clone", url, "/a/first"}, "/");

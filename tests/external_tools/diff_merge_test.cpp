@@ -8,12 +8,12 @@
 #include "support/command_harness.h"
 #include "support/conflict_fixture.h"
 #include "support/git_fixture.h"
-#include "support/tool_fixture.h"
+#include "support/stand_in_program.h"
 
 namespace quarn {
 namespace {
 
-using test::FakeTool;
+using test::StandInProgram;
 
 std::string tool_folder_prefix(std::string_view kind) {
   return "quarn-" + std::string(kind) + "-" + std::to_string(::getpid()) + "-";
@@ -23,13 +23,13 @@ class ExternalHandOff : public ::testing::Test {
  protected:
   ExternalHandOff() { env_.set("TMPDIR", temp_.path()); }
 
-  Answer diff(const std::string& path, const std::string& file, const FakeTool& tool,
+  Answer diff(const std::string& path, const std::string& file, const StandInProgram& tool,
               const std::string& scope, std::vector<std::string> args = {"{left}", "{right}"}) {
     return harness_.call(
         "launch_external_diff",
         {{"path", path}, {"file", file}, {"command", {tool.program(), args}}, {"scope", scope}});
   }
-  Answer merge(const std::string& path, const std::string& file, const FakeTool& tool,
+  Answer merge(const std::string& path, const std::string& file, const StandInProgram& tool,
                std::vector<std::string> args = {"{base}", "{ours}", "{theirs}", "{result}"}) {
     return harness_.call("launch_external_merge",
                          {{"path", path}, {"file", file}, {"command", {tool.program(), args}}});
@@ -63,7 +63,7 @@ TEST_F(ExternalHandOff, DiffScopesWriteTheirSidesIntoAPrivateFolder) {
       {"unstaged", "INDEX-a.txt", "staged\n", "WORKTREE-a.txt", "working\n"},
   };
   for (const Case& c : cases) {
-    FakeTool tool("meld");
+    StandInProgram tool("meld", "", {.record = true});
     EXPECT_EQ(diff(repo.path(), "sub/dir/a.txt", tool, c.scope), "null") << c.scope;
     auto run = tool.recorded_run();
     ASSERT_TRUE(run.has_value()) << c.scope;
@@ -91,13 +91,13 @@ TEST_F(ExternalHandOff, MissingSidesAreEmptyFiles) {
   std::filesystem::remove(repo.join("gone.txt"));
   test::write_file(repo.path(), "new.txt", "new\n");
   test::run_git_in(repo.path(), {"add", "new.txt"});
-  FakeTool deleted("meld");
+  StandInProgram deleted("meld", "", {.record = true});
   EXPECT_EQ(diff(repo.path(), "gone.txt", deleted, "head"), "null");
   auto run = deleted.recorded_run();
   ASSERT_TRUE(run && run->files.size() == 2);
   EXPECT_EQ(run->files[0].content, "was here\n");
   EXPECT_EQ(run->files[1].content, "");
-  FakeTool added("meld");
+  StandInProgram added("meld", "", {.record = true});
   EXPECT_EQ(diff(repo.path(), "new.txt", added, "staged"), "null");
   run = added.recorded_run();
   ASSERT_TRUE(run && run->files.size() == 2);
@@ -107,7 +107,7 @@ TEST_F(ExternalHandOff, MissingSidesAreEmptyFiles) {
 
 TEST_F(ExternalHandOff, MergeHandsOverTheThreeStagesAndTheWorkingFile) {
   auto repo = test::make_merge_conflict("c.txt", {"base\n", "ours\n", "theirs\n"});
-  FakeTool tool("kdiff3");
+  StandInProgram tool("kdiff3", "", {.record = true});
   EXPECT_EQ(merge(repo.path(), "c.txt", tool), "null");
   auto run = tool.recorded_run();
   ASSERT_TRUE(run.has_value());
@@ -143,7 +143,7 @@ TEST_F(ExternalHandOff, ExitStatusesAreJudgedPerCommandAndTool) {
        "External tool exited with status signal: 9 (SIGKILL)."},
   };
   for (const Case& c : cases) {
-    FakeTool tool(c.program, c.then);
+    StandInProgram tool(c.program, c.then, {.record = true});
     Answer answer =
         c.is_merge ? merge(repo.path(), "c.txt", tool) : diff(repo.path(), "c.txt", tool, "head");
     if (c.expected == "null")
@@ -156,7 +156,7 @@ TEST_F(ExternalHandOff, ExitStatusesAreJudgedPerCommandAndTool) {
 
 TEST_F(ExternalHandOff, RefusalsLeaveNoFolderBehind) {
   auto repo = test::make_merge_conflict("c.txt", {"base\n", "ours\n", "theirs\n"});
-  FakeTool tool("meld");
+  StandInProgram tool("meld", "", {.record = true});
   EXPECT_EQ(
       merge(repo.path(), "c.txt", tool, {"{left}"}),
       std::unexpected(std::string("Unknown or unavailable placeholder in argument '{left}'.")));
@@ -186,7 +186,7 @@ TEST_F(ExternalHandOff, AFailedReadOfTheWorkingFileLeavesNoFolderBehind) {
   auto repo = test::make_repo_with_commit();
   test::commit_file(repo.path(), "locked.txt", "x\n");
   std::filesystem::permissions(repo.join("locked.txt"), std::filesystem::perms::none);
-  FakeTool tool("meld");
+  StandInProgram tool("meld", "", {.record = true});
   auto answer = diff(repo.path(), "locked.txt", tool, "head");
   std::filesystem::permissions(repo.join("locked.txt"), std::filesystem::perms::owner_all);
   EXPECT_EQ(

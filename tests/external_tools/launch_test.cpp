@@ -9,12 +9,12 @@
 
 #include "support/command_harness.h"
 #include "support/git_fixture.h"
-#include "support/tool_fixture.h"
+#include "support/stand_in_program.h"
 
 namespace quarn {
 namespace {
 
-using test::FakeTool;
+using test::StandInProgram;
 
 struct AdjustCase {
   const char* name;
@@ -143,7 +143,7 @@ TEST(LaunchExternalTool, StartsTheAdjustedCommandInTheRootWithoutWaiting) {
   auto repo = test::make_repo_with_commit();
   test::write_file(repo.path(), "src/main.c", "int main;");
   std::string root = std::filesystem::canonical(repo.path()).string();
-  FakeTool tool("code", "sleep 30");
+  StandInProgram tool("code", "sleep 30", {.record = true});
   test::CommandHarness harness;
   auto begun = std::chrono::steady_clock::now();
   EXPECT_EQ(

@@ -6,7 +6,7 @@
 
 #include "support/command_harness.h"
 #include "support/git_fixture.h"
-#include "support/tool_fixture.h"
+#include "support/stand_in_program.h"
 
 namespace quarn {
 namespace {
@@ -14,17 +14,14 @@ namespace {
 // A recording xdg-open first on PATH.
 class OpenPaths : public ::testing::Test {
  protected:
-  OpenPaths() : xdg_open_("xdg-open") {
-    env_.set("PATH", xdg_open_.directory() + ":" + std::getenv("PATH"));
-  }
+  OpenPaths() : xdg_open_("xdg-open", "", {.first_on_path = true, .record = true}) {}
   std::optional<std::string> opened() {
     auto run = xdg_open_.wait_for_run();
     if (!run || run->args.size() != 1) return std::nullopt;
     return run->args[0];
   }
 
-  test::FakeTool xdg_open_;
-  test::ScopedEnv env_;
+  test::StandInProgram xdg_open_;
   test::CommandHarness harness_;
 };
 

@@ -9,6 +9,7 @@
 #include "support/git_fixture.h"
 #include "support/http_stand_in.h"
 #include "support/quarn_invoke.h"
+#include "support/stand_in_program.h"
 
 namespace quarn {
 namespace {
@@ -161,16 +162,6 @@ TEST(RepositoryListers, FailureTexts) {
 // PATH that answers lookups from files named after the key.
 class ListIntegrationRepositories : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::write_file(keyring_.path(), "secret-tool",
-                     "#!/bin/sh\n"
-                     "[ \"$1\" = lookup ] || exit 3\n"
-                     "key=\"$6\"\n"
-                     "printf '%s\\n' \"$key\" >> \"$STUB_DIR/looked-up\"\n"
-                     "[ -f \"$STUB_DIR/$key\" ] || exit 1\n"
-                     "cat \"$STUB_DIR/$key\"\n");
-    ::chmod(keyring_.join("secret-tool").c_str(), 0755);
-  }
   void store(const std::string& key, const std::string& username) {
     test::write_file(
         keyring_.path(), key,
@@ -178,8 +169,7 @@ class ListIntegrationRepositories : public ::testing::Test {
             Json{{"username", username}, {"password", std::string(token)}, {"mode", "token"}}));
   }
   test::EnvChanges env(const std::string& github_url = "") const {
-    const char* path = std::getenv("PATH");
-    test::EnvChanges changes{{"PATH", keyring_.path() + ":" + (path ? path : "/usr/bin:/bin")},
+    test::EnvChanges changes{{"PATH", secret_tool_.path_with_it_first()},
                              {"STUB_DIR", keyring_.path()}};
     if (!github_url.empty()) changes.emplace_back("QUARN_INVOKE_GITHUB_URL", github_url);
     return changes;
@@ -187,6 +177,12 @@ class ListIntegrationRepositories : public ::testing::Test {
   std::string looked_up() const { return test::read_file(keyring_.join("looked-up")); }
 
   test::TempDir keyring_;
+  test::StandInProgram secret_tool_{"secret-tool",
+                                    "[ \"$1\" = lookup ] || exit 3\n"
+                                    "key=\"$6\"\n"
+                                    "printf '%s\\n' \"$key\" >> \"$STUB_DIR/looked-up\"\n"
+                                    "[ -f \"$STUB_DIR/$key\" ] || exit 1\n"
+                                    "cat \"$STUB_DIR/$key\""};
 };
 
 TEST_F(ListIntegrationRepositories, ListsThroughTheStoredToken) {

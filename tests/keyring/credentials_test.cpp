@@ -11,6 +11,7 @@
 #include "support/git_fixture.h"
 #include "support/keyring_session.h"
 #include "support/quarn_invoke.h"
+#include "support/stand_in_program.h"
 
 namespace quarn {
 namespace {
@@ -18,34 +19,26 @@ namespace {
 using test::TempDir;
 using Env = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-std::string system_path() {
-  const char* path = std::getenv("PATH");
-  return path ? path : "/usr/bin:/bin";
-}
-
 // A stand-in secret-tool first on PATH: it logs its arguments (per
 // subcommand) and standard input, then prints and exits as the STUB_*
 // variables say; "search" answers as the STUB_SEARCH_* ones say (by default
 // that nothing is stored).
 class SecretToolStub {
  public:
-  SecretToolStub() {
-    test::write_file(dir_.path(), "secret-tool",
-                     "#!/bin/sh\n"
-                     "printf '%s|' \"$@\" > \"$STUB_LOG.$1.args\"\n"
-                     "if [ \"$1\" = search ]; then\n"
-                     "  printf '%b' \"$STUB_SEARCH_STDOUT\"\n"
-                     "  printf '%b' \"$STUB_SEARCH_STDERR\" >&2\n"
-                     "  exit \"${STUB_SEARCH_EXIT:-0}\"\n"
-                     "fi\n"
-                     "cat > \"$STUB_LOG.stdin\"\n"
-                     "printf '%b' \"$STUB_STDOUT\"\n"
-                     "printf '%b' \"$STUB_STDERR\" >&2\n"
-                     "exit \"${STUB_EXIT:-0}\"\n");
-    ::chmod(dir_.join("secret-tool").c_str(), 0755);
-  }
+  SecretToolStub()
+      : tool_("secret-tool",
+              "printf '%s|' \"$@\" > \"$STUB_LOG.$1.args\"\n"
+              "if [ \"$1\" = search ]; then\n"
+              "  printf '%b' \"$STUB_SEARCH_STDOUT\"\n"
+              "  printf '%b' \"$STUB_SEARCH_STDERR\" >&2\n"
+              "  exit \"${STUB_SEARCH_EXIT:-0}\"\n"
+              "fi\n"
+              "cat > \"$STUB_LOG.stdin\"\n"
+              "printf '%b' \"$STUB_STDOUT\"\n"
+              "printf '%b' \"$STUB_STDERR\" >&2\n"
+              "exit \"${STUB_EXIT:-0}\"\n") {}
   Env env(const std::string& stdout_text, const std::string& stderr_text, int exit_code) const {
-    return {{"PATH", dir_.path() + ":" + system_path()},
+    return {{"PATH", tool_.path_with_it_first()},
             {"STUB_LOG", dir_.join("log")},
             {"STUB_STDOUT", stdout_text},
             {"STUB_STDERR", stderr_text},
@@ -68,6 +61,7 @@ class SecretToolStub {
   std::string path(const std::string& name) const { return dir_.join(name); }
 
  private:
+  test::StandInProgram tool_;
   TempDir dir_;
 };
 
@@ -140,15 +134,13 @@ TEST(CredSave, ThroughSecretTool) {
 }
 
 TEST(CredSave, HelperThatStopsReadingIsAnError) {
-  TempDir dir;
-  test::write_file(dir.path(), "secret-tool", "#!/bin/sh\nexec 0<&-\nexit 0\n");
-  ::chmod(dir.join("secret-tool").c_str(), 0755);
+  test::StandInProgram tool("secret-tool", "exec 0<&-\nexit 0");
   // More than a pipe holds, so the write is still going when the helper
   // closes its input.
   std::string password(100000, 'x');
   auto result = test::run_quarn_invoke(
       "cred_save", R"({"key":"k","username":"u","password":")" + password + "\"}",
-      {{"PATH", dir.path() + ":" + system_path()}});
+      {{"PATH", tool.path_with_it_first()}});
   EXPECT_EQ(answer(result),
             "ERR Could not pass credentials to the system keychain: Broken pipe (os error 32)\n");
 }
@@ -191,12 +183,10 @@ TEST(CredDelete, ThroughSecretTool) {
 }
 
 TEST(CredCommands, HelperThatCannotStart) {
-  TempDir dir;
-  test::write_file(dir.path(), "secret-tool", "#!/bin/sh\n");
-  ::chmod(dir.join("secret-tool").c_str(), 0644);
+  test::StandInProgram tool("secret-tool", "", {.mode = 0644});
   const std::string expected =
       "ERR Could not start the system keychain helper: Permission denied (os error 13)\n";
-  Env env{{"PATH", dir.path()}};
+  Env env{{"PATH", tool.directory()}};
   EXPECT_EQ(answer(test::run_quarn_invoke("cred_load", R"({"key":"k"})", env)), expected);
   EXPECT_EQ(answer(test::run_quarn_invoke("cred_save",
                                           R"({"key":"k","username":"u","password":"p"})", env)),
@@ -230,12 +220,11 @@ TEST(CredCommands, ArgumentErrors) {
 
 TEST(CredCommands, OperationsRunOneAtATime) {
   TempDir dir;
-  test::write_file(dir.path(), "secret-tool",
-                   "#!/bin/sh\necho start >> '" + dir.join("log") +
-                       "'\ncat >/dev/null\nsleep 0.3\necho end >> '" + dir.join("log") + "'\n");
-  ::chmod(dir.join("secret-tool").c_str(), 0755);
-  test::ScopedEnv env;
-  env.set("PATH", dir.path() + ":" + system_path());
+  test::StandInProgram tool("secret-tool",
+                            "echo start >> '" + dir.join("log") +
+                                "'\ncat >/dev/null\nsleep 0.3\necho end >> '" + dir.join("log") +
+                                "'",
+                            {.first_on_path = true});
   test::CommandHarness harness;
   auto save = [&](const char* key) {
     EXPECT_EQ(harness.call("cred_save", {{"key", key}, {"username", "u"}, {"password", "p"}}),

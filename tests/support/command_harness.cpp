@@ -13,7 +13,7 @@ namespace quarn::test {
 struct CommandHarness::Parts {
   // The shell outlives the state: terminal readers send events until the
   // state's end has stopped them.
-  quarn::testing::FakeShell shell;
+  FakeShell shell;
   AppState state;
   WorkerPool pool;
   Dispatcher dispatcher{state, shell, pool, command_table()};
@@ -23,7 +23,7 @@ CommandHarness::CommandHarness() : parts_(std::make_unique<Parts>()) {}
 CommandHarness::~CommandHarness() = default;
 
 AppState& CommandHarness::state() { return parts_->state; }
-quarn::testing::FakeShell& CommandHarness::shell() { return parts_->shell; }
+FakeShell& CommandHarness::shell() { return parts_->shell; }
 
 Answer CommandHarness::call(const std::string& command, Json args) {
   auto answered = std::make_shared<std::promise<Answer>>();
@@ -34,6 +34,17 @@ Answer CommandHarness::call(const std::string& command, Json args) {
     return std::unexpected(command_not_found_message(command));
   }
   return answer.get();
+}
+
+CommandOutcome CommandHarness::invoke(const std::string& command, Json args) {
+  Answer answer = call(command, std::move(args));
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return Json::parse(*answer);
+}
+
+CommandOutcome invoke_command(std::string_view command, const Json& args) {
+  CommandHarness harness;
+  return harness.invoke(std::string(command), args);
 }
 
 }  // namespace quarn::test

@@ -7,18 +7,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/app_state.h"
 #include "core/dispatcher.h"
 #include "core/json.h"
-
-namespace quarn::testing {
-class FakeShell;
-}
+#include "support/command_outcome.h"
 
 namespace quarn::test {
+
+class FakeShell;
 
 class CommandHarness {
  public:
@@ -30,12 +30,18 @@ class CommandHarness {
   // The answer: JSON text, or the error message. A name that is not in the
   // table answers "Command {} not found", as the shell would.
   Answer call(const std::string& command, Json args = Json::object());
+  // The same answer with its JSON parsed.
+  CommandOutcome invoke(const std::string& command, Json args = Json::object());
   AppState& state();
-  quarn::testing::FakeShell& shell();
+  FakeShell& shell();
 
  private:
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };
+
+// Calls one command on a harness of its own, so each call starts from fresh
+// state, as one run of quarn-invoke would.
+CommandOutcome invoke_command(std::string_view command, const Json& args);
 
 }  // namespace quarn::test

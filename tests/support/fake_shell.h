@@ -11,7 +11,7 @@
 
 #include "core/shell_handle.h"
 
-namespace quarn::testing {
+namespace quarn::test {
 
 class FakeShell final : public ShellHandle {
  public:
@@ -49,4 +49,4 @@ class FakeShell final : public ShellHandle {
   std::mutex mutex_;
 };
 
-}  // namespace quarn::testing
+}  // namespace quarn::test

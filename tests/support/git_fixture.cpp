@@ -264,11 +264,4 @@ ScopedEnv& ScopedEnv::unset(const std::string& name) {
   return *this;
 }
 
-FakeGit::FakeGit(const std::string& script) {
-  write_file(dir_.path(), "git", "#!/bin/sh\n" + script);
-  ::chmod(dir_.join("git").c_str(), 0755);
-  const char* path = std::getenv("PATH");
-  env_.set("PATH", dir_.path() + ":" + (path ? path : "/usr/bin:/bin"));
-}
-
 }  // namespace quarn::test

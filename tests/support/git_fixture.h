@@ -92,15 +92,4 @@ class ScopedEnv {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// Puts a stand-in "git" (a shell script) first on PATH for one scope.
-class FakeGit {
- public:
-  explicit FakeGit(const std::string& script);
-  const std::string& directory() const { return dir_.path(); }
-
- private:
-  TempDir dir_;
-  ScopedEnv env_;
-};
-
 }  // namespace quarn::test

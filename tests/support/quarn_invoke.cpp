@@ -27,8 +27,7 @@ InvokeResult run_quarn_invoke(const std::string& command, const std::string& jso
                       without_final_line_break(std::move(run->stderr_bytes))};
 }
 
-std::expected<Json, std::string> invoke_quarn(std::string_view command, const Json& args,
-                                              const EnvChanges& env) {
+CommandOutcome invoke_quarn(std::string_view command, const Json& args, const EnvChanges& env) {
   InvokeResult result = run_quarn_invoke(std::string(command), write_json(args), env);
   if (result.exit_code == 0) return Json::parse(result.out);
   if (result.exit_code != 1) {

@@ -4,7 +4,6 @@
 // the process itself prints and returns.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "support/command_outcome.h"
 
 namespace quarn::test {
 
@@ -29,7 +29,6 @@ InvokeResult run_quarn_invoke(const std::string& command, const std::string& jso
 
 // The command's JSON answer, or its error message (log lines before it
 // skipped); an abnormal end of quarn-invoke throws.
-std::expected<Json, std::string> invoke_quarn(std::string_view command, const Json& args,
-                                              const EnvChanges& env = {});
+CommandOutcome invoke_quarn(std::string_view command, const Json& args, const EnvChanges& env = {});
 
 }  // namespace quarn::test

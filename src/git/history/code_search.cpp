@@ -16,7 +16,7 @@
 #include "git/history/file_history.h"
 #include "git/repository/repo.h"
 #include "git/runner/finish_request.h"
-#include "git/runner/git_batch.h"
+#include "git/runner/long_lived_child.h"
 #include "git/runner/long_runs.h"
 #include "git/runner/runner.h"
 
@@ -70,13 +70,13 @@ class TextReader {
 
   std::expected<std::optional<std::string>, std::string> read(const std::string& revision,
                                                               const std::string& path,
-                                                              const BatchCheck& check) {
+                                                              const WaitCheck& check) {
     std::string object_name = revision + ":" + path;
     // A batch request is one line; git also drops a CR before its end.
     if (path.find_first_of("\r\n") != std::string::npos)
       return read_text_at_revision(root_, revision, path);
     if (!process_) {
-      auto started = GitBatchProcess::start(root_, {"cat-file", "--batch"});
+      auto started = LongLivedGitChild::start(root_, {"cat-file", "--batch"});
       if (!started) return std::unexpected(std::move(started.error()));
       process_.emplace(std::move(*started));
     }
@@ -98,7 +98,7 @@ class TextReader {
 
  private:
   const std::string& root_;
-  std::optional<GitBatchProcess> process_;
+  std::optional<LongLivedGitChild> process_;
 };
 
 struct CommitDetails {
@@ -398,7 +398,7 @@ class IntroductionWalk {
 
   // An error of the walk itself; the matches found before it stay.
   std::expected<void, std::string> walk() {
-    BatchCheck check = [this]() { return ensure_not_cancelled(token_); };
+    WaitCheck check = [this]() { return ensure_not_cancelled(token_); };
     CommitChangeStream changes(root_, candidates_, check);
     for (std::size_t index = 0; index < candidates_.size(); ++index) {
       const std::string& commit = candidates_[index];

@@ -116,11 +116,11 @@ std::optional<std::size_t> cat_file_answer_end(std::string_view output) {
 }
 
 CommitChangeStream::CommitChangeStream(std::string root, const std::vector<std::string>& commits,
-                                       BatchCheck check)
+                                       WaitCheck check)
     : root_(std::move(root)),
       commits_(commits),
       check_(std::move(check)),
-      listers_(batch_lister_count()) {}
+      listers_(file_lister_count()) {}
 
 CommitChangeStream::Chunk CommitChangeStream::chunk(std::size_t number) {
   while (chunks_.size() <= number) {
@@ -147,7 +147,7 @@ std::expected<void, std::string> CommitChangeStream::send_listings_through(
     if (next.begin >= next.end) return {};
     auto& lister = listers_[sent_chunks_ % listers_.size()];
     if (!lister) {
-      auto started = GitBatchProcess::start(root_, raw_listing_arguments());
+      auto started = LongLivedGitChild::start(root_, raw_listing_arguments());
       if (!started) return std::unexpected(std::move(started.error()));
       lister.emplace(std::move(*started));
       processes_.push_back(&*lister);
@@ -185,7 +185,7 @@ void CommitChangeStream::receive_listings_through(std::size_t end) {
   auto send_blob_requests = [&]() -> std::expected<void, std::string> {
     if (blob_requests.empty()) return {};
     if (!blobs_) {
-      auto started = GitBatchProcess::start(root_, blob_reader_arguments());
+      auto started = LongLivedGitChild::start(root_, blob_reader_arguments());
       if (!started) return std::unexpected(std::move(started.error()));
       blobs_.emplace(std::move(*started));
       processes_.push_back(&*blobs_);
@@ -197,7 +197,7 @@ void CommitChangeStream::receive_listings_through(std::size_t end) {
   std::size_t first = next;
   for (; next < end; ++next) {
     std::size_t number = chunk_of(next);
-    GitBatchProcess& lister = *listers_[number % listers_.size()];
+    LongLivedGitChild& lister = *listers_[number % listers_.size()];
     auto answer = lister.receive(listing_end, check_, default_git_context, processes_);
     if (!answer) {
       fail(next, std::move(answer.error()));

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "git/history/history.h"
-#include "git/runner/git_batch.h"
+#include "git/runner/long_lived_child.h"
 
 namespace quarn {
 
@@ -41,7 +41,7 @@ std::optional<std::size_t> cat_file_answer_end(std::string_view output);
 class CommitChangeStream {
  public:
   // `commits` must outlive the stream. `check` runs while it waits for git.
-  CommitChangeStream(std::string root, const std::vector<std::string>& commits, BatchCheck check);
+  CommitChangeStream(std::string root, const std::vector<std::string>& commits, WaitCheck check);
   CommitChangeStream(const CommitChangeStream&) = delete;
   CommitChangeStream& operator=(const CommitChangeStream&) = delete;
 
@@ -73,12 +73,12 @@ class CommitChangeStream {
 
   std::string root_;
   const std::vector<std::string>& commits_;
-  BatchCheck check_;
+  WaitCheck check_;
   std::vector<Chunk> chunks_;
-  std::vector<std::optional<GitBatchProcess>> listers_;
-  std::optional<GitBatchProcess> blobs_;
+  std::vector<std::optional<LongLivedGitChild>> listers_;
+  std::optional<LongLivedGitChild> blobs_;
   // Every started child, kept fed and drained whenever the stream waits.
-  std::vector<GitBatchProcess*> processes_;
+  std::vector<LongLivedGitChild*> processes_;
   std::size_t chunk_hint_ = 0;
   std::size_t sent_chunks_ = 0;
   // Listings taken from git, for commits [listed_begin_, listed_begin_ + size).

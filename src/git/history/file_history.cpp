@@ -159,11 +159,11 @@ std::expected<std::vector<CommitInfo>, std::string> parse_file_history_records(
 }
 
 std::expected<std::vector<ChangedFile>, std::string> CommitFileLister::list(
-    std::string_view commit, const BatchCheck& check) {
+    std::string_view commit, const WaitCheck& check) {
   if (!process_) {
     std::vector<std::string> args = commit_files_arguments();
     args.emplace_back("--stdin");
-    auto started = GitBatchProcess::start(root_, args);
+    auto started = LongLivedGitChild::start(root_, args);
     if (!started) return std::unexpected(std::move(started.error()));
     process_.emplace(std::move(*started));
   }
@@ -197,7 +197,7 @@ class CommitListingPool {
   using Listing = std::expected<std::vector<ChangedFile>, std::string>;
 
   CommitListingPool(const std::string& root, const std::optional<CancelToken>& token)
-      : root_(root), token_(token), worker_limit_(batch_lister_count()) {}
+      : root_(root), token_(token), worker_limit_(file_lister_count()) {}
   CommitListingPool(const CommitListingPool&) = delete;
   CommitListingPool& operator=(const CommitListingPool&) = delete;
   // Abandons what is left; each worker's child is killed with its lister.
@@ -243,7 +243,7 @@ class CommitListingPool {
  private:
   void work() {
     CommitFileLister lister(root_);
-    const BatchCheck check = [this]() -> std::expected<void, std::string> {
+    const WaitCheck check = [this]() -> std::expected<void, std::string> {
       if (abandoned_) return std::unexpected(std::string("Search was cancelled."));
       return ensure_not_cancelled(token_);
     };
@@ -300,11 +300,11 @@ std::expected<std::vector<CommitInfo>, std::string> read_file_history(
     args.emplace_back(as_folder ? "--no-follow" : "--follow");
     args.emplace_back("--");
     args.push_back(file);
-    return GitBatchProcess::start(root, args);
+    return LongLivedGitChild::start(root, args);
   };
   // No commits yet: there is no history to show, and no error either.
   if (!head.get()) return std::vector<CommitInfo>();
-  std::expected<GitBatchProcess, std::string> log = start_log(directory);
+  std::expected<LongLivedGitChild, std::string> log = start_log(directory);
   QUARN_TRY(bool is_folder, folder.get());
   if (is_folder && !directory) log = start_log(true);
   if (!log) return std::unexpected(std::move(log.error()));

@@ -16,7 +16,7 @@
 #include "core/json.h"
 #include "git/history/history.h"
 #include "git/runner/cancellation.h"
-#include "git/runner/git_batch.h"
+#include "git/runner/long_lived_child.h"
 
 namespace quarn {
 
@@ -49,11 +49,11 @@ class CommitFileLister {
  public:
   explicit CommitFileLister(std::string root) : root_(std::move(root)) {}
   std::expected<std::vector<ChangedFile>, std::string> list(std::string_view commit,
-                                                            const BatchCheck& check = {});
+                                                            const WaitCheck& check = {});
 
  private:
   std::string root_;
-  std::optional<GitBatchProcess> process_;
+  std::optional<LongLivedGitChild> process_;
 };
 
 // One commit's file list from its own git run.

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/process.h"
+#include "core/quoting.h"
 #include "core/text.h"
 #include "git/changes/conflicts.h"
 #include "git/rebase/hand_off_files.h"

@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "core/files.h"
+#include "core/quoting.h"
 #include "core/text.h"
 
 namespace quarn {

@@ -8,13 +8,13 @@
 #include <map>
 #include <memory>
 
+#include "core/concurrency.h"
 #include "core/process.h"
 #include "core/text.h"
 #include "core/text_lines.h"
 #include "git/changes/status.h"
 #include "git/repository/repo.h"
 #include "git/runner/runner.h"
-#include "git/worktrees/side_by_side.h"
 
 namespace quarn {
 namespace {

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/concurrency.h"
 #include "core/text.h"
 #include "core/text_lines.h"
 #include "git/changes/status.h"
 #include "git/refs/branch_names.h"
 #include "git/repository/repo.h"
 #include "git/runner/runner.h"
-#include "git/worktrees/side_by_side.h"
 
 namespace quarn {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/concurrency.h"
 #include "integrations/issues/issue_frame.h"
 #include "integrations/issues/lenient_json.h"
 #include "integrations/json_members.h"
@@ -316,7 +317,7 @@ std::expected<BoardDirectory, std::string> discover_boards(const IntegrationAcco
 
 CommandResult list_integration_boards_command(CommandContext& call, const BoardSettings& settings) {
   QUARN_TRY(auto account, read_account_args(call));
-  return run_issue_body([&]() -> CommandResult {
+  return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto directory, discover_boards(account, settings));
     return board_directory_json(directory);
   });

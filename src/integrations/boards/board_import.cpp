@@ -1,5 +1,6 @@
 #include "integrations/boards/board_import.h"
 
+#include "core/concurrency.h"
 #include "integrations/issues/issue_frame.h"
 
 namespace quarn {
@@ -28,13 +29,12 @@ CommandResult get_integration_board_command(CommandContext& call, const BoardSet
                                             std::chrono::milliseconds limit) {
   QUARN_TRY(auto account, read_account_args(call));
   QUARN_TRY(auto board_url, read_arg<std::string>(call, "boardUrl"));
-  return run_issue_body_within(
-      [account = std::move(account), board_url = std::move(board_url),
-       settings]() -> CommandResult {
-        QUARN_TRY(auto board, load_board(account, board_url, settings));
-        return integration_board_json(board);
-      },
-      limit, "Board loading timed out.", "");
+  return run_blocking_work_within(limit, "Board loading timed out.", "",
+                                  [account = std::move(account), board_url = std::move(board_url),
+                                   settings]() -> CommandResult {
+                                    QUARN_TRY(auto board, load_board(account, board_url, settings));
+                                    return integration_board_json(board);
+                                  });
 }
 
 }  // namespace quarn

@@ -1,5 +1,6 @@
 #include "integrations/boards/board_moves.h"
 
+#include "core/concurrency.h"
 #include "integrations/boards/board_import.h"
 #include "integrations/issues/issue_frame.h"
 #include "integrations/issues/lenient_json.h"
@@ -201,7 +202,7 @@ CommandResult move_integration_board_card_command(CommandContext& call,
   QUARN_TRY(move.card_id, read_arg<std::string>(call, "cardId"));
   QUARN_TRY(move.source_column_id, read_arg<std::string>(call, "sourceColumnId"));
   QUARN_TRY(move.target_column_id, read_arg<std::string>(call, "targetColumnId"));
-  return run_issue_body([&]() -> CommandResult {
+  return run_blocking_work("", [&]() -> CommandResult {
     if (auto moved = move_board_card(account, move, settings); !moved)
       return std::unexpected(std::move(moved.error()));
     return Json(nullptr);

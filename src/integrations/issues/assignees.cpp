@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/concurrency.h"
 #include "core/text.h"
 #include "integrations/issues/issue_frame.h"
 #include "integrations/issues/issue_references.h"
@@ -192,7 +193,7 @@ CommandResult list_integration_assignees_command(CommandContext& call,
                                                  const GitHubEndpoints& endpoints) {
   QUARN_TRY(auto account, read_account_args(call));
   QUARN_TRY(auto target, read_arg<AssignmentTarget>(call, "target"));
-  return run_issue_body([&]() -> CommandResult {
+  return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto people, list_assignable_users(account, target, endpoints));
     return integration_assignees_json(people);
   });
@@ -202,7 +203,7 @@ CommandResult get_integration_assignees_command(CommandContext& call,
                                                 const GitHubEndpoints& endpoints) {
   QUARN_TRY(auto account, read_account_args(call));
   QUARN_TRY(auto target, read_arg<AssignmentTarget>(call, "target"));
-  return run_issue_body([&]() -> CommandResult {
+  return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto people, get_assignees(account, target, endpoints));
     return integration_assignees_json(people);
   });
@@ -213,7 +214,7 @@ CommandResult set_integration_assignees_command(CommandContext& call,
   QUARN_TRY(auto account, read_account_args(call));
   QUARN_TRY(auto target, read_arg<AssignmentTarget>(call, "target"));
   QUARN_TRY(auto users, read_arg<std::vector<IntegrationAssignee>>(call, "users"));
-  return run_issue_body([&]() -> CommandResult {
+  return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto confirmed, set_assignees(account, target, users, endpoints));
     return integration_assignees_json(confirmed);
   });

@@ -1,5 +1,6 @@
 #include "integrations/issues/issue_actions.h"
 
+#include "core/concurrency.h"
 #include "integrations/issues/issue_frame.h"
 #include "integrations/issues/issue_references.h"
 #include "integrations/issues/lenient_json.h"
@@ -153,7 +154,7 @@ CommandResult close_integration_issue_command(CommandContext& call,
   QUARN_TRY(auto account, read_account_args(call));
   QUARN_TRY(auto repository, read_arg<std::string>(call, "repository"));
   QUARN_TRY(auto number, read_arg<std::uint64_t>(call, "number"));
-  return run_issue_body([&]() -> CommandResult {
+  return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto state, close_issue(account, repository, number, endpoints));
     return Json(state);
   });
@@ -163,7 +164,7 @@ CommandResult list_azure_issue_states_command(CommandContext& call) {
   QUARN_TRY(auto account, read_azure_account_args(call));
   QUARN_TRY(auto repository, read_arg<std::string>(call, "repository"));
   QUARN_TRY(auto number, read_arg<std::uint64_t>(call, "number"));
-  return run_issue_body([&]() -> CommandResult {
+  return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto states, list_azure_states(account, repository, number));
     return Json(states);
   });
@@ -174,7 +175,7 @@ CommandResult set_azure_issue_state_command(CommandContext& call) {
   QUARN_TRY(auto repository, read_arg<std::string>(call, "repository"));
   QUARN_TRY(auto number, read_arg<std::uint64_t>(call, "number"));
   QUARN_TRY(auto state, read_arg<std::string>(call, "state"));
-  return run_issue_body([&]() -> CommandResult {
+  return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto confirmed, set_azure_state(account, repository, number, state));
     return Json(confirmed);
   });

@@ -1,5 +1,6 @@
 #include "integrations/issues/issue_comments.h"
 
+#include "core/concurrency.h"
 #include "core/text.h"
 #include "integrations/issues/issue_frame.h"
 #include "integrations/issues/issue_references.h"
@@ -145,7 +146,7 @@ CommandResult list_integration_issue_comments_command(CommandContext& call,
   QUARN_TRY(auto repository, read_arg<std::string>(call, "repository"));
   QUARN_TRY(auto number, read_arg<std::uint64_t>(call, "number"));
   QUARN_TRY(auto cursor, read_arg<std::optional<std::string>>(call, "cursor"));
-  return run_issue_body([&]() -> CommandResult {
+  return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto page, list_issue_comments(account, repository, number, cursor, endpoints));
     return issue_comment_page_json(page);
   });
@@ -157,7 +158,7 @@ CommandResult add_integration_issue_comment_command(CommandContext& call,
   QUARN_TRY(auto repository, read_arg<std::string>(call, "repository"));
   QUARN_TRY(auto number, read_arg<std::uint64_t>(call, "number"));
   QUARN_TRY(auto body, read_arg<std::string>(call, "body"));
-  return run_issue_body([&]() -> CommandResult {
+  return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto comment, add_issue_comment(account, repository, number, body, endpoints));
     return integration_issue_comment_json(comment);
   });

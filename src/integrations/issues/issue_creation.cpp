@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/concurrency.h"
 #include "core/text.h"
 #include "integrations/issues/issue_frame.h"
 #include "integrations/issues/issue_references.h"
@@ -192,7 +193,7 @@ CommandResult create_integration_issue_command(CommandContext& call,
   QUARN_TRY(auto title, read_arg<std::string>(call, "title"));
   QUARN_TRY(auto description, read_arg<std::string>(call, "description"));
   QUARN_TRY(auto work_item_type, read_arg<std::string>(call, "workItemType"));
-  return run_issue_body([&]() -> CommandResult {
+  return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto issue,
               create_issue(account, repository, title, description, work_item_type, endpoints));
     return integration_issue_json(issue);
@@ -201,7 +202,7 @@ CommandResult create_integration_issue_command(CommandContext& call,
 
 CommandResult list_azure_issue_projects_command(CommandContext& call) {
   QUARN_TRY(auto account, read_azure_account_args(call));
-  return run_issue_body([&]() -> CommandResult {
+  return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto projects, list_azure_projects(account));
     return Json(projects);
   });
@@ -210,7 +211,7 @@ CommandResult list_azure_issue_projects_command(CommandContext& call) {
 CommandResult list_azure_issue_types_command(CommandContext& call) {
   QUARN_TRY(auto account, read_azure_account_args(call));
   QUARN_TRY(auto project, read_arg<std::string>(call, "project"));
-  return run_issue_body([&]() -> CommandResult {
+  return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto types, list_azure_work_item_types(account, project));
     return Json(types);
   });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/concurrency.h"
 #include "core/text.h"
 #include "integrations/issues/issue_frame.h"
 #include "integrations/issues/lenient_json.h"
@@ -182,14 +183,14 @@ CommandResult list_integration_issues_command(CommandContext& call,
   QUARN_TRY(auto username, read_arg<std::string>(call, "username"));
   QUARN_TRY(auto token, read_arg<std::string>(call, "token"));
   QUARN_TRY(auto cursor, read_arg<std::optional<std::string>>(call, "cursor"));
-  return run_issue_body_within(
+  return run_blocking_work_within(
+      limit, "The issue API did not respond within 35 seconds.", "Could not load issues",
       [provider = std::move(provider), base_url = std::move(base_url),
        username = std::move(username), token = std::move(token), cursor = std::move(cursor),
        endpoints]() -> CommandResult {
         QUARN_TRY(auto page, list_issues(provider, base_url, username, token, cursor, endpoints));
         return integration_issue_page_json(page);
-      },
-      limit, "The issue API did not respond within 35 seconds.", "Could not load issues: ");
+      });
 }
 
 }  // namespace quarn

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/concurrency.h"
 #include "core/text.h"
 #include "integrations/issues/issue_frame.h"
 #include "integrations/issues/issue_references.h"
@@ -246,7 +247,7 @@ CommandResult list_integration_labels_command(CommandContext& call,
                                               const GitHubEndpoints& endpoints) {
   QUARN_TRY(auto account, read_account_args(call));
   QUARN_TRY(auto repository, read_arg<std::string>(call, "repository"));
-  return run_issue_body([&]() -> CommandResult {
+  return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto labels, list_labels(account, repository, endpoints));
     return integration_labels_json(labels);
   });
@@ -257,7 +258,7 @@ CommandResult get_integration_issue_labels_command(CommandContext& call,
   QUARN_TRY(auto account, read_account_args(call));
   QUARN_TRY(auto repository, read_arg<std::string>(call, "repository"));
   QUARN_TRY(auto number, read_arg<std::uint64_t>(call, "number"));
-  return run_issue_body([&]() -> CommandResult {
+  return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto labels, get_issue_labels(account, repository, number, endpoints));
     return integration_labels_json(labels);
   });
@@ -270,7 +271,7 @@ CommandResult set_integration_issue_labels_command(CommandContext& call,
   QUARN_TRY(auto number, read_arg<std::uint64_t>(call, "number"));
   QUARN_TRY(auto labels, read_arg<std::vector<IntegrationLabel>>(call, "labels"));
   QUARN_TRY(auto expected, read_arg<std::optional<std::vector<std::string>>>(call, "expected"));
-  return run_issue_body([&]() -> CommandResult {
+  return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto confirmed,
               update_issue_labels(account, repository, number, labels, expected, endpoints));
     return integration_labels_json(confirmed);

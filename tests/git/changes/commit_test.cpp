@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/command_harness.h"
 #include "support/git_fixture.h"
-#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
 
 using test::commit_file;
-using test::invoke_quarn;
+using test::invoke_command;
 using test::run_git_in;
 using test::write_file;
 
@@ -21,7 +21,7 @@ TEST(Commit, RecordsTheMessageUnchangedAndAnswersTheStatus) {
   auto repo = test::make_repo_with_commit();
   write_file(repo.path(), "a.txt", "a\n");
   run_git_in(repo.path(), {"add", "a.txt"});
-  auto answer = invoke_quarn("commit", {{"path", repo.path()}, {"message", "  leading blanks"}});
+  auto answer = invoke_command("commit", {{"path", repo.path()}, {"message", "  leading blanks"}});
   ASSERT_TRUE(answer.has_value()) << answer.error();
   EXPECT_EQ((*answer)["clean"], true);
   EXPECT_EQ((*answer)["repo_path"], repo.path());
@@ -32,15 +32,15 @@ TEST(Commit, RefusalsInTheirOrder) {
   auto repo = test::make_repo_with_commit();
   std::string head = test::rev_parse(repo.path());
 
-  auto answer = invoke_quarn("commit", {{"path", repo.path()}, {"message", " \n\t "}});
+  auto answer = invoke_command("commit", {{"path", repo.path()}, {"message", " \n\t "}});
   EXPECT_EQ(answer.error(), "Commit message must not be empty.");
-  answer = invoke_quarn("commit", {{"path", repo.path()}, {"message", "nothing staged"}});
+  answer = invoke_command("commit", {{"path", repo.path()}, {"message", "nothing staged"}});
   ASSERT_FALSE(answer.has_value());
   EXPECT_TRUE(answer.error().starts_with("Git command failed: ")) << answer.error();
   EXPECT_NE(answer.error().find("nothing to commit"), std::string::npos) << answer.error();
-  answer = invoke_quarn("commit", {{"path", "  "}, {"message", "m"}});
+  answer = invoke_command("commit", {{"path", "  "}, {"message", "m"}});
   EXPECT_EQ(answer.error(), "Repository path must not be empty.");
-  answer = invoke_quarn("commit", {{"path", repo.path()}});
+  answer = invoke_command("commit", {{"path", repo.path()}});
   EXPECT_EQ(answer.error(),
             "invalid args `message` for command `commit`: command commit missing required key "
             "message");
@@ -57,8 +57,8 @@ TEST(Commit, ConflictsBlockCommitAndAmend) {
   std::string head = test::rev_parse(repo.path());
 
   const std::string refused = "Merge conflicts must be resolved before you can commit.";
-  EXPECT_EQ(invoke_quarn("commit", {{"path", repo.path()}, {"message", "m"}}).error(), refused);
-  EXPECT_EQ(invoke_quarn("amend_commit", {{"path", repo.path()}, {"message", "m"}}).error(),
+  EXPECT_EQ(invoke_command("commit", {{"path", repo.path()}, {"message", "m"}}).error(), refused);
+  EXPECT_EQ(invoke_command("amend_commit", {{"path", repo.path()}, {"message", "m"}}).error(),
             refused);
   EXPECT_EQ(test::rev_parse(repo.path()), head);
 }
@@ -69,23 +69,23 @@ TEST(AmendCommit, TrimsANewMessageOrKeepsTheOldOne) {
 
   write_file(repo.path(), "b.txt", "b\n");
   run_git_in(repo.path(), {"add", "b.txt"});
-  auto answer = invoke_quarn("amend_commit", {{"path", repo.path()}, {"message", nullptr}});
+  auto answer = invoke_command("amend_commit", {{"path", repo.path()}, {"message", nullptr}});
   ASSERT_TRUE(answer.has_value()) << answer.error();
   EXPECT_EQ(head_message(repo), "first message\n\n");
   EXPECT_EQ(run_git_in(repo.path(), {"show", "--format=", "--name-only", "HEAD"}),
             "a.txt\nb.txt\n");
 
-  ASSERT_TRUE(invoke_quarn("amend_commit", {{"path", repo.path()}, {"message", "  \n"}}));
+  ASSERT_TRUE(invoke_command("amend_commit", {{"path", repo.path()}, {"message", "  \n"}}));
   EXPECT_EQ(head_message(repo), "first message\n\n");
-  ASSERT_TRUE(invoke_quarn("amend_commit", {{"path", repo.path()}, {"message", "  new one \n"}}));
+  ASSERT_TRUE(invoke_command("amend_commit", {{"path", repo.path()}, {"message", "  new one \n"}}));
   EXPECT_EQ(head_message(repo), "new one\n\n");
-  ASSERT_TRUE(invoke_quarn("amend_commit", {{"path", repo.path()}}));
+  ASSERT_TRUE(invoke_command("amend_commit", {{"path", repo.path()}}));
   EXPECT_EQ(head_message(repo), "new one\n\n");
 }
 
 TEST(AmendCommit, NeedsACommit) {
   auto repo = test::make_repo();
-  EXPECT_EQ(invoke_quarn("amend_commit", {{"path", repo.path()}, {"message", "m"}}).error(),
+  EXPECT_EQ(invoke_command("amend_commit", {{"path", repo.path()}, {"message", "m"}}).error(),
             "There is no commit to amend.");
 }
 
@@ -93,22 +93,22 @@ TEST(UndoLastCommit, KeepsTheChangesStaged) {
   auto repo = test::make_repo_with_commit();
   std::string first = test::rev_parse(repo.path());
   commit_file(repo.path(), "a.txt", "a\n");
-  auto answer = invoke_quarn("undo_last_commit", {{"path", repo.path()}});
+  auto answer = invoke_command("undo_last_commit", {{"path", repo.path()}});
   ASSERT_TRUE(answer.has_value()) << answer.error();
   EXPECT_EQ(test::rev_parse(repo.path()), first);
   EXPECT_EQ(write_json((*answer)["files"]),
             R"([{"path":"a.txt","old_path":null,"staged":"added","unstaged":null}])");
 
-  EXPECT_EQ(invoke_quarn("undo_last_commit", {{"path", repo.path()}}).error(),
+  EXPECT_EQ(invoke_command("undo_last_commit", {{"path", repo.path()}}).error(),
             "This is the first commit; there is nothing to undo to.");
   auto empty = test::make_repo();
-  EXPECT_EQ(invoke_quarn("undo_last_commit", {{"path", empty.path()}}).error(),
+  EXPECT_EQ(invoke_command("undo_last_commit", {{"path", empty.path()}}).error(),
             "There is no commit to undo.");
 }
 
 TEST(LastCommitMessage, WholeMessageWithoutTrailingBreaksOrNull) {
   auto empty = test::make_repo();
-  auto answer = invoke_quarn("last_commit_message", {{"path", empty.path()}});
+  auto answer = invoke_command("last_commit_message", {{"path", empty.path()}});
   ASSERT_TRUE(answer.has_value()) << answer.error();
   EXPECT_TRUE(answer->is_null());
 
@@ -119,7 +119,7 @@ TEST(LastCommitMessage, WholeMessageWithoutTrailingBreaksOrNull) {
                            "  Subject\n\nBody line\n\n  indented\n\n\n"});
   // A configured signature display must not end up in the message.
   run_git_in(repo.path(), {"config", "log.showSignature", "true"});
-  answer = invoke_quarn("last_commit_message", {{"path", repo.path()}});
+  answer = invoke_command("last_commit_message", {{"path", repo.path()}});
   ASSERT_TRUE(answer.has_value()) << answer.error();
   EXPECT_EQ(*answer, "  Subject\n\nBody line\n\n  indented");
 }

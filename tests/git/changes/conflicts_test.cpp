@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
+#include "support/command_harness.h"
 #include "support/conflict_fixture.h"
 #include "support/git_fixture.h"
-#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
@@ -272,22 +272,22 @@ TEST(ResolveConflictSide, Failures) {
 TEST(ConflictCommands, AnswerThroughTheDispatcher) {
   auto repo = test::make_merge_conflict("notes.txt", {"base\n", "ours\n", "theirs\n"});
   Json conflict =
-      test::invoke_quarn("read_conflict", {{"path", repo.path()}, {"file", "notes.txt"}}).value();
+      test::invoke_command("read_conflict", {{"path", repo.path()}, {"file", "notes.txt"}}).value();
   std::vector<std::string> keys;
   for (const auto& [key, value] : conflict.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"path", "content", "ours", "theirs", "base", "binary",
                                             "ours_size", "theirs_size"}));
-  EXPECT_EQ(test::invoke_quarn("resolve_conflict_side",
-                               {{"path", repo.path()}, {"file", "notes.txt"}, {"side", "mine"}})
+  EXPECT_EQ(test::invoke_command("resolve_conflict_side",
+                                 {{"path", repo.path()}, {"file", "notes.txt"}, {"side", "mine"}})
                 .error(),
             "Invalid side. Allowed values are 'ours' or 'theirs'.");
-  EXPECT_EQ(test::invoke_quarn("resolve_conflict", {{"path", repo.path()}, {"file", "notes.txt"}})
+  EXPECT_EQ(test::invoke_command("resolve_conflict", {{"path", repo.path()}, {"file", "notes.txt"}})
                 .error(),
             "invalid args `content` for command `resolve_conflict`: "
             "command resolve_conflict missing required key content");
   Json status =
-      test::invoke_quarn("resolve_conflict",
-                         {{"path", repo.path()}, {"file", "notes.txt"}, {"content", "done\n"}})
+      test::invoke_command("resolve_conflict",
+                           {{"path", repo.path()}, {"file", "notes.txt"}, {"content", "done\n"}})
           .value();
   EXPECT_EQ(status.at("repo_path"), repo.path());
   EXPECT_EQ(status.at("merge_in_progress"), true);

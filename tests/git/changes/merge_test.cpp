@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "git/changes/conflicts.h"
+#include "support/command_harness.h"
 #include "support/conflict_fixture.h"
 #include "support/git_fixture.h"
-#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
@@ -153,18 +153,18 @@ TEST(MergeContinueAndAbort, WithoutAMergeChangeNothing) {
 
 TEST(MergeCommands, AnswerThroughTheDispatcher) {
   auto repo = test::make_diverged_repo("file.txt", {"base\n", "ours\n", "theirs\n"});
-  EXPECT_EQ(test::invoke_quarn("merge_branch",
-                               {{"path", repo.path()}, {"branch", "theirs"}, {"strategy", ""}})
+  EXPECT_EQ(test::invoke_command("merge_branch",
+                                 {{"path", repo.path()}, {"branch", "theirs"}, {"strategy", ""}})
                 .error(),
             "Unknown merge strategy.");
   Json status =
-      test::invoke_quarn("merge_branch",
-                         {{"path", repo.path()}, {"branch", "theirs"}, {"strategy", nullptr}})
+      test::invoke_command("merge_branch",
+                           {{"path", repo.path()}, {"branch", "theirs"}, {"strategy", nullptr}})
           .value();
   EXPECT_EQ(status.at("merge_in_progress"), true);
-  Json aborted = test::invoke_quarn("merge_abort", {{"path", repo.path()}}).value();
+  Json aborted = test::invoke_command("merge_abort", {{"path", repo.path()}}).value();
   EXPECT_EQ(aborted.at("merge_in_progress"), false);
-  EXPECT_EQ(test::invoke_quarn("merge_continue", {{"path", repo.path()}}).error(),
+  EXPECT_EQ(test::invoke_command("merge_continue", {{"path", repo.path()}}).error(),
             "No merge is in progress.");
 }
 

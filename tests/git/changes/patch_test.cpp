@@ -5,13 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/command_harness.h"
 #include "support/git_fixture.h"
 #include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
 
-using test::invoke_quarn;
+using test::invoke_command;
 using test::read_file;
 using test::run_git_in;
 using test::write_file;
@@ -33,9 +34,11 @@ std::string lines(int from, int to) {
 std::expected<Json, std::string> apply(const test::TestRepo& repo, const std::string& file,
                                        const std::string& patch, const std::string& action,
                                        const std::string& tmpdir) {
-  return invoke_quarn("apply_file_patch",
-                      {{"path", repo.path()}, {"file", file}, {"patch", patch}, {"action", action}},
-                      {{"TMPDIR", tmpdir}});
+  // Through quarn-invoke, so the patch file goes to this call's own TMPDIR.
+  return test::invoke_quarn(
+      "apply_file_patch",
+      {{"path", repo.path()}, {"file", file}, {"patch", patch}, {"action", action}},
+      {{"TMPDIR", tmpdir}});
 }
 
 std::vector<std::string> directory_entries(const std::string& path) {
@@ -81,7 +84,7 @@ TEST(GetFilePatch, PlainDiffWhateverTheUserConfigures) {
   write_file(repo.path(), "f.txt", lines(1, 6));
   write_file(repo.path(), "u.txt", "untracked\n");
   Json args = {{"path", repo.path()}, {"file", "f.txt"}, {"staged", false}};
-  auto unstaged = invoke_quarn("get_file_patch", args);
+  auto unstaged = invoke_command("get_file_patch", args);
   ASSERT_TRUE(unstaged.has_value()) << unstaged.error();
   std::string text = *unstaged;
   EXPECT_TRUE(text.starts_with("diff --git a/f.txt b/f.txt\n")) << text;
@@ -90,12 +93,12 @@ TEST(GetFilePatch, PlainDiffWhateverTheUserConfigures) {
   EXPECT_EQ(text.find('\x1b'), std::string::npos);
 
   args["staged"] = true;
-  EXPECT_EQ(invoke_quarn("get_file_patch", args), Json(""));
+  EXPECT_EQ(invoke_command("get_file_patch", args), Json(""));
   args["file"] = "u.txt";
   args["staged"] = false;
-  EXPECT_EQ(invoke_quarn("get_file_patch", args), Json(""));
+  EXPECT_EQ(invoke_command("get_file_patch", args), Json(""));
   args["file"] = "";
-  EXPECT_EQ(invoke_quarn("get_file_patch", args).error(), "File list contains an empty path.");
+  EXPECT_EQ(invoke_command("get_file_patch", args).error(), "File list contains an empty path.");
 }
 
 TEST(ApplyFilePatch, StagesOnlyTheSelectedLinesWithStaleCounts) {
@@ -173,14 +176,14 @@ TEST(GetFileRestorePatch, ReverseDiffWithoutModeLines) {
   auto repo = repo_with("f.txt", lines(1, 4));
   std::string first = test::rev_parse(repo.path());
   Json args = {{"path", repo.path()}, {"commit", first}, {"file", "f.txt"}};
-  EXPECT_EQ(invoke_quarn("get_file_restore_patch", args), Json(""));
+  EXPECT_EQ(invoke_command("get_file_restore_patch", args), Json(""));
 
   // The reverse diff names the sides the other way round, as git always does.
   ::chmod(repo.join("f.txt").c_str(), 0755);
-  EXPECT_EQ(invoke_quarn("get_file_restore_patch", args), Json("diff --git b/f.txt a/f.txt\n"));
+  EXPECT_EQ(invoke_command("get_file_restore_patch", args), Json("diff --git b/f.txt a/f.txt\n"));
 
   write_file(repo.path(), "f.txt", "line 1\r\nline 2 changed\r\nline 3\r\nline 4\r\n");
-  auto answer = invoke_quarn("get_file_restore_patch", args);
+  auto answer = invoke_command("get_file_restore_patch", args);
   ASSERT_TRUE(answer.has_value()) << answer.error();
   std::string patch = *answer;
   EXPECT_EQ(patch.find('\r'), std::string::npos);
@@ -211,14 +214,14 @@ TEST(GetFileRestorePatch, NeedsRegularFilesOnBothSides) {
       {"f.txt", " ", "Commit must not be empty."},
   };
   for (const Case& c : cases) {
-    auto answer = invoke_quarn("get_file_restore_patch",
-                               {{"path", repo.path()}, {"commit", c.commit}, {"file", c.file}});
+    auto answer = invoke_command("get_file_restore_patch",
+                                 {{"path", repo.path()}, {"commit", c.commit}, {"file", c.file}});
     EXPECT_EQ(answer.error(), c.message) << c.file;
   }
   ::unlink(repo.join("link").c_str());
   write_file(repo.path(), "link", "now a file\n");
-  auto answer = invoke_quarn("get_file_restore_patch",
-                             {{"path", repo.path()}, {"commit", head}, {"file", "link"}});
+  auto answer = invoke_command("get_file_restore_patch",
+                               {{"path", repo.path()}, {"commit", head}, {"file", "link"}});
   EXPECT_EQ(answer.error(), not_in_revision);
 }
 
@@ -226,8 +229,8 @@ TEST(ApplyFilePatch, RestoresLinesFromACommit) {
   auto repo = repo_with("f.txt", lines(1, 6));
   std::string first = test::rev_parse(repo.path());
   write_file(repo.path(), "f.txt", "line 1\nchanged 2\nline 3\nline 4\nline 5\nchanged 6\n");
-  auto restore = invoke_quarn("get_file_restore_patch",
-                              {{"path", repo.path()}, {"commit", first}, {"file", "f.txt"}});
+  auto restore = invoke_command("get_file_restore_patch",
+                                {{"path", repo.path()}, {"commit", first}, {"file", "f.txt"}});
   ASSERT_TRUE(restore.has_value()) << restore.error();
   test::TempDir tmp;
   auto answer = apply(repo, "f.txt", *restore, "restore-lines", tmp.path());

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "git/changes/conflicts.h"
+#include "support/command_harness.h"
 #include "support/conflict_fixture.h"
 #include "support/git_fixture.h"
-#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
@@ -129,20 +129,21 @@ TEST(RevertCommands, AnswerThroughTheDispatcher) {
   auto repo = test::make_repo_with_commit();
   std::string old = test::rev_parse(repo.path());
   test::commit_file(repo.path(), "README.md", "new\n");
-  EXPECT_EQ(test::invoke_quarn("restore_file_from_commit",
-                               {{"path", repo.path()}, {"commit", old}, {"file", ""}})
+  EXPECT_EQ(test::invoke_command("restore_file_from_commit",
+                                 {{"path", repo.path()}, {"commit", old}, {"file", ""}})
                 .error(),
             "File list contains an empty path.");
   Json restored =
-      test::invoke_quarn("restore_to_commit", {{"path", repo.path()}, {"commit", old}}).value();
+      test::invoke_command("restore_to_commit", {{"path", repo.path()}, {"commit", old}}).value();
   EXPECT_EQ(restored.at("clean"), false);
   test::run_git_in(repo.path(), {"checkout", "--quiet", "--", "."});
   Json reverted =
-      test::invoke_quarn("revert_commit", {{"path", repo.path()}, {"commit", "HEAD"}}).value();
+      test::invoke_command("revert_commit", {{"path", repo.path()}, {"commit", "HEAD"}}).value();
   EXPECT_EQ(reverted.at("clean"), true);
-  Json recovered = test::invoke_quarn("restore_reflog_entry",
-                                      {{"path", repo.path()}, {"commit", old}, {"branch", "back"}})
-                       .value();
+  Json recovered =
+      test::invoke_command("restore_reflog_entry",
+                           {{"path", repo.path()}, {"commit", old}, {"branch", "back"}})
+          .value();
   EXPECT_EQ(recovered.at("current_branch"), "back");
 }
 

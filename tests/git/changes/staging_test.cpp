@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "support/command_harness.h"
 #include "support/git_fixture.h"
-#include "support/quarn_invoke.h"
 
 namespace quarn {
 
 void PrintTo(const PathRun& run, std::ostream* out) {
-  *out << testing::PrintToString(run.base) << " -- " << testing::PrintToString(run.paths);
+  *out << ::testing::PrintToString(run.base) << " -- " << ::testing::PrintToString(run.paths);
 }
 
 namespace {
 
-using test::invoke_quarn;
+using test::invoke_command;
 using test::path_exists;
 using test::read_file;
 using test::run_git_in;
@@ -78,7 +78,7 @@ test::TestRepo repo_with(const std::vector<std::pair<std::string, std::string>>&
 TEST(StageFiles, EmptyListAnswersTheStatusWithoutAdding) {
   auto repo = repo_with({{"a.txt", "a\n"}});
   write_file(repo.path(), "a.txt", "changed\n");
-  auto answer = invoke_quarn("stage_files", {{"path", repo.path()}, {"files", Json::array()}});
+  auto answer = invoke_command("stage_files", {{"path", repo.path()}, {"files", Json::array()}});
   EXPECT_EQ(files_of(answer), Json::array({entry("a.txt", nullptr, nullptr, "modified")}));
 }
 
@@ -87,7 +87,7 @@ TEST(StageFiles, EitherSideOfAMovedFileStagesTheRename) {
     auto repo = repo_with({{"a.txt", "content\n"}});
     ::rename(repo.join("a.txt").c_str(), repo.join("b.txt").c_str());
     auto answer =
-        invoke_quarn("stage_files", {{"path", repo.path()}, {"files", Json::array({selected})}});
+        invoke_command("stage_files", {{"path", repo.path()}, {"files", Json::array({selected})}});
     EXPECT_EQ(files_of(answer), Json::array({entry("b.txt", "a.txt", "renamed", nullptr)}))
         << selected;
   }
@@ -98,7 +98,7 @@ TEST(StageFiles, StagedRenameWithLaterChangesStages) {
   run_git_in(repo.path(), {"mv", "a.txt", "b.txt"});
   write_file(repo.path(), "b.txt", "content\nmore\n");
   auto answer =
-      invoke_quarn("stage_files", {{"path", repo.path()}, {"files", Json::array({"b.txt"})}});
+      invoke_command("stage_files", {{"path", repo.path()}, {"files", Json::array({"b.txt"})}});
   EXPECT_EQ(files_of(answer), Json::array({entry("b.txt", "a.txt", "renamed", nullptr)}));
 }
 
@@ -106,16 +106,16 @@ TEST(StageFiles, PathsAreLiteralAndFailuresNameGit) {
   auto repo = test::make_repo_with_commit();
   write_file(repo.path(), "[draft].md", "x");
   write_file(repo.path(), "d.md", "y");
-  auto answer =
-      invoke_quarn("stage_files", {{"path", repo.path()}, {"files", Json::array({"[draft].md"})}});
+  auto answer = invoke_command("stage_files",
+                               {{"path", repo.path()}, {"files", Json::array({"[draft].md"})}});
   EXPECT_EQ(files_of(answer), Json::array({entry("[draft].md", nullptr, "added", nullptr),
                                            entry("d.md", nullptr, nullptr, "untracked")}));
 
-  answer = invoke_quarn("stage_files", {{"path", repo.path()}, {"files", {"d.md", "nope"}}});
+  answer = invoke_command("stage_files", {{"path", repo.path()}, {"files", {"d.md", "nope"}}});
   ASSERT_FALSE(answer.has_value());
   EXPECT_EQ(answer.error(), "Git command failed: fatal: pathspec 'nope' did not match any files");
 
-  answer = invoke_quarn("stage_files", {{"path", repo.path()}, {"files", {"d.md", ""}}});
+  answer = invoke_command("stage_files", {{"path", repo.path()}, {"files", {"d.md", ""}}});
   EXPECT_EQ(answer.error(), "File list contains an empty path.");
   EXPECT_EQ(run_git_in(repo.path(), {"diff", "--cached", "--name-only"}), "[draft].md\n");
 }
@@ -125,7 +125,7 @@ TEST(UnstageFiles, NewFilesLeaveTheIndexAndChangesReturnToHead) {
   write_file(empty.path(), "n.txt", "n\n");
   run_git_in(empty.path(), {"add", "n.txt"});
   auto answer =
-      invoke_quarn("unstage_files", {{"path", empty.path()}, {"files", Json::array({"n.txt"})}});
+      invoke_command("unstage_files", {{"path", empty.path()}, {"files", Json::array({"n.txt"})}});
   EXPECT_EQ(files_of(answer), Json::array({entry("n.txt", nullptr, nullptr, "untracked")}));
 
   auto repo = repo_with({{"m.txt", "1\n"}, {"a.txt", "a\n"}});
@@ -133,7 +133,7 @@ TEST(UnstageFiles, NewFilesLeaveTheIndexAndChangesReturnToHead) {
   run_git_in(repo.path(), {"add", "m.txt"});
   write_file(repo.path(), "m.txt", "3\n");
   run_git_in(repo.path(), {"mv", "a.txt", "b.txt"});
-  answer = invoke_quarn("unstage_files", {{"path", repo.path()}, {"files", {"m.txt", "b.txt"}}});
+  answer = invoke_command("unstage_files", {{"path", repo.path()}, {"files", {"m.txt", "b.txt"}}});
   // One side of a rename is reset alone: the old side stays staged as deleted.
   EXPECT_EQ(files_of(answer), Json::array({entry("a.txt", nullptr, "deleted", nullptr),
                                            entry("m.txt", nullptr, nullptr, "modified"),
@@ -148,7 +148,7 @@ TEST(RestoreFiles, WithIndexRemovesNewFilesAndUndoesStagedRenames) {
   run_git_in(repo.path(), {"mv", "a.txt", "b.txt"});
   write_file(repo.path(), "m.txt", "2\n");
   run_git_in(repo.path(), {"add", "m.txt"});
-  auto answer = invoke_quarn(
+  auto answer = invoke_command(
       "restore_files",
       {{"path", repo.path()}, {"files", {"n.txt", "b.txt", "m.txt"}}, {"staged", true}});
   EXPECT_EQ(files_of(answer), Json::array());
@@ -165,7 +165,7 @@ TEST(RestoreFiles, WorkingTreeOnlyKeepsStagedChanges) {
   write_file(repo.path(), "m.txt", "3\n");
   write_file(repo.path(), "u.txt", "untracked\n");
   ::rename(repo.join("a.txt").c_str(), repo.join("b.txt").c_str());
-  auto answer = invoke_quarn(
+  auto answer = invoke_command(
       "restore_files",
       {{"path", repo.path()}, {"files", {"m.txt", "u.txt", "b.txt"}}, {"staged", false}});
   EXPECT_EQ(files_of(answer), Json::array({entry("m.txt", nullptr, "modified", nullptr)}));
@@ -182,7 +182,7 @@ TEST(RestoreFiles, DiscardingAPatternLikeNameTouchesNoOtherFile) {
   write_file(repo.path(), "[new].md", "untracked\n");
   write_file(repo.path(), "n.md", "untracked too\n");
   for (bool staged : {false, true}) {
-    auto answer = invoke_quarn(
+    auto answer = invoke_command(
         "restore_files",
         {{"path", repo.path()}, {"files", {"[draft].md", "[new].md"}}, {"staged", staged}});
     EXPECT_EQ(files_of(answer), Json::array({entry("d.md", nullptr, nullptr, "modified"),
@@ -195,7 +195,7 @@ TEST(RestoreFiles, DiscardingAPatternLikeNameTouchesNoOtherFile) {
 TEST(RestoreFiles, APathWithANulByteNamesNoShorterPath) {
   auto repo = repo_with({{"a", "1\n"}});
   write_file(repo.path(), "a", "changed\n");
-  auto answer = invoke_quarn(
+  auto answer = invoke_command(
       "restore_files",
       {{"path", repo.path()}, {"files", {std::string("a\0zzz", 5)}}, {"staged", false}});
   EXPECT_EQ(answer.error(),
@@ -207,16 +207,16 @@ TEST(RestoreFiles, APathWithANulByteNamesNoShorterPath) {
 TEST(UntrackPaths, FoldersLeaveTheIndexAndStayOnDisk) {
   auto repo = repo_with({{"dir/a", "a"}, {"dir/sub/b", "b"}, {"keep", "k"}});
   auto answer =
-      invoke_quarn("untrack_paths", {{"path", repo.path()}, {"targets", {"dir", "not-tracked"}}});
+      invoke_command("untrack_paths", {{"path", repo.path()}, {"targets", {"dir", "not-tracked"}}});
   EXPECT_EQ(files_of(answer), Json::array({entry("dir/a", nullptr, "deleted", nullptr),
                                            entry("dir/sub/b", nullptr, "deleted", nullptr),
                                            entry("dir/a", nullptr, nullptr, "untracked"),
                                            entry("dir/sub/b", nullptr, nullptr, "untracked")}));
   EXPECT_TRUE(path_exists(repo.join("dir/sub/b")));
 
-  answer = invoke_quarn("untrack_paths", {{"path", repo.path()}, {"targets", {"keep", ""}}});
+  answer = invoke_command("untrack_paths", {{"path", repo.path()}, {"targets", {"keep", ""}}});
   EXPECT_EQ(answer.error(), "File list contains an empty path.");
-  answer = invoke_quarn("untrack_paths", {{"path", repo.path()}, {"targets", "keep"}});
+  answer = invoke_command("untrack_paths", {{"path", repo.path()}, {"targets", "keep"}});
   EXPECT_EQ(answer.error(),
             "invalid args `targets` for command `untrack_paths`: invalid type: string \"keep\", "
             "expected a sequence");

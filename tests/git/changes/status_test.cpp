@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <map>
 
+#include "support/command_harness.h"
 #include "support/git_fixture.h"
-#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
@@ -29,7 +29,7 @@ RepoStatus status_of(const test::TestRepo& repo) {
 TEST(GetStatus, AnswersTheRecordThroughTheCommand) {
   auto repo = test::make_repo();
   write_file(repo.path(), "sub/new file.txt", "x");
-  auto answer = test::invoke_quarn("get_status", {{"path", repo.join("sub")}});
+  auto answer = test::invoke_command("get_status", {{"path", repo.join("sub")}});
   ASSERT_TRUE(answer.has_value()) << answer.error();
   EXPECT_EQ(write_json(*answer),
             R"({"repo_path":")" + repo.path() +
@@ -41,14 +41,14 @@ TEST(GetStatus, AnswersTheRecordThroughTheCommand) {
 
 TEST(GetStatus, ErrorsPassThroughUnchanged) {
   test::TempDir outside;
-  auto answer = test::invoke_quarn("get_status", {{"path", outside.path()}});
+  auto answer = test::invoke_command("get_status", {{"path", outside.path()}});
   ASSERT_FALSE(answer.has_value());
   EXPECT_TRUE(answer.error().starts_with("Not a Git repository or unreachable: fatal: "))
       << answer.error();
 
-  answer = test::invoke_quarn("get_status", {{"path", "   "}});
+  answer = test::invoke_command("get_status", {{"path", "   "}});
   EXPECT_EQ(answer.error(), "Repository path must not be empty.");
-  answer = test::invoke_quarn("get_status", Json::object());
+  answer = test::invoke_command("get_status", Json::object());
   EXPECT_EQ(answer.error(),
             "invalid args `path` for command `get_status`: command get_status missing required "
             "key path");

@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <string>
 
+#include "support/command_harness.h"
 #include "support/git_fixture.h"
-#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
 
 using test::commit_file;
-using test::invoke_quarn;
+using test::invoke_command;
 using test::make_repo;
 using test::rev_parse;
 using test::run_git_in;
@@ -67,7 +67,7 @@ struct BisectRepo {
   }
   std::expected<Json, std::string> call(std::string_view command, Json args = Json::object()) {
     args["path"] = repo.path();
-    return invoke_quarn(command, args);
+    return invoke_command(command, args);
   }
 };
 

@@ -16,15 +16,16 @@
 #include <thread>
 #include <vector>
 
+#include "support/command_harness.h"
 #include "support/git_fixture.h"
 #include "support/inspect_fixture.h"
-#include "support/quarn_invoke.h"
+#include "support/stand_in_program.h"
 
 namespace quarn {
 namespace {
 
 using test::commit_file;
-using test::invoke_quarn;
+using test::invoke_command;
 using test::make_repo;
 using test::make_repo_with_commit;
 using test::run_git_in;
@@ -125,7 +126,7 @@ TEST(FindLineInText, GivesTheLineOfTheFirstOccurrence) {
 
 Json search(const test::TestRepo& repo, Json args) {
   args["path"] = repo.path();
-  auto answer = invoke_quarn("search_code_introductions", args);
+  auto answer = invoke_command("search_code_introductions", args);
   if (!answer) ADD_FAILURE() << answer.error();
   return answer.value_or(Json::array());
 }
@@ -233,13 +234,13 @@ TEST(CodeSearch, FallsBackToTheIdWhenDetailsCannotBeRead) {
 
 TEST(CodeSearch, AnswersErrorsAndEmptyResults) {
   auto empty = make_repo();
-  auto none = invoke_quarn("search_code_introductions", {{"path", empty.path()}, {"query", "x"}});
+  auto none = invoke_command("search_code_introductions", {{"path", empty.path()}, {"query", "x"}});
   ASSERT_TRUE(none.has_value()) << none.error();
   EXPECT_EQ(*none, Json::array());
 
   auto repo = make_repo_with_commit();
   auto blank =
-      invoke_quarn("search_code_introductions", {{"path", repo.path()}, {"query", "\r\n \n\t"}});
+      invoke_command("search_code_introductions", {{"path", repo.path()}, {"query", "\r\n \n\t"}});
   ASSERT_FALSE(blank.has_value());
   EXPECT_EQ(blank.error(), "Search text must not be empty.");
 }
@@ -294,8 +295,10 @@ TEST(CodeSearch, ACancelStopsARunningSearch) {
   auto repo = test::make_long_history(50);
   // A file listing that never answers: the search is sure to be waiting on
   // git when the cancel comes, however fast the machine.
-  test::FakeGit git("case \" $* \" in *\" diff-tree \"*) exec sleep 300;; esac\nexec '" +
-                    real_git() + "' \"$@\"\n");
+  test::StandInProgram git("git",
+                           "case \" $* \" in *\" diff-tree \"*) exec sleep 300;; esac\nexec '" +
+                               real_git() + "' \"$@\"\n",
+                           {.first_on_path = true});
   SearchCancellationState state;
   auto token = make_cancel_token(state, std::string("long"));
   std::atomic<bool> done = false;

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "support/command_harness.h"
 #include "support/conflict_fixture.h"
 #include "support/git_fixture.h"
-#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
@@ -276,8 +276,8 @@ TEST(ReadCommitParents, FirstParentFirst) {
 TEST(CompareCommands, AnswerThroughTheDispatcher) {
   History history = make_history();
   const std::string& dir = history.repo.path();
-  Json comparison = test::invoke_quarn("compare_commits",
-                                       {{"path", dir}, {"from", history.first}, {"to", "HEAD"}})
+  Json comparison = test::invoke_command("compare_commits",
+                                         {{"path", dir}, {"from", history.first}, {"to", "HEAD"}})
                         .value();
   std::vector<std::string> keys;
   for (const auto& [key, value] : comparison.items()) keys.push_back(key);
@@ -285,17 +285,18 @@ TEST(CompareCommands, AnswerThroughTheDispatcher) {
                                             "files", "patch"}));
   EXPECT_TRUE(comparison.at("files").at(0).at("old_path").is_null());
   Json parent =
-      test::invoke_quarn(
+      test::invoke_command(
           "compare_file_to_parent",
           {{"path", dir}, {"commit", "HEAD"}, {"file", "moved.txt"}, {"oldFile", nullptr}})
           .value();
   EXPECT_EQ(parent.at("files").size(), 1u);
-  Json head = test::invoke_quarn("compare_file_to_head",
-                                 {{"path", dir}, {"commit", history.first}, {"file", "README.md"}})
-                  .value();
+  Json head =
+      test::invoke_command("compare_file_to_head",
+                           {{"path", dir}, {"commit", history.first}, {"file", "README.md"}})
+          .value();
   EXPECT_EQ(head.at("to_short"), "HEAD");
   EXPECT_EQ(
-      test::invoke_quarn("diff_file_against_working_tree", {{"path", dir}, {"commit", "HEAD"}})
+      test::invoke_command("diff_file_against_working_tree", {{"path", dir}, {"commit", "HEAD"}})
           .error(),
       "invalid args `file` for command "
       "`diff_file_against_working_tree`: command "

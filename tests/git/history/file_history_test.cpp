@@ -12,14 +12,13 @@
 #include "support/command_harness.h"
 #include "support/git_fixture.h"
 #include "support/inspect_fixture.h"
-#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
 
 using namespace std::string_literals;
 using test::commit_file;
-using test::invoke_quarn;
+using test::invoke_command;
 using test::make_repo;
 using test::run_git_in;
 
@@ -101,7 +100,7 @@ TEST(CommitFileLister, AnswersWhatSingleRunsAnswer) {
 
 Json history(const test::TestRepo& repo, Json args) {
   args["path"] = repo.path();
-  auto answer = invoke_quarn("list_file_history", args);
+  auto answer = invoke_command("list_file_history", args);
   if (!answer) ADD_FAILURE() << answer.error();
   return answer.value_or(Json::array());
 }
@@ -147,7 +146,7 @@ TEST(FileHistory, ReadsDecorationsAsTheCommitListDoes) {
   run_git_in(repo.path(), {"branch", "a,b"});
   run_git_in(repo.path(), {"tag", "v1,v2"});
   Json entries = history(repo, {{"file", "a.txt"}});
-  auto commits = invoke_quarn("list_commits", {{"path", repo.path()}});
+  auto commits = invoke_command("list_commits", {{"path", repo.path()}});
   ASSERT_TRUE(commits.has_value()) << commits.error();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0]["refs"], Json::array({"HEAD -> main", "tag: v1,v2", "a,b"}));
@@ -210,7 +209,7 @@ TEST(FileHistory, AnswersErrorsAndEmptyHistories) {
   // Without a commit git's log is never started.
   EXPECT_EQ(test::read_file(trace).find(" log "), std::string::npos);
   auto repo = test::make_repo_with_commit();
-  auto refused = invoke_quarn("list_file_history", {{"path", repo.path()}, {"file", ""}});
+  auto refused = invoke_command("list_file_history", {{"path", repo.path()}, {"file", ""}});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "File list contains an empty path.");
   EXPECT_EQ(history(repo, {{"file", " "}}), Json::array());

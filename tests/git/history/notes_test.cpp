@@ -7,14 +7,14 @@
 #include <string>
 
 #include "git/refs/remote_names.h"
+#include "support/command_harness.h"
 #include "support/git_fixture.h"
-#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
 
 using test::commit_file;
-using test::invoke_quarn;
+using test::invoke_command;
 using test::make_bare_repo;
 using test::make_repo_with_commit;
 using test::rev_parse;
@@ -22,7 +22,7 @@ using test::run_git_in;
 using test::try_git_in;
 
 std::expected<Json, std::string> call(std::string_view command, Json args) {
-  return invoke_quarn(command, args);
+  return invoke_command(command, args);
 }
 
 std::string note_blob_text(const std::string& dir, const std::string& commit) {

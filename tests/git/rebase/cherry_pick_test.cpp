@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/command_harness.h"
 #include "support/conflict_fixture.h"
 #include "support/git_fixture.h"
-#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
@@ -67,7 +67,7 @@ TEST(CherryPick, ErrorTexts) {
             0u);
   EXPECT_EQ(cherry_pick_continue(repo.path()).error(), "No cherry-pick is currently in progress.");
   EXPECT_EQ(cherry_pick_abort(repo.path()).error(), "No cherry-pick is currently in progress.");
-  EXPECT_EQ(test::invoke_quarn("cherry_pick_continue", {{"path", repo.path()}}).error(),
+  EXPECT_EQ(test::invoke_command("cherry_pick_continue", {{"path", repo.path()}}).error(),
             "No cherry-pick is currently in progress.");
   auto merge = test::make_merge_conflict("f.txt", {"base\n", "ours\n", "theirs\n"});
   EXPECT_EQ(cherry_pick_commit(merge.path(), "theirs").error().rfind("Cherry-pick failed: ", 0),

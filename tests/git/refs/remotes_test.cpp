@@ -5,6 +5,7 @@
 #include "support/command_harness.h"
 #include "support/git_fixture.h"
 #include "support/quarn_invoke.h"
+#include "support/stand_in_program.h"
 
 namespace quarn {
 namespace {
@@ -119,8 +120,9 @@ TEST(RemoteCommands, ListRunsGitAFixedNumberOfTimes) {
   test::TempDir log;
   std::string exec_path = test::run_git_in(repo.path(), {"--exec-path"});
   exec_path.pop_back();
-  test::FakeGit git("echo run >> '" + log.join("runs") + "'\nexec '" + exec_path +
-                    "/git' \"$@\"\n");
+  test::StandInProgram git(
+      "git", "echo run >> '" + log.join("runs") + "'\nexec '" + exec_path + "/git' \"$@\"\n",
+      {.first_on_path = true});
   auto listed = invoke_quarn("list_remotes", {{"path", repo.path()}});
   ASSERT_TRUE(listed.has_value()) << listed.error();
   EXPECT_EQ(listed->size(), 4u);

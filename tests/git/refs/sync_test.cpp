@@ -9,6 +9,7 @@
 #include "support/git_fixture.h"
 #include "support/git_http_server.h"
 #include "support/quarn_invoke.h"
+#include "support/stand_in_program.h"
 
 namespace quarn {
 namespace {
@@ -260,17 +261,18 @@ TEST(Push, Http413IsRetriedOnceOverHttp11) {
   exec_path.pop_back();
   for (bool retry_succeeds : {false, true}) {
     test::write_file(log.path(), "pushes", "");
-    test::FakeGit git(
-        "case \" $* \" in *\" push \"*)\n"
-        "  echo \"$*\" >> '" +
-        log.join("pushes") +
-        "'\n"
-        "  case \" $* \" in *http.version=HTTP/1.1*) [ " +
-        (retry_succeeds ? "1" : "0") +
-        " = 1 ] && exit 0;; esac\n"
-        "  echo 'LFS: Client error: HTTP 413' >&2; exit 1;;\n"
-        "esac\nexec '" +
-        exec_path + "/git' \"$@\"\n");
+    test::StandInProgram git("git",
+                             "case \" $* \" in *\" push \"*)\n"
+                             "  echo \"$*\" >> '" +
+                                 log.join("pushes") +
+                                 "'\n"
+                                 "  case \" $* \" in *http.version=HTTP/1.1*) [ " +
+                                 (retry_succeeds ? "1" : "0") +
+                                 " = 1 ] && exit 0;; esac\n"
+                                 "  echo 'LFS: Client error: HTTP 413' >&2; exit 1;;\n"
+                                 "esac\nexec '" +
+                                 exec_path + "/git' \"$@\"\n",
+                             {.first_on_path = true});
     auto result = test::run_quarn_invoke("push", write_json(Json{{"path", shared.local.path()}}));
     std::string pushes = test::read_file(log.join("pushes"));
     EXPECT_EQ(std::count(pushes.begin(), pushes.end(), '\n'), 2) << pushes;

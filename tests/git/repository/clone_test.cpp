@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "git/repository/lfs.h"
+#include "support/command_harness.h"
 #include "support/git_fixture.h"
 #include "support/git_http_server.h"
-#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
@@ -38,10 +38,10 @@ TEST(CloneRepository, LocalRemoteAnswersTheBundle) {
     test::run_git_in(seed, {"tag", "v1"});
   });
   test::TempDir parent;
-  auto bundle = test::invoke_quarn("clone_repository", {{"remoteUrl", "  " + remote.path() + " "},
-                                                        {"parentPath", parent.path()},
-                                                        {"directoryName", " copy "},
-                                                        {"commitLimit", 1}});
+  auto bundle = test::invoke_command("clone_repository", {{"remoteUrl", "  " + remote.path() + " "},
+                                                          {"parentPath", parent.path()},
+                                                          {"directoryName", " copy "},
+                                                          {"commitLimit", 1}});
   ASSERT_TRUE(bundle) << bundle.error();
   EXPECT_EQ((*bundle)["status"]["repo_path"], parent.join("copy"));
   EXPECT_EQ((*bundle)["commits"].size(), 1u);
@@ -291,8 +291,8 @@ TEST_F(LargeFileClone, FailedDownloadBecomesTheWarning) {
     test::commit_lfs_pointer(seed);
   });
   test::TempDir parent;
-  auto bundle = test::invoke_quarn("clone_repository",
-                                   {{"remoteUrl", remote.path()}, {"parentPath", parent.path()}});
+  auto bundle = test::invoke_command("clone_repository",
+                                     {{"remoteUrl", remote.path()}, {"parentPath", parent.path()}});
   ASSERT_TRUE(bundle) << bundle.error();
   ASSERT_TRUE((*bundle)["warning"].is_string());
   EXPECT_TRUE((*bundle)["warning"].get<std::string>().starts_with(

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "support/command_harness.h"
 #include "support/git_fixture.h"
-#include "support/quarn_invoke.h"
 
 namespace quarn {
 
@@ -116,13 +116,13 @@ TEST(LoadFileTree, SparseCheckoutAndEmptyRepository) {
 TEST(ListRepositoryFilesCommand, AnswersThroughTheDispatcher) {
   auto repo = test::make_repo_with_commit();
   test::write_file(repo.path(), "sub/a.txt", "x");
-  auto files = test::invoke_quarn("list_repository_files", {{"path", repo.join("sub")}});
+  auto files = test::invoke_command("list_repository_files", {{"path", repo.join("sub")}});
   ASSERT_TRUE(files) << files.error();
   EXPECT_EQ(files->dump(), R"([{"path":"README.md","tracked":true,"status":null},)"
                            R"({"path":"sub/a.txt","tracked":false,"status":"untracked"}])");
-  EXPECT_EQ(test::invoke_quarn("list_repository_files", {{"path", "  "}}).error(),
+  EXPECT_EQ(test::invoke_command("list_repository_files", {{"path", "  "}}).error(),
             "Repository path must not be empty.");
-  EXPECT_EQ(test::invoke_quarn("list_repository_files", Json::object()).error(),
+  EXPECT_EQ(test::invoke_command("list_repository_files", Json::object()).error(),
             "invalid args `path` for command `list_repository_files`: command "
             "list_repository_files missing required key path");
 }

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
+#include "support/command_harness.h"
 #include "support/git_fixture.h"
-#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
@@ -156,7 +156,7 @@ TEST(AddToGitignore, AppendsAndUntracksOnlyNewlyAddedFiles) {
   test::write_file(repo.path(), "docs2/b.md", "b\n");
   test::run_git_in(repo.path(), {"add", "debug.log", "docs/a.md", "docs2/b.md"});
 
-  auto status = test::invoke_quarn(
+  auto status = test::invoke_command(
       "add_to_gitignore",
       {{"path", repo.path()}, {"target", "logs/trace.log"}, {"kind", "extension"}});
   ASSERT_TRUE(status) << status.error();
@@ -179,18 +179,18 @@ TEST(AddToGitignore, AppendsAndUntracksOnlyNewlyAddedFiles) {
 
 TEST(AddToGitignore, CommandErrors) {
   auto repo = test::make_repo_with_commit();
-  EXPECT_EQ(test::invoke_quarn("add_to_gitignore",
-                               {{"path", repo.path()}, {"target", "a"}, {"kind", "glob"}})
+  EXPECT_EQ(test::invoke_command("add_to_gitignore",
+                                 {{"path", repo.path()}, {"target", "a"}, {"kind", "glob"}})
                 .error(),
             "invalid args `kind` for command `add_to_gitignore`: unknown variant `glob`, expected "
             "one of `file`, `extension`, `folder`");
-  EXPECT_EQ(test::invoke_quarn("add_to_gitignore",
-                               {{"path", repo.path()}, {"target", ".git"}, {"kind", "folder"}})
+  EXPECT_EQ(test::invoke_command("add_to_gitignore",
+                                 {{"path", repo.path()}, {"target", ".git"}, {"kind", "folder"}})
                 .error(),
             "The repository metadata directory cannot be ignored.");
   EXPECT_FALSE(test::path_exists(repo.join(".gitignore")));
   EXPECT_EQ(
-      test::invoke_quarn("add_to_gitignore", {{"path", " "}, {"target", "a"}, {"kind", "file"}})
+      test::invoke_command("add_to_gitignore", {{"path", " "}, {"target", "a"}, {"kind", "file"}})
           .error(),
       "Repository path must not be empty.");
 }

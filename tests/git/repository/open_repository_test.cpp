@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "support/command_harness.h"
 #include "support/git_fixture.h"
-#include "support/quarn_invoke.h"
 
 namespace quarn {
 namespace {
@@ -23,7 +23,7 @@ TEST(BundlePageSize, Table) {
 TEST(LoadRepositoryBundle, NewRepositoryHasEmptyHistoryLists) {
   auto repo = test::make_repo();
   test::write_file(repo.path(), "draft.txt", "x");
-  auto bundle = test::invoke_quarn("open_repository_bundle", {{"path", repo.path()}});
+  auto bundle = test::invoke_command("open_repository_bundle", {{"path", repo.path()}});
   ASSERT_TRUE(bundle) << bundle.error();
   EXPECT_EQ((*bundle)["branches"], Json::array());
   EXPECT_EQ((*bundle)["tags"], Json::array());
@@ -46,8 +46,8 @@ TEST(LoadRepositoryBundle, WholeRepositoryFromASubdirectoryWithPageLimit) {
   test::write_file(repo.path(), "sub/a.txt", "changed\n");
   test::run_git_in(repo.path(), {"stash", "push", "-m", "keep"});
 
-  auto bundle = test::invoke_quarn("open_repository_bundle",
-                                   {{"path", repo.join("sub")}, {"commitLimit", 2}});
+  auto bundle = test::invoke_command("open_repository_bundle",
+                                     {{"path", repo.join("sub")}, {"commitLimit", 2}});
   ASSERT_TRUE(bundle) << bundle.error();
   EXPECT_EQ((*bundle)["status"]["repo_path"], repo.path());
   EXPECT_EQ((*bundle)["branches"].size(), 1u);
@@ -112,13 +112,13 @@ TEST(RunBundleWorkers, FirstErrorInJoinOrderAndStoppedWorkers) {
 
 TEST(OpenRepositoryBundle, Errors) {
   test::TempDir plain;
-  EXPECT_EQ(test::invoke_quarn("open_repository_bundle", {{"path", " "}}).error(),
+  EXPECT_EQ(test::invoke_command("open_repository_bundle", {{"path", " "}}).error(),
             "Repository path must not be empty.");
-  EXPECT_TRUE(test::invoke_quarn("open_repository_bundle", {{"path", plain.path()}})
+  EXPECT_TRUE(test::invoke_command("open_repository_bundle", {{"path", plain.path()}})
                   .error()
                   .starts_with("Not a Git repository or unreachable: fatal: "));
   EXPECT_EQ(
-      test::invoke_quarn("open_repository_bundle", {{"path", plain.path()}, {"commitLimit", -1}})
+      test::invoke_command("open_repository_bundle", {{"path", plain.path()}, {"commitLimit", -1}})
           .error(),
       "invalid args `commitLimit` for command `open_repository_bundle`: invalid value: integer "
       "`-1`, expected u32");
@@ -126,7 +126,7 @@ TEST(OpenRepositoryBundle, Errors) {
 
 TEST(OpenRepository, AnswersTheStatus) {
   auto repo = test::make_repo_with_commit();
-  auto status = test::invoke_quarn("open_repository", {{"path", repo.path()}});
+  auto status = test::invoke_command("open_repository", {{"path", repo.path()}});
   ASSERT_TRUE(status) << status.error();
   EXPECT_EQ((*status)["repo_path"], repo.path());
   EXPECT_EQ((*status)["current_branch"], "main");
@@ -135,29 +135,29 @@ TEST(OpenRepository, AnswersTheStatus) {
 TEST(InitRepository, CreatesFoldersAndBranch) {
   test::TempDir dir;
   const std::string nested = dir.join("a/b/repo");
-  auto status = test::invoke_quarn("init_repository", {{"path", "  " + nested + " "}});
+  auto status = test::invoke_command("init_repository", {{"path", "  " + nested + " "}});
   ASSERT_TRUE(status) << status.error();
   EXPECT_EQ((*status)["repo_path"], nested);
   EXPECT_EQ((*status)["current_branch"], "main");
 
-  auto named =
-      test::invoke_quarn("init_repository", {{"path", dir.join("x")}, {"initialBranch", " dev "}});
+  auto named = test::invoke_command("init_repository",
+                                    {{"path", dir.join("x")}, {"initialBranch", " dev "}});
   ASSERT_TRUE(named) << named.error();
   EXPECT_EQ((*named)["current_branch"], "dev");
 
   EXPECT_EQ(
-      test::invoke_quarn("init_repository", {{"path", dir.join("blank")}, {"initialBranch", " "}})
+      test::invoke_command("init_repository", {{"path", dir.join("blank")}, {"initialBranch", " "}})
           .error(),
       "Initial branch must not be empty.");
   EXPECT_TRUE(std::filesystem::is_directory(dir.join("blank")));
-  EXPECT_EQ(test::invoke_quarn("init_repository", {{"path", "\t"}}).error(),
+  EXPECT_EQ(test::invoke_command("init_repository", {{"path", "\t"}}).error(),
             "Repository path must not be empty.");
-  EXPECT_TRUE(
-      test::invoke_quarn("init_repository", {{"path", dir.join("bad")}, {"initialBranch", "a..b"}})
-          .error()
-          .starts_with("Could not initialize repository: fatal: "));
+  EXPECT_TRUE(test::invoke_command("init_repository",
+                                   {{"path", dir.join("bad")}, {"initialBranch", "a..b"}})
+                  .error()
+                  .starts_with("Could not initialize repository: fatal: "));
   test::write_file(dir.path(), "file", "x");
-  EXPECT_EQ(test::invoke_quarn("init_repository", {{"path", dir.join("file/sub")}}).error(),
+  EXPECT_EQ(test::invoke_command("init_repository", {{"path", dir.join("file/sub")}}).error(),
             "Could not create repository folder: Not a directory (os error 20)");
 }
 

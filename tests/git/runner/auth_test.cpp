@@ -10,12 +10,13 @@
 
 #include "support/git_fixture.h"
 #include "support/git_http_server.h"
+#include "support/stand_in_program.h"
 
 namespace quarn {
 namespace {
 
-using test::FakeGit;
 using test::ScopedEnv;
+using test::StandInProgram;
 using test::TempDir;
 
 int mode_of(const std::string& path) {
@@ -362,12 +363,14 @@ TEST(AuthenticatedRuns, StartFailures) {
 }
 
 TEST(AuthenticatedRuns, CommandLineAndEnvironment) {
-  FakeGit git(
+  StandInProgram git(
+      "git",
       "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n"
       "printf '|%s|%s|%s|%s' \"$GIT_TERMINAL_PROMPT\" \"$GIT_CRED_USER\" \"$GIT_CRED_PASS\" "
       "\"${GIT_ASKPASS##*/}\"\n"
       "test -x \"$GIT_ASKPASS\" && printf '|exists'\n"
-      "printf 'fatal: nope' >&2; exit 1\n");
+      "printf 'fatal: nope' >&2; exit 1\n",
+      {.first_on_path = true});
   auto output = run_git_authenticated_output("/r", {"fetch", "origin"}, "u s", "p$w");
   ASSERT_TRUE(output.has_value());
   std::regex expected(

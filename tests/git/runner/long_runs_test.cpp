@@ -10,12 +10,13 @@
 #include <thread>
 
 #include "support/git_fixture.h"
+#include "support/stand_in_program.h"
 
 namespace quarn {
 namespace {
 
-using test::FakeGit;
 using test::ScopedEnv;
+using test::StandInProgram;
 using test::TempDir;
 
 // Cancellable runs in a private TMPDIR, so leftovers are visible.
@@ -44,10 +45,12 @@ TEST_F(CancellableRun, WithoutTokenItIsAPlainRunWithTheCallersContext) {
 }
 
 TEST_F(CancellableRun, OutputGoesToPrivateNumberedFilesThatAreRemoved) {
-  FakeGit git(
+  StandInProgram git(
+      "git",
       "cd \"$TMPDIR\" && for f in pelvark_search_*; do printf '%s %s\\n' \"$f\" \"$(stat -c %a "
       "\"$f\")\"; "
-      "done\n");
+      "done\n",
+      {.first_on_path = true});
   auto first = run_git_cancellable("/", {}, std::nullopt);
   auto second = run_git_cancellable("/", {}, std::nullopt);
   ASSERT_TRUE(first.has_value() && second.has_value());
@@ -63,7 +66,7 @@ TEST_F(CancellableRun, OutputGoesToPrivateNumberedFilesThatAreRemoved) {
 
 TEST_F(CancellableRun, AnEmptyTmpdirMeansTheSystemDirectory) {
   env_.set("TMPDIR", "");
-  FakeGit git("printf '%s' \"$(readlink /proc/$$/fd/1)\"\n");
+  StandInProgram git("git", "printf '%s' \"$(readlink /proc/$$/fd/1)\"\n", {.first_on_path = true});
   auto output = run_git_cancellable("/", {}, std::nullopt);
   ASSERT_TRUE(output.has_value());
   EXPECT_TRUE(output->starts_with("/tmp/pelvark_search_")) << *output;
@@ -79,7 +82,7 @@ TEST_F(CancellableRun, AlreadyCancelledStartsNothing) {
 }
 
 TEST_F(CancellableRun, CancellingKillsALongRunAndLeavesNoFiles) {
-  FakeGit git("echo partial; exec sleep 60\n");
+  StandInProgram git("git", "echo partial; exec sleep 60\n", {.first_on_path = true});
   auto token = make_cancel_token(state_, std::string("long"));
   std::expected<std::string, std::string> output;
   auto started = std::chrono::steady_clock::now();
@@ -128,7 +131,9 @@ TEST(PathChunks, SplitsByCountedBytes) {
 }
 
 TEST(PathChunks, ArgumentsOfEachChunk) {
-  FakeGit git("printf '('; for a in \"$@\"; do printf '[%s]' \"$a\"; done; printf ')'\n");
+  StandInProgram git("git",
+                     "printf '('; for a in \"$@\"; do printf '[%s]' \"$a\"; done; printf ')'\n",
+                     {.first_on_path = true});
   // "-rf" counts 4, the long path 7997: together over the limit.
   std::vector<std::string> paths{"-rf", std::string(7996, 'p'), "c"};
   auto output = run_git_in_path_chunks("/r", {"add", "-A"}, paths);
@@ -143,8 +148,11 @@ TEST(PathChunks, ArgumentsOfEachChunk) {
 
 TEST(PathChunks, AFailingChunkStopsTheRest) {
   TempDir log;
-  FakeGit git("echo \"$*\" >> '" + log.join("runs") +
-              "'\ncase \"$*\" in *second*) echo 'fatal: batch two' >&2; exit 1;; esac\necho ok\n");
+  StandInProgram git(
+      "git",
+      "echo \"$*\" >> '" + log.join("runs") +
+          "'\ncase \"$*\" in *second*) echo 'fatal: batch two' >&2; exit 1;; esac\necho ok\n",
+      {.first_on_path = true});
   // Batches: the a's; "second" with the b's; the c's.
   std::vector<std::string> paths{std::string(7995, 'a'), "second", std::string(7000, 'b'),
                                  std::string(7000, 'c')};

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "support/git_fixture.h"
+#include "support/stand_in_program.h"
 
 namespace quarn {
 namespace {
@@ -39,17 +40,15 @@ TEST(UsableCredentials, BothGivenAndNotBothEmpty) {
 class SshRemote : public ::testing::Test {
  protected:
   SshRemote() {
-    test::write_file(bin_.path(), "ssh",
-                     "#!/bin/sh\necho \"$*\" >> '" + bin_.join("calls") +
-                         "'\necho 'Permission denied (publickey).' >&2\nexit 255\n");
-    ::chmod(bin_.join("ssh").c_str(), 0755);
-    env_.set("PATH", bin_.path() + ":" + std::getenv("PATH"))
-        .unset("GIT_SSH_COMMAND")
-        .unset("GIT_SSH");
+    env_.unset("GIT_SSH_COMMAND").unset("GIT_SSH");
     run_git_in(repo_.path(), {"remote", "add", "origin", "ssh://git@example.invalid/r.git"});
   }
-  std::string calls() const { return test::read_file(bin_.join("calls")); }
-  test::TempDir bin_;
+  std::string calls() const { return test::read_file(log_.join("calls")); }
+  test::TempDir log_;
+  test::StandInProgram ssh_{"ssh",
+                            "echo \"$*\" >> '" + log_.join("calls") +
+                                "'\necho 'Permission denied (publickey).' >&2\nexit 255",
+                            {.first_on_path = true}};
   test::ScopedEnv env_;
   test::TestRepo repo_ = test::make_repo_with_commit();
 };
@@ -67,13 +66,13 @@ TEST_F(SshRemote, BatchModeUnlessTheUserChoseAnSshCommand) {
   ASSERT_FALSE(with_credentials.has_value());
   EXPECT_TRUE(with_credentials.error().starts_with("AUTH_FAILED:")) << with_credentials.error();
 
-  test::write_file(bin_.path(), "calls", "");
+  test::write_file(log_.path(), "calls", "");
   run_git_in(repo_.path(), {"config", "core.sshCommand", "ssh -i key"});
   ASSERT_FALSE(run_remote_git(repo_.path(), {"fetch", "origin"}, std::nullopt).has_value());
   EXPECT_NE(calls().find("-i key"), std::string::npos) << calls();
   EXPECT_EQ(calls().find("BatchMode"), std::string::npos) << calls();
 
-  test::write_file(bin_.path(), "calls", "");
+  test::write_file(log_.path(), "calls", "");
   run_git_in(repo_.path(), {"config", "--unset", "core.sshCommand"});
   test::ScopedEnv own;
   own.set("GIT_SSH_COMMAND", "ssh -o Own=yes");

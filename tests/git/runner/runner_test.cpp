@@ -7,12 +7,13 @@
 #include <filesystem>
 
 #include "support/git_fixture.h"
+#include "support/stand_in_program.h"
 
 namespace quarn {
 namespace {
 
-using test::FakeGit;
 using test::ScopedEnv;
+using test::StandInProgram;
 using test::TempDir;
 
 // A git alias that runs a shell snippet, so a test controls what "git"
@@ -93,21 +94,23 @@ TEST(RunGit, FedInputReachesGit) {
 }
 
 TEST(RunGit, CommandLineStartsWithDashCAndTheRootUnchanged) {
-  FakeGit git("for a in \"$@\"; do printf '[%s]' \"$a\"; done\n");
+  StandInProgram git("git", "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n",
+                     {.first_on_path = true});
   auto output = run_git(" /some root ", {"status", "--", "-x"});
   ASSERT_TRUE(output.has_value());
   EXPECT_EQ(*output, "[-C][ /some root ][status][--][-x]");
 }
 
 TEST(RunGit, ChildEnvironmentHasCLocaleAndNoTerminalPrompts) {
-  FakeGit git("printf '%s|%s' \"$LC_ALL\" \"$GIT_TERMINAL_PROMPT\"\n");
+  StandInProgram git("git", "printf '%s|%s' \"$LC_ALL\" \"$GIT_TERMINAL_PROMPT\"\n",
+                     {.first_on_path = true});
   auto output = run_git("/", {});
   ASSERT_TRUE(output.has_value());
   EXPECT_EQ(*output, "C|0");
 }
 
 TEST(RunGit, EndBySignalIsAFailure) {
-  FakeGit git("kill -9 $$\n");
+  StandInProgram git("git", "kill -9 $$\n", {.first_on_path = true});
   auto output = run_git("/", {"status"});
   ASSERT_FALSE(output.has_value());
   EXPECT_EQ(output.error(), "Git command failed: unknown error");

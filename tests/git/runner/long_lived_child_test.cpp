@@ -1,5 +1,5 @@
 // Long-lived git children with many requests in flight.
-#include "git/runner/git_batch.h"
+#include "git/runner/long_lived_child.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ using test::run_git_in;
 // More requests than a socket buffer holds and more answers than a pipe
 // holds, to two children at once: neither may stall waiting on the other,
 // and every answer comes back in the order asked.
-TEST(GitBatchProcess, KeepsManyRequestsInFlightToSeveralChildren) {
+TEST(LongLivedGitChild, KeepsManyRequestsInFlightToSeveralChildren) {
   auto repo = test::make_repo();
   test::commit_file(repo.path(), "a.txt", std::string(3000, 'a'), "a");
   test::commit_file(repo.path(), "b.txt", std::string(2000, 'b'), "b");
@@ -26,17 +26,17 @@ TEST(GitBatchProcess, KeepsManyRequestsInFlightToSeveralChildren) {
   // Packed objects are read without a file opened for each request.
   run_git_in(repo.path(), {"gc", "-q"});
 
-  auto first = GitBatchProcess::start(repo.path(), {"cat-file", "--batch"});
-  auto second = GitBatchProcess::start(repo.path(), {"cat-file", "--batch"});
+  auto first = LongLivedGitChild::start(repo.path(), {"cat-file", "--batch"});
+  auto second = LongLivedGitChild::start(repo.path(), {"cat-file", "--batch"});
   ASSERT_TRUE(first.has_value() && second.has_value());
   constexpr int requests = 4000;
   std::string input;
   for (int at = 0; at < requests; ++at) input += (at % 2 == 0 ? a : b) + "\n";
   first->send(input);
   second->send(input);
-  std::vector<GitBatchProcess*> both{&*first, &*second};
+  std::vector<LongLivedGitChild*> both{&*first, &*second};
   for (int at = 0; at < requests; ++at) {
-    for (GitBatchProcess* process : both) {
+    for (LongLivedGitChild* process : both) {
       auto answer = process->receive(cat_file_answer_end, {}, "Git command failed", both);
       ASSERT_TRUE(answer.has_value()) << answer.error();
       std::string expected_header = at % 2 == 0 ? a + " blob 3000\n" : b + " blob 2000\n";
@@ -46,9 +46,9 @@ TEST(GitBatchProcess, KeepsManyRequestsInFlightToSeveralChildren) {
   }
 }
 
-TEST(GitBatchProcess, ReportsAChildThatEndsWithoutAnAnswer) {
+TEST(LongLivedGitChild, ReportsAChildThatEndsWithoutAnAnswer) {
   auto repo = test::make_repo();
-  auto process = GitBatchProcess::start(repo.path(), {"cat-file", "--no-such-option"});
+  auto process = LongLivedGitChild::start(repo.path(), {"cat-file", "--no-such-option"});
   ASSERT_TRUE(process.has_value());
   auto answer = process->exchange("HEAD\n", cat_file_answer_end, {}, "Git command failed");
   ASSERT_FALSE(answer.has_value());

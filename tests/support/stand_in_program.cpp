@@ -1,14 +1,18 @@
-#include "support/tool_fixture.h"
+#include "support/stand_in_program.h"
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 namespace quarn::test {
 
-FakeTool::FakeTool(const std::string& name, const std::string& then) : name_(name) {
-  std::string script = "#!/bin/sh\nrec='" + record_.path() + "'\n" + R"SCRIPT(: > "$rec/args.tmp"
+namespace {
+
+// Where the recording runs record to; the script's own code follows.
+std::string recording_prelude(const std::string& record) {
+  return "rec='" + record + "'\n" + R"SCRIPT(: > "$rec/args.tmp"
 for a in "$@"; do printf '%s\0' "$a" >> "$rec/args.tmp"; done
 pwd > "$rec/cwd"
 printf '%s' $$ > "$rec/pid"
@@ -23,12 +27,27 @@ for a in "$@"; do
   fi
 done
 mv "$rec/args.tmp" "$rec/args"
-)SCRIPT" + then + "\n";
-  write_file(dir_.path(), name, script);
-  ::chmod(program().c_str(), 0755);
+)SCRIPT";
 }
 
-std::optional<ToolRun> FakeTool::recorded_run() {
+}  // namespace
+
+StandInProgram::StandInProgram(const std::string& name, const std::string& script,
+                               StandInOptions options)
+    : name_(name) {
+  std::string text = "#!/bin/sh\n";
+  if (options.record) text += recording_prelude(record_.path());
+  write_file(dir_.path(), name, text + script + "\n");
+  ::chmod(program().c_str(), options.mode);
+  if (options.first_on_path) path_.set("PATH", path_with_it_first());
+}
+
+std::string StandInProgram::path_with_it_first() const {
+  const char* path = std::getenv("PATH");
+  return dir_.path() + ":" + (path ? path : "/usr/bin:/bin");
+}
+
+std::optional<ToolRun> StandInProgram::recorded_run() {
   if (!path_exists(record_.join("args"))) return std::nullopt;
   ToolRun run;
   std::string args = read_file(record_.join("args"));
@@ -52,7 +71,7 @@ std::optional<ToolRun> FakeTool::recorded_run() {
   return run;
 }
 
-std::vector<std::string> FakeTool::inherited_descriptors(int pid) const {
+std::vector<std::string> StandInProgram::inherited_descriptors(int pid) const {
   std::vector<std::string> found;
   std::error_code error;
   for (const auto& entry :
@@ -64,7 +83,7 @@ std::vector<std::string> FakeTool::inherited_descriptors(int pid) const {
   return found;
 }
 
-std::optional<ToolRun> FakeTool::wait_for_run(std::chrono::milliseconds limit) {
+std::optional<ToolRun> StandInProgram::wait_for_run(std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     if (auto run = recorded_run()) return run;

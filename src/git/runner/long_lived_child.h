@@ -21,24 +21,24 @@
 namespace quarn {
 
 // Called between waits for the child's answer; an error stops the exchange.
-using BatchCheck = std::function<std::expected<void, std::string>()>;
+using WaitCheck = std::function<std::expected<void, std::string>()>;
 
 // How many "diff-tree --stdin" children a walk over many commits keeps
 // busy side by side: half the cores, from one to four.
-std::size_t batch_lister_count();
+std::size_t file_lister_count();
 
-class GitBatchProcess {
+class LongLivedGitChild {
  public:
   // git -C root -c core.fsmonitor=false args...; the failure is "Could not
   // start Git. Is Git installed? {}".
-  static std::expected<GitBatchProcess, std::string> start(std::string_view root,
-                                                           const std::vector<std::string>& args);
-  GitBatchProcess(GitBatchProcess&& other) noexcept;
-  GitBatchProcess& operator=(GitBatchProcess&& other) noexcept;
-  GitBatchProcess(const GitBatchProcess&) = delete;
-  GitBatchProcess& operator=(const GitBatchProcess&) = delete;
+  static std::expected<LongLivedGitChild, std::string> start(std::string_view root,
+                                                             const std::vector<std::string>& args);
+  LongLivedGitChild(LongLivedGitChild&& other) noexcept;
+  LongLivedGitChild& operator=(LongLivedGitChild&& other) noexcept;
+  LongLivedGitChild(const LongLivedGitChild&) = delete;
+  LongLivedGitChild& operator=(const LongLivedGitChild&) = delete;
   // The child only reads the repository, so it is killed, not asked to end.
-  ~GitBatchProcess();
+  ~LongLivedGitChild();
 
   // Returns the size of one whole answer at the start of the bytes read so
   // far, or nothing while the answer is incomplete.
@@ -49,7 +49,7 @@ class GitBatchProcess {
   // Errors: the check's, or "{context}: {detail}" when the child fails.
   std::expected<std::string, std::string> exchange(std::string_view request,
                                                    const AnswerEnd& answer_end,
-                                                   const BatchCheck& check,
+                                                   const WaitCheck& check,
                                                    std::string_view context);
 
   // For a child that answers one long run (a log): reads its output to the
@@ -59,7 +59,7 @@ class GitBatchProcess {
   // a failed poll or read; a child that fails is answered with its output.
   using OutputSeen = std::function<void(std::string_view)>;
   std::expected<GitProcessOutput, std::string> read_to_end(const OutputSeen& seen,
-                                                           const BatchCheck& check);
+                                                           const WaitCheck& check);
 
   // The two halves of `exchange`, for callers that keep many requests in
   // flight: `send` queues a request (written as the child takes it, never
@@ -69,11 +69,11 @@ class GitBatchProcess {
   // reports it at its own next `receive`.
   void send(std::string_view request);
   std::expected<std::string, std::string> receive(const AnswerEnd& answer_end,
-                                                  const BatchCheck& check, std::string_view context,
-                                                  std::span<GitBatchProcess* const> others = {});
+                                                  const WaitCheck& check, std::string_view context,
+                                                  std::span<LongLivedGitChild* const> others = {});
 
  private:
-  GitBatchProcess() = default;
+  LongLivedGitChild() = default;
   void stop();
   std::string failure_detail();
   void write_pending();

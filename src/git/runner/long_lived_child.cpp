@@ -1,4 +1,4 @@
-#include "git/runner/git_batch.h"
+#include "git/runner/long_lived_child.h"
 
 #include <poll.h>
 
@@ -19,7 +19,7 @@ using Output = ChildProcess::Output;
 
 }  // namespace
 
-std::size_t batch_lister_count() {
+std::size_t file_lister_count() {
   // Listing changed files is the slow side of a walk; beyond four listers
   // the walk itself sets the pace, and half the cores stay free for the
   // rest of the program.
@@ -27,7 +27,7 @@ std::size_t batch_lister_count() {
   return std::clamp<std::size_t>(cores / 2, 1, 4);
 }
 
-std::expected<GitBatchProcess, std::string> GitBatchProcess::start(
+std::expected<LongLivedGitChild, std::string> LongLivedGitChild::start(
     std::string_view root, const std::vector<std::string>& args) {
   ProcessSpec spec = git_command_in(root);
   // Every long-lived child reads committed content only, and standard input
@@ -40,14 +40,16 @@ std::expected<GitBatchProcess, std::string> GitBatchProcess::start(
   spec.stdin_mode = StdinMode::socket;
   auto child = ChildProcess::spawn(spec);
   if (!child) return std::unexpected(git_spawn_error(child.error()));
-  GitBatchProcess process;
+  LongLivedGitChild process;
   process.child_.emplace(std::move(*child));
   return process;
 }
 
-GitBatchProcess::GitBatchProcess(GitBatchProcess&& other) noexcept { *this = std::move(other); }
+LongLivedGitChild::LongLivedGitChild(LongLivedGitChild&& other) noexcept {
+  *this = std::move(other);
+}
 
-GitBatchProcess& GitBatchProcess::operator=(GitBatchProcess&& other) noexcept {
+LongLivedGitChild& LongLivedGitChild::operator=(LongLivedGitChild&& other) noexcept {
   if (this != &other) {
     stop();
     child_ = std::exchange(other.child_, std::nullopt);
@@ -60,21 +62,21 @@ GitBatchProcess& GitBatchProcess::operator=(GitBatchProcess&& other) noexcept {
   return *this;
 }
 
-GitBatchProcess::~GitBatchProcess() { stop(); }
+LongLivedGitChild::~LongLivedGitChild() { stop(); }
 
-void GitBatchProcess::stop() {
+void LongLivedGitChild::stop() {
   child_.reset();
   pending_input_.clear();
 }
 
-std::string GitBatchProcess::failure_detail() {
+std::string LongLivedGitChild::failure_detail() {
   std::string detail(trim(to_valid_utf8(errors_)));
   if (!detail.empty()) return detail;
   detail = std::string(trim(to_valid_utf8(std::string_view(output_).substr(output_start_))));
   return detail.empty() ? "unknown error" : detail;
 }
 
-void GitBatchProcess::write_pending() {
+void LongLivedGitChild::write_pending() {
   std::size_t written_total = 0;
   while (child_ && child_->stdin_fd() >= 0 && written_total < pending_input_.size()) {
     auto written = child_->write_some(std::string_view(pending_input_).substr(written_total));
@@ -90,13 +92,13 @@ void GitBatchProcess::write_pending() {
   pending_input_.erase(0, written_total);
 }
 
-void GitBatchProcess::send(std::string_view request) {
+void LongLivedGitChild::send(std::string_view request) {
   if (!child_ || child_->stdin_fd() < 0) return;
   pending_input_.append(request);
   write_pending();
 }
 
-void GitBatchProcess::read_output() {
+void LongLivedGitChild::read_output() {
   // Taken answers are dropped once they are the larger part of the buffer,
   // so the bytes still wanted move rarely.
   if (output_start_ > 0 && output_start_ * 2 >= output_.size()) {
@@ -108,12 +110,12 @@ void GitBatchProcess::read_output() {
     io_failure_ = read.error().text();
 }
 
-void GitBatchProcess::read_errors() {
+void LongLivedGitChild::read_errors() {
   // A failed read of the error stream closes it; the answer still counts.
   (void)child_->read_some(Output::errors, errors_, 4096);
 }
 
-void GitBatchProcess::watch(std::vector<pollfd>& fds) {
+void LongLivedGitChild::watch(std::vector<pollfd>& fds) {
   const int input = child_->stdin_fd();
   const int output = child_->output_fd(Output::standard);
   const int errors = child_->output_fd(Output::errors);
@@ -125,7 +127,7 @@ void GitBatchProcess::watch(std::vector<pollfd>& fds) {
   if (watching_errors_) fds.push_back({errors, POLLIN, 0});
 }
 
-void GitBatchProcess::transfer(const pollfd*& fd) {
+void LongLivedGitChild::transfer(const pollfd*& fd) {
   constexpr short done = POLLHUP | POLLERR | POLLNVAL;
   if (watching_input_) {
     if ((fd->revents & (POLLOUT | done)) != 0) write_pending();
@@ -143,18 +145,18 @@ void GitBatchProcess::transfer(const pollfd*& fd) {
   }
 }
 
-std::expected<std::string, std::string> GitBatchProcess::exchange(std::string_view request,
-                                                                  const AnswerEnd& answer_end,
-                                                                  const BatchCheck& check,
-                                                                  std::string_view context) {
+std::expected<std::string, std::string> LongLivedGitChild::exchange(std::string_view request,
+                                                                    const AnswerEnd& answer_end,
+                                                                    const WaitCheck& check,
+                                                                    std::string_view context) {
   if (!child_) return std::unexpected(std::string(context) + ": Git is not running");
   send(request);
   return receive(answer_end, check, context);
 }
 
-std::expected<std::string, std::string> GitBatchProcess::receive(
-    const AnswerEnd& answer_end, const BatchCheck& check, std::string_view context,
-    std::span<GitBatchProcess* const> others) {
+std::expected<std::string, std::string> LongLivedGitChild::receive(
+    const AnswerEnd& answer_end, const WaitCheck& check, std::string_view context,
+    std::span<LongLivedGitChild* const> others) {
   auto failed = [&](std::string detail) {
     stop();
     return std::unexpected(std::string(context) + ": " + detail);
@@ -190,7 +192,7 @@ std::expected<std::string, std::string> GitBatchProcess::receive(
     }
     fds.clear();
     watch(fds);
-    for (GitBatchProcess* other : others)
+    for (LongLivedGitChild* other : others)
       if (other != this && other->child_) other->watch(fds);
     int ready = ::poll(fds.data(), fds.size(), poll_interval_ms);
     if (ready < 0) {
@@ -200,13 +202,13 @@ std::expected<std::string, std::string> GitBatchProcess::receive(
     if (ready == 0) continue;
     const pollfd* fd = fds.data();
     transfer(fd);
-    for (GitBatchProcess* other : others)
+    for (LongLivedGitChild* other : others)
       if (other != this && other->child_) other->transfer(fd);
   }
 }
 
-std::expected<GitProcessOutput, std::string> GitBatchProcess::read_to_end(const OutputSeen& seen,
-                                                                          const BatchCheck& check) {
+std::expected<GitProcessOutput, std::string> LongLivedGitChild::read_to_end(
+    const OutputSeen& seen, const WaitCheck& check) {
   if (!child_) return std::unexpected(std::string("Git is not running"));
   child_->close_stdin();
   pending_input_.clear();
