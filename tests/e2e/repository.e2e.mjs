@@ -288,6 +288,29 @@ try {
   assert.equal(narrow.author.width, 0);
   assert.ok(narrow.summary.width >= 150 && narrow.summary.whole);
   assert.ok(narrow.date.whole);
+  // In German the commit button keeps its English word, the row's kind mark
+  // is German, and the date follows the system's locale, not the language.
+  assert.equal(
+    await textOf(browser, '[data-testid="commit-submit"]'),
+    "Commit",
+  );
+  const newestRow = await browser.execute(() => {
+    const row = document.querySelector(
+      '[data-testid="commit-row"][style*="top: 0px"]',
+    );
+    const date = row.querySelector('[data-testid="commit-date"]');
+    return {
+      kind: row.querySelector('[data-testid="commit-kind"]').innerText.trim(),
+      date: date.innerText.trim(),
+      system: new Intl.DateTimeFormat(undefined, {
+        dateStyle: "medium",
+        timeStyle: "short",
+      }).format(new Date(date.getAttribute("datetime"))),
+    };
+  });
+  assert.equal(newestRow.kind, "Commit");
+  assert.equal(newestRow.date, newestRow.system);
+  assert.match(newestRow.date, /2023/);
   screenshotScreen("16-after-restart-german");
   await browser.execute(() => {
     document.documentElement.dataset.theme = "dark";
