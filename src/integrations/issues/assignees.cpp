@@ -194,7 +194,7 @@ CommandResult list_integration_assignees_command(CommandContext& call,
   QUARN_TRY(auto target, read_arg<AssignmentTarget>(call, "target"));
   return run_issue_body([&]() -> CommandResult {
     QUARN_TRY(auto people, list_assignable_users(account, target, endpoints));
-    return integration_assignees_json(people);
+    return Json(people);
   });
 }
 
@@ -204,7 +204,7 @@ CommandResult get_integration_assignees_command(CommandContext& call,
   QUARN_TRY(auto target, read_arg<AssignmentTarget>(call, "target"));
   return run_issue_body([&]() -> CommandResult {
     QUARN_TRY(auto people, get_assignees(account, target, endpoints));
-    return integration_assignees_json(people);
+    return Json(people);
   });
 }
 
@@ -215,7 +215,7 @@ CommandResult set_integration_assignees_command(CommandContext& call,
   QUARN_TRY(auto users, read_arg<std::vector<IntegrationAssignee>>(call, "users"));
   return run_issue_body([&]() -> CommandResult {
     QUARN_TRY(auto confirmed, set_assignees(account, target, users, endpoints));
-    return integration_assignees_json(confirmed);
+    return Json(confirmed);
   });
 }
 

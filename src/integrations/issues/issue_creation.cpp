@@ -195,7 +195,7 @@ CommandResult create_integration_issue_command(CommandContext& call,
   return run_issue_body([&]() -> CommandResult {
     QUARN_TRY(auto issue,
               create_issue(account, repository, title, description, work_item_type, endpoints));
-    return integration_issue_json(issue);
+    return Json(issue);
   });
 }
 
