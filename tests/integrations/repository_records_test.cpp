@@ -120,7 +120,7 @@ TEST(IntegrationRepositoryRecord, WrittenAndReadBack) {
   EXPECT_EQ(JsonReader<IntegrationRepository>::read(written), repository);
   written["display"] = Json::object();
   EXPECT_EQ(JsonReader<IntegrationRepository>::read(written), repository) << "extra keys dropped";
-  EXPECT_EQ(write_json(Json({})), "[]");
+  EXPECT_EQ(write_json(Json(std::vector<IntegrationRepository>{})), "[]");
 
   auto message = [](const Json& value) {
     auto read = JsonReader<IntegrationRepository>::read(value);
