@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     status.current_branch = parsed->branch.current_branch;
     status.upstream = parsed->branch.upstream;
     status.clean = status.files.empty();
-    (void)quarn::encode_repo_status_response(status);
+    (void)quarn::write_json(quarn::Json(status));
   }
   (void)quarn::parse_status_branch_header(bytes);
   return 0;

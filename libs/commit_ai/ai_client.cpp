@@ -133,30 +133,6 @@ std::expected<ResolvedAiProvider, std::string> resolve_pull_request_provider(
   return resolve_ai_provider(settings, endpoints);
 }
 
-Json ai_chat_message_json(const AiChatMessage& message) {
-  Json json = Json::object();
-  json["role"] = message.role;
-  json["content"] = message.content;
-  return json;
-}
-
-Json openai_chat_request_json(const OpenAiChatRequest& request) {
-  Json json = Json::object();
-  json["model"] = request.model;
-  json["messages"] = json_array_of(request.messages, ai_chat_message_json);
-  json["temperature"] = request.temperature;
-  return json;
-}
-
-Json anthropic_messages_request_json(const AnthropicMessagesRequest& request) {
-  Json json = Json::object();
-  json["model"] = request.model;
-  json["max_tokens"] = request.max_tokens;
-  json["system"] = request.system;
-  json["messages"] = json_array_of(request.messages, ai_chat_message_json);
-  return json;
-}
-
 std::expected<OpenAiResponse, std::string> read_openai_response(std::string_view text) {
   return read_ai_record<OpenAiResponse>(text);
 }
@@ -169,7 +145,7 @@ AiHttpRequest openai_http_request(std::string_view url, const std::optional<std:
                                   const OpenAiChatRequest& body) {
   AiHttpRequest request;
   request.url = std::string(url);
-  request.body = write_json(openai_chat_request_json(body));
+  request.body = write_json(Json(body));
   request.headers.emplace_back("Content-Type", "application/json");
   if (api_key && !trim(*api_key).empty()) {
     request.headers.emplace_back("Authorization", "Bearer " + *api_key);
@@ -181,7 +157,7 @@ AiHttpRequest anthropic_http_request(std::string_view url, std::string_view api_
                                      const AnthropicMessagesRequest& body) {
   AiHttpRequest request;
   request.url = std::string(url);
-  request.body = write_json(anthropic_messages_request_json(body));
+  request.body = write_json(Json(body));
   request.headers.emplace_back("x-api-key", std::string(api_key));
   request.headers.emplace_back("anthropic-version", std::string(anthropic_version));
   request.headers.emplace_back("Content-Type", "application/json");

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -73,11 +74,27 @@ struct AiChatMessage {
   std::string content;
 };
 
+template <>
+struct JsonRecord<AiChatMessage> {
+  static constexpr std::string_view name = "AiChatMessage";
+  static constexpr auto fields = std::make_tuple(json_field("role", &AiChatMessage::role),
+                                                 json_field("content", &AiChatMessage::content));
+};
+
 struct OpenAiChatRequest {
   std::string model;
   std::vector<AiChatMessage> messages;
   // A double: a float would be written 0.30000001192092896.
   double temperature = 0.0;
+};
+
+template <>
+struct JsonRecord<OpenAiChatRequest> {
+  static constexpr std::string_view name = "OpenAiChatRequest";
+  static constexpr auto fields =
+      std::make_tuple(json_field("model", &OpenAiChatRequest::model),
+                      json_field("messages", &OpenAiChatRequest::messages),
+                      json_field("temperature", &OpenAiChatRequest::temperature));
 };
 
 struct AnthropicMessagesRequest {
@@ -87,9 +104,15 @@ struct AnthropicMessagesRequest {
   std::vector<AiChatMessage> messages;
 };
 
-Json ai_chat_message_json(const AiChatMessage& message);
-Json openai_chat_request_json(const OpenAiChatRequest& request);
-Json anthropic_messages_request_json(const AnthropicMessagesRequest& request);
+template <>
+struct JsonRecord<AnthropicMessagesRequest> {
+  static constexpr std::string_view name = "AnthropicMessagesRequest";
+  static constexpr auto fields =
+      std::make_tuple(json_field("model", &AnthropicMessagesRequest::model),
+                      json_field("max_tokens", &AnthropicMessagesRequest::max_tokens),
+                      json_field("system", &AnthropicMessagesRequest::system),
+                      json_field("messages", &AnthropicMessagesRequest::messages));
+};
 
 // Answer records. Texts are kept as sent (a NUL byte included): they are
 // content, not names.

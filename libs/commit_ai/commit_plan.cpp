@@ -58,22 +58,7 @@ std::string commit_plan_user_text(std::string_view staged) {
          std::string(staged);
 }
 
-Json ai_commit_group_json(const AiCommitGroup& group) {
-  Json json = Json::object();
-  json["message"] = group.message;
-  json["reason"] = group.reason;
-  json["files"] = group.files;
-  return json;
-}
-
 }  // namespace
-
-Json ai_commit_plan_json(const AiCommitPlan& plan) {
-  Json json = Json::object();
-  json["summary"] = plan.summary;
-  json["groups"] = json_array_of(plan.groups, ai_commit_group_json);
-  return json;
-}
 
 std::string_view commit_plan_system_prompt() { return system_prompt; }
 
@@ -163,7 +148,7 @@ CommandResult commit_ai_split_command(CommandContext& call, const AiServices& se
     }
     QUARN_TRY(std::string text, std::move(answer));
     QUARN_TRY(AiCommitPlan plan, process_commit_plan(text, staged_paths));
-    return ai_commit_plan_json(plan);
+    return Json(plan);
   });
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
@@ -29,12 +30,25 @@ struct AiCommitGroup {
   bool operator==(const AiCommitGroup&) const = default;
 };
 
+template <>
+struct JsonRecord<AiCommitGroup> {
+  static constexpr std::string_view name = "AiCommitGroup";
+  static constexpr auto fields = std::make_tuple(json_field("message", &AiCommitGroup::message),
+                                                 json_field("reason", &AiCommitGroup::reason),
+                                                 json_field("files", &AiCommitGroup::files));
+};
+
 struct AiCommitPlan {
   std::string summary;
   std::vector<AiCommitGroup> groups;
 };
 
-Json ai_commit_plan_json(const AiCommitPlan& plan);
+template <>
+struct JsonRecord<AiCommitPlan> {
+  static constexpr std::string_view name = "AiCommitPlan";
+  static constexpr auto fields = std::make_tuple(json_field("summary", &AiCommitPlan::summary),
+                                                 json_field("groups", &AiCommitPlan::groups));
+};
 
 std::string_view commit_plan_system_prompt();
 

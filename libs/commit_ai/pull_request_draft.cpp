@@ -160,13 +160,6 @@ AiHttpRequest draft_http_request(const ResolvedAiProvider& provider, const AiPro
 
 }  // namespace
 
-Json pull_request_draft_json(const PullRequestDraft& draft) {
-  Json json = Json::object();
-  json["title"] = draft.title;
-  json["description"] = draft.description;
-  return json;
-}
-
 std::string pull_request_system_prompt(std::string_view language) {
   const bool german = language == "de";
   std::string prompt =
@@ -246,7 +239,7 @@ CommandResult pull_request_ai_generate_command(CommandContext& call, const AiSer
             generate_pull_request_draft(settings, changes.get_ref<const std::string&>(), language,
                                         services));
   QUARN_TRY(PullRequestDraft draft, parse_pull_request_draft(reply));
-  return pull_request_draft_json(draft);
+  return Json(draft);
 }
 
 }  // namespace quarn

@@ -7,9 +7,10 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 #include "libs/commit_ai/ai_client.h"
 
 namespace quarn {
@@ -23,7 +24,13 @@ struct PullRequestDraft {
   bool operator==(const PullRequestDraft&) const = default;
 };
 
-Json pull_request_draft_json(const PullRequestDraft& draft);
+template <>
+struct JsonRecord<PullRequestDraft> {
+  static constexpr std::string_view name = "PullRequestDraft";
+  static constexpr auto fields =
+      std::make_tuple(json_field("title", &PullRequestDraft::title),
+                      json_field("description", &PullRequestDraft::description));
+};
 
 // The system prompt for `language` ("de": German; anything else: English).
 std::string pull_request_system_prompt(std::string_view language);

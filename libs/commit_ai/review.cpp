@@ -36,30 +36,6 @@ constexpr std::string_view system_prompt =
     "markdown,\n"
     "code fences, commentary outside the JSON, or claim that tests were executed.";
 
-std::string_view risk_text(AiReviewRisk risk) {
-  switch (risk) {
-    case AiReviewRisk::medium:
-      return "medium";
-    case AiReviewRisk::high:
-      return "high";
-    case AiReviewRisk::low:
-      break;
-  }
-  return "low";
-}
-
-std::string_view severity_text(AiReviewSeverity severity) {
-  switch (severity) {
-    case AiReviewSeverity::critical:
-      return "critical";
-    case AiReviewSeverity::warning:
-      return "warning";
-    case AiReviewSeverity::info:
-      break;
-  }
-  return "info";
-}
-
 AiReviewRisk map_risk(std::string_view word) {
   const std::string lowered = trimmed_lower(word);
   if (lowered == "medium") return AiReviewRisk::medium;
@@ -79,25 +55,6 @@ AiReviewSeverity map_severity(std::string_view word) {
 }
 
 }  // namespace
-
-Json ai_review_finding_json(const AiReviewFinding& finding) {
-  Json json = Json::object();
-  json["severity"] = severity_text(finding.severity);
-  json["title"] = finding.title;
-  json["description"] = finding.description;
-  json["file"] = finding.file ? Json(*finding.file) : Json(nullptr);
-  json["line"] = finding.line ? Json(*finding.line) : Json(nullptr);
-  json["suggestion"] = finding.suggestion;
-  return json;
-}
-
-Json ai_review_result_json(const AiReviewResult& result) {
-  Json json = Json::object();
-  json["summary"] = result.summary;
-  json["risk"] = risk_text(result.risk);
-  json["findings"] = json_array_of(result.findings, ai_review_finding_json);
-  return json;
-}
 
 std::string_view review_system_prompt() { return system_prompt; }
 
@@ -168,7 +125,7 @@ CommandResult commit_ai_review_command(CommandContext& call, const AiServices& s
     }
     QUARN_TRY(std::string text, std::move(answer));
     QUARN_TRY(AiReviewResult result, process_ai_review(text));
-    return ai_review_result_json(result);
+    return Json(result);
   });
 }
 

@@ -4,12 +4,14 @@
 // dropped, the most severe first, at most twelve).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
@@ -63,6 +65,22 @@ enum class AiReviewRisk { low, medium, high };
 // In rank order: the order of the findings in a result.
 enum class AiReviewSeverity { critical, warning, info };
 
+template <>
+struct JsonEnum<AiReviewRisk> {
+  static constexpr std::string_view name = "AiReviewRisk";
+  static constexpr std::array<std::pair<std::string_view, AiReviewRisk>, 3> values{
+      {{"low", AiReviewRisk::low}, {"medium", AiReviewRisk::medium}, {"high", AiReviewRisk::high}}};
+};
+
+template <>
+struct JsonEnum<AiReviewSeverity> {
+  static constexpr std::string_view name = "AiReviewSeverity";
+  static constexpr std::array<std::pair<std::string_view, AiReviewSeverity>, 3> values{
+      {{"critical", AiReviewSeverity::critical},
+       {"warning", AiReviewSeverity::warning},
+       {"info", AiReviewSeverity::info}}};
+};
+
 struct AiReviewFinding {
   AiReviewSeverity severity = AiReviewSeverity::info;
   std::string title;
@@ -73,14 +91,30 @@ struct AiReviewFinding {
   bool operator==(const AiReviewFinding&) const = default;
 };
 
+template <>
+struct JsonRecord<AiReviewFinding> {
+  static constexpr std::string_view name = "AiReviewFinding";
+  static constexpr auto fields = std::make_tuple(
+      json_field("severity", &AiReviewFinding::severity),
+      json_field("title", &AiReviewFinding::title),
+      json_field("description", &AiReviewFinding::description),
+      json_field("file", &AiReviewFinding::file), json_field("line", &AiReviewFinding::line),
+      json_field("suggestion", &AiReviewFinding::suggestion));
+};
+
 struct AiReviewResult {
   std::string summary;
   AiReviewRisk risk = AiReviewRisk::low;
   std::vector<AiReviewFinding> findings;
 };
 
-Json ai_review_finding_json(const AiReviewFinding& finding);
-Json ai_review_result_json(const AiReviewResult& result);
+template <>
+struct JsonRecord<AiReviewResult> {
+  static constexpr std::string_view name = "AiReviewResult";
+  static constexpr auto fields = std::make_tuple(json_field("summary", &AiReviewResult::summary),
+                                                 json_field("risk", &AiReviewResult::risk),
+                                                 json_field("findings", &AiReviewResult::findings));
+};
 
 std::string_view review_system_prompt();
 

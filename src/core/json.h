@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quarn {
 
@@ -18,21 +17,13 @@ std::string write_json(const Json& value);
 // The same, taking the text of a prewritten value over instead of copying it.
 std::string write_json(Json&& value);
 
-// Long lists (tens of thousands of files) are written straight to text with
-// the helpers below instead of as one value per element; the finished text
-// goes into a result as a prewritten value, which write_json copies as it
-// stands. The text must be one complete JSON value.
+// Long lists (tens of thousands of files) are written straight to text
+// (append_json in json_record.h) instead of as one value per element; the
+// finished text goes into a result as a prewritten value, which write_json
+// copies as it stands. The text must be one complete JSON value.
 Json prewritten_json(std::string text);
 // Appends `text` as a JSON string under write_json's rules.
 void append_json_string(std::string& out, std::string_view text);
 inline void append_json_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
-
-// A JSON array of `items`, each element written by `write`.
-template <typename Item, typename Write>
-Json json_array_of(const std::vector<Item>& items, Write&& write) {
-  Json list = Json::array();
-  for (const Item& item : items) list.push_back(write(item));
-  return list;
-}
 
 }  // namespace quarn

@@ -1,7 +1,8 @@
 // Reading typed values out of JSON, with the reader messages the interface
 // sees ("invalid type: integer `5`, expected a string", "missing field `x`",
-// ...). Records describe their fields once (JsonRecord) and are accepted both
-// as an object and as an array of their fields in declaration order.
+// ...). Records describe their fields once (JsonRecord, json_record.h) and are
+// accepted both as an object and as an array of their fields in declaration
+// order.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/json_record.h"
 
 namespace quarn {
 
@@ -37,44 +39,9 @@ std::string describe_json_value(const Json& value);
 JsonReadError invalid_type(const Json& found, std::string_view expected);
 JsonReadError invalid_value(const Json& found, std::string_view expected);
 
-// Describes a record for the reader: its name and its fields in declaration order.
-//   template <> struct JsonRecord<StoredCredential> {
-//     static constexpr std::string_view name = "StoredCredential";
-//     static constexpr auto fields = std::make_tuple(
-//         json_field("username", &StoredCredential::username), ...);
-//   };
-template <typename T>
-struct JsonRecord;
-
-template <typename Record, typename Member>
-struct JsonField {
-  std::string_view key;
-  Member Record::*member;
-  // May be left out, in the object form and at the end of the array form,
-  // and then keeps the member's default (empty text, false, none). A null
-  // is still read with the member's type.
-  bool has_default = false;
-};
-
-template <typename Record, typename Member>
-constexpr JsonField<Record, Member> json_field(std::string_view key, Member Record::*member) {
-  return {key, member, false};
-}
-
-template <typename Record, typename Member>
-constexpr JsonField<Record, Member> json_default_field(std::string_view key,
-                                                       Member Record::*member) {
-  return {key, member, true};
-}
-
 // The member under which parse_json_text_marking_duplicates lists the keys
 // an object repeats; record readers refuse a repeated field by it.
 inline const std::string json_duplicate_keys_member{"\0duplicate keys", 15};
-
-// Describes an enumeration read from a string: its name and its members'
-// texts (JsonEnum<E>::values is an array of {text, value} pairs).
-template <typename T>
-struct JsonEnum;
 
 template <typename T>
 struct JsonReader;
@@ -83,11 +50,6 @@ template <typename T>
 JsonReadResult<T> read_json_value(const Json& value) {
   return JsonReader<T>::read(value);
 }
-
-template <typename T>
-struct IsOptional : std::false_type {};
-template <typename T>
-struct IsOptional<std::optional<T>> : std::true_type {};
 
 // Strings name things: paths, revisions, branches, remotes. They end up in
 // argument lists and file names, where a NUL byte would silently cut them
@@ -198,15 +160,6 @@ struct JsonReader<std::vector<T>> {
 };
 
 namespace detail {
-template <typename T, typename = void>
-struct HasRecord : std::false_type {};
-template <typename T>
-struct HasRecord<T, std::void_t<decltype(JsonRecord<T>::fields)>> : std::true_type {};
-template <typename T, typename = void>
-struct HasEnum : std::false_type {};
-template <typename T>
-struct HasEnum<T, std::void_t<decltype(JsonEnum<T>::values)>> : std::true_type {};
-
 template <std::size_t N>
 struct FixedName {
   char text[N + 1] = {};
@@ -229,8 +182,10 @@ requires detail::HasRecord<T>::value struct JsonReader<T> {
   static constexpr auto name_storage =
       detail::FixedName<7 + JsonRecord<T>::name.size()>("struct ", JsonRecord<T>::name);
   static constexpr std::string_view expected = name_storage.view();
-  static constexpr std::size_t field_count =
-      std::tuple_size_v<std::decay_t<decltype(JsonRecord<T>::fields)>>;
+  // The fields of the array form.
+  static constexpr std::size_t field_count = std::apply(
+      [](const auto&... field) { return (std::size_t{0} + ... + (field.object_only ? 0 : 1)); },
+      JsonRecord<T>::fields);
 
   static JsonReadResult<T> read(const Json& value) {
     if (value.is_object()) return read_object(value);
@@ -297,7 +252,7 @@ requires detail::HasRecord<T>::value struct JsonReader<T> {
                                    (field_count == 1 ? " element" : " elements");
     std::apply(
         [&](const auto&... field) {
-          ((error ? void() : [&] {
+          ((error || field.object_only ? void() : [&] {
              if (index >= value.size()) {
                if (field.has_default) {
                  ++position;

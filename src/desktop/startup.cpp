@@ -56,13 +56,6 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-Json serialize_startup_clone_request(const std::optional<StartupCloneRequest>& request) {
-  if (!request) return nullptr;
-  return Json{{"remoteUrl", request->remoteUrl},
-              {"parentPath", request->parentPath},
-              {"directoryName", request->directoryName}};
-}
-
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
@@ -171,7 +164,9 @@ CommandResult take_startup_repository_command(CommandContext&, StartupRepository
 }
 
 CommandResult take_startup_clone_command(CommandContext&, StartupClone& clone) {
-  return serialize_startup_clone_request(clone.take());
+  auto request = clone.take();
+  if (!request) return nullptr;
+  return Json(*request);
 }
 
 }  // namespace quarn

@@ -7,10 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 
 namespace quarn {
 
@@ -23,7 +24,14 @@ struct StartupCloneRequest {
   bool operator==(const StartupCloneRequest&) const = default;
 };
 
-Json serialize_startup_clone_request(const std::optional<StartupCloneRequest>& request);
+template <>
+struct JsonRecord<StartupCloneRequest> {
+  static constexpr std::string_view name = "StartupCloneRequest";
+  static constexpr auto fields =
+      std::make_tuple(json_field("remoteUrl", &StartupCloneRequest::remoteUrl),
+                      json_field("parentPath", &StartupCloneRequest::parentPath),
+                      json_field("directoryName", &StartupCloneRequest::directoryName));
+};
 
 // A value behind its own lock, taken (read and cleared) by the interface.
 template <typename T>

@@ -133,11 +133,6 @@ std::optional<std::string> resolve_entry(const ExternalToolDefinition& tool,
 
 }  // namespace
 
-Json detected_external_tool_json(const DetectedExternalTool& tool) {
-  return Json{
-      {"id", tool.id}, {"label", tool.label}, {"program", tool.program}, {"kinds", tool.kinds}};
-}
-
 std::vector<ExternalToolDefinition> external_tool_catalogue() {
   return {
       entry("vscode", "Visual Studio Code", {"code"}, editor_diff_merge),
@@ -235,7 +230,7 @@ CommandResult detect_external_tools_command(CommandContext&) {
     auto tools =
         detect_external_tools(external_tool_catalogue(),
                               search_path ? std::optional<std::string>(search_path) : std::nullopt);
-    return json_array_of(tools, detected_external_tool_json);
+    return Json(tools);
   });
 }
 

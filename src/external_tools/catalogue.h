@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 
 namespace quarn {
 
@@ -34,7 +35,15 @@ struct DetectedExternalTool {
   std::vector<std::string> kinds;
 };
 
-Json detected_external_tool_json(const DetectedExternalTool& tool);
+template <>
+struct JsonRecord<DetectedExternalTool> {
+  static constexpr std::string_view name = "DetectedExternalTool";
+  static constexpr auto fields =
+      std::make_tuple(json_field("id", &DetectedExternalTool::id),
+                      json_field("label", &DetectedExternalTool::label),
+                      json_field("program", &DetectedExternalTool::program),
+                      json_field("kinds", &DetectedExternalTool::kinds));
+};
 
 std::vector<ExternalToolDefinition> external_tool_catalogue();
 

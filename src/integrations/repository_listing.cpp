@@ -235,7 +235,7 @@ CommandResult list_integration_repositories_command(CommandContext& call,
   return run_blocking_work("Could not load integration repositories", [&]() -> CommandResult {
     QUARN_TRY(auto repositories,
               load_integration_repositories(provider, base_url, account_id, endpoints));
-    return integration_repositories_json(repositories);
+    return Json(repositories);
   });
 }
 

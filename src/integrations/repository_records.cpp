@@ -2,22 +2,6 @@
 
 namespace quarn {
 
-Json integration_repository_json(const IntegrationRepository& repository) {
-  return Json{{"id", repository.id},
-              {"name", repository.name},
-              {"fullName", repository.full_name},
-              {"description", repository.description},
-              {"cloneUrl", repository.clone_url},
-              {"sshUrl", repository.ssh_url},
-              {"webUrl", repository.web_url},
-              {"updatedAt", repository.updated_at},
-              {"private", repository.is_private}};
-}
-
-Json integration_repositories_json(const std::vector<IntegrationRepository>& repositories) {
-  return json_array_of(repositories, integration_repository_json);
-}
-
 void github_repositories_to_records(const std::vector<GitHubRepository>& page,
                                     std::vector<IntegrationRepository>& out) {
   for (const auto& repository : page) {

@@ -42,9 +42,6 @@ struct JsonRecord<IntegrationRepository> {
                       json_field("private", &IntegrationRepository::is_private));
 };
 
-Json integration_repository_json(const IntegrationRepository& repository);
-Json integration_repositories_json(const std::vector<IntegrationRepository>& repositories);
-
 struct GitLabProject {
   std::uint64_t id = 0;
   std::string name;

@@ -54,7 +54,7 @@ CommandResult add_integration_review_comment_command(CommandContext& call,
                                                      const GitHubEndpoints& endpoints,
                                                      std::chrono::milliseconds limit) {
   QUARN_TRY(auto account, read_review_account(call));
-  QUARN_TRY(auto request, read_review_request_arg(call, "request"));
+  QUARN_TRY(auto request, read_arg<IntegrationReviewRequest>(call, "request"));
   QUARN_TRY(auto body, read_arg<std::string>(call, "body"));
   return run_blocking_work_within(limit, review_timeout_message, "Could not add comment",
                                   [account = std::move(account), request = std::move(request),

@@ -72,13 +72,6 @@ std::optional<IntegrationReviewRequest> read_created(std::string_view provider, 
 
 }  // namespace
 
-Json branch_list_json(const IntegrationBranchList& list) {
-  Json out = Json::object();
-  out["branches"] = list.branches;
-  out["defaultBranch"] = list.default_branch;
-  return out;
-}
-
 std::expected<Url, std::string> review_requests_url(std::string_view provider,
                                                     std::string_view base_url,
                                                     const IntegrationRepository& repository,
@@ -301,7 +294,7 @@ CommandResult list_integration_repository_branches_command(CommandContext& call,
   QUARN_TRY(auto args, read_hosted_repository(call));
   return run_blocking_work("Could not load branches", [&]() -> CommandResult {
     QUARN_TRY(auto list, load_repository_branches(args, endpoints));
-    return branch_list_json(list);
+    return Json(list);
   });
 }
 
@@ -315,7 +308,7 @@ CommandResult create_integration_review_request_command(CommandContext& call,
   QUARN_TRY(request.description, read_arg<std::string>(call, "description"));
   return run_blocking_work("Could not create review request", [&]() -> CommandResult {
     QUARN_TRY(auto created, create_review_request(args, request, endpoints));
-    return encode_review_request_response(created);
+    return Json(created);
   });
 }
 

@@ -9,10 +9,11 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 #include "http/http_client.h"
 #include "integrations/base_url.h"
 #include "integrations/repository_records.h"
@@ -25,7 +26,13 @@ struct IntegrationBranchList {
   std::string default_branch;         // without "refs/heads/"
 };
 
-Json branch_list_json(const IntegrationBranchList& list);
+template <>
+struct JsonRecord<IntegrationBranchList> {
+  static constexpr std::string_view name = "IntegrationBranchList";
+  static constexpr auto fields =
+      std::make_tuple(json_field("branches", &IntegrationBranchList::branches),
+                      json_field("defaultBranch", &IntegrationBranchList::default_branch));
+};
 
 inline constexpr std::size_t branch_page_size = 100;
 inline constexpr std::size_t max_branch_pages = 1000;

@@ -214,12 +214,12 @@ CommandResult get_integration_review_details_command(CommandContext& call,
                                                      const GitHubEndpoints& endpoints,
                                                      std::chrono::milliseconds limit) {
   QUARN_TRY(auto account, read_review_account(call));
-  QUARN_TRY(auto request, read_review_request_arg(call, "request"));
+  QUARN_TRY(auto request, read_arg<IntegrationReviewRequest>(call, "request"));
   return run_blocking_work_within(
       limit, review_timeout_message, "Could not load review details",
       [account = std::move(account), request = std::move(request), endpoints]() -> CommandResult {
         QUARN_TRY(auto details, get_review_details(account, request, endpoints));
-        return encode_review_request_response(details);
+        return Json(details);
       });
 }
 

@@ -308,7 +308,7 @@ CommandResult list_integration_review_requests_command(CommandContext& call,
       limit, review_timeout_message, "Could not load review requests",
       [account = std::move(account), state = std::move(state), endpoints]() -> CommandResult {
         QUARN_TRY(auto requests, load_integration_review_requests(account, state, endpoints));
-        return encode_review_request_list_response(requests);
+        return Json(requests);
       });
 }
 

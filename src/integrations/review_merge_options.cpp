@@ -46,13 +46,6 @@ std::pair<std::vector<std::string>, std::string> gitlab_methods(const Json& sett
 
 }  // namespace
 
-Json merge_options_json(const IntegrationMergeOptions& options) {
-  Json out = Json::object();
-  out["methods"] = options.methods;
-  out["defaultMethod"] = options.default_method;
-  return out;
-}
-
 std::expected<IntegrationMergeOptions, std::string> merge_options_from_settings(
     std::string_view provider, const Json& settings) {
   const SettingPairs* table = setting_table(provider);
@@ -137,7 +130,7 @@ CommandResult get_integration_review_merge_options_command(CommandContext& call,
   return run_blocking_work_within(limit, review_timeout_message, "Could not load merge options",
                                   [args = std::move(args), endpoints]() -> CommandResult {
                                     QUARN_TRY(auto options, load_merge_options(args, endpoints));
-                                    return merge_options_json(options);
+                                    return Json(options);
                                   });
 }
 

@@ -7,10 +7,11 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 #include "integrations/base_url.h"
 #include "integrations/review_http.h"
 
@@ -21,7 +22,13 @@ struct IntegrationMergeOptions {
   std::string default_method;  // one of `methods`, or "" when there is none
 };
 
-Json merge_options_json(const IntegrationMergeOptions& options);
+template <>
+struct JsonRecord<IntegrationMergeOptions> {
+  static constexpr std::string_view name = "IntegrationMergeOptions";
+  static constexpr auto fields =
+      std::make_tuple(json_field("methods", &IntegrationMergeOptions::methods),
+                      json_field("defaultMethod", &IntegrationMergeOptions::default_method));
+};
 
 std::expected<IntegrationMergeOptions, std::string> merge_options_from_settings(
     std::string_view provider, const Json& settings);

@@ -91,18 +91,9 @@ struct JsonRecord<IntegrationReviewRequest> {
                       json_default_field("deletions", &IntegrationReviewRequest::deletions),
                       json_default_field("changedFiles", &IntegrationReviewRequest::changed_files),
                       json_default_field("mergeStatus", &IntegrationReviewRequest::merge_status),
-                      json_default_field("comments", &IntegrationReviewRequest::comments));
+                      json_default_field("comments", &IntegrationReviewRequest::comments),
+                      json_object_field("headSha", &IntegrationReviewRequest::head_sha));
 };
-
-// All fields in order, unknown counts as null, lists always as arrays, and
-// "headSha" last.
-Json encode_review_request_response(const IntegrationReviewRequest& request);
-Json encode_review_request_list_response(const std::vector<IntegrationReviewRequest>& requests);
-
-// The record argument under `key`: the object or array form of the record,
-// plus "headSha" (a string or null) when the object form carries it.
-std::expected<IntegrationReviewRequest, std::string> read_review_request_arg(
-    const CommandContext& call, std::string_view key);
 
 // The REST address of one Azure DevOps pull request: the project (the name
 // before its first "/"), "_apis/git/repositories/{id}/pullrequests/{number}"

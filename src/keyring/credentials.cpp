@@ -335,14 +335,6 @@ std::expected<void, std::string> delete_from_secret_service(const std::string& k
 
 }  // namespace
 
-Json stored_credential_json(const StoredCredential& credential) {
-  Json value = Json::object();
-  value["username"] = credential.username;
-  value["password"] = credential.password;
-  if (credential.mode) value["mode"] = *credential.mode;
-  return value;
-}
-
 std::expected<StoredCredential, std::string> read_stored_credential(std::string_view text) {
   auto read = read_credential_text(text);
   if (!read) return std::unexpected("Stored credentials unreadable: " + read.error());
@@ -382,7 +374,7 @@ std::expected<void, std::string> cred_save(const std::string& key, const std::st
                               mode && *mode == "token" ? "token" : "credentials"};
   std::string secret;
   try {
-    secret = write_json(stored_credential_json(credential));
+    secret = write_json(Json(credential));
   } catch (const std::exception& error) {
     return std::unexpected("Could not serialize credentials: " + std::string(error.what()));
   }
@@ -441,7 +433,7 @@ CommandResult cred_load_command(CommandContext& call) {
   QUARN_TRY(std::string key, read_arg<std::string>(call, "key"));
   QUARN_TRY(auto credential, cred_load(key));
   if (!credential) return Json(nullptr);
-  return stored_credential_json(*credential);
+  return Json(*credential);
 }
 
 CommandResult cred_save_command(CommandContext& call) {

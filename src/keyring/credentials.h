@@ -31,10 +31,9 @@ struct JsonRecord<StoredCredential> {
   static constexpr auto fields =
       std::make_tuple(json_field("username", &StoredCredential::username),
                       json_field("password", &StoredCredential::password),
-                      json_field("mode", &StoredCredential::mode));
+                      json_omitted_field("mode", &StoredCredential::mode));
 };
 
-Json stored_credential_json(const StoredCredential& credential);
 // Reads the keyring's text; duplicate fields are refused like wrong types.
 std::expected<StoredCredential, std::string> read_stored_credential(std::string_view text);
 

@@ -113,14 +113,14 @@ TEST(ProviderRecords, MappedIntoIntegrationRepositories) {
 
 TEST(IntegrationRepositoryRecord, WrittenAndReadBack) {
   IntegrationRepository repository{"1", "n", "o/n", "", "c", "s", "w", "u", false};
-  Json written = integration_repository_json(repository);
+  Json written = Json(repository);
   EXPECT_EQ(write_json(written),
             R"({"id":"1","name":"n","fullName":"o/n","description":"","cloneUrl":"c",)"
             R"("sshUrl":"s","webUrl":"w","updatedAt":"u","private":false})");
   EXPECT_EQ(JsonReader<IntegrationRepository>::read(written), repository);
   written["display"] = Json::object();
   EXPECT_EQ(JsonReader<IntegrationRepository>::read(written), repository) << "extra keys dropped";
-  EXPECT_EQ(write_json(integration_repositories_json({})), "[]");
+  EXPECT_EQ(write_json(Json(std::vector<IntegrationRepository>{})), "[]");
 
   auto message = [](const Json& value) {
     auto read = JsonReader<IntegrationRepository>::read(value);

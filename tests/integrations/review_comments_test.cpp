@@ -19,12 +19,8 @@ IntegrationReviewRequest record(std::string provider, std::string repository_id,
 
 Json call_args(std::string provider, std::string base, std::string token,
                const IntegrationReviewRequest& request, std::string body) {
-  return {{"provider", provider},
-          {"baseUrl", base},
-          {"username", ""},
-          {"token", token},
-          {"request", encode_review_request_response(request)},
-          {"body", body}};
+  return {{"provider", provider}, {"baseUrl", base},          {"username", ""},
+          {"token", token},       {"request", Json(request)}, {"body", body}};
 }
 
 TEST(AddReviewComment, PostsTheTrimmedTextPerProvider) {

@@ -255,8 +255,7 @@ TEST(MergeOptions, CommandReadsTheRepository) {
   GitHubEndpoints endpoints{server.url(), server.url(), server.url("/graphql")};
   auto github = load_merge_options({"github", "https://github.com", "tok", "", "o/r"}, endpoints);
   ASSERT_TRUE(github) << github.error();
-  EXPECT_EQ(write_json(merge_options_json(*github)),
-            R"({"methods":["squash"],"defaultMethod":"squash"})");
+  EXPECT_EQ(write_json(Json(*github)), R"({"methods":["squash"],"defaultMethod":"squash"})");
   EXPECT_EQ(server.requests().at(0).header("Accept"), "application/vnd.github+json");
   auto gitlab = load_merge_options({"gitlab", server.url(), "tok", "g/p", ""}, endpoints);
   ASSERT_FALSE(gitlab);

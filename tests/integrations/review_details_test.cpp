@@ -260,7 +260,7 @@ TEST(GetIntegrationReviewDetails, ThroughQuarnInvoke) {
   server.answer("GET", "/api/v1/repos/o/r/pulls/2", {200, R"({"additions":1,"deletions":0,
     "changed_files":1,"head":{"ref":"feat","sha":"1234"}})"});
   server.answer("GET", "/api/v1/repos/o/r/issues/2/comments", {200, "[]"});
-  Json request = encode_review_request_response(record("gitea", "5", "o/r", 2));
+  Json request = Json(record("gitea", "5", "o/r", 2));
   request.erase("comments");
   request.erase("headSha");
   auto answer =

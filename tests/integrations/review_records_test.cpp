@@ -33,7 +33,7 @@ TEST(ReviewRecordWriting, AllFieldsInOrderUnknownCountsAsNullAndListsAsArrays) {
   request.number = 4;
   request.provider = "gitlab";
   request.comments.push_back({"c1", "ann", "hi", "2026"});
-  Json written = encode_review_request_response(request);
+  Json written = Json(request);
   std::vector<std::string> keys;
   for (const auto& [key, value] : written.items()) keys.push_back(key);
   // The writer keeps insertion order only if the JSON type does; the text is
@@ -66,7 +66,7 @@ TEST(ReviewRecordReading, ObjectAndArrayFormsRoundTrip) {
   EXPECT_EQ(object->additions, 3u);
   EXPECT_EQ(object->deletions, std::nullopt);
   EXPECT_EQ(object->comments.at(0).body, "ok");
-  auto again = read(encode_review_request_response(*object));
+  auto again = read(Json(*object));
   ASSERT_TRUE(again.has_value()) << again.error().message;
   EXPECT_EQ(*again, *object);
 

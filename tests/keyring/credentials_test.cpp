@@ -246,7 +246,7 @@ TEST(ReadStoredCredential, Records) {
   EXPECT_EQ(read_stored_credential(R"({"mode":5,"username":"a","username":"b"})").error(),
             "Stored credentials unreadable: invalid type: integer `5`, expected a string at line "
             "1 column 9");
-  EXPECT_EQ(write_json(stored_credential_json({"u", "p", std::nullopt})),
+  EXPECT_EQ(write_json(Json(StoredCredential{"u", "p", std::nullopt})),
             R"({"username":"u","password":"p"})");
 }
 

@@ -87,7 +87,7 @@ CommandResult commit_command(CommandContext& call) {
   return run_blocking_work("Could not commit", [&]() -> CommandResult {
     QUARN_TRY(std::string root, resolve_repo_root(path));
     QUARN_TRY(RepoStatus status, commit_staged(root, message));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 
@@ -97,7 +97,7 @@ CommandResult amend_commit_command(CommandContext& call) {
   return run_blocking_work("Could not amend commit", [&]() -> CommandResult {
     QUARN_TRY(std::string root, resolve_repo_root(path));
     QUARN_TRY(RepoStatus status, amend_last_commit(root, message));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 
@@ -105,7 +105,7 @@ CommandResult undo_last_commit_command(CommandContext& call) {
   QUARN_TRY(std::string path, read_arg<std::string>(call, "path"));
   QUARN_TRY(std::string root, resolve_repo_root(path));
   QUARN_TRY(RepoStatus status, undo_last_commit(root));
-  return repo_status_json(status);
+  return Json(status);
 }
 
 CommandResult last_commit_message_command(CommandContext& call) {

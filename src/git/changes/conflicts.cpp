@@ -124,25 +124,6 @@ std::expected<std::string, std::string> root_checking_file(const std::string& pa
 
 }  // namespace
 
-Json conflict_file_json(const ConflictFile& conflict) {
-  auto optional_text = [](const std::optional<std::string>& text) {
-    return text ? Json(*text) : Json(nullptr);
-  };
-  auto optional_size = [](const std::optional<std::uint64_t>& size) {
-    return size ? Json(*size) : Json(nullptr);
-  };
-  Json json = Json::object();
-  json["path"] = conflict.path;
-  json["content"] = conflict.content;
-  json["ours"] = optional_text(conflict.ours);
-  json["theirs"] = optional_text(conflict.theirs);
-  json["base"] = optional_text(conflict.base);
-  json["binary"] = conflict.binary;
-  json["ours_size"] = optional_size(conflict.ours_size);
-  json["theirs_size"] = optional_size(conflict.theirs_size);
-  return json;
-}
-
 std::expected<std::string_view, std::string> conflict_side_option(std::string_view side) {
   if (side == "ours") return "--ours";
   if (side == "theirs") return "--theirs";
@@ -274,7 +255,7 @@ CommandResult read_conflict_command(CommandContext& call) {
   QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
   QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
   QUARN_TRY(auto conflict, read_conflict(path, file));
-  return conflict_file_json(conflict);
+  return Json(conflict);
 }
 
 CommandResult resolve_conflict_command(CommandContext& call) {
@@ -282,7 +263,7 @@ CommandResult resolve_conflict_command(CommandContext& call) {
   QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
   QUARN_TRY(auto content, read_arg<RawText>(call, "content"));
   QUARN_TRY(auto status, resolve_conflict(path, file, content.text));
-  return repo_status_json(status);
+  return Json(status);
 }
 
 CommandResult resolve_conflict_side_command(CommandContext& call) {
@@ -290,7 +271,7 @@ CommandResult resolve_conflict_side_command(CommandContext& call) {
   QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
   QUARN_TRY(auto side, read_arg<std::string>(call, "side"));
   QUARN_TRY(auto status, resolve_conflict_side(path, file, side));
-  return repo_status_json(status);
+  return Json(status);
 }
 
 }  // namespace quarn

@@ -9,9 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 #include "git/changes/status.h"
 
 namespace quarn {
@@ -27,7 +28,16 @@ struct ConflictFile {
   std::optional<std::uint64_t> theirs_size;
 };
 
-Json conflict_file_json(const ConflictFile& conflict);
+template <>
+struct JsonRecord<ConflictFile> {
+  static constexpr std::string_view name = "ConflictFile";
+  static constexpr auto fields = std::make_tuple(
+      json_field("path", &ConflictFile::path), json_field("content", &ConflictFile::content),
+      json_field("ours", &ConflictFile::ours), json_field("theirs", &ConflictFile::theirs),
+      json_field("base", &ConflictFile::base), json_field("binary", &ConflictFile::binary),
+      json_field("ours_size", &ConflictFile::ours_size),
+      json_field("theirs_size", &ConflictFile::theirs_size));
+};
 
 // "--ours" or "--theirs" for the exact texts "ours" and "theirs".
 std::expected<std::string_view, std::string> conflict_side_option(std::string_view side);

@@ -117,7 +117,7 @@ CommandResult merge_branch_command(CommandContext& call) {
   QUARN_TRY(auto strategy, read_arg<std::optional<std::string>>(call, "strategy"));
   try {
     QUARN_TRY(auto status, merge_branch(path, branch, strategy));
-    return repo_status_json(status);
+    return Json(status);
   } catch (const std::exception& error) {
     return std::unexpected(std::string("Could not merge: ") + error.what());
   }
@@ -126,13 +126,13 @@ CommandResult merge_branch_command(CommandContext& call) {
 CommandResult merge_continue_command(CommandContext& call) {
   QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
   QUARN_TRY(auto status, merge_continue(path));
-  return repo_status_json(status);
+  return Json(status);
 }
 
 CommandResult merge_abort_command(CommandContext& call) {
   QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
   QUARN_TRY(auto status, merge_abort(path));
-  return repo_status_json(status);
+  return Json(status);
 }
 
 }  // namespace quarn

@@ -248,7 +248,7 @@ CommandResult apply_file_patch_command(CommandContext& call) {
   QUARN_TRY(std::string action, read_arg<std::string>(call, "action"));
   QUARN_TRY(std::string root, resolve_repo_root(path));
   QUARN_TRY(RepoStatus status, apply_file_patch(root, file, patch.text, action));
-  return repo_status_json(status);
+  return Json(status);
 }
 
 }  // namespace quarn

@@ -82,14 +82,14 @@ CommandResult revert_commit_command(CommandContext& call) {
   QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
   QUARN_TRY(auto commit, read_arg<std::string>(call, "commit"));
   QUARN_TRY(auto status, revert_commit(path, commit));
-  return repo_status_json(status);
+  return Json(status);
 }
 
 CommandResult restore_to_commit_command(CommandContext& call) {
   QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
   QUARN_TRY(auto commit, read_arg<std::string>(call, "commit"));
   QUARN_TRY(auto status, restore_to_commit(path, commit));
-  return repo_status_json(status);
+  return Json(status);
 }
 
 CommandResult restore_file_from_commit_command(CommandContext& call) {
@@ -97,7 +97,7 @@ CommandResult restore_file_from_commit_command(CommandContext& call) {
   QUARN_TRY(auto commit, read_arg<std::string>(call, "commit"));
   QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
   QUARN_TRY(auto status, restore_file_from_commit(path, commit, file));
-  return repo_status_json(status);
+  return Json(status);
 }
 
 CommandResult restore_reflog_entry_command(CommandContext& call) {
@@ -105,7 +105,7 @@ CommandResult restore_reflog_entry_command(CommandContext& call) {
   QUARN_TRY(auto commit, read_arg<std::string>(call, "commit"));
   QUARN_TRY(auto branch, read_arg<std::string>(call, "branch"));
   QUARN_TRY(auto status, restore_reflog_entry(path, commit, branch));
-  return repo_status_json(status);
+  return Json(status);
 }
 
 }  // namespace quarn

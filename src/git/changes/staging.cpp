@@ -41,7 +41,7 @@ CommandResult change_selected_files(const std::string& path,
       return std::unexpected(std::move(done.error()));
   }
   QUARN_TRY(RepoStatus after, read_repository_status(root));
-  return repo_status_json(after);
+  return Json(after);
 }
 
 }  // namespace
@@ -213,7 +213,7 @@ CommandResult untrack_paths_command(CommandContext& call) {
   return run_blocking_work("Could not stop tracking paths", [&]() -> CommandResult {
     QUARN_TRY(std::string root, resolve_repo_root(path));
     QUARN_TRY(RepoStatus status, untrack_paths_in_index(root, targets));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 

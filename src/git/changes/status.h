@@ -11,11 +11,12 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
 #include "core/concurrency.h"
-#include "core/json.h"
+#include "core/json_record.h"
 #include "git/changes/file_status.h"
 
 namespace quarn {
@@ -26,6 +27,14 @@ struct StatusFile {
   std::optional<FileStatus> staged;
   std::optional<FileStatus> unstaged;
   bool operator==(const StatusFile&) const = default;
+};
+
+template <>
+struct JsonRecord<StatusFile> {
+  static constexpr std::string_view name = "StatusFile";
+  static constexpr auto fields = std::make_tuple(
+      json_field("path", &StatusFile::path), json_field("old_path", &StatusFile::old_path),
+      json_field("staged", &StatusFile::staged), json_field("unstaged", &StatusFile::unstaged));
 };
 
 // Readable test failures and log lines.
@@ -47,9 +56,19 @@ struct RepoStatus {
   bool merge_in_progress = false;
 };
 
-Json status_file_json(const StatusFile& file);
-Json repo_status_json(const RepoStatus& status);
-std::string encode_repo_status_response(const RepoStatus& status);
+template <>
+struct JsonRecord<RepoStatus> {
+  static constexpr std::string_view name = "RepoStatus";
+  static constexpr auto fields = std::make_tuple(
+      json_field("repo_path", &RepoStatus::repo_path),
+      json_field("current_branch", &RepoStatus::current_branch),
+      json_field("upstream", &RepoStatus::upstream), json_field("ahead", &RepoStatus::ahead),
+      json_field("behind", &RepoStatus::behind), json_field("files", &RepoStatus::files),
+      json_field("clean", &RepoStatus::clean),
+      json_field("rebase_in_progress", &RepoStatus::rebase_in_progress),
+      json_field("cherry_pick_in_progress", &RepoStatus::cherry_pick_in_progress),
+      json_field("merge_in_progress", &RepoStatus::merge_in_progress));
+};
 
 // What the "## ..." header of `status -b` says about the branch.
 struct StatusBranch {

@@ -53,18 +53,6 @@ BisectState inactive_state(std::string output) {
 
 }  // namespace
 
-void to_json(Json& json, const BisectState& state) {
-  json = Json::object();
-  json["active"] = state.active;
-  json["finished"] = state.finished;
-  json["current"] = state.current ? Json(*state.current) : Json(nullptr);
-  json["culprit"] = state.culprit ? Json(*state.culprit) : Json(nullptr);
-  json["remaining_revisions"] =
-      state.remaining_revisions ? Json(*state.remaining_revisions) : Json(nullptr);
-  json["remaining_steps"] = state.remaining_steps ? Json(*state.remaining_steps) : Json(nullptr);
-  json["message"] = state.message;
-}
-
 std::optional<std::string> find_first_bad_commit(std::string_view text) {
   for (std::string_view line : text_lines(text)) {
     if (line.find(" is the first ") != std::string_view::npos &&
@@ -226,7 +214,7 @@ CommandResult reset_bisect_command(CommandContext& call) {
       if (!reset) return std::unexpected(std::move(reset.error()));
     }
     QUARN_TRY(auto status, read_repository_status(root));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 

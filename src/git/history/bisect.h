@@ -9,9 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 #include "git/history/history.h"
 
 namespace quarn {
@@ -26,7 +27,16 @@ struct BisectState {
   std::string message;
 };
 
-void to_json(Json& json, const BisectState& state);
+template <>
+struct JsonRecord<BisectState> {
+  static constexpr std::string_view name = "BisectState";
+  static constexpr auto fields = std::make_tuple(
+      json_field("active", &BisectState::active), json_field("finished", &BisectState::finished),
+      json_field("current", &BisectState::current), json_field("culprit", &BisectState::culprit),
+      json_field("remaining_revisions", &BisectState::remaining_revisions),
+      json_field("remaining_steps", &BisectState::remaining_steps),
+      json_field("message", &BisectState::message));
+};
 
 // The culprit id in a step's output ("<id> is the first bad commit") or in
 // the bisect log ("# first bad commit: [<id>] ...").

@@ -56,25 +56,6 @@ std::string_view strip_angle_brackets(std::string_view value) {
 
 }  // namespace
 
-void to_json(Json& json, const BlameLine& line) {
-  json = Json::object();
-  json["line_number"] = line.line_number;
-  json["content"] = line.content;
-  json["commit_hash"] = line.commit_hash;
-  json["short_hash"] = line.short_hash;
-  json["author_name"] = line.author_name;
-  json["author_email"] = line.author_email;
-  json["author_time"] = line.author_time;
-  json["summary"] = line.summary;
-  json["is_uncommitted"] = line.is_uncommitted;
-}
-
-void to_json(Json& json, const FileBlame& blame) {
-  json = Json::object();
-  json["path"] = blame.path;
-  json["lines"] = blame.lines;
-}
-
 std::vector<std::string> blame_arguments(const std::string& file) {
   // The file is one literal path, never a pattern. Plain porcelain names a
   // commit's details once; the reader's cache gives them to every later line,

@@ -6,10 +6,11 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 
 namespace quarn {
 
@@ -25,13 +26,32 @@ struct BlameLine {
   bool is_uncommitted = false;
 };
 
+template <>
+struct JsonRecord<BlameLine> {
+  static constexpr std::string_view name = "BlameLine";
+  static constexpr auto fields =
+      std::make_tuple(json_field("line_number", &BlameLine::line_number),
+                      json_field("content", &BlameLine::content),
+                      json_field("commit_hash", &BlameLine::commit_hash),
+                      json_field("short_hash", &BlameLine::short_hash),
+                      json_field("author_name", &BlameLine::author_name),
+                      json_field("author_email", &BlameLine::author_email),
+                      json_field("author_time", &BlameLine::author_time),
+                      json_field("summary", &BlameLine::summary),
+                      json_field("is_uncommitted", &BlameLine::is_uncommitted));
+};
+
 struct FileBlame {
   std::string path;
   std::vector<BlameLine> lines;
 };
 
-void to_json(Json& json, const BlameLine& line);
-void to_json(Json& json, const FileBlame& blame);
+template <>
+struct JsonRecord<FileBlame> {
+  static constexpr std::string_view name = "FileBlame";
+  static constexpr auto fields =
+      std::make_tuple(json_field("path", &FileBlame::path), json_field("lines", &FileBlame::lines));
+};
 
 std::vector<std::string> blame_arguments(const std::string& file);
 // Folds porcelain blame output into one record per content line. Lines it

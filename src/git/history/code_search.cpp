@@ -229,21 +229,6 @@ std::optional<std::uint32_t> hunk_new_start(std::string_view header) {
 
 }  // namespace
 
-void to_json(Json& json, const SearchMatch& match) {
-  json = Json::object();
-  json["commit_hash"] = match.commit_hash;
-  json["short_hash"] = match.short_hash;
-  json["summary"] = match.summary;
-  json["author_name"] = match.author_name;
-  json["author_email"] = match.author_email;
-  json["date"] = match.date;
-  json["file"] = match.file;
-  json["old_file"] = match.old_file ? Json(*match.old_file) : Json(nullptr);
-  json["line_number"] = match.line_number ? Json(*match.line_number) : Json(nullptr);
-  json["line"] = match.line;
-  json["matches_added"] = match.matches_added;
-}
-
 std::size_t count_occurrences(std::string_view text, std::string_view query, bool case_sensitive) {
   if (query.empty()) return 0;
   std::string folded_text;

@@ -10,10 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 #include "git/runner/cancellation.h"
 
 namespace quarn {
@@ -32,7 +33,20 @@ struct SearchMatch {
   std::uint32_t matches_added = 0;
 };
 
-void to_json(Json& json, const SearchMatch& match);
+template <>
+struct JsonRecord<SearchMatch> {
+  static constexpr std::string_view name = "SearchMatch";
+  static constexpr auto fields = std::make_tuple(
+      json_field("commit_hash", &SearchMatch::commit_hash),
+      json_field("short_hash", &SearchMatch::short_hash),
+      json_field("summary", &SearchMatch::summary),
+      json_field("author_name", &SearchMatch::author_name),
+      json_field("author_email", &SearchMatch::author_email),
+      json_field("date", &SearchMatch::date), json_field("file", &SearchMatch::file),
+      json_field("old_file", &SearchMatch::old_file),
+      json_field("line_number", &SearchMatch::line_number), json_field("line", &SearchMatch::line),
+      json_field("matches_added", &SearchMatch::matches_added));
+};
 
 // Non-overlapping occurrences, left to right; an empty query counts 0. The
 // case-insensitive count folds ASCII letters only.

@@ -77,29 +77,6 @@ std::expected<std::string, std::string> resolved_root_checking_file(const std::s
 
 }  // namespace
 
-Json file_stat_json(const FileStat& stat) {
-  Json json = Json::object();
-  json["path"] = stat.path;
-  json["old_path"] = stat.old_path ? Json(*stat.old_path) : Json(nullptr);
-  json["status"] = file_status_text(stat.status);
-  json["additions"] = stat.additions;
-  json["deletions"] = stat.deletions;
-  return json;
-}
-
-Json commit_comparison_json(const CommitComparison& comparison) {
-  Json files = Json::array();
-  for (const FileStat& stat : comparison.files) files.push_back(file_stat_json(stat));
-  Json json = Json::object();
-  json["from_hash"] = comparison.from_hash;
-  json["from_short"] = comparison.from_short;
-  json["to_hash"] = comparison.to_hash;
-  json["to_short"] = comparison.to_short;
-  json["files"] = std::move(files);
-  json["patch"] = comparison.patch;
-  return json;
-}
-
 std::uint32_t parse_count(std::string_view text) {
   std::string_view digits = trim(text);
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
@@ -282,7 +259,7 @@ CommandResult compare_commits_command(CommandContext& call) {
   QUARN_TRY(auto from, read_arg<std::string>(call, "from"));
   QUARN_TRY(auto to, read_arg<std::string>(call, "to"));
   QUARN_TRY(auto comparison, compare_commits(path, from, to));
-  return commit_comparison_json(comparison);
+  return Json(comparison);
 }
 
 CommandResult compare_file_to_head_command(CommandContext& call) {
@@ -290,7 +267,7 @@ CommandResult compare_file_to_head_command(CommandContext& call) {
   QUARN_TRY(auto commit, read_arg<std::string>(call, "commit"));
   QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
   QUARN_TRY(auto comparison, compare_file_to_head(path, commit, file));
-  return commit_comparison_json(comparison);
+  return Json(comparison);
 }
 
 CommandResult compare_file_to_parent_command(CommandContext& call) {
@@ -299,7 +276,7 @@ CommandResult compare_file_to_parent_command(CommandContext& call) {
   QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
   QUARN_TRY(auto old_file, read_arg<std::optional<std::string>>(call, "oldFile"));
   QUARN_TRY(auto comparison, compare_file_to_parent(path, commit, file, old_file));
-  return commit_comparison_json(comparison);
+  return Json(comparison);
 }
 
 CommandResult diff_file_against_working_tree_command(CommandContext& call) {
@@ -307,7 +284,7 @@ CommandResult diff_file_against_working_tree_command(CommandContext& call) {
   QUARN_TRY(auto commit, read_arg<std::string>(call, "commit"));
   QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
   QUARN_TRY(auto comparison, diff_file_against_working_tree(path, commit, file));
-  return commit_comparison_json(comparison);
+  return Json(comparison);
 }
 
 }  // namespace quarn

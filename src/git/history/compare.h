@@ -9,10 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 #include "git/history/history.h"
 
 namespace quarn {
@@ -25,6 +26,15 @@ struct FileStat {
   std::uint32_t deletions = 0;
 };
 
+template <>
+struct JsonRecord<FileStat> {
+  static constexpr std::string_view name = "FileStat";
+  static constexpr auto fields = std::make_tuple(
+      json_field("path", &FileStat::path), json_field("old_path", &FileStat::old_path),
+      json_field("status", &FileStat::status), json_field("additions", &FileStat::additions),
+      json_field("deletions", &FileStat::deletions));
+};
+
 struct CommitComparison {
   std::string from_hash;
   std::string from_short;
@@ -34,8 +44,16 @@ struct CommitComparison {
   std::string patch;
 };
 
-Json file_stat_json(const FileStat& stat);
-Json commit_comparison_json(const CommitComparison& comparison);
+template <>
+struct JsonRecord<CommitComparison> {
+  static constexpr std::string_view name = "CommitComparison";
+  static constexpr auto fields = std::make_tuple(
+      json_field("from_hash", &CommitComparison::from_hash),
+      json_field("from_short", &CommitComparison::from_short),
+      json_field("to_hash", &CommitComparison::to_hash),
+      json_field("to_short", &CommitComparison::to_short),
+      json_field("files", &CommitComparison::files), json_field("patch", &CommitComparison::patch));
+};
 
 // One record of `diff --numstat -z`: the counts and the (new) path.
 struct NumstatRecord {

@@ -101,11 +101,21 @@ bool is_regular_file_without_following(const std::string& path) {
 }  // namespace
 
 void to_json(Json& json, const FileHistoryEntry& entry) {
-  std::string text;
-  append_commit_json(text, entry.commit,
-                     entry.matches_working_tree ? ",\"matches_working_tree\":true"
-                                                : ",\"matches_working_tree\":false");
-  json = prewritten_json(std::move(text));
+  json = Json(entry.commit);
+  json.get_ref<Json::object_t&>().emplace_back("matches_working_tree", entry.matches_working_tree);
+}
+
+Json file_history_json(const std::vector<FileHistoryEntry>& entries) {
+  std::string text = "[";
+  for (const FileHistoryEntry& entry : entries) {
+    if (text.size() > 1) text += ',';
+    append_json(text, entry.commit);
+    text.pop_back();
+    text += entry.matches_working_tree ? ",\"matches_working_tree\":true}"
+                                       : ",\"matches_working_tree\":false}";
+  }
+  text += ']';
+  return prewritten_json(std::move(text));
 }
 
 std::string normalize_repo_path(std::string_view path) {
@@ -418,7 +428,7 @@ CommandResult list_file_history_command(CommandContext& call,
   QUARN_TRY(auto request_id, read_arg<std::optional<std::string>>(call, "requestId"));
   try {
     QUARN_TRY(auto entries, load_file_history(cancellation, path, file, limit, request_id));
-    return Json(entries);
+    return file_history_json(entries);
   } catch (const std::exception& error) {
     return std::unexpected(std::string("Could not load file history: ") + error.what());
   }

@@ -27,6 +27,8 @@ struct FileHistoryEntry {
 
 // The fields of CommitInfo, then `matches_working_tree`, in one object.
 void to_json(Json& json, const FileHistoryEntry& entry);
+// The same for a whole list, written straight to text.
+Json file_history_json(const std::vector<FileHistoryEntry>& entries);
 
 // "\" becomes "/", then leading and trailing "/" are removed.
 std::string normalize_repo_path(std::string_view path);

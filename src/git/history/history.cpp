@@ -182,101 +182,13 @@ std::vector<std::string> split_decorations(std::string_view text) {
   return refs;
 }
 
-// The one place that fixes the JSON fields of a changed file and a commit.
-// They are written straight to text: the root commit of a large repository
-// lists every one of its files.
-void append_changed_file_json(std::string& out, const ChangedFile& file) {
-  out += "{\"path\":";
-  append_json_string(out, file.path);
-  out += ",\"old_path\":";
-  if (file.old_path) {
-    append_json_string(out, *file.old_path);
-  } else {
-    out += "null";
-  }
-  out += ",\"status\":";
-  append_json_string(out, file_status_text(file.status));
-  out += '}';
-}
-
-namespace {
-
-void append_string_list(std::string& out, const std::vector<std::string>& texts) {
-  out += '[';
-  for (std::size_t at = 0; at < texts.size(); ++at) {
-    if (at > 0) out += ',';
-    append_json_string(out, texts[at]);
-  }
-  out += ']';
-}
-
-}  // namespace
-
-void append_commit_json(std::string& out, const CommitInfo& commit, std::string_view extra_fields) {
-  using Text = std::string CommitInfo::*;
-  static constexpr std::pair<std::string_view, Text> texts[] = {
-      {"{\"hash\":", &CommitInfo::hash},
-      {",\"short_hash\":", &CommitInfo::short_hash},
-      {",\"summary\":", &CommitInfo::summary},
-      {",\"author_name\":", &CommitInfo::author_name},
-      {",\"author_email\":", &CommitInfo::author_email},
-      {",\"date\":", &CommitInfo::date},
-  };
-  for (const auto& [key, text] : texts) {
-    out += key;
-    append_json_string(out, commit.*text);
-  }
-  out += ",\"refs\":";
-  append_string_list(out, commit.refs);
-  out += ",\"parents\":";
-  append_string_list(out, commit.parents);
-  out += ",\"files\":[";
-  for (std::size_t at = 0; at < commit.files.size(); ++at) {
-    if (at > 0) out += ',';
-    append_changed_file_json(out, commit.files[at]);
-  }
-  out += "],\"has_note\":";
-  append_json_bool(out, commit.has_note);
-  out += extra_fields;
-  out += '}';
-}
-
-void to_json(Json& json, const ChangedFile& file) {
-  std::string text;
-  append_changed_file_json(text, file);
-  json = prewritten_json(std::move(text));
-}
-
-void to_json(Json& json, const CommitInfo& commit) {
-  std::string text;
-  append_commit_json(text, commit);
-  json = prewritten_json(std::move(text));
-}
-
 Json commits_to_json(const std::vector<CommitInfo>& commits) {
   std::size_t size = 2;
   for (const CommitInfo& commit : commits) {
     size += 512 + commit.summary.size();
     for (const ChangedFile& file : commit.files) size += 48 + file.path.size();
   }
-  std::string text;
-  text.reserve(size);
-  text += '[';
-  for (const CommitInfo& commit : commits) {
-    if (text.size() > 1) text += ',';
-    append_commit_json(text, commit);
-  }
-  text += ']';
-  return prewritten_json(std::move(text));
-}
-
-void to_json(Json& json, const CommitSummary& commit) {
-  json = Json::object();
-  json["hash"] = commit.hash;
-  json["short_hash"] = commit.short_hash;
-  json["summary"] = commit.summary;
-  json["author_name"] = commit.author_name;
-  json["date"] = commit.date;
+  return streamed_json_list(commits, size);
 }
 
 std::expected<std::vector<ChangedFile>, std::string> parse_name_status(std::string_view bytes) {

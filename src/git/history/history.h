@@ -10,10 +10,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 #include "git/changes/file_status.h"
 
 namespace quarn {
@@ -22,6 +23,14 @@ struct ChangedFile {
   std::string path;
   std::optional<std::string> old_path;  // set for renames only
   FileStatus status = FileStatus::unknown;
+};
+
+template <>
+struct JsonRecord<ChangedFile> {
+  static constexpr std::string_view name = "ChangedFile";
+  static constexpr auto fields = std::make_tuple(json_field("path", &ChangedFile::path),
+                                                 json_field("old_path", &ChangedFile::old_path),
+                                                 json_field("status", &ChangedFile::status));
 };
 
 struct CommitInfo {
@@ -37,6 +46,18 @@ struct CommitInfo {
   bool has_note = false;
 };
 
+template <>
+struct JsonRecord<CommitInfo> {
+  static constexpr std::string_view name = "CommitInfo";
+  static constexpr auto fields = std::make_tuple(
+      json_field("hash", &CommitInfo::hash), json_field("short_hash", &CommitInfo::short_hash),
+      json_field("summary", &CommitInfo::summary),
+      json_field("author_name", &CommitInfo::author_name),
+      json_field("author_email", &CommitInfo::author_email), json_field("date", &CommitInfo::date),
+      json_field("refs", &CommitInfo::refs), json_field("parents", &CommitInfo::parents),
+      json_field("files", &CommitInfo::files), json_field("has_note", &CommitInfo::has_note));
+};
+
 struct CommitSummary {
   std::string hash;
   std::string short_hash;
@@ -45,14 +66,19 @@ struct CommitSummary {
   std::string date;
 };
 
-void append_changed_file_json(std::string& out, const ChangedFile& file);
-// `extra_fields` (",\"key\":value...") go after the commit's own fields.
-void append_commit_json(std::string& out, const CommitInfo& commit,
-                        std::string_view extra_fields = {});
-void to_json(Json& json, const ChangedFile& file);
-void to_json(Json& json, const CommitInfo& commit);
-void to_json(Json& json, const CommitSummary& commit);
-// The JSON list of a page.
+template <>
+struct JsonRecord<CommitSummary> {
+  static constexpr std::string_view name = "CommitSummary";
+  static constexpr auto fields =
+      std::make_tuple(json_field("hash", &CommitSummary::hash),
+                      json_field("short_hash", &CommitSummary::short_hash),
+                      json_field("summary", &CommitSummary::summary),
+                      json_field("author_name", &CommitSummary::author_name),
+                      json_field("date", &CommitSummary::date));
+};
+
+// The JSON list of a page, written straight to text: the root commit of a
+// large repository lists every one of its files.
 Json commits_to_json(const std::vector<CommitInfo>& commits);
 
 // The ref names of a log's "%D" decorations ("HEAD -> main, tag: v1,v2"), in

@@ -27,16 +27,6 @@ std::string_view trim_record_blanks(std::string_view text) {
 
 }  // namespace
 
-void to_json(Json& json, const ReflogEntry& entry) {
-  json = Json::object();
-  json["hash"] = entry.hash;
-  json["short_hash"] = entry.short_hash;
-  json["selector"] = entry.selector;
-  json["action"] = entry.action;
-  json["author_name"] = entry.author_name;
-  json["date"] = entry.date;
-}
-
 // No "--date" option: with one, git writes the selector as "HEAD@{<date>}",
 // which two moves in the same second share, in place of "HEAD@{<n>}". The
 // date field ("%aI") is strict ISO on its own.

@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 
 namespace quarn {
 
@@ -22,7 +23,14 @@ struct ReflogEntry {
   std::string date;
 };
 
-void to_json(Json& json, const ReflogEntry& entry);
+template <>
+struct JsonRecord<ReflogEntry> {
+  static constexpr std::string_view name = "ReflogEntry";
+  static constexpr auto fields = std::make_tuple(
+      json_field("hash", &ReflogEntry::hash), json_field("short_hash", &ReflogEntry::short_hash),
+      json_field("selector", &ReflogEntry::selector), json_field("action", &ReflogEntry::action),
+      json_field("author_name", &ReflogEntry::author_name), json_field("date", &ReflogEntry::date));
+};
 
 // The reflog run for at most `count` entries, and the reader of its output.
 // Fixed-shape fields come first and every field ends in NUL, so a subject or

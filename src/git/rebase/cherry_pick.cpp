@@ -79,20 +79,20 @@ CommandResult cherry_pick_commit_command(CommandContext& call) {
   QUARN_TRY(std::string commit, read_arg<std::string>(call, "commit"));
   return run_blocking_work("Could not cherry-pick", [&]() -> CommandResult {
     QUARN_TRY(RepoStatus status, cherry_pick_commit(path, commit));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 
 CommandResult cherry_pick_continue_command(CommandContext& call) {
   QUARN_TRY(std::string path, read_arg<std::string>(call, "path"));
   QUARN_TRY(RepoStatus status, cherry_pick_continue(path));
-  return repo_status_json(status);
+  return Json(status);
 }
 
 CommandResult cherry_pick_abort_command(CommandContext& call) {
   QUARN_TRY(std::string path, read_arg<std::string>(call, "path"));
   QUARN_TRY(RepoStatus status, cherry_pick_abort(path));
-  return repo_status_json(status);
+  return Json(status);
 }
 
 }  // namespace quarn

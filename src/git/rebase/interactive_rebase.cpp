@@ -236,7 +236,7 @@ CommandResult list_interactive_rebase_commits_command(CommandContext& call) {
   QUARN_TRY(std::string base, read_arg<std::string>(call, "base"));
   QUARN_TRY(std::string root, resolve_repo_root(path));
   QUARN_TRY(std::vector<CommitSummary> commits, list_rebase_commits(root, base));
-  return json_array_of(commits, [](const CommitSummary& commit) { return Json(commit); });
+  return Json(commits);
 }
 
 CommandResult start_interactive_rebase_command(CommandContext& call) {
@@ -247,7 +247,7 @@ CommandResult start_interactive_rebase_command(CommandContext& call) {
     QUARN_TRY(
         RepoStatus status,
         start_interactive_rebase(path, base, plan, editor_executable(installed_executable_path())));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 

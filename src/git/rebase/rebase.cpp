@@ -86,20 +86,20 @@ CommandResult rebase_branch_command(CommandContext& call) {
   QUARN_TRY(std::string branch, read_arg<std::string>(call, "branch"));
   return run_blocking_work("Could not rebase", [&]() -> CommandResult {
     QUARN_TRY(RepoStatus status, rebase_branch(path, branch));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 
 CommandResult rebase_continue_command(CommandContext& call) {
   QUARN_TRY(std::string path, read_arg<std::string>(call, "path"));
   QUARN_TRY(RepoStatus status, rebase_continue(path));
-  return repo_status_json(status);
+  return Json(status);
 }
 
 CommandResult rebase_abort_command(CommandContext& call) {
   QUARN_TRY(std::string path, read_arg<std::string>(call, "path"));
   QUARN_TRY(RepoStatus status, rebase_abort(path));
-  return repo_status_json(status);
+  return Json(status);
 }
 
 }  // namespace quarn

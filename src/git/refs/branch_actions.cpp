@@ -124,7 +124,7 @@ CommandResult create_branch_command(CommandContext& call) {
   QUARN_TRY(auto start_point, read_arg<std::optional<std::string>>(call, "startPoint"));
   return run_blocking_work("Could not create branch", [&]() -> CommandResult {
     QUARN_TRY(RepoStatus status, create_branch(path, branch, start_point));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 
@@ -134,7 +134,7 @@ CommandResult rename_branch_command(CommandContext& call) {
   QUARN_TRY(auto new_branch, read_arg<std::string>(call, "newBranch"));
   return run_blocking_work("Could not rename branch", [&]() -> CommandResult {
     QUARN_TRY(RepoStatus status, rename_branch(path, old_branch, new_branch));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 
@@ -144,7 +144,7 @@ CommandResult delete_branch_command(CommandContext& call) {
   QUARN_TRY(auto force, read_arg<std::optional<bool>>(call, "force"));
   return run_blocking_work("Could not delete branch", [&]() -> CommandResult {
     QUARN_TRY(RepoStatus status, delete_branch(path, branch, force.value_or(false)));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 
@@ -153,7 +153,7 @@ CommandResult checkout_branch_command(CommandContext& call) {
   QUARN_TRY(auto branch, read_arg<std::string>(call, "branch"));
   return run_blocking_work("Could not check out branch", [&]() -> CommandResult {
     QUARN_TRY(RepoStatus status, checkout_branch(path, branch));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 
@@ -163,7 +163,7 @@ CommandResult set_branch_upstream_command(CommandContext& call) {
   QUARN_TRY(auto branch, read_arg<std::string>(call, "branch"));
   QUARN_TRY(auto upstream, read_arg<std::optional<std::string>>(call, "upstream"));
   QUARN_TRY(RepoStatus status, set_branch_upstream(path, branch, upstream));
-  return repo_status_json(status);
+  return Json(status);
 }
 
 }  // namespace quarn

@@ -19,19 +19,6 @@ std::vector<std::string> branch_list_args() {
 
 }  // namespace
 
-Json git_branch_json(const GitBranch& branch) {
-  Json json = Json::object();
-  json["name"] = branch.name;
-  json["current"] = branch.current;
-  json["remote"] = branch.remote;
-  json["upstream"] = branch.upstream ? Json(*branch.upstream) : Json(nullptr);
-  return json;
-}
-
-Json git_branches_json(const std::vector<GitBranch>& branches) {
-  return json_array_of(branches, git_branch_json);
-}
-
 std::vector<GitBranch> parse_branch_list(std::string_view output) {
   std::vector<GitBranch> branches;
   const std::string text = to_valid_utf8(output);
@@ -77,7 +64,7 @@ CommandResult list_branches_command(CommandContext& call) {
   return run_blocking_work("Could not load branches", [&]() -> CommandResult {
     QUARN_TRY(std::string root, resolve_repo_root(path));
     QUARN_TRY(auto branches, list_branches(root));
-    return git_branches_json(branches);
+    return Json(branches);
   });
 }
 

@@ -7,10 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 
 namespace quarn {
 
@@ -22,8 +23,13 @@ struct GitBranch {
   bool operator==(const GitBranch&) const = default;
 };
 
-Json git_branch_json(const GitBranch& branch);
-Json git_branches_json(const std::vector<GitBranch>& branches);
+template <>
+struct JsonRecord<GitBranch> {
+  static constexpr std::string_view name = "GitBranch";
+  static constexpr auto fields = std::make_tuple(
+      json_field("name", &GitBranch::name), json_field("current", &GitBranch::current),
+      json_field("remote", &GitBranch::remote), json_field("upstream", &GitBranch::upstream));
+};
 
 // Output of `for-each-ref --format=%(refname)<TAB>%(HEAD)<TAB>%(upstream:short)`.
 std::vector<GitBranch> parse_branch_list(std::string_view output);

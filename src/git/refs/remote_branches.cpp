@@ -90,7 +90,7 @@ CommandResult delete_remote_branches_command(CommandContext& call, std::string_v
   QUARN_TRY(DeletionArgs args, read_deletion_args(call, list_key, list));
   return run_blocking_work(context, [&]() -> CommandResult {
     QUARN_TRY(RepoStatus status, delete_remote_branches(args, list));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 
@@ -244,7 +244,7 @@ CommandResult rename_remote_branch_command(CommandContext& call) {
   QUARN_TRY(args.password, read_arg<std::optional<std::string>>(call, "password"));
   return run_blocking_work("Could not rename remote branch", [&]() -> CommandResult {
     QUARN_TRY(RepoStatus status, rename_remote_branch(args));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 

@@ -133,22 +133,10 @@ CommandResult change_remote_command(CommandContext& call, bool adding) {
   QUARN_TRY(std::string root, change_remote(path, name, url, adding));
   log_list_remotes(path);
   QUARN_TRY(auto remotes, read_remote_list(root));
-  return git_remotes_json(remotes);
+  return Json(remotes);
 }
 
 }  // namespace
-
-Json git_remote_json(const GitRemote& remote) {
-  Json json = Json::object();
-  json["name"] = remote.name;
-  json["fetch_url"] = remote.fetch_url;
-  json["push_url"] = remote.push_url;
-  return json;
-}
-
-Json git_remotes_json(const std::vector<GitRemote>& remotes) {
-  return json_array_of(remotes, git_remote_json);
-}
 
 std::vector<GitRemote> parse_remote_list(std::string_view output) {
   std::vector<std::string> names;
@@ -206,7 +194,7 @@ std::expected<std::vector<GitRemote>, std::string> list_remotes(std::string_view
 CommandResult list_remotes_command(CommandContext& call) {
   QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
   QUARN_TRY(auto remotes, list_remotes(path));
-  return git_remotes_json(remotes);
+  return Json(remotes);
 }
 
 CommandResult add_remote_command(CommandContext& call) { return change_remote_command(call, true); }
@@ -225,7 +213,7 @@ CommandResult remove_remote_command(CommandContext& call) {
     log_error(log_target, "remove_remote failed: {}", remotes.error());
     return std::unexpected(std::move(remotes.error()));
   }
-  return git_remotes_json(*remotes);
+  return Json(*remotes);
 }
 
 CommandResult get_remote_url_command(CommandContext& call) {

@@ -7,10 +7,11 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 
 namespace quarn {
 
@@ -21,8 +22,13 @@ struct GitRemote {
   bool operator==(const GitRemote&) const = default;
 };
 
-Json git_remote_json(const GitRemote& remote);
-Json git_remotes_json(const std::vector<GitRemote>& remotes);
+template <>
+struct JsonRecord<GitRemote> {
+  static constexpr std::string_view name = "GitRemote";
+  static constexpr auto fields = std::make_tuple(json_field("name", &GitRemote::name),
+                                                 json_field("fetch_url", &GitRemote::fetch_url),
+                                                 json_field("push_url", &GitRemote::push_url));
+};
 
 // Output of `remote -v`: "<name>\t<url> (fetch)" and "<name>\t<url> (push)"
 // lines, or "<name>\t" for a remote without a URL (git then uses the name

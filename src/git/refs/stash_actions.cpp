@@ -59,7 +59,7 @@ CommandResult stash_action_command(CommandContext& call, std::string_view action
   QUARN_TRY(auto hash, read_arg<std::optional<std::string>>(call, "hash"));
   return run_blocking_work(context, [&]() -> CommandResult {
     QUARN_TRY(RepoStatus status, run_stash_action(path, action, selector, hash));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 
@@ -110,7 +110,7 @@ CommandResult stash_push_command(CommandContext& call) {
   QUARN_TRY(auto paths, read_arg<std::optional<std::vector<std::string>>>(call, "paths"));
   return run_blocking_work("Could not stash changes", [&]() -> CommandResult {
     QUARN_TRY(RepoStatus status, stash_push(path, message, include_untracked, paths));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 

@@ -43,21 +43,6 @@ void read_stash_subject(std::string_view subject, GitStash& stash) {
 
 }  // namespace
 
-Json git_stash_json(const GitStash& stash) {
-  Json json = Json::object();
-  json["selector"] = stash.selector;
-  json["index"] = stash.index;
-  json["hash"] = stash.hash;
-  json["branch"] = stash.branch ? Json(*stash.branch) : Json(nullptr);
-  json["message"] = stash.message;
-  json["date"] = stash.date;
-  return json;
-}
-
-Json git_stashes_json(const std::vector<GitStash>& stashes) {
-  return json_array_of(stashes, git_stash_json);
-}
-
 std::optional<std::uint32_t> parse_stash_selector(std::string_view selector) {
   constexpr std::string_view prefix = "stash@{";
   if (selector.size() < 9 || !selector.starts_with(prefix) || !selector.ends_with('}')) {
@@ -104,7 +89,7 @@ CommandResult list_stashes_command(CommandContext& call) {
   return run_blocking_work("Could not load stashes", [&]() -> CommandResult {
     QUARN_TRY(std::string root, resolve_repo_root(path));
     QUARN_TRY(auto stashes, list_stashes(root));
-    return git_stashes_json(stashes);
+    return Json(stashes);
   });
 }
 

@@ -7,10 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 
 namespace quarn {
 
@@ -24,8 +25,14 @@ struct GitStash {
   bool operator==(const GitStash&) const = default;
 };
 
-Json git_stash_json(const GitStash& stash);
-Json git_stashes_json(const std::vector<GitStash>& stashes);
+template <>
+struct JsonRecord<GitStash> {
+  static constexpr std::string_view name = "GitStash";
+  static constexpr auto fields = std::make_tuple(
+      json_field("selector", &GitStash::selector), json_field("index", &GitStash::index),
+      json_field("hash", &GitStash::hash), json_field("branch", &GitStash::branch),
+      json_field("message", &GitStash::message), json_field("date", &GitStash::date));
+};
 
 // N of "stash@{N}" (an optional "+", decimal digits, at most u32).
 std::optional<std::uint32_t> parse_stash_selector(std::string_view selector);

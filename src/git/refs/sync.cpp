@@ -241,7 +241,7 @@ CommandResult fetch_command(CommandContext& call) {
   QUARN_TRY(args.remote, read_arg<std::optional<std::string>>(call, "remote"));
   return run_blocking_work("Could not fetch repository", [&]() -> CommandResult {
     QUARN_TRY(RepoStatus status, fetch(args, prune.value_or(false)));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 
@@ -254,7 +254,7 @@ CommandResult pull_command(CommandContext& call) {
   return run_blocking_work("Could not pull", [&]() -> CommandResult {
     QUARN_TRY(RepoStatus status,
               pull(args, strategy.value_or("merge"), branch, allow_unrelated.value_or(false)));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 
@@ -269,7 +269,7 @@ CommandResult push_command(CommandContext& call) {
       return std::unexpected(std::move(status.error()));
     }
     log_info(log_target, "push completed successfully");
-    return repo_status_json(*status);
+    return Json(*status);
   });
 }
 

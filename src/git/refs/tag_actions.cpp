@@ -115,7 +115,7 @@ CommandResult create_tag_command(CommandContext& call) {
   QUARN_TRY(auto message, read_arg<std::optional<std::string>>(call, "message"));
   return run_blocking_work("Could not create tag", [&]() -> CommandResult {
     QUARN_TRY(auto tags, create_tag(path, name, target, message));
-    return git_tags_json(tags);
+    return Json(tags);
   });
 }
 
@@ -124,7 +124,7 @@ CommandResult delete_tag_command(CommandContext& call) {
   QUARN_TRY(auto name, read_arg<std::string>(call, "name"));
   return run_blocking_work("Could not delete tag", [&]() -> CommandResult {
     QUARN_TRY(auto tags, delete_tag(path, name));
-    return git_tags_json(tags);
+    return Json(tags);
   });
 }
 

@@ -17,19 +17,6 @@ std::vector<std::string> tag_list_args() {
 
 }  // namespace
 
-Json git_tag_json(const GitTag& tag) {
-  Json json = Json::object();
-  json["name"] = tag.name;
-  json["hash"] = tag.hash;
-  json["short_hash"] = tag.short_hash;
-  json["message"] = tag.message ? Json(*tag.message) : Json(nullptr);
-  json["date"] = tag.date;
-  json["annotated"] = tag.annotated;
-  return json;
-}
-
-Json git_tags_json(const std::vector<GitTag>& tags) { return json_array_of(tags, git_tag_json); }
-
 std::vector<GitTag> parse_tag_list(std::string_view output) {
   std::vector<GitTag> tags;
   const std::string text = to_valid_utf8(output);
@@ -60,7 +47,7 @@ CommandResult list_tags_command(CommandContext& call) {
   return run_blocking_work("Could not load tags", [&]() -> CommandResult {
     QUARN_TRY(std::string root, resolve_repo_root(path));
     QUARN_TRY(auto tags, list_tags(root));
-    return git_tags_json(tags);
+    return Json(tags);
   });
 }
 

@@ -7,10 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 
 namespace quarn {
 
@@ -24,8 +25,14 @@ struct GitTag {
   bool operator==(const GitTag&) const = default;
 };
 
-Json git_tag_json(const GitTag& tag);
-Json git_tags_json(const std::vector<GitTag>& tags);
+template <>
+struct JsonRecord<GitTag> {
+  static constexpr std::string_view name = "GitTag";
+  static constexpr auto fields = std::make_tuple(
+      json_field("name", &GitTag::name), json_field("hash", &GitTag::hash),
+      json_field("short_hash", &GitTag::short_hash), json_field("message", &GitTag::message),
+      json_field("date", &GitTag::date), json_field("annotated", &GitTag::annotated));
+};
 
 // Lines of seven NUL-separated fields: name, object, short object, peeled
 // object, short peeled object, subject, creator date.

@@ -54,25 +54,7 @@ std::optional<FileStatus> lookup(const StatusMap& map, std::string_view path) {
 Json repository_files_json(const std::vector<RepositoryFile>& files) {
   std::size_t size = 2;
   for (const RepositoryFile& file : files) size += file.path.size() + 48;
-  std::string text;
-  text.reserve(size);
-  text += '[';
-  for (const RepositoryFile& file : files) {
-    if (text.size() > 1) text += ',';
-    text += "{\"path\":";
-    append_json_string(text, file.path);
-    text += ",\"tracked\":";
-    append_json_bool(text, file.tracked);
-    text += ",\"status\":";
-    if (file.status) {
-      append_json_string(text, file_status_text(*file.status));
-    } else {
-      text += "null";
-    }
-    text += '}';
-  }
-  text += ']';
-  return prewritten_json(std::move(text));
+  return streamed_json_list(files, size);
 }
 
 std::vector<RepositoryFile> merge_repository_files(const RepoStatus& status,

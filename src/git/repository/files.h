@@ -8,10 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 #include "git/changes/status.h"
 
 namespace quarn {
@@ -23,6 +24,16 @@ struct RepositoryFile {
   bool operator==(const RepositoryFile&) const = default;
 };
 
+template <>
+struct JsonRecord<RepositoryFile> {
+  static constexpr std::string_view name = "RepositoryFile";
+  static constexpr auto fields = std::make_tuple(json_field("path", &RepositoryFile::path),
+                                                 json_field("tracked", &RepositoryFile::tracked),
+                                                 json_field("status", &RepositoryFile::status));
+};
+
+// The whole list, written straight to text: a repository can hold a
+// hundred thousand files.
 Json repository_files_json(const std::vector<RepositoryFile>& files);
 
 // The listing from the outputs of `ls-files -z -t --cached --deleted` and

@@ -237,7 +237,7 @@ CommandResult add_to_gitignore_command(CommandContext& call) {
   return run_blocking_work("Could not update .gitignore", [&]() -> CommandResult {
     QUARN_TRY(std::string root, resolve_repo_root(path));
     QUARN_TRY(RepoStatus status, add_to_gitignore(root, target, kind));
-    return repo_status_json(status);
+    return Json(status);
   });
 }
 

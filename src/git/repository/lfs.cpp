@@ -201,27 +201,6 @@ std::string ignore_rules_error(std::string_view detail) {
 
 }  // namespace
 
-Json git_lfs_file_json(const GitLfsFile& file) {
-  Json json = Json::object();
-  json["name"] = file.name;
-  json["size"] = file.size;
-  json["checkout"] = file.checkout;
-  json["downloaded"] = file.downloaded;
-  json["oid_type"] = file.oid_type;
-  json["oid"] = file.oid;
-  json["version"] = file.version;
-  return json;
-}
-
-Json git_lfs_pattern_json(const GitLfsPattern& pattern) {
-  Json json = Json::object();
-  json["pattern"] = pattern.pattern;
-  json["source"] = pattern.source;
-  json["lockable"] = pattern.lockable;
-  json["tracked"] = pattern.tracked;
-  return json;
-}
-
 std::optional<std::string> git_lfs_version() {
   ProcessSpec spec = git_command();
   spec.arg("lfs").arg("version");

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/json.h"
@@ -33,6 +34,17 @@ struct GitLfsFile {
   bool operator==(const GitLfsFile&) const = default;
 };
 
+template <>
+struct JsonRecord<GitLfsFile> {
+  static constexpr std::string_view name = "GitLfsFile";
+  static constexpr auto fields = std::make_tuple(
+      json_field("name", &GitLfsFile::name), json_field("size", &GitLfsFile::size),
+      json_field("checkout", &GitLfsFile::checkout),
+      json_field("downloaded", &GitLfsFile::downloaded),
+      json_field("oid_type", &GitLfsFile::oid_type), json_field("oid", &GitLfsFile::oid),
+      json_field("version", &GitLfsFile::version));
+};
+
 struct GitLfsPattern {
   std::string pattern;
   std::string source;
@@ -41,8 +53,14 @@ struct GitLfsPattern {
   bool operator==(const GitLfsPattern&) const = default;
 };
 
-Json git_lfs_file_json(const GitLfsFile& file);
-Json git_lfs_pattern_json(const GitLfsPattern& pattern);
+template <>
+struct JsonRecord<GitLfsPattern> {
+  static constexpr std::string_view name = "GitLfsPattern";
+  static constexpr auto fields = std::make_tuple(json_field("pattern", &GitLfsPattern::pattern),
+                                                 json_field("source", &GitLfsPattern::source),
+                                                 json_field("lockable", &GitLfsPattern::lockable),
+                                                 json_field("tracked", &GitLfsPattern::tracked));
+};
 
 // The version line of the git-lfs git would use; nothing when unavailable.
 std::optional<std::string> git_lfs_version();

@@ -53,9 +53,7 @@ bool hook_installed(const std::string& root) {
   return text && hook_calls_lfs(*text);
 }
 
-CommandResult status_answer(const std::string& root) {
-  return git_lfs_status_json(read_lfs_status(root));
-}
+CommandResult status_answer(const std::string& root) { return Json(read_lfs_status(root)); }
 
 std::unexpected<std::string> lfs_unavailable() {
   return std::unexpected(std::string(lfs_unavailable_message));
@@ -82,24 +80,6 @@ WorkResult run_dropping_output(const std::string& root, const std::vector<std::s
 }
 
 }  // namespace
-
-Json git_lfs_status_json(const GitLfsStatus& status) {
-  Json json = Json::object();
-  json["available"] = status.available;
-  json["bundled"] = status.bundled;
-  json["version"] = status.version ? Json(*status.version) : Json(nullptr);
-  json["filters_configured"] = status.filters_configured;
-  json["hook_installed"] = status.hook_installed;
-  json["repository_uses_lfs"] = status.repository_uses_lfs;
-  Json patterns = Json::array();
-  for (const GitLfsPattern& pattern : status.patterns)
-    patterns.push_back(git_lfs_pattern_json(pattern));
-  json["patterns"] = std::move(patterns);
-  Json files = Json::array();
-  for (const GitLfsFile& file : status.files) files.push_back(git_lfs_file_json(file));
-  json["files"] = std::move(files);
-  return json;
-}
 
 std::vector<GitLfsPattern> merge_tracked_patterns(std::vector<GitLfsPattern> attribute_patterns,
                                                   std::vector<GitLfsPattern> tracked) {

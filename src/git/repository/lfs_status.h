@@ -5,10 +5,11 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 #include "git/repository/lfs.h"
 
 namespace quarn {
@@ -24,7 +25,17 @@ struct GitLfsStatus {
   std::vector<GitLfsFile> files;
 };
 
-Json git_lfs_status_json(const GitLfsStatus& status);
+template <>
+struct JsonRecord<GitLfsStatus> {
+  static constexpr std::string_view name = "GitLfsStatus";
+  static constexpr auto fields = std::make_tuple(
+      json_field("available", &GitLfsStatus::available),
+      json_field("bundled", &GitLfsStatus::bundled), json_field("version", &GitLfsStatus::version),
+      json_field("filters_configured", &GitLfsStatus::filters_configured),
+      json_field("hook_installed", &GitLfsStatus::hook_installed),
+      json_field("repository_uses_lfs", &GitLfsStatus::repository_uses_lfs),
+      json_field("patterns", &GitLfsStatus::patterns), json_field("files", &GitLfsStatus::files));
+};
 
 // The attribute patterns with git-lfs's tracked entries laid over them: an
 // entry of the same source and pattern replaces the parsed one.

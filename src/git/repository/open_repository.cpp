@@ -23,10 +23,10 @@ std::vector<std::string> init_args(const std::string& branch) { return {"init", 
 
 Json repository_bundle_json(const RepositoryBundle& bundle) {
   Json json = Json::object();
-  json["status"] = repo_status_json(bundle.status);
-  json["branches"] = git_branches_json(bundle.branches);
-  json["tags"] = git_tags_json(bundle.tags);
-  json["stashes"] = git_stashes_json(bundle.stashes);
+  json["status"] = Json(bundle.status);
+  json["branches"] = Json(bundle.branches);
+  json["tags"] = Json(bundle.tags);
+  json["stashes"] = Json(bundle.stashes);
   json["commits"] = commits_to_json(bundle.commits);
   json["files"] = repository_files_json(bundle.files);
   json["warning"] = bundle.warning ? Json(*bundle.warning) : Json(nullptr);
@@ -124,14 +124,14 @@ CommandResult open_repository_command(CommandContext& call) {
   QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
   QUARN_TRY(std::string root, resolve_repo_root(path));
   QUARN_TRY(RepoStatus status, read_repository_status(root));
-  return repo_status_json(status);
+  return Json(status);
 }
 
 CommandResult init_repository_command(CommandContext& call) {
   QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
   QUARN_TRY(auto branch, read_arg<std::optional<std::string>>(call, "initialBranch"));
   QUARN_TRY(RepoStatus status, init_repository(path, branch));
-  return repo_status_json(status);
+  return Json(status);
 }
 
 }  // namespace quarn

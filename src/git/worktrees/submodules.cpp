@@ -214,31 +214,6 @@ std::expected<void, ListingFailure> collect_submodules(const std::string& owner_
 
 }  // namespace
 
-Json git_submodule_json(const GitSubmodule& submodule) {
-  auto optional = [](const std::optional<std::string>& value) {
-    return value ? Json(*value) : Json(nullptr);
-  };
-  Json json = Json::object();
-  json["name"] = submodule.name;
-  json["path"] = submodule.path;
-  json["owner_path"] = submodule.owner_path;
-  json["relative_path"] = submodule.relative_path;
-  json["full_path"] = submodule.full_path;
-  json["url"] = submodule.url;
-  json["branch"] = optional(submodule.branch);
-  json["recorded_commit"] = submodule.recorded_commit;
-  json["local_commit"] = optional(submodule.local_commit);
-  json["dirty"] = submodule.dirty;
-  json["conflicted"] = submodule.conflicted;
-  json["depth"] = submodule.depth;
-  json["error"] = optional(submodule.error);
-  return json;
-}
-
-Json git_submodules_json(const std::vector<GitSubmodule>& submodules) {
-  return json_array_of(submodules, git_submodule_json);
-}
-
 std::vector<Gitlink> parse_gitlinks(std::string_view output) {
   std::map<std::string, Gitlink> by_path;
   for (std::string_view piece : split_nul_records(output)) {
@@ -325,7 +300,7 @@ CommandResult list_submodules_command(CommandContext& call) {
   return run_blocking_work("Could not load submodules", [&]() -> CommandResult {
     QUARN_TRY(std::string root, resolve_repo_root(path));
     QUARN_TRY(auto submodules, read_submodules(root, recursive));
-    return git_submodules_json(submodules);
+    return Json(submodules);
   });
 }
 

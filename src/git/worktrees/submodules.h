@@ -11,11 +11,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 
 namespace quarn {
 
@@ -40,8 +41,21 @@ struct GitSubmodule {
   bool path_refused = false;
 };
 
-Json git_submodule_json(const GitSubmodule& submodule);
-Json git_submodules_json(const std::vector<GitSubmodule>& submodules);
+template <>
+struct JsonRecord<GitSubmodule> {
+  static constexpr std::string_view name = "GitSubmodule";
+  static constexpr auto fields = std::make_tuple(
+      json_field("name", &GitSubmodule::name), json_field("path", &GitSubmodule::path),
+      json_field("owner_path", &GitSubmodule::owner_path),
+      json_field("relative_path", &GitSubmodule::relative_path),
+      json_field("full_path", &GitSubmodule::full_path), json_field("url", &GitSubmodule::url),
+      json_field("branch", &GitSubmodule::branch),
+      json_field("recorded_commit", &GitSubmodule::recorded_commit),
+      json_field("local_commit", &GitSubmodule::local_commit),
+      json_field("dirty", &GitSubmodule::dirty),
+      json_field("conflicted", &GitSubmodule::conflicted),
+      json_field("depth", &GitSubmodule::depth), json_field("error", &GitSubmodule::error));
+};
 
 // One gitlink of an owner's index: the last stage listed for its path wins.
 struct Gitlink {

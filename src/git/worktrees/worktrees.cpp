@@ -199,7 +199,7 @@ std::optional<std::string> trimmed_text(const std::optional<std::string>& value)
 CommandResult worktrees_after(const std::string& root, const std::vector<std::string>& args) {
   QUARN_TRY([[maybe_unused]] std::string output, run_git(root, args));
   QUARN_TRY(auto worktrees, read_worktrees(root));
-  return git_worktrees_json(worktrees);
+  return Json(worktrees);
 }
 
 // The common shape of the maintenance commands: read the arguments, resolve
@@ -217,33 +217,6 @@ CommandResult worktree_change(CommandContext& call, std::string_view context, Bu
 using ArgsResult = std::expected<std::vector<std::string>, std::string>;
 
 }  // namespace
-
-Json git_worktree_json(const GitWorktree& worktree) {
-  auto optional = [](const std::optional<std::string>& value) {
-    return value ? Json(*value) : Json(nullptr);
-  };
-  Json json = Json::object();
-  json["path"] = worktree.path;
-  json["head"] = optional(worktree.head);
-  json["short_head"] = optional(worktree.short_head);
-  json["branch"] = optional(worktree.branch);
-  json["bare"] = worktree.bare;
-  json["detached"] = worktree.detached;
-  json["locked"] = worktree.locked;
-  json["lock_reason"] = optional(worktree.lock_reason);
-  json["prunable"] = worktree.prunable;
-  json["prune_reason"] = optional(worktree.prune_reason);
-  json["missing"] = worktree.missing;
-  json["is_main"] = worktree.is_main;
-  json["is_current"] = worktree.is_current;
-  json["clean"] = worktree.clean;
-  json["changed_files"] = worktree.changed_files;
-  return json;
-}
-
-Json git_worktrees_json(const std::vector<GitWorktree>& worktrees) {
-  return json_array_of(worktrees, git_worktree_json);
-}
 
 std::vector<GitWorktree> parse_worktree_list(std::string_view output) {
   std::vector<GitWorktree> list;
@@ -298,7 +271,7 @@ CommandResult list_worktrees_command(CommandContext& call) {
   return run_blocking_work("Could not load worktrees", [&]() -> CommandResult {
     QUARN_TRY(std::string root, resolve_repo_root(path));
     QUARN_TRY(auto worktrees, read_worktrees(root));
-    return git_worktrees_json(worktrees);
+    return Json(worktrees);
   });
 }
 

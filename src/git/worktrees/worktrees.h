@@ -10,10 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
-#include "core/json.h"
+#include "core/json_record.h"
 
 namespace quarn {
 
@@ -36,8 +37,21 @@ struct GitWorktree {
   bool operator==(const GitWorktree&) const = default;
 };
 
-Json git_worktree_json(const GitWorktree& worktree);
-Json git_worktrees_json(const std::vector<GitWorktree>& worktrees);
+template <>
+struct JsonRecord<GitWorktree> {
+  static constexpr std::string_view name = "GitWorktree";
+  static constexpr auto fields = std::make_tuple(
+      json_field("path", &GitWorktree::path), json_field("head", &GitWorktree::head),
+      json_field("short_head", &GitWorktree::short_head),
+      json_field("branch", &GitWorktree::branch), json_field("bare", &GitWorktree::bare),
+      json_field("detached", &GitWorktree::detached), json_field("locked", &GitWorktree::locked),
+      json_field("lock_reason", &GitWorktree::lock_reason),
+      json_field("prunable", &GitWorktree::prunable),
+      json_field("prune_reason", &GitWorktree::prune_reason),
+      json_field("missing", &GitWorktree::missing), json_field("is_main", &GitWorktree::is_main),
+      json_field("is_current", &GitWorktree::is_current), json_field("clean", &GitWorktree::clean),
+      json_field("changed_files", &GitWorktree::changed_files));
+};
 
 // The records of `worktree list --porcelain -z` output, without their
 // status (missing, is_current and the change counts stay at their defaults).

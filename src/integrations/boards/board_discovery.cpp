@@ -38,17 +38,6 @@ std::optional<Json> next_cursor(const Json* connection) {
 
 }  // namespace
 
-Json board_directory_json(const BoardDirectory& directory) {
-  return Json{
-      {"boards",
-       json_array_of(
-           directory.boards,
-           [](const DiscoveredBoard& board) {
-             return Json{{"title", board.title}, {"webUrl", board.web_url}, {"scope", board.scope}};
-           })},
-      {"warnings", directory.warnings}};
-}
-
 void add_discovery_warning(BoardDirectory& directory, std::string_view context,
                            std::string message) {
   directory.warnings.push_back(std::string(context) + ": " + std::move(message));
@@ -319,7 +308,7 @@ CommandResult list_integration_boards_command(CommandContext& call, const BoardS
   QUARN_TRY(auto account, read_account_args(call));
   return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto directory, discover_boards(account, settings));
-    return board_directory_json(directory);
+    return Json(directory);
   });
 }
 

@@ -7,9 +7,11 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
+#include "core/json_record.h"
 #include "integrations/boards/board_requests.h"
 
 namespace quarn {
@@ -20,12 +22,25 @@ struct DiscoveredBoard {
   std::string scope;
 };
 
+template <>
+struct JsonRecord<DiscoveredBoard> {
+  static constexpr std::string_view name = "DiscoveredBoard";
+  static constexpr auto fields = std::make_tuple(json_field("title", &DiscoveredBoard::title),
+                                                 json_field("webUrl", &DiscoveredBoard::web_url),
+                                                 json_field("scope", &DiscoveredBoard::scope));
+};
+
 struct BoardDirectory {
   std::vector<DiscoveredBoard> boards;
   std::vector<std::string> warnings;
 };
 
-Json board_directory_json(const BoardDirectory& directory);
+template <>
+struct JsonRecord<BoardDirectory> {
+  static constexpr std::string_view name = "BoardDirectory";
+  static constexpr auto fields = std::make_tuple(json_field("boards", &BoardDirectory::boards),
+                                                 json_field("warnings", &BoardDirectory::warnings));
+};
 
 void add_discovery_warning(BoardDirectory& directory, std::string_view context,
                            std::string message);

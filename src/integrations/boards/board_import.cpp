@@ -33,7 +33,7 @@ CommandResult get_integration_board_command(CommandContext& call, const BoardSet
                                   [account = std::move(account), board_url = std::move(board_url),
                                    settings]() -> CommandResult {
                                     QUARN_TRY(auto board, load_board(account, board_url, settings));
-                                    return integration_board_json(board);
+                                    return Json(board);
                                   });
 }
 

@@ -5,28 +5,6 @@
 
 namespace quarn {
 
-Json board_card_json(const BoardCard& card) {
-  return Json{
-      {"id", card.id},          {"title", card.title},           {"number", card.number},
-      {"webUrl", card.web_url}, {"repository", card.repository}, {"description", card.description},
-      {"labels", card.labels},  {"assignees", card.assignees},   {"lane", card.lane}};
-}
-
-Json integration_board_json(const IntegrationBoard& board) {
-  Json columns = Json::array();
-  for (const auto& column : board.columns) {
-    columns.push_back(Json{{"id", column.id},
-                           {"title", column.title},
-                           {"limit", column.limit},
-                           {"cards", json_array_of(column.cards, board_card_json)},
-                           {"moveTarget", column.move_target.value_or(Json(nullptr))}});
-  }
-  return Json{{"title", board.title},
-              {"webUrl", board.web_url},
-              {"columns", std::move(columns)},
-              {"notice", board.notice}};
-}
-
 std::vector<std::string> json_string_list(const Json& value, std::string_view key,
                                           std::string_view member) {
   std::vector<std::string> names;

@@ -7,9 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
-#include "core/json.h"
+#include "core/json_record.h"
 
 namespace quarn {
 
@@ -25,6 +26,17 @@ struct BoardCard {
   std::string lane;
 };
 
+template <>
+struct JsonRecord<BoardCard> {
+  static constexpr std::string_view name = "BoardCard";
+  static constexpr auto fields = std::make_tuple(
+      json_field("id", &BoardCard::id), json_field("title", &BoardCard::title),
+      json_field("number", &BoardCard::number), json_field("webUrl", &BoardCard::web_url),
+      json_field("repository", &BoardCard::repository),
+      json_field("description", &BoardCard::description), json_field("labels", &BoardCard::labels),
+      json_field("assignees", &BoardCard::assignees), json_field("lane", &BoardCard::lane));
+};
+
 struct BoardColumn {
   std::string id;
   std::string title;
@@ -34,6 +46,15 @@ struct BoardColumn {
   std::optional<Json> move_target;
 };
 
+template <>
+struct JsonRecord<BoardColumn> {
+  static constexpr std::string_view name = "BoardColumn";
+  static constexpr auto fields = std::make_tuple(
+      json_field("id", &BoardColumn::id), json_field("title", &BoardColumn::title),
+      json_field("limit", &BoardColumn::limit), json_field("cards", &BoardColumn::cards),
+      json_field("moveTarget", &BoardColumn::move_target));
+};
+
 struct IntegrationBoard {
   std::string title;
   std::string web_url;  // the pasted address, unchanged
@@ -41,8 +62,14 @@ struct IntegrationBoard {
   std::string notice;
 };
 
-Json board_card_json(const BoardCard& card);
-Json integration_board_json(const IntegrationBoard& board);
+template <>
+struct JsonRecord<IntegrationBoard> {
+  static constexpr std::string_view name = "IntegrationBoard";
+  static constexpr auto fields = std::make_tuple(json_field("title", &IntegrationBoard::title),
+                                                 json_field("webUrl", &IntegrationBoard::web_url),
+                                                 json_field("columns", &IntegrationBoard::columns),
+                                                 json_field("notice", &IntegrationBoard::notice));
+};
 
 // The names in the array under `key`: string elements as they are, objects
 // by their string `member`; anything else is skipped.

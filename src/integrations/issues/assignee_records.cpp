@@ -6,14 +6,6 @@
 
 namespace quarn {
 
-Json integration_assignee_json(const IntegrationAssignee& assignee) {
-  return Json{{"id", assignee.id}, {"username", assignee.username}, {"name", assignee.name}};
-}
-
-Json integration_assignees_json(const std::vector<IntegrationAssignee>& assignees) {
-  return json_array_of(assignees, integration_assignee_json);
-}
-
 std::optional<IntegrationAssignee> integration_assignee_from_json(std::string_view provider,
                                                                   const Json& user) {
   bool azure = provider == provider_id::azure_devops;

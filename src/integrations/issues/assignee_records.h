@@ -49,9 +49,6 @@ struct JsonRecord<AssignmentTarget> {
       json_field("number", &AssignmentTarget::number), json_field("kind", &AssignmentTarget::kind));
 };
 
-Json integration_assignee_json(const IntegrationAssignee& assignee);
-Json integration_assignees_json(const std::vector<IntegrationAssignee>& assignees);
-
 // One provider user; nothing when it carries no usable id.
 std::optional<IntegrationAssignee> integration_assignee_from_json(std::string_view provider,
                                                                   const Json& user);

@@ -195,7 +195,7 @@ CommandResult list_integration_assignees_command(CommandContext& call,
   QUARN_TRY(auto target, read_arg<AssignmentTarget>(call, "target"));
   return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto people, list_assignable_users(account, target, endpoints));
-    return integration_assignees_json(people);
+    return Json(people);
   });
 }
 
@@ -205,7 +205,7 @@ CommandResult get_integration_assignees_command(CommandContext& call,
   QUARN_TRY(auto target, read_arg<AssignmentTarget>(call, "target"));
   return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto people, get_assignees(account, target, endpoints));
-    return integration_assignees_json(people);
+    return Json(people);
   });
 }
 
@@ -216,7 +216,7 @@ CommandResult set_integration_assignees_command(CommandContext& call,
   QUARN_TRY(auto users, read_arg<std::vector<IntegrationAssignee>>(call, "users"));
   return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto confirmed, set_assignees(account, target, users, endpoints));
-    return integration_assignees_json(confirmed);
+    return Json(confirmed);
   });
 }
 

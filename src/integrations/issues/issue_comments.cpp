@@ -27,19 +27,6 @@ std::string azure_comment_id(const Json& comment) {
 
 }  // namespace
 
-Json integration_issue_comment_json(const IntegrationIssueComment& comment) {
-  return Json{{"id", comment.id},
-              {"author", comment.author},
-              {"body", comment.body},
-              {"createdAt", comment.created_at},
-              {"bodyHtml", comment.body_html}};
-}
-
-Json issue_comment_page_json(const IssueCommentPage& page) {
-  return Json{{"comments", json_array_of(page.comments, integration_issue_comment_json)},
-              {"nextCursor", page.next_cursor ? Json(*page.next_cursor) : Json(nullptr)}};
-}
-
 std::optional<IntegrationIssueComment> issue_comment_from_json(const Json& comment,
                                                                std::string_view provider) {
   if (json_is_true(json_member(comment, "system")) ||
@@ -148,7 +135,7 @@ CommandResult list_integration_issue_comments_command(CommandContext& call,
   QUARN_TRY(auto cursor, read_arg<std::optional<std::string>>(call, "cursor"));
   return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto page, list_issue_comments(account, repository, number, cursor, endpoints));
-    return issue_comment_page_json(page);
+    return Json(page);
   });
 }
 
@@ -160,7 +147,7 @@ CommandResult add_integration_issue_comment_command(CommandContext& call,
   QUARN_TRY(auto body, read_arg<std::string>(call, "body"));
   return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto comment, add_issue_comment(account, repository, number, body, endpoints));
-    return integration_issue_comment_json(comment);
+    return Json(comment);
   });
 }
 

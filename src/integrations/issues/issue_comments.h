@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/command.h"
+#include "core/json_record.h"
 #include "integrations/base_url.h"
 #include "integrations/provider.h"
 
@@ -25,13 +27,29 @@ struct IntegrationIssueComment {
   bool operator==(const IntegrationIssueComment&) const = default;
 };
 
+template <>
+struct JsonRecord<IntegrationIssueComment> {
+  static constexpr std::string_view name = "IntegrationIssueComment";
+  static constexpr auto fields =
+      std::make_tuple(json_field("id", &IntegrationIssueComment::id),
+                      json_field("author", &IntegrationIssueComment::author),
+                      json_field("body", &IntegrationIssueComment::body),
+                      json_field("createdAt", &IntegrationIssueComment::created_at),
+                      json_field("bodyHtml", &IntegrationIssueComment::body_html));
+};
+
 struct IssueCommentPage {
   std::vector<IntegrationIssueComment> comments;
   std::optional<std::string> next_cursor;
 };
 
-Json integration_issue_comment_json(const IntegrationIssueComment& comment);
-Json issue_comment_page_json(const IssueCommentPage& page);
+template <>
+struct JsonRecord<IssueCommentPage> {
+  static constexpr std::string_view name = "IssueCommentPage";
+  static constexpr auto fields =
+      std::make_tuple(json_field("comments", &IssueCommentPage::comments),
+                      json_field("nextCursor", &IssueCommentPage::next_cursor));
+};
 
 // Nothing for GitLab system notes and deleted Azure comments.
 std::optional<IntegrationIssueComment> issue_comment_from_json(const Json& comment,

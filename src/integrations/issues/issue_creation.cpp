@@ -196,7 +196,7 @@ CommandResult create_integration_issue_command(CommandContext& call,
   return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto issue,
               create_issue(account, repository, title, description, work_item_type, endpoints));
-    return integration_issue_json(issue);
+    return Json(issue);
   });
 }
 

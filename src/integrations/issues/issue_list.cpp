@@ -189,7 +189,7 @@ CommandResult list_integration_issues_command(CommandContext& call,
        username = std::move(username), token = std::move(token), cursor = std::move(cursor),
        endpoints]() -> CommandResult {
         QUARN_TRY(auto page, list_issues(provider, base_url, username, token, cursor, endpoints));
-        return integration_issue_page_json(page);
+        return Json(page);
       });
 }
 

@@ -51,26 +51,6 @@ std::string hosted_repository_name(const Json& item) {
 
 }  // namespace
 
-Json integration_issue_json(const IntegrationIssue& issue) {
-  return Json{{"id", issue.id},
-              {"number", issue.number},
-              {"title", issue.title},
-              {"description", issue.description},
-              {"descriptionHtml", issue.description_html},
-              {"repositoryName", issue.repository_name},
-              {"author", issue.author},
-              {"state", issue.state},
-              {"labels", issue.labels},
-              {"assignees", issue.assignees},
-              {"webUrl", issue.web_url},
-              {"updatedAt", issue.updated_at}};
-}
-
-Json integration_issue_page_json(const IntegrationIssuePage& page) {
-  return Json{{"issues", json_array_of(page.issues, integration_issue_json)},
-              {"nextCursor", page.next_cursor ? Json(*page.next_cursor) : Json(nullptr)}};
-}
-
 std::optional<IntegrationIssue> integration_issue_from_json(const Json& item,
                                                             std::string_view provider) {
   if (const Json* pull = json_member(item, "pull_request"); pull && !pull->is_null())

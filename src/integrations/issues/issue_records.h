@@ -8,9 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
-#include "core/json.h"
+#include "core/json_record.h"
 
 namespace quarn {
 
@@ -31,13 +32,35 @@ struct IntegrationIssue {
   bool operator==(const IntegrationIssue&) const = default;
 };
 
+template <>
+struct JsonRecord<IntegrationIssue> {
+  static constexpr std::string_view name = "IntegrationIssue";
+  static constexpr auto fields = std::make_tuple(
+      json_field("id", &IntegrationIssue::id), json_field("number", &IntegrationIssue::number),
+      json_field("title", &IntegrationIssue::title),
+      json_field("description", &IntegrationIssue::description),
+      json_field("descriptionHtml", &IntegrationIssue::description_html),
+      json_field("repositoryName", &IntegrationIssue::repository_name),
+      json_field("author", &IntegrationIssue::author),
+      json_field("state", &IntegrationIssue::state),
+      json_field("labels", &IntegrationIssue::labels),
+      json_field("assignees", &IntegrationIssue::assignees),
+      json_field("webUrl", &IntegrationIssue::web_url),
+      json_field("updatedAt", &IntegrationIssue::updated_at));
+};
+
 struct IntegrationIssuePage {
   std::vector<IntegrationIssue> issues;
   std::optional<std::string> next_cursor;
 };
 
-Json integration_issue_json(const IntegrationIssue& issue);
-Json integration_issue_page_json(const IntegrationIssuePage& page);
+template <>
+struct JsonRecord<IntegrationIssuePage> {
+  static constexpr std::string_view name = "IntegrationIssuePage";
+  static constexpr auto fields =
+      std::make_tuple(json_field("issues", &IntegrationIssuePage::issues),
+                      json_field("nextCursor", &IntegrationIssuePage::next_cursor));
+};
 
 // GitHub, Gitea and GitLab issues (GitLab rules for any provider beginning
 // with "gitlab"); nothing for pull requests and items without a number.

@@ -48,15 +48,6 @@ std::string joined_names(const std::vector<IntegrationLabel>& labels, std::strin
 
 }  // namespace
 
-Json integration_labels_json(const std::vector<IntegrationLabel>& labels) {
-  return json_array_of(labels, [](const IntegrationLabel& label) {
-    return Json{{"id", label.id},
-                {"name", label.name},
-                {"color", label.color},
-                {"description", label.description}};
-  });
-}
-
 std::expected<IntegrationLabel, std::string> integration_label_from_json(
     const Json& value, std::string_view provider) {
   std::string name =
@@ -249,7 +240,7 @@ CommandResult list_integration_labels_command(CommandContext& call,
   QUARN_TRY(auto repository, read_arg<std::string>(call, "repository"));
   return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto labels, list_labels(account, repository, endpoints));
-    return integration_labels_json(labels);
+    return Json(labels);
   });
 }
 
@@ -260,7 +251,7 @@ CommandResult get_integration_issue_labels_command(CommandContext& call,
   QUARN_TRY(auto number, read_arg<std::uint64_t>(call, "number"));
   return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto labels, get_issue_labels(account, repository, number, endpoints));
-    return integration_labels_json(labels);
+    return Json(labels);
   });
 }
 
@@ -274,7 +265,7 @@ CommandResult set_integration_issue_labels_command(CommandContext& call,
   return run_blocking_work("", [&]() -> CommandResult {
     QUARN_TRY(auto confirmed,
               update_issue_labels(account, repository, number, labels, expected, endpoints));
-    return integration_labels_json(confirmed);
+    return Json(confirmed);
   });
 }
 

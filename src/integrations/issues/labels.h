@@ -38,8 +38,6 @@ struct JsonRecord<IntegrationLabel> {
 
 using LabelList = std::expected<std::vector<IntegrationLabel>, std::string>;
 
-Json integration_labels_json(const std::vector<IntegrationLabel>& labels);
-
 std::expected<IntegrationLabel, std::string> integration_label_from_json(const Json& value,
                                                                          std::string_view provider);
 LabelList labels_from_json_list(const Json& value, std::string_view provider);

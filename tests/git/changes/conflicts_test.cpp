@@ -73,8 +73,8 @@ TEST(ReadConflict, TextConflictHasAllThreeStages) {
   EXPECT_EQ(conflict.theirs, "theirs text\n");
   EXPECT_EQ(conflict.ours_size, 5u);
   EXPECT_EQ(conflict.theirs_size, 12u);
-  EXPECT_TRUE(write_json(conflict_file_json(conflict))
-                  .starts_with(R"({"path":"notes.txt","content":"<<<<<<< HEAD\n)"));
+  EXPECT_TRUE(
+      write_json(Json(conflict)).starts_with(R"({"path":"notes.txt","content":"<<<<<<< HEAD\n)"));
 }
 
 TEST(ReadConflict, MissingStagesAreNull) {
@@ -91,7 +91,7 @@ TEST(ReadConflict, MissingStagesAreNull) {
   EXPECT_EQ(modify_delete.theirs, std::nullopt);
   EXPECT_EQ(modify_delete.ours_size, 8u);
   EXPECT_EQ(modify_delete.theirs_size, std::nullopt);
-  Json json = conflict_file_json(modify_delete);
+  Json json = Json(modify_delete);
   EXPECT_TRUE(json.at("theirs").is_null());
   EXPECT_TRUE(json.at("theirs_size").is_null());
 }

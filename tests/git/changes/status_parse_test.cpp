@@ -227,7 +227,7 @@ TEST(StatusJson, WritesEveryFieldInOrder) {
   status.files = {{"n\xC3\xA9w", "old", R, none}, {"u", none, none, U}};
   status.clean = false;
   status.merge_in_progress = true;
-  EXPECT_EQ(encode_repo_status_response(status),
+  EXPECT_EQ(write_json(Json(status)),
             R"({"repo_path":"/r \"x\"","current_branch":"main","upstream":null,)"
             R"("ahead":4294967295,"behind":0,"files":[{"path":"n)"
             "\xC3\xA9"

@@ -79,7 +79,7 @@ TEST(CollectFileStats, JoinsCountsByPathInNameStatusOrder) {
   EXPECT_EQ(stats[1].additions, 2u);
   EXPECT_EQ(stats[2].additions, 0u);
   EXPECT_EQ(
-      write_json(file_stat_json(stats[1])),
+      write_json(Json(stats[1])),
       R"({"path":"new.txt","old_path":"old.txt","status":"renamed","additions":2,"deletions":0})");
   EXPECT_EQ(collect_file_stats("M\0"s, "").error(), "Git diff entry without path: M");
 }

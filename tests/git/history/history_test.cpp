@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "git/history/file_history.h"
 #include "git/runner/runner.h"
 #include "support/git_fixture.h"
 #include "support/quarn_invoke.h"
@@ -484,6 +485,43 @@ TEST(ListCommits, AnswersThroughTheCommandWithItsErrors) {
     EXPECT_EQ(failed.exit_code, 1) << c.args;
     EXPECT_EQ(failed.err.substr(0, c.message_start.size()), c.message_start) << failed.err;
   }
+}
+
+// Pages are written straight to text; they must read exactly as the record
+// writer would write them, whatever bytes a name or subject holds.
+TEST(CommitJson, StreamedPagesEqualTheWrittenRecords) {
+  std::vector<CommitInfo> commits;
+  for (std::string odd : {"say \"hi\" C:\\dir"s, "tab\tline\nbell\x07 del\x7f"s, "Grüße 日本 😀"s,
+                          "bad \xff\xfe and cut \xe2\x82"s, "nul\0byte"s}) {
+    commits.push_back(CommitInfo{
+        hash_a,
+        "aaaaaaa",
+        odd,
+        odd,
+        odd + "@example.com",
+        "2026-01-02",
+        {"HEAD -> " + odd},
+        {hash_b, hash_c},
+        {{odd, std::nullopt, FileStatus::added}, {"new/" + odd, odd, FileStatus::renamed}},
+        odd.size() % 2 == 0});
+  }
+  commits.push_back(CommitInfo{hash_b, "bbbbbbb", "", "", "", "", {}, {}, {}, false});
+  EXPECT_EQ(write_json(commits_to_json(commits)), write_json(Json(commits)));
+
+  std::vector<FileHistoryEntry> entries;
+  for (std::size_t at = 0; at < commits.size(); ++at)
+    entries.push_back(FileHistoryEntry{commits[at], at == 0});
+  EXPECT_EQ(write_json(file_history_json(entries)), write_json(Json(entries)));
+
+  EXPECT_EQ(write_json(commits_to_json({commits.back()})),
+            R"([{"hash":")" + hash_b +
+                R"(","short_hash":"bbbbbbb","summary":"","author_name":"","author_email":"",)"
+                R"("date":"","refs":[],"parents":[],"files":[],"has_note":false}])");
+  EXPECT_EQ(write_json(file_history_json({entries.back()})),
+            R"([{"hash":")" + hash_b +
+                R"(","short_hash":"bbbbbbb","summary":"","author_name":"","author_email":"",)"
+                R"("date":"","refs":[],"parents":[],"files":[],"has_note":false,)"
+                R"("matches_working_tree":false}])");
 }
 
 }  // namespace

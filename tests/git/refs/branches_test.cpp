@@ -38,7 +38,7 @@ TEST(ParseBranchList, InvalidUtf8IsReplaced) {
 }
 
 TEST(GitBranchJson, KeysInOrderWithNullUpstream) {
-  EXPECT_EQ(write_json(git_branch_json({"main", true, false, std::nullopt})),
+  EXPECT_EQ(write_json(Json(GitBranch{"main", true, false, std::nullopt})),
             R"({"name":"main","current":true,"remote":false,"upstream":null})");
 }
 

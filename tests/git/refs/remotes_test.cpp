@@ -14,7 +14,7 @@ using test::invoke_quarn;
 using test::run_git_in;
 
 Json remote(const std::string& name, const std::string& fetch, const std::string& push) {
-  return git_remote_json({name, fetch, push});
+  return Json(GitRemote{name, fetch, push});
 }
 
 TEST(ParseRemoteList, OneRecordPerRemote) {

@@ -52,7 +52,7 @@ TEST(ParseStashList, SubjectsAndIndices) {
 
 TEST(GitStashJson, KeysInOrder) {
   EXPECT_EQ(
-      write_json(git_stash_json({"stash@{0}", 0, "h", std::nullopt, "m", "now"})),
+      write_json(Json(GitStash{"stash@{0}", 0, "h", std::nullopt, "m", "now"})),
       R"({"selector":"stash@{0}","index":0,"hash":"h","branch":null,"message":"m","date":"now"})");
 }
 

@@ -29,7 +29,7 @@ TEST(ParseTagList, AnnotatedLightweightAndMalformedLines) {
 
 TEST(GitTagJson, KeysInOrder) {
   EXPECT_EQ(
-      write_json(git_tag_json({"v1", "abc", "a", std::nullopt, "d", false})),
+      write_json(Json(GitTag{"v1", "abc", "a", std::nullopt, "d", false})),
       R"({"name":"v1","hash":"abc","short_hash":"a","message":null,"date":"d","annotated":false})");
 }
 

@@ -72,6 +72,16 @@ TEST(RepositoryFileJson, KeysInOrder) {
   EXPECT_EQ(write_json(repository_files_json({})), "[]");
 }
 
+TEST(RepositoryFileJson, StreamedListEqualsTheWrittenRecords) {
+  std::vector<RepositoryFile> files = {
+      {"quote\"back\\slash", true, FileStatus::modified},
+      {"ctl\x01\x1f\t\r", false, FileStatus::untracked},
+      {"Grüße/日本/😀", true, std::nullopt},
+      {"bad\xff\xc3", true, FileStatus::conflicted},
+  };
+  EXPECT_EQ(write_json(repository_files_json(files)), write_json(Json(files)));
+}
+
 TEST(LoadFileTree, RealRepository) {
   auto repo = test::make_repo_with_commit();
   const std::string odd = "tab\there \"q\" \xC3\xA9.txt";

@@ -9,12 +9,8 @@
 
 namespace quarn {
 
-void PrintTo(const GitLfsPattern& pattern, std::ostream* out) {
-  *out << write_json(git_lfs_pattern_json(pattern));
-}
-void PrintTo(const GitLfsFile& file, std::ostream* out) {
-  *out << write_json(git_lfs_file_json(file));
-}
+void PrintTo(const GitLfsPattern& pattern, std::ostream* out) { *out << write_json(Json(pattern)); }
+void PrintTo(const GitLfsFile& file, std::ostream* out) { *out << write_json(Json(file)); }
 
 namespace {
 

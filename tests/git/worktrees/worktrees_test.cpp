@@ -53,7 +53,7 @@ TEST(GitWorktreeJson, KeysInOrderAndShortHeadByCharacters) {
   EXPECT_EQ(list[0].short_head,
             "\xC3\xA4\xC3\xB6"
             "abcdef");
-  EXPECT_EQ(write_json(git_worktree_json(GitWorktree{.path = "/w"})),
+  EXPECT_EQ(write_json(Json(GitWorktree{.path = "/w"})),
             R"({"path":"/w","head":null,"short_head":null,"branch":null,"bare":false,)"
             R"("detached":false,"locked":false,"lock_reason":null,"prunable":false,)"
             R"("prune_reason":null,"missing":false,"is_main":false,"is_current":false,)"

@@ -24,7 +24,7 @@ TEST(DiscoverBoards, FrameChecksBeforeAnyRequestAndSorting) {
             "The integration URL must start with http:// or https://.");
   auto other = discover_boards({"bitbucket", server.url(), "", "t"});
   ASSERT_TRUE(other);
-  EXPECT_EQ(board_directory_json(*other).dump(),
+  EXPECT_EQ(Json(*other).dump(),
             R"({"boards":[],"warnings":["Board discovery: Unsupported board provider."]})");
   EXPECT_EQ(server.request_count(), 0u);
 
@@ -159,7 +159,7 @@ TEST(DiscoverBoards, GiteaRepositoriesOrganisationsAndTheProbe) {
   auto directory = discover_boards(test::board_account("gitea", server.url()));
   ASSERT_TRUE(directory) << directory.error();
   EXPECT_EQ(
-      board_directory_json(*directory)["boards"],
+      Json(*directory)["boards"],
       Json::parse("[{\"title\":\"Sprint\",\"webUrl\":\"" + server.url("/acme/web/projects/7") +
                   "\",\"scope\":\"acme/web\"},{\"title\":\"Roadmap\",\"webUrl\":\"" +
                   server.url("/org/my%20org/projects/9") + "\",\"scope\":\"my org\"}]"));

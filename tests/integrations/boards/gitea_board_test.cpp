@@ -28,7 +28,7 @@ TEST(GiteaBoard, ColumnsBySortingWithTheirIssuesPageByPage) {
   auto context = test::board_context("gitea", server);
   auto board = load_gitea_board(context, {"acme", "web", "projects", "7"}, "pasted/");
   ASSERT_TRUE(board) << board.error();
-  Json written = integration_board_json(*board);
+  Json written = Json(*board);
   EXPECT_EQ(written["title"], "Sprint");
   EXPECT_EQ(written["webUrl"], "pasted/");
   EXPECT_EQ(written["notice"], "");
@@ -50,7 +50,7 @@ TEST(GiteaBoard, ColumnsBySortingWithTheirIssuesPageByPage) {
   auto org_board =
       load_gitea_board(test::board_context("gitea", org), {"org", "acme", "projects", "7"}, "u");
   ASSERT_TRUE(org_board) << org_board.error();
-  EXPECT_EQ(integration_board_json(*org_board)["columns"], Json::array());
+  EXPECT_EQ(Json(*org_board)["columns"], Json::array());
 }
 
 TEST(GiteaBoard, RefusalsAndMissingProjectsInterface) {
@@ -84,7 +84,7 @@ TEST(GiteaBoard, RefusalsAndMissingProjectsInterface) {
 TEST(BoardCardFromIssue, GitLabAndRestShapes) {
   BoardCard empty = board_card_from_issue_json(Json::object(), "gitea");
   EXPECT_EQ(
-      board_card_json(empty).dump(),
+      Json(empty).dump(),
       R"({"id":"","title":"","number":0,"webUrl":"","repository":"","description":"","labels":[],"assignees":[],"lane":""})");
   struct Case {
     const char* issue;

@@ -116,7 +116,7 @@ TEST(GitHubBoard, ImportsTheBoardViewGroupedBySingleSelect) {
     EXPECT_EQ(column.move_target, Json::parse(R"({"project":"PVT_1","field":"F1"})"));
 
   const BoardCard& issue = board->columns[1].cards[0];
-  EXPECT_EQ(board_card_json(issue), Json::parse(R"({"id":"I1","title":"Issue I1","number":12,
+  EXPECT_EQ(Json(issue), Json::parse(R"({"id":"I1","title":"Issue I1","number":12,
       "webUrl":"https://github.com/acme/web/issues/12","repository":"acme/web","description":"Body",
       "labels":["bug"],"assignees":["ada"],"lane":""})"));
   const BoardCard& draft = board->columns[0].cards[1];

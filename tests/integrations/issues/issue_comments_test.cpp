@@ -36,7 +36,7 @@ TEST(ListIssueComments, PagesByNumberWithLinkOrFullPage) {
   ASSERT_TRUE(gitea) << gitea.error();
   EXPECT_FALSE(gitea->next_cursor);
   EXPECT_EQ(server.requests().back().target, "/api/v1/repos/o/r/issues/2/comments" + query);
-  EXPECT_EQ(issue_comment_page_json(*gitea).dump(),
+  EXPECT_EQ(Json(*gitea).dump(),
             R"({"comments":[{"id":"1","author":"a","body":"hi","createdAt":"","bodyHtml":false}],)"
             R"("nextCursor":null})");
 

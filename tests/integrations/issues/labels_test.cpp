@@ -59,7 +59,7 @@ TEST(ListLabels, GitLabArchivedAndInheritedDuplicate) {
   EXPECT_EQ(server.requests().at(0).target,
             "/api/v4/projects/g%2Fapp/labels?include_ancestor_groups=true&per_page=100&limit=100"
             "&page=1");
-  EXPECT_EQ(integration_labels_json({label("x")}).dump(),
+  EXPECT_EQ(Json(std::vector<IntegrationLabel>{label("x")}).dump(),
             R"([{"id":"x","name":"x","color":"","description":""}])");
 }
 

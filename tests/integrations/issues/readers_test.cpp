@@ -58,7 +58,7 @@ TEST(IntegrationIssueFromJson, ReadsEveryFieldAndWritesAllTwelve) {
   EXPECT_EQ(issue->state, "open");
   EXPECT_EQ(issue->labels, (std::vector<std::string>{"api", "ui", ""}));
   EXPECT_EQ(issue->assignees, std::vector<std::string>{"ann"});
-  EXPECT_EQ(integration_issue_json(*issue).dump(),
+  EXPECT_EQ(Json(*issue).dump(),
             R"({"id":"gitea:901","number":7,"title":"Crash","description":"**bold**",)"
             R"("descriptionHtml":false,"repositoryName":"","author":"ann","state":"open",)"
             R"("labels":["api","ui",""],"assignees":["ann"],"webUrl":"https://h/i/7",)"

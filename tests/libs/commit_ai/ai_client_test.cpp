@@ -78,16 +78,13 @@ TEST(ResolvePullRequestProvider, NamesNoProviderAndHasNoDefaultModel) {
 
 TEST(AiRequests, WriteKeysInOrderWithTheTemperatureAsGiven) {
   OpenAiChatRequest openai{"m", {{"system", "s"}, {"user", "u"}}, 0.3};
-  EXPECT_EQ(write_json(openai_chat_request_json(openai)),
-            R"({"model":"m","messages":[{"role":"system","content":"s"},)"
-            R"({"role":"user","content":"u"}],"temperature":0.3})");
+  EXPECT_EQ(write_json(Json(openai)), R"({"model":"m","messages":[{"role":"system","content":"s"},)"
+                                      R"({"role":"user","content":"u"}],"temperature":0.3})");
   openai.temperature = 0.1;
-  EXPECT_NE(write_json(openai_chat_request_json(openai)).find("\"temperature\":0.1}"),
-            std::string::npos);
+  EXPECT_NE(write_json(Json(openai)).find("\"temperature\":0.1}"), std::string::npos);
   AnthropicMessagesRequest anthropic{"m", 1500, "s", {{"user", "u"}}};
-  EXPECT_EQ(write_json(anthropic_messages_request_json(anthropic)),
-            R"({"model":"m","max_tokens":1500,"system":"s",)"
-            R"("messages":[{"role":"user","content":"u"}]})");
+  EXPECT_EQ(write_json(Json(anthropic)), R"({"model":"m","max_tokens":1500,"system":"s",)"
+                                         R"("messages":[{"role":"user","content":"u"}]})");
 }
 
 TEST(AiRequests, SendTheKeyOnlyInItsHeader) {

@@ -37,7 +37,7 @@ TEST(ProcessCommitPlan, KeepsStagedPathsOnceAndTrimsTexts) {
                               "\n```",
                           staged);
   ASSERT_TRUE(result) << result.error();
-  EXPECT_EQ(write_json(ai_commit_plan_json(*result)),
+  EXPECT_EQ(write_json(Json(*result)),
             R"({"summary":"two steps","groups":[{"message":"feat: a","reason":"","files":["a.c"]},)"
             R"({"message":"docs: x","reason":"r","files":["docs/x.md","b.c"]}]})");
 }

@@ -49,7 +49,7 @@ TEST(ProcessAiReview, MapsRiskAndSeverityWords) {
        }) {
     auto result = process_ai_review(review(Json::array({finding(c.word, "t")}), c.word));
     ASSERT_TRUE(result) << result.error();
-    Json json = ai_review_result_json(*result);
+    Json json = Json(*result);
     EXPECT_EQ(json["risk"], c.risk) << c.word;
     EXPECT_EQ(json["findings"][0]["severity"], c.severity) << c.word;
   }
@@ -84,7 +84,7 @@ TEST(ProcessAiReview, NormalisesFindingsAndTheSummary) {
       "\n```\nHope it helps.");
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(
-      write_json(ai_review_result_json(*result)),
+      write_json(Json(*result)),
       R"({"summary":"Review completed.","risk":"low","findings":[)"
       R"({"severity":"info","title":"padded","description":"desc","file":null,"line":3,"suggestion":""},)"
       R"({"severity":"info","title":"t","description":"d","file":" a b.c ","line":null,"suggestion":"s"},)"
