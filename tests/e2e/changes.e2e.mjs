@@ -18,6 +18,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  initRepository,
 } from "./support.mjs";
 
 const { sandbox, env, remove } = makeSandbox("changes-e2e");
@@ -25,9 +26,7 @@ const lines = (...items) => items.map((item) => item + "\n").join("");
 
 function makeRepository(name, files) {
   const path = join(sandbox, name);
-  git(env, sandbox, "init", "-q", "-b", "main", path);
-  git(env, path, "config", "user.name", "Ada Lovelace");
-  git(env, path, "config", "user.email", "ada@example.com");
+  initRepository(env, path);
   for (const [file, content] of Object.entries(files))
     writeFileSync(join(path, file), content);
   git(env, path, "add", ".");

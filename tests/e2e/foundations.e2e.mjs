@@ -18,6 +18,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  initRepository,
 } from "./support.mjs";
 
 const { sandbox, env, remove } = makeSandbox("foundations-e2e");
@@ -26,9 +27,7 @@ const children = [];
 function repository(name) {
   const path = join(sandbox, name);
   mkdirSync(path, { recursive: true });
-  git(env, sandbox, "init", "-q", "-b", "main", path);
-  git(env, path, "config", "user.name", "Ada Lovelace");
-  git(env, path, "config", "user.email", "ada@example.com");
+  initRepository(env, path);
   return path;
 }
 

@@ -15,6 +15,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  initRepository,
 } from "./support.mjs";
 
 const { sandbox, env, remove } = makeSandbox("history-e2e");
@@ -27,9 +28,7 @@ const TOPICS = 6;
 function makeRepository(name) {
   const path = join(sandbox, name);
   mkdirSync(path);
-  git(env, sandbox, "init", "-q", "-b", "main", path);
-  git(env, path, "config", "user.name", "Grace Hopper");
-  git(env, path, "config", "user.email", "grace@example.com");
+  initRepository(env, path, ["Grace Hopper", "grace@example.com"]);
   const stream = [];
   let time = 1700000000;
   let mark = 0;

@@ -18,6 +18,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  initRepository,
 } from "./support.mjs";
 
 const { sandbox, env, remove } = makeSandbox("inspection-e2e");
@@ -30,9 +31,7 @@ const NEEDLE_AT = 137;
 function makeRepository(name) {
   const path = join(sandbox, name);
   mkdirSync(path);
-  git(env, sandbox, "init", "-q", "-b", "main", path);
-  git(env, path, "config", "user.name", "Ada Lovelace");
-  git(env, path, "config", "user.email", "ada@example.test");
+  initRepository(env, path, ["Ada Lovelace", "ada@example.test"]);
   const stream = [];
   let time = 1700000000;
   const authors = [

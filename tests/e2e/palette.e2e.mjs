@@ -17,6 +17,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  initRepository,
 } from "./support.mjs";
 
 const { sandbox, env, writeProgram, remove } = makeSandbox("palette-e2e");
@@ -30,9 +31,7 @@ writeProgram(
 function makeRepository(name) {
   const path = join(sandbox, name);
   mkdirSync(join(path, "docs"), { recursive: true });
-  git(env, sandbox, "init", "-q", "-b", "main", path);
-  git(env, path, "config", "user.name", "Grace Hopper");
-  git(env, path, "config", "user.email", "grace@example.com");
+  initRepository(env, path, ["Grace Hopper", "grace@example.com"]);
   writeFileSync(join(path, "README.md"), "# Palette\n");
   writeFileSync(join(path, "docs", "guide.md"), "Guide\n");
   git(env, path, "add", ".");

@@ -24,6 +24,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  initRepository,
 } from "./support.mjs";
 
 const { sandbox, env, writeProgram, remove } = makeSandbox("repo-e2e");
@@ -34,9 +35,7 @@ const COMMITS = 120;
 function makeHistory(name) {
   const path = join(sandbox, name);
   mkdirSync(join(path, "src/deep"), { recursive: true });
-  git(env, sandbox, "init", "-q", "-b", "main", path);
-  git(env, path, "config", "user.name", "Ada Lovelace");
-  git(env, path, "config", "user.email", "ada@example.com");
+  initRepository(env, path);
   const stream = [];
   for (let n = 1; n <= COMMITS; n++) {
     const content = `line ${n}\n`;

@@ -17,14 +17,13 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  initRepository,
 } from "./support.mjs";
 
 const { sandbox, env, remove } = makeSandbox("split-e2e");
 
 const repo = join(sandbox, "split-repo");
-git(env, sandbox, "init", "-q", "-b", "main", repo);
-git(env, repo, "config", "user.name", "Ada Lovelace");
-git(env, repo, "config", "user.email", "ada@example.com");
+initRepository(env, repo);
 writeFileSync(join(repo, "README.md"), "# Split\n");
 git(env, repo, "add", ".");
 git(env, repo, "commit", "-q", "-m", "base");

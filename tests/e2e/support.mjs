@@ -52,6 +52,19 @@ export function git(env, cwd, ...args) {
   return execFileSync("git", args, { cwd, env, encoding: "utf8" });
 }
 
+// A new repository on branch main whose commits carry the given author.
+export function initRepository(
+  env,
+  path,
+  [name, email] = ["Ada Lovelace", "ada@example.com"],
+) {
+  mkdirSync(dirname(path), { recursive: true });
+  git(env, dirname(path), "init", "-q", "-b", "main", path);
+  git(env, path, "config", "user.name", name);
+  git(env, path, "config", "user.email", email);
+  return path;
+}
+
 export function childProcesses(parent) {
   try {
     return readFileSync(`/proc/${parent}/task/${parent}/children`, "utf8")

@@ -15,15 +15,14 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  initRepository,
 } from "./support.mjs";
 
 const { sandbox, env, remove } = makeSandbox("terminal-e2e");
 env.SHELL = "/bin/sh";
 env.PS1 = "shell> ";
 const repo = join(sandbox, "shell repo");
-git(env, sandbox, "init", "-q", "-b", "main", repo);
-git(env, repo, "config", "user.name", "Ada Lovelace");
-git(env, repo, "config", "user.email", "ada@example.com");
+initRepository(env, repo);
 writeFileSync(join(repo, "README.md"), "hello\n");
 git(env, repo, "add", "README.md");
 git(env, repo, "commit", "-q", "-m", "first");

@@ -32,6 +32,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  initRepository,
 } from "./support.mjs";
 
 const { sandbox, env, writeProgram, remove } = makeSandbox("tools-e2e");
@@ -95,9 +96,7 @@ writeFileSync(customEditor, standIn("my-editor"));
 chmodSync(customEditor, 0o755);
 
 const repo = join(sandbox, "tool repo");
-git(env, sandbox, "init", "-q", "-b", "main", repo);
-git(env, repo, "config", "user.name", "Ada Lovelace");
-git(env, repo, "config", "user.email", "ada@example.com");
+initRepository(env, repo);
 writeFileSync(join(repo, "a.txt"), "one\n");
 git(env, repo, "add", ".");
 git(env, repo, "commit", "-q", "-m", "base");

@@ -18,15 +18,14 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  initRepository,
 } from "./support.mjs";
 
 const { sandbox, env, remove } = makeSandbox("tools-e2e");
 
 function makeRepo(name) {
   const path = join(sandbox, name);
-  git(env, sandbox, "init", "-q", "-b", "main", path);
-  git(env, path, "config", "user.name", "Ada Lovelace");
-  git(env, path, "config", "user.email", "ada@example.com");
+  initRepository(env, path);
   return path;
 }
 const commitFile = (path, file, text, ...message) => {
