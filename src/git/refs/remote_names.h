@@ -10,14 +10,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarn {
 
+// Whether a trimmed name may name a remote at all: not empty, no blank, and
+// not starting with "-". Runs no git.
+bool has_remote_name_shape(std::string_view name);
 // The trimmed name, or "Invalid remote name.", "Remote '{}' was not found."
 // (must_exist) or "Remote '{}' already exists." (!must_exist).
 std::expected<std::string, std::string> validate_remote_name(std::string_view root,
                                                              std::string_view name,
                                                              bool must_exist);
+// What a network run from the remote `name` needs before it starts, read in
+// one git run where it can: the name checked as validate_remote_name with
+// must_exist, and the ssh arguments of ssh_batch_mode_arguments.
+struct NetworkRemote {
+  std::expected<std::string, std::string> name;
+  std::vector<std::string> ssh;
+};
+NetworkRemote check_network_remote(std::string_view root, std::string_view name);
 // The trimmed URL, or "Remote URL must not be empty.", "Remote URL contains
 // invalid characters." or "Remote URL uses an unsupported transport.".
 // Runs no git.

@@ -50,21 +50,30 @@ struct RemoteUrls {
   std::optional<std::string> push;
 };
 
-// Answers the root. The name's check needs only some directory of the
-// repository, so it runs beside the root lookup; it counts only once the
-// path proved to be a repository.
+// Answers the root. git itself refuses to add a remote that exists or to
+// change one that does not, so whether the name is taken is looked up only
+// when git refused, or when the URL is refused first: its answer outranks
+// the URL's.
 std::expected<std::string, std::string> change_remote(const std::string& path,
                                                       const std::string& name, std::string_view url,
                                                       bool adding) {
-  if (trim(path).empty()) return resolve_repo_root(path);
-  auto checked = start_side_work([&] { return validate_remote_name(path, name, !adding); });
   QUARN_TRY(std::string root, resolve_repo_root(path));
-  QUARN_TRY(std::string valid_name,
-            join_side_work(std::move(checked), "Could not check the remote."));
-  QUARN_TRY(std::string valid_url, validate_remote_url(url));
-  auto args =
-      adding ? add_remote_args(valid_name, valid_url) : set_remote_url_args(valid_name, valid_url);
-  QUARN_TRY([[maybe_unused]] std::string output, run_git(root, args));
+  std::string valid_name(trim(name));
+  if (!has_remote_name_shape(valid_name))
+    return std::unexpected(std::string("Invalid remote name."));
+  auto checked_name = [&]() { return validate_remote_name(root, valid_name, !adding); };
+  auto valid_url = validate_remote_url(url);
+  if (!valid_url) {
+    QUARN_TRY([[maybe_unused]] std::string checked, checked_name());
+    return std::unexpected(std::move(valid_url.error()));
+  }
+  auto args = adding ? add_remote_args(valid_name, *valid_url)
+                     : set_remote_url_args(valid_name, *valid_url);
+  auto changed = run_git(root, args);
+  if (!changed) {
+    QUARN_TRY([[maybe_unused]] std::string checked, checked_name());
+    return std::unexpected(std::move(changed.error()));
+  }
   return root;
 }
 

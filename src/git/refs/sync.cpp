@@ -96,22 +96,37 @@ std::expected<NetworkStart, std::string> start_network_command(const std::string
   return NetworkStart{std::move(*root), std::move(ssh_arguments)};
 }
 
-std::expected<RepoStatus, std::string> fetch(const NetworkArgs& args, bool prune) {
-  // A named remote is checked beside the root lookup too; its answer counts
-  // only once the path proved to be a repository.
-  auto named = present(args.remote);
-  std::optional<std::future<std::expected<std::string, std::string>>> checked;
-  if (named && !trim(args.path).empty()) {
-    checked = start_side_work([&] { return validate_remote_name(args.path, *named, true); });
-  }
-  QUARN_TRY(NetworkStart start, start_network_command(args.path));
+// The root and ssh arguments of a fetch, and its checked remote. A named
+// remote is checked beside the root lookup, in the same git run as the ssh
+// lookup; its answer counts only once the path proved to be a repository.
+struct FetchStart {
+  NetworkStart start;
   std::optional<std::string> remote;
-  if (checked) {
-    QUARN_TRY(remote, join_side_work(std::move(*checked), "Could not check the remote."));
+};
+
+std::expected<FetchStart, std::string> start_fetch(const NetworkArgs& args) {
+  auto named = present(args.remote);
+  if (!named || trim(args.path).empty()) {
+    QUARN_TRY(NetworkStart start, start_network_command(args.path));
+    return FetchStart{std::move(start), std::nullopt};
   }
+  auto checked = start_side_work([&] {
+    return std::expected<NetworkRemote, std::string>(check_network_remote(args.path, *named));
+  });
+  QUARN_TRY(std::string root, resolve_repo_root(args.path));
+  QUARN_TRY(NetworkRemote remote,
+            join_side_work(std::move(checked), "Could not check the remote."));
+  QUARN_TRY(std::string name, std::move(remote.name));
+  return FetchStart{NetworkStart{std::move(root), std::move(remote.ssh)}, std::move(name)};
+}
+
+std::expected<RepoStatus, std::string> fetch(const NetworkArgs& args, bool prune) {
+  QUARN_TRY(FetchStart fetch_start, start_fetch(args));
+  const NetworkStart& start = fetch_start.start;
   auto credentials = usable_credentials(args.username, args.password);
-  QUARN_TRY([[maybe_unused]] std::string output,
-            run_remote_git(start.root, fetch_args(prune, remote), credentials, start.ssh));
+  QUARN_TRY(
+      [[maybe_unused]] std::string output,
+      run_remote_git(start.root, fetch_args(prune, fetch_start.remote), credentials, start.ssh));
   return read_repository_status(start.root);
 }
 

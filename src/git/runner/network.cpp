@@ -21,6 +21,12 @@ bool config_names_ssh_command(std::string_view root) {
   return output && output->success() && !trim(output->stdout_bytes).empty();
 }
 
+// Without a terminal ssh would otherwise still ask on /dev/tty for a
+// passphrase or an unknown host key, and the run would hang.
+std::vector<std::string> batch_mode_ssh_arguments() {
+  return {"-c", "core.sshCommand=ssh -o BatchMode=yes"};
+}
+
 }  // namespace
 
 std::optional<GitCredentials> usable_credentials(const std::optional<std::string>& username,
@@ -40,9 +46,14 @@ std::vector<std::string> ssh_batch_mode_arguments(std::string_view root) {
   // alone too.
   if (environment_names_ssh_command()) return {};
   if (config_names_ssh_command(root)) return {};
-  // Without a terminal ssh would otherwise still ask on /dev/tty for a
-  // passphrase or an unknown host key, and the run would hang.
-  return {"-c", "core.sshCommand=ssh -o BatchMode=yes"};
+  return batch_mode_ssh_arguments();
+}
+
+std::vector<std::string> ssh_batch_mode_arguments_for(
+    const std::optional<std::string>& configured_ssh_command) {
+  if (environment_names_ssh_command()) return {};
+  if (configured_ssh_command && !trim(*configured_ssh_command).empty()) return {};
+  return batch_mode_ssh_arguments();
 }
 
 std::expected<GitProcessOutput, std::string> run_remote_git_output(

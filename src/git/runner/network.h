@@ -32,6 +32,10 @@ std::string network_failure_message(const GitProcessOutput& output);
 // any directory of the repository: a command can look this up side by side
 // with its root lookup and pass it to the runs below.
 std::vector<std::string> ssh_batch_mode_arguments(std::string_view root);
+// The same decision from the value of core.sshCommand read already (git's
+// last value; nothing when it is not set).
+std::vector<std::string> ssh_batch_mode_arguments_for(
+    const std::optional<std::string>& configured_ssh_command);
 
 // git -C root args... against a remote, answered unjudged. The only errors
 // are start failures: "Could not start Git. Is Git installed? {}" without

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "git/runner/network.h"
 #include "support/git_fixture.h"
 
 namespace quarn {
@@ -73,6 +74,34 @@ TEST(RemoteLookups, UrlsAndFirstRemote) {
   EXPECT_EQ(get_remote_push_url(root, "alpha"), "ssh://host/alpha");
   EXPECT_EQ(get_remote_push_url(root, "zeta"), "/srv/zeta");
   EXPECT_EQ(get_remote_fetch_url(root, "missing"), std::nullopt);
+}
+
+// The one-run check a fetch makes answers exactly what the two separate
+// lookups answer, over names git's pattern matching could confuse and
+// remotes whose URL git has to resolve itself.
+TEST(CheckNetworkRemote, AnswersAsTheSeparateLookups) {
+  auto repo = test::make_repo_with_commit();
+  const std::string& root = repo.path();
+  run_git_in(root, {"remote", "add", "origin", "/srv/origin"});
+  run_git_in(root, {"remote", "add", "aXb", "/srv/axb"});
+  run_git_in(root, {"config", "remote.x[1].url", "/srv/x1"});
+  run_git_in(root, {"config", "remote.fetchonly.fetch", "+refs/heads/*:refs/remotes/f/*"});
+  run_git_in(root, {"config", "remote.blank.url", ""});
+  run_git_in(root, {"config", "remote.two.url", "/srv/two-a"});
+  run_git_in(root, {"config", "--add", "remote.two.url", "/srv/two-b"});
+  const char* names[] = {"origin", " origin ", "a.b",     "aXb", "x[1]", "x1",    "fetchonly",
+                         "blank",  "two",      "missing", "-x",  "a b",  "ORIGIN"};
+  for (bool own_ssh : {false, true}) {
+    if (own_ssh) run_git_in(root, {"config", "core.sshCommand", "ssh -i key"});
+    for (const char* name : names) {
+      NetworkRemote checked = check_network_remote(root, name);
+      EXPECT_EQ(checked.name, validate_remote_name(root, name, true)) << name;
+      if (checked.name) {
+        EXPECT_EQ(checked.ssh, ssh_batch_mode_arguments(root)) << name;
+      }
+    }
+    EXPECT_EQ(check_network_remote(root, "origin").ssh.empty(), own_ssh);
+  }
 }
 
 }  // namespace

@@ -73,6 +73,11 @@ TEST(RemoteCommands, AddUpdateRemoveAndList) {
   // The name is checked before the URL.
   EXPECT_EQ(invoke_quarn("add_remote", {{"path", path}, {"name", "origin"}, {"url", ""}}).error(),
             "Remote 'origin' already exists.");
+  EXPECT_EQ(invoke_quarn("add_remote", {{"path", path}, {"name", "origin"}, {"url", "/srv/other"}})
+                .error(),
+            "Remote 'origin' already exists.");
+  EXPECT_EQ(test::run_git_in(path, {"remote", "get-url", "origin"}),
+            "https://alice:s3cret@host/r.git\n");
   EXPECT_EQ(invoke_quarn("add_remote", {{"path", path}, {"name", "b"}, {"url", " "}}).error(),
             "Remote URL must not be empty.");
   EXPECT_EQ(invoke_quarn("add_remote", {{"path", path}, {"name", "b"}, {"url", "ext::sh"}}).error(),
