@@ -103,6 +103,16 @@ const treeCpu = (pid) => {
   }
 };
 
+// Waits until the program has finished the work that follows opening the
+// repository (under a quarter of a core for a second), at most a minute.
+const settle = async () => {
+  for (let waited = 0; waited < 60; waited++) {
+    const before = treeCpu(program);
+    await new Promise((done) => setTimeout(done, 1000));
+    if (treeCpu(program) - before < 250) return;
+  }
+};
+
 // Four screens a frame, end to end in at most 400 frames; or, with `rows`,
 // that many rows a frame for 200 frames, as a wheel scrolls.
 const scrolled = async (browser, selector, rows = 0) => {
@@ -151,6 +161,7 @@ try {
     300000,
   );
   await installFrameWork(browser);
+  await settle();
   const files = await browser.execute(
     () =>
       document.querySelector('[data-testid="lane-unstaged-list"]').dataset
