@@ -93,6 +93,18 @@ const cpuOf = (pid) => {
   return ((Number(fields[11]) + Number(fields[12])) * 1000) / 100;
 };
 const treeCpu = (pid) => {
+  // The list scrolled end to end, then at a wheel's pace.
+  const reportScrolls = async (browser, name, selector) => {
+    reportScroll(
+      `  scrolling the ${name} end to end`,
+      await scrolled(browser, selector),
+    );
+    reportScroll(
+      `  scrolling the ${name} three rows a frame`,
+      await scrolled(browser, selector, 3),
+    );
+  };
+
   try {
     return (
       cpuOf(pid) +
@@ -211,14 +223,7 @@ try {
   report("  first drawing of the lanes", drawing);
   report("  select-all (Ctrl+A)", selectAll);
   report("  Shift-range over the whole lane", shiftRange);
-  reportScroll(
-    "  scrolling the lane end to end",
-    await scrolled(browser, '[data-testid="lane-unstaged-list"]'),
-  );
-  reportScroll(
-    "  scrolling the lane three rows a frame",
-    await scrolled(browser, '[data-testid="lane-unstaged-list"]', 3),
-  );
+  await reportScrolls(browser, "lane", '[data-testid="lane-unstaged-list"]');
 
   // The patch dialog on big.txt.
   await browser.execute(() => {
@@ -299,14 +304,7 @@ try {
   report("  jump to the middle and draw", patchDrawing);
   report("  select the whole hunk", hunkAll);
   report("  Shift-range over every line", patchRange);
-  reportScroll(
-    "  scrolling the patch end to end",
-    await scrolled(browser, '[data-testid="patch-rows"]'),
-  );
-  reportScroll(
-    "  scrolling the patch three rows a frame",
-    await scrolled(browser, '[data-testid="patch-rows"]', 3),
-  );
+  await reportScrolls(browser, "patch", '[data-testid="patch-rows"]');
   await browser.deleteSession();
 } finally {
   await driver.stop();
