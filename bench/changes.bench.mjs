@@ -93,18 +93,6 @@ const cpuOf = (pid) => {
   return ((Number(fields[11]) + Number(fields[12])) * 1000) / 100;
 };
 const treeCpu = (pid) => {
-  // The list scrolled end to end, then at a wheel's pace.
-  const reportScrolls = async (browser, name, selector) => {
-    reportScroll(
-      `  scrolling the ${name} end to end`,
-      await scrolled(browser, selector),
-    );
-    reportScroll(
-      `  scrolling the ${name} three rows a frame`,
-      await scrolled(browser, selector, 3),
-    );
-  };
-
   try {
     return (
       cpuOf(pid) +
@@ -151,6 +139,18 @@ const reportScroll = (label, run) =>
       `longest ${Math.max(...run.work).toFixed(1)} ms, script median ${percentile(run.script, 0.5).toFixed(1)} ms, ${percentile(run.touched, 0.5)} DOM changes per frame; frame interval p95 ${percentile(run.intervals, 0.95).toFixed(1)} ms; ` +
       `CPU ${run.cpu.toFixed(1)} ms per frame; ${run.work.length} frames, at most ${run.maxRows} rows drawn of ${run.rows}, load ${load()}`,
   );
+
+// The list scrolled end to end, then at a wheel's pace.
+const reportScrolls = async (browser, name, selector) => {
+  reportScroll(
+    `  scrolling the ${name} end to end`,
+    await scrolled(browser, selector),
+  );
+  reportScroll(
+    `  scrolling the ${name} three rows a frame`,
+    await scrolled(browser, selector, 3),
+  );
+};
 
 try {
   const browser = await driver.session([repo]);
