@@ -3,22 +3,27 @@
 // painted after it (the first drawing of the lanes and of the patch rows,
 // select-all, a Shift-range) and the frame times while each list scrolls
 // from end to end.
-import { makeSandbox, startDriver, waitFor } from "../tests/e2e/support.mjs";
-import { scrollFrames } from "./lib/scroll.mjs";
+import { readFileSync } from "node:fs";
+import {
+  childProcesses,
+  makeSandbox,
+  programPid,
+  startDriver,
+  waitFor,
+  waitForMainWindow,
+} from "../tests/e2e/support.mjs";
+import { installFrameWork, percentile } from "./lib/changes_frames.mjs";
 
 const repo = process.env.BENCH_CHANGES_REPO;
 const runs = Number(process.env.RUNS ?? 5);
 const { env, remove } = makeSandbox("changes-bench");
 const driver = await startDriver(env);
+let program = 0;
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-};
-
-// Runs the named action in the page and answers the milliseconds until the
-// frame after it has been painted (a task queued from the next animation
-// frame). The page evaluates no strings, so the actions are written here.
+// Runs the named action in the page at the start of a frame and answers
+// that frame's work (the action, style, layout and paint) and the older
+// figure, the time to a task after the next frame. The page evaluates no
+// strings, so the actions are written here.
 const timed = (browser, name) =>
   browser.executeAsync((name, done) => {
     const lastOf = (selector) =>
@@ -62,30 +67,98 @@ const timed = (browser, name) =>
           }),
         ),
     };
-    const start = performance.now();
-    actions[name]();
-    requestAnimationFrame(() =>
-      setTimeout(() => done(performance.now() - start), 0),
-    );
+    window.__frameWork(actions[name], done);
   }, name);
 
-const p95 = (frames) => {
-  const sorted = frames.slice(1).sort((a, b) => a - b);
-  return {
-    p95: sorted[Math.floor(sorted.length * 0.95)],
-    longest: sorted.at(-1),
-    count: sorted.length,
-  };
+const load = () => readFileSync("/proc/loadavg", "utf8").split(" ")[0];
+
+// `samples` are { work, interval } pairs.
+const report = (label, samples) => {
+  const work = samples.map((sample) => sample.work);
+  const interval = samples.map((sample) => sample.interval);
+  const script = samples.map((sample) => sample.script);
+  const changes = samples.map((sample) => sample.changes);
+  console.log(
+    `${label}: frame work median ${percentile(work, 0.5).toFixed(1)} ms, p95 ${percentile(work, 0.95).toFixed(1)} ms (goal <= 16), script ${percentile(script, 0.5).toFixed(1)} ms, ${percentile(changes, 0.5)} DOM changes; ` +
+      `interval to the next frame median ${percentile(interval, 0.5).toFixed(1)} ms; ${samples.length} runs, load ${load()}`,
+  );
 };
 
-const report = (label, values) =>
-  console.log(
-    `${label}: median ${median(values).toFixed(1)} ms, longest ${Math.max(...values).toFixed(1)} ms of ${values.length} (goal <= 16)`,
+// CPU time of the program and its web processes, in ms: unlike the times
+// measured in the page it hardly grows when other work shares the cores.
+const cpuOf = (pid) => {
+  const fields = readFileSync(`/proc/${pid}/stat`, "utf8")
+    .replace(/^.*\) /, "")
+    .split(" ");
+  return ((Number(fields[11]) + Number(fields[12])) * 1000) / 100;
+};
+const treeCpu = (pid) => {
+  try {
+    return (
+      cpuOf(pid) +
+      childProcesses(pid).reduce((sum, child) => sum + treeCpu(child), 0)
+    );
+  } catch {
+    return 0;
+  }
+};
+
+// Waits until the program has finished the work that follows opening the
+// repository (under a quarter of a core for a second), at most a minute.
+const settle = async () => {
+  for (let waited = 0; waited < 60; waited++) {
+    const before = treeCpu(program);
+    await new Promise((done) => setTimeout(done, 1000));
+    if (treeCpu(program) - before < 250) return;
+  }
+};
+
+// Four screens a frame, end to end in at most 400 frames; or, with `rows`,
+// that many rows a frame for 200 frames, as a wheel scrolls.
+const scrolled = async (browser, selector, rows = 0) => {
+  const before = treeCpu(program);
+  const run = await browser.executeAsync(
+    (selector, rows, done) =>
+      window.__scrollWork(
+        document.querySelector(selector),
+        4,
+        rows > 0 ? 200 : 400,
+        done,
+        rows,
+      ),
+    selector,
+    rows,
   );
+  run.cpu = (treeCpu(program) - before) / run.work.length;
+  return run;
+};
+
+const reportScroll = (label, run) =>
+  console.log(
+    `${label}: frame work median ${percentile(run.work, 0.5).toFixed(1)} ms, p95 ${percentile(run.work, 0.95).toFixed(1)} ms (goal < 16), ` +
+      `longest ${Math.max(...run.work).toFixed(1)} ms, script median ${percentile(run.script, 0.5).toFixed(1)} ms, ${percentile(run.touched, 0.5)} DOM changes per frame; frame interval p95 ${percentile(run.intervals, 0.95).toFixed(1)} ms; ` +
+      `CPU ${run.cpu.toFixed(1)} ms per frame; ${run.work.length} frames, at most ${run.maxRows} rows drawn of ${run.rows}, load ${load()}`,
+  );
+
+// The list scrolled end to end, then at a wheel's pace.
+const reportScrolls = async (browser, name, selector) => {
+  reportScroll(
+    `  scrolling the ${name} end to end`,
+    await scrolled(browser, selector),
+  );
+  reportScroll(
+    `  scrolling the ${name} three rows a frame`,
+    await scrolled(browser, selector, 3),
+  );
+};
 
 try {
   const browser = await driver.session([repo]);
   await browser.setTimeout({ script: 600000 });
+  // A first start asks about analytics; left open, that notice would be
+  // drawn over the lists in every frame.
+  await waitForMainWindow(browser);
+  program = programPid(driver.driver);
   await waitFor(
     "the changes lanes",
     () =>
@@ -99,6 +172,8 @@ try {
       ),
     300000,
   );
+  await installFrameWork(browser);
+  await settle();
   const files = await browser.execute(
     () =>
       document.querySelector('[data-testid="lane-unstaged-list"]').dataset
@@ -148,13 +223,7 @@ try {
   report("  first drawing of the lanes", drawing);
   report("  select-all (Ctrl+A)", selectAll);
   report("  Shift-range over the whole lane", shiftRange);
-  const laneScroll = p95(
-    (await scrollFrames(browser, '[data-testid="lane-unstaged-list"]', 4, 400))
-      .frames,
-  );
-  console.log(
-    `  scrolling the lane end to end: 95th percentile ${laneScroll.p95.toFixed(1)} ms (goal < 16), longest ${laneScroll.longest.toFixed(1)} ms over ${laneScroll.count} frames`,
-  );
+  await reportScrolls(browser, "lane", '[data-testid="lane-unstaged-list"]');
 
   // The patch dialog on big.txt.
   await browser.execute(() => {
@@ -235,12 +304,7 @@ try {
   report("  jump to the middle and draw", patchDrawing);
   report("  select the whole hunk", hunkAll);
   report("  Shift-range over every line", patchRange);
-  const patchScroll = p95(
-    (await scrollFrames(browser, '[data-testid="patch-rows"]', 4, 400)).frames,
-  );
-  console.log(
-    `  scrolling the patch end to end: 95th percentile ${patchScroll.p95.toFixed(1)} ms (goal < 16), longest ${patchScroll.longest.toFixed(1)} ms over ${patchScroll.count} frames`,
-  );
+  await reportScrolls(browser, "patch", '[data-testid="patch-rows"]');
   await browser.deleteSession();
 } finally {
   await driver.stop();

@@ -7,6 +7,7 @@ import { afterAll, describe, expect, it } from 'vitest';
 import {
   directionOf,
   emptyLineSelection,
+  hunkAtRow,
   hunkMarkers,
   hunkPatch,
   hunkState,
@@ -359,5 +360,17 @@ describe('selection', () => {
       { hunkId: 'hunk-0', percent: 0, kind: 'mixed' },
       { hunkId: 'hunk-1', percent: 600 / 7, kind: 'delete' },
     ]);
+  });
+
+  it.each([
+    { row: 0, heads: [0, 5, 9], hunk: 0 },
+    { row: 4, heads: [0, 5, 9], hunk: 0 },
+    { row: 5, heads: [0, 5, 9], hunk: 1 },
+    { row: 8, heads: [0, 5, 9], hunk: 1 },
+    { row: 9, heads: [0, 5, 9], hunk: 2 },
+    { row: 5000, heads: [0, 5, 9], hunk: 2 },
+    { row: 3, heads: [], hunk: 0 },
+  ])('finds hunk $hunk at the top when row $row is', ({ row, heads, hunk }) => {
+    expect(hunkAtRow(heads, row)).toBe(hunk);
   });
 });

@@ -375,3 +375,19 @@ export function hunkMarkers(parsed: ParsedPatch): HunkMarker[] {
     return marker;
   });
 }
+
+// The hunk shown at the top of the list: the last one whose head row is at
+// or before `row`, given the head rows in order (0 when there is none).
+export function hunkAtRow(headRows: readonly number[], row: number): number {
+  let low = 0;
+  let high = headRows.length - 1;
+  let found = 0;
+  while (low <= high) {
+    const middle = (low + high) >> 1;
+    if (headRows[middle] <= row) {
+      found = middle;
+      low = middle + 1;
+    } else high = middle - 1;
+  }
+  return found;
+}
