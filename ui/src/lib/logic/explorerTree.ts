@@ -233,6 +233,97 @@ function isPlainPath(path: string): boolean {
   );
 }
 
+// What a level holds apart from the order: its number of files and its
+// folders. The tree does not change once built, so this is counted once.
+interface LevelShape {
+  files: number;
+  folders: TreeNode[];
+}
+const SHAPES = new WeakMap<TreeNode[], LevelShape>();
+function shapeOf(nodes: TreeNode[]): LevelShape {
+  let shape = SHAPES.get(nodes);
+  if (shape) return shape;
+  shape = { files: 0, folders: [] };
+  for (const node of nodes) {
+    if (node.kind === 'folder') shape.folders.push(node);
+    else shape.files++;
+  }
+  SHAPES.set(nodes, shape);
+  return shape;
+}
+
+// The rows `flattenTree` lists, found by their index without listing them:
+// a list of the whole tree opened can hold every file of the repository,
+// and only the rows on screen are ever asked for. Counting the rows visits
+// only the open folders; a level is sorted, and where its rows start is
+// worked out, the first time a row inside it is asked for.
+export class TreeRows {
+  readonly length: number;
+  #roots: TreeNode[];
+  #expanded: ReadonlySet<string>;
+  // Rows of each shown folder, the folder's own included.
+  #counts = new Map<TreeNode, number>();
+  // For each level asked into, the row where each of its nodes starts.
+  #starts = new Map<TreeNode[], Int32Array>();
+
+  constructor(roots: TreeNode[], expanded: ReadonlySet<string>) {
+    this.#roots = roots;
+    this.#expanded = expanded;
+    this.length = this.#levelRows(roots);
+  }
+
+  #levelRows(nodes: TreeNode[]): number {
+    const shape = shapeOf(nodes);
+    let rows = shape.files;
+    for (const folder of shape.folders) rows += this.#folderRows(folder);
+    return rows;
+  }
+
+  #folderRows(folder: TreeNode): number {
+    let rows = this.#counts.get(folder);
+    if (rows === undefined) {
+      rows = 1 + (this.#expanded.has(folder.path) ? this.#levelRows(folder.children) : 0);
+      this.#counts.set(folder, rows);
+    }
+    return rows;
+  }
+
+  #startsOf(level: TreeNode[]): Int32Array {
+    let starts = this.#starts.get(level);
+    if (starts) return starts;
+    starts = new Int32Array(level.length);
+    let row = 0;
+    for (let index = 0; index < level.length; index++) {
+      starts[index] = row;
+      const node = level[index];
+      row += node.kind === 'folder' ? this.#folderRows(node) : 1;
+    }
+    this.#starts.set(level, starts);
+    return starts;
+  }
+
+  at(index: number): TreeNode | undefined {
+    if (!Number.isInteger(index) || index < 0 || index >= this.length) return undefined;
+    let level = sortedLevel(this.#roots);
+    let offset = index;
+    for (;;) {
+      const starts = this.#startsOf(level);
+      let low = 0;
+      let high = starts.length - 1;
+      while (low < high) {
+        const middle = (low + high + 1) >> 1;
+        if (starts[middle] <= offset) low = middle;
+        else high = middle - 1;
+      }
+      const node = level[low];
+      offset -= starts[low];
+      if (offset === 0) return node;
+      level = sortedLevel(node.children);
+      offset -= 1;
+    }
+  }
+}
+
 // Depth-first rows; a folder's children only when it is open.
 export function flattenTree(roots: TreeNode[], expanded: ReadonlySet<string>): TreeNode[] {
   const rows: TreeNode[] = [];

@@ -127,6 +127,47 @@ export function groupBlame(lines: readonly BlameLine[]): BlameGroup[] {
   return groups;
 }
 
+export interface BlameRow {
+  line: BlameLine;
+  group: BlameGroup;
+  // Place of the line in its group.
+  index: number;
+}
+
+// The shown lines as rows with their group, each made only when asked for:
+// only the rows on screen ever are.
+export class BlameRows {
+  readonly length: number;
+  #groups: readonly BlameGroup[];
+  // The row where each group starts.
+  #starts: Int32Array;
+
+  constructor(groups: readonly BlameGroup[]) {
+    this.#groups = groups;
+    this.#starts = new Int32Array(groups.length);
+    let row = 0;
+    groups.forEach((group, index) => {
+      this.#starts[index] = row;
+      row += group.lines.length;
+    });
+    this.length = row;
+  }
+
+  at(index: number): BlameRow | undefined {
+    if (!Number.isInteger(index) || index < 0 || index >= this.length) return undefined;
+    const starts = this.#starts;
+    let low = 0;
+    let high = starts.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (starts[middle] <= index) low = middle;
+      else high = middle - 1;
+    }
+    const group = this.#groups[low];
+    return { line: group.lines[index - starts[low]], group, index: index - starts[low] };
+  }
+}
+
 export interface TextPiece {
   text: string;
   match: boolean;

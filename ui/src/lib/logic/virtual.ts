@@ -3,6 +3,24 @@
 
 export const OVERSCAN = 6;
 
+// A list's rows: an array, or anything that finds a row by its index
+// without holding them all.
+export interface Rows<Item> {
+  readonly length: number;
+  at(index: number): Item | undefined;
+}
+
+// The rows from `start` up to `end`.
+export function rowsBetween<Item>(rows: Rows<Item>, start: number, end: number): Item[] {
+  if (Array.isArray(rows)) return rows.slice(start, end) as Item[];
+  const shown: Item[] = [];
+  for (let index = start; index < end; index++) {
+    const row = rows.at(index);
+    if (row !== undefined) shown.push(row);
+  }
+  return shown;
+}
+
 export function visibleRange(
   scrollTop: number,
   viewportHeight: number,
