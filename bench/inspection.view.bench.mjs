@@ -14,6 +14,7 @@ import {
 import {
   describeFrames,
   frameWork,
+  pageCpu,
   scrollSteps,
   typingSteps,
 } from "./lib/inspection_frames.mjs";
@@ -23,9 +24,14 @@ const blameRepo = process.env.BENCH_BLAME_REPO;
 const { env, remove } = makeSandbox("inspection-bench");
 const driver = await startDriver(env);
 
+// The steps' frame work, and the page's main-thread CPU time per step.
 const frames = async (browser, steps) => {
+  const before = pageCpu(driver);
   const result = await frameWork(browser, steps);
   if (result.error) throw new Error(result.error);
+  const after = pageCpu(driver);
+  result.cpu =
+    before === null || after === null ? null : (after - before) / steps.length;
   return result;
 };
 const pick = (result, every, offset) => {

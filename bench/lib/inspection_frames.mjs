@@ -1,3 +1,5 @@
+import { readdirSync, readFileSync } from "node:fs";
+
 // The main thread's work per frame in the web view, for the explorer, files
 // search and blame benchmarks. The gap between two animation frames never
 // drops under the display's 16.7 ms, so it says little about a step that
@@ -118,7 +120,7 @@ const percentile = (values, q) => {
 };
 
 // One line: the percentiles of each measure and the number of frames.
-export function describeFrames({ work, script, layout, interval }) {
+export function describeFrames({ work, script, layout, interval, cpu }) {
   const ms = (all, q) => {
     const values = all.filter((value) => !Number.isNaN(value));
     return values.length ? percentile(values, q).toFixed(1) : "-";
@@ -129,6 +131,48 @@ export function describeFrames({ work, script, layout, interval }) {
     `p95 ${ms(script, 0.95)} ms; style and layout p50 ${ms(layout, 0.5)} ms, ` +
     `p95 ${ms(layout, 0.95)} ms; frame interval (old measure) ` +
     `p50 ${ms(interval, 0.5)} ms, p95 ${ms(interval, 0.95)} ms ` +
-    `(${work.length} frames)`
+    `(${work.length} frames)` +
+    (cpu == null ? "" : `; page main-thread CPU ${cpu.toFixed(1)} ms a frame`)
   );
+}
+
+// Linux counts CPU time in hundredths of a second (USER_HZ).
+const TICKS_PER_SECOND = 100;
+
+// The CPU time, in ms, the web page's main thread has used so far: the
+// WebKitWebProcess below the driver's program. Unlike the times measured in
+// the page it hardly grows when other processes hold the cores, so it tells
+// a change from noise on a loaded machine. Null where /proc has no answer.
+export function pageCpu(driver) {
+  const children = (pid) => {
+    try {
+      return readdirSync(`/proc/${pid}/task`).flatMap((task) =>
+        readFileSync(`/proc/${pid}/task/${task}/children`, "utf8")
+          .split(" ")
+          .filter(Boolean)
+          .map(Number),
+      );
+    } catch {
+      return [];
+    }
+  };
+  const below = (pid) => [pid, ...children(pid).flatMap(below)];
+  let ticks = 0;
+  let found = false;
+  for (const pid of below(driver.driver.pid)) {
+    try {
+      if (
+        readFileSync(`/proc/${pid}/comm`, "utf8").trim() !== "WebKitWebProces"
+      )
+        continue;
+      // utime and stime of the main thread, after the name in brackets.
+      const stat = readFileSync(`/proc/${pid}/task/${pid}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      ticks += Number(fields[11]) + Number(fields[12]);
+      found = true;
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return found ? ticks * (1000 / TICKS_PER_SECOND) : null;
 }
