@@ -106,15 +106,22 @@ export class TreeBuilder {
   #files = new Map<string, TreeNode>();
 
   add(entry: RepositoryFileEntry): void {
-    const plain = isPlainPath(entry.path);
-    const segments = plain ? entry.path.split('/') : pathSegments(entry.path);
-    if (segments.length === 0) return;
-    const path = plain ? entry.path : segments.join('/');
+    let path = entry.path;
+    if (!isPlainPath(path)) {
+      const segments = pathSegments(path);
+      if (segments.length === 0) return;
+      path = segments.join('/');
+    }
     if (this.#files.has(path)) return;
-    const name = segments[segments.length - 1];
-    const depth = segments.length - 1;
+    // Most files sit in a folder already met: found by its path, without
+    // cutting the path into its segments.
+    const slash = path.lastIndexOf('/');
+    const name = path.slice(slash + 1);
     const parent =
-      depth === 0 ? null : this.#folder(path.slice(0, path.length - name.length - 1), segments);
+      slash === -1
+        ? null
+        : (this.#byPath.get(path.slice(0, slash)) ?? this.#folder(path.split('/')));
+    const depth = parent === null ? 0 : parent.depth + 1;
     const ignorable = !entry.tracked && name !== '.gitignore';
     const node: TreeNode = {
       name,
@@ -157,11 +164,9 @@ export class TreeBuilder {
     }
   }
 
-  // The folder at `path` (the first segments of a file's path), made with
-  // any missing folders above it.
-  #folder(path: string, segments: string[]): TreeNode {
-    const known = this.#byPath.get(path);
-    if (known) return known;
+  // The folder that holds the file of these segments, made with any
+  // missing folders above it.
+  #folder(segments: string[]): TreeNode {
     let parent: TreeNode | null = null;
     for (let depth = 0; depth < segments.length - 1; depth++) {
       const folderPath: string = parent ? `${parent.path}/${segments[depth]}` : segments[depth];
