@@ -43,6 +43,17 @@ const pick = (result, every, offset) => {
     interval: take(result.interval),
   };
 };
+// A list scrolled from top to end, `screens` a frame.
+const scrolling = async (browser, name, list, screens, maxSteps) => {
+  const result = await frames(
+    browser,
+    await scrollSteps(browser, list, screens, maxSteps),
+  );
+  console.log(
+    `${name} scroll, ${screens} screens a frame: ${describeFrames(result)}; ` +
+      `at most ${result.maxRows} rows in the document`,
+  );
+};
 const shown = (browser, selector) =>
   browser.execute(
     (selector) => document.querySelector(selector) !== null,
@@ -86,14 +97,7 @@ try {
     `explorer "Collapse all": ${describeFrames(pick(toggles, 2, 1))}`,
   );
   const list = '[data-testid="file-list"]';
-  const scroll = await frames(
-    browser,
-    await scrollSteps(browser, list, 4, 400),
-  );
-  console.log(
-    `explorer scroll, four screens a frame: ${describeFrames(scroll)}; ` +
-      `at most ${scroll.maxRows} rows in the document`,
-  );
+  await scrolling(browser, "explorer", list, 4, 400);
   const nearby = await frames(
     browser,
     await scrollSteps(browser, list, 0.25, 200),
@@ -158,14 +162,7 @@ try {
     ]);
     console.log(`blame of 20,000 lines, keystrokes: ${describeFrames(typed)}`);
     const lines = '[data-testid="blame-lines"]';
-    const scrolled = await frames(
-      blame,
-      await scrollSteps(blame, lines, 4, 300),
-    );
-    console.log(
-      `blame scroll, four screens a frame: ${describeFrames(scrolled)}; ` +
-        `at most ${scrolled.maxRows} rows in the document`,
-    );
+    await scrolling(blame, "blame", lines, 4, 300);
     await frames(blame, [{ kind: "input", selector: search, value: "text 1" }]);
     const marked = await frames(blame, await scrollSteps(blame, lines, 1, 300));
     console.log(

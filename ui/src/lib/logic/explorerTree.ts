@@ -4,6 +4,7 @@
 // yield to the event loop, and each folder's children are sorted only when
 // the folder is first shown, so a reload never holds the interface.
 import type { FileStatus, RepositoryFileEntry } from '../api/types';
+import { lastAtOrBefore } from './virtual';
 
 export type NodeKind = 'file' | 'folder';
 
@@ -313,15 +314,9 @@ export class TreeRows {
     let offset = index;
     for (;;) {
       const starts = this.#startsOf(level);
-      let low = 0;
-      let high = starts.length - 1;
-      while (low < high) {
-        const middle = (low + high + 1) >> 1;
-        if (starts[middle] <= offset) low = middle;
-        else high = middle - 1;
-      }
-      const node = level[low];
-      offset -= starts[low];
+      const place = lastAtOrBefore(starts, offset);
+      const node = level[place];
+      offset -= starts[place];
       if (offset === 0) return node;
       level = sortedLevel(node.children);
       offset -= 1;

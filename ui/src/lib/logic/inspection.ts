@@ -1,6 +1,7 @@
 // Searching the reflog and the blame of a file, grouping blame lines by
 // commit, and marking a search text inside shown texts.
 import type { BlameLine, ReflogEntry } from '../api/types';
+import { lastAtOrBefore } from './virtual';
 
 export function normalisedQuery(query: string): string {
   return query.trim().toLowerCase();
@@ -155,16 +156,10 @@ export class BlameRows {
 
   at(index: number): BlameRow | undefined {
     if (!Number.isInteger(index) || index < 0 || index >= this.length) return undefined;
-    const starts = this.#starts;
-    let low = 0;
-    let high = starts.length - 1;
-    while (low < high) {
-      const middle = (low + high + 1) >> 1;
-      if (starts[middle] <= index) low = middle;
-      else high = middle - 1;
-    }
-    const group = this.#groups[low];
-    return { line: group.lines[index - starts[low]], group, index: index - starts[low] };
+    const place = lastAtOrBefore(this.#starts, index);
+    const group = this.#groups[place];
+    const within = index - this.#starts[place];
+    return { line: group.lines[within], group, index: within };
   }
 }
 

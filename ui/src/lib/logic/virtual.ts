@@ -10,6 +10,19 @@ export interface Rows<Item> {
   at(index: number): Item | undefined;
 }
 
+// For ascending `starts` whose first is at most `value`: the last place
+// whose start is at most `value`, the item a row or character belongs to.
+export function lastAtOrBefore(starts: Int32Array, value: number): number {
+  let low = 0;
+  let high = starts.length - 1;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (starts[middle] <= value) low = middle;
+    else high = middle - 1;
+  }
+  return low;
+}
+
 // The rows from `start` up to `end`.
 export function rowsBetween<Item>(rows: Rows<Item>, start: number, end: number): Item[] {
   if (Array.isArray(rows)) return rows.slice(start, end) as Item[];
