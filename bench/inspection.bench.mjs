@@ -38,10 +38,19 @@ const built = time(10, () => tree.buildTree(files.slice()));
 console.log(`explorer tree of 100,000 files: ${stats(built)} (goal <= 300 ms)`);
 const whole = tree.buildTree(files);
 const expanded = new Set(whole.folders);
-const rows = time(20, () => tree.flattenTree(whole.roots, expanded));
+// What the panel does: counts the rows through the open folders, then
+// looks up a screen of them.
+const screen = (open) => {
+  const rows = new tree.TreeRows(whole.roots, open);
+  for (let i = 0; i < 40; i++) rows.at(Math.floor(rows.length / 2) + i);
+  return rows;
+};
+const rows = time(20, () => screen(expanded));
 console.log(
-  `"Expand all" rows (${tree.flattenTree(whole.roots, expanded).length}): ${stats(rows)} (goal: one 16 ms frame)`,
+  `"Expand all", rows counted and a screen of them found (${screen(expanded).length} rows): ${stats(rows)} (goal: one 16 ms frame)`,
 );
+const listed = time(20, () => tree.flattenTree(whole.roots, expanded));
+console.log(`(every row listed, as before: ${stats(listed)})`);
 
 // A fresh array each run, so nothing is kept from the run before.
 const indexed = time(10, () => fileSearch.fileSearchIndex(files.slice()));

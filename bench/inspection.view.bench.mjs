@@ -1,75 +1,113 @@
 // Driven by bench/inspection.sh: the explorer of the 100,000-file
-// repository in the real program. Times "Expand all" from the click to the
-// frame drawn after it, the frames while the expanded tree scrolls from end
-// to end (four screens a frame), and, in the global search's files mode,
-// how long the path order takes and then each keystroke from the input to
-// the frame drawn after it.
-import { makeSandbox, startDriver, waitFor } from "../tests/e2e/support.mjs";
-import { scrollFrames } from "./lib/scroll.mjs";
+// repository and the blame of a 20,000-line file in the real program. Each
+// step is timed as the main thread's work for the frame it lands in (see
+// lib/inspection_frames.mjs), the old frame interval beside it: "Expand
+// all" and "Collapse all", the expanded tree scrolled from end to end, each
+// keystroke of the global search's files mode, and in the blame each
+// keystroke of the search and a scroll through the lines.
+import {
+  makeSandbox,
+  scriptContextMenu,
+  startDriver,
+  waitFor,
+} from "../tests/e2e/support.mjs";
+import {
+  describeFrames,
+  frameWork,
+  pageCpu,
+  scrollSteps,
+  typingSteps,
+} from "./lib/inspection_frames.mjs";
 
 const filesRepo = process.env.BENCH_FILES_REPO;
+const blameRepo = process.env.BENCH_BLAME_REPO;
 const { env, remove } = makeSandbox("inspection-bench");
 const driver = await startDriver(env);
 
-const percentile = (values, q) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+// The steps' frame work, and the page's main-thread CPU time per step.
+const frames = async (browser, steps) => {
+  const before = pageCpu(driver);
+  const result = await frameWork(browser, steps);
+  if (result.error) throw new Error(result.error);
+  const after = pageCpu(driver);
+  result.cpu =
+    before === null || after === null ? null : (after - before) / steps.length;
+  return result;
 };
+const pick = (result, every, offset) => {
+  const take = (values) => values.filter((_, i) => i % every === offset);
+  return {
+    work: take(result.work),
+    script: take(result.script),
+    layout: take(result.layout),
+    interval: take(result.interval),
+  };
+};
+// A list scrolled from top to end, `screens` a frame.
+const scrolling = async (browser, name, list, screens, maxSteps) => {
+  const result = await frames(
+    browser,
+    await scrollSteps(browser, list, screens, maxSteps),
+  );
+  console.log(
+    `${name} scroll, ${screens} screens a frame: ${describeFrames(result)}; ` +
+      `at most ${result.maxRows} rows in the document`,
+  );
+};
+const shown = (browser, selector) =>
+  browser.execute(
+    (selector) => document.querySelector(selector) !== null,
+    selector,
+  );
 
 try {
   const browser = await driver.session([filesRepo]);
   await browser.setTimeout({ script: 110000 });
   await waitFor(
     "the explorer",
-    () =>
-      browser.execute(
-        () => document.querySelector('[data-testid="explorer-row"]') !== null,
-      ),
+    () => shown(browser, '[data-testid="explorer-row"]'),
     180000,
   );
-  const expand = [];
-  for (let run = 0; run < 3; run++) {
-    expand.push(
-      await browser.executeAsync((done) => {
-        document
-          .querySelector('[data-testid="explorer-collapse-all"]')
-          ?.click();
-        requestAnimationFrame(() =>
-          requestAnimationFrame(() => {
-            const start = performance.now();
-            document
-              .querySelector('[data-testid="explorer-expand-all"]')
-              .click();
-            requestAnimationFrame(() =>
-              setTimeout(() => done(performance.now() - start), 0),
-            );
-          }),
-        );
-      }),
-    );
-  }
-  console.log(
-    `explorer "Expand all" to the next frame: ${expand.map((v) => v.toFixed(0)).join(", ")} ms (goal: one frame)`,
+  // Wait for the tree of all the files, not the first slice of it.
+  await waitFor("the whole tree", () =>
+    browser.execute(() => {
+      const button = document.querySelector(
+        '[data-testid="explorer-expand-all"]',
+      );
+      return button !== null && !button.disabled;
+    }),
   );
-  // Four screens a frame, but at most 400 frames: WebDriver gives a script
-  // two minutes.
-  const scroll = await scrollFrames(
+  const toggles = await frames(
     browser,
-    '[data-testid="file-list"]',
-    4,
-    400,
+    Array.from({ length: 6 }, (_, i) => ({
+      kind: "click",
+      selector: `[data-testid="explorer-${i % 2 ? "collapse" : "expand"}-all"]`,
+    })),
   );
-  const frames = scroll.frames.slice(1);
+  await frames(browser, [
+    { kind: "click", selector: '[data-testid="explorer-expand-all"]' },
+  ]);
+  const rows = await browser.execute(
+    () => document.querySelector('[data-testid="file-list"]').dataset.count,
+  );
   console.log(
-    `explorer: ${scroll.rows} rows scrolled in ${frames.length} frames: ` +
-      `95th percentile ${percentile(frames, 0.95).toFixed(1)} ms (goal < 16), ` +
-      `longest ${Math.max(...frames).toFixed(1)} ms, at most ${scroll.maxRows} rows in the document; ` +
-      `script per scroll event: median ${percentile(scroll.work, 0.5).toFixed(1)} ms, ` +
-      `95th percentile ${percentile(scroll.work, 0.95).toFixed(1)} ms`,
+    `explorer "Expand all" (${rows} rows): ${describeFrames(pick(toggles, 2, 0))}`,
+  );
+  console.log(
+    `explorer "Collapse all": ${describeFrames(pick(toggles, 2, 1))}`,
+  );
+  const list = '[data-testid="file-list"]';
+  await scrolling(browser, "explorer", list, 4, 400);
+  const nearby = await frames(
+    browser,
+    await scrollSteps(browser, list, 0.25, 200),
+  );
+  console.log(
+    `explorer scroll, a quarter screen a frame: ${describeFrames(nearby)}`,
   );
 
-  // Files mode: the path order made in the background once the dialog
-  // is open, then each keystroke from the input event to the next frame.
+  // Files mode: the path order made in the background once the dialog is
+  // open, then each keystroke.
   const ordering = await browser.executeAsync((done) => {
     const start = performance.now();
     document.querySelector('button[title="Global search"]').click();
@@ -84,38 +122,54 @@ try {
   console.log(
     `files mode: path order ready ${ordering.toFixed(0)} ms after the dialog opened (in slices, in the background)`,
   );
-  const keys = await browser.executeAsync((done) => {
-    const typed = "f0012 txt";
-    const times = [];
-    const work = [];
-    const next = (index) => {
-      const field = document.querySelector('[data-testid="search-file-query"]');
-      if (index > typed.length) return done({ times, work });
-      const start = performance.now();
-      field.value = typed.slice(0, index);
-      field.dispatchEvent(new Event("input", { bubbles: true }));
-      // The page's update: the handlers and the microtasks they queue.
-      queueMicrotask(() =>
-        queueMicrotask(() =>
-          queueMicrotask(() => work.push(performance.now() - start)),
-        ),
-      );
-      requestAnimationFrame(() =>
-        setTimeout(() => {
-          times.push(performance.now() - start);
-          next(index + 1);
-        }, 0),
-      );
-    };
-    requestAnimationFrame(() => requestAnimationFrame(() => next(1)));
-  });
-  console.log(
-    `files mode, keystroke to frame: median ${percentile(keys.times, 0.5).toFixed(1)} ms, ` +
-      `longest ${Math.max(...keys.times).toFixed(1)} ms (goal: 16 ms); ` +
-      `script per keystroke: median ${percentile(keys.work, 0.5).toFixed(1)} ms, ` +
-      `longest ${Math.max(...keys.work).toFixed(1)} ms`,
-  );
+  const field = '[data-testid="search-file-query"]';
+  const keys = await frames(browser, [
+    ...typingSteps(field, "f0012 txt"),
+    ...typingSteps(field, "d00"),
+    ...typingSteps(field, "txt"),
+  ]);
+  console.log(`files mode keystrokes: ${describeFrames(keys)}`);
   await browser.deleteSession();
+
+  if (blameRepo) {
+    const blame = await driver.session([blameRepo]);
+    await blame.setTimeout({ script: 110000 });
+    const row = '[data-testid="explorer-row"][data-path="src"]';
+    await waitFor("the explorer", () => shown(blame, row), 60000);
+    await blame.execute(() =>
+      document.querySelector('[data-testid="explorer-expand-all"]').click(),
+    );
+    const file = '[data-testid="explorer-row"][data-path="src/long.ts"]';
+    await waitFor("the file", () => shown(blame, file));
+    await scriptContextMenu(blame, file);
+    await waitFor("the menu", () =>
+      shown(blame, '[data-testid="explorer-menu-blame"]'),
+    );
+    await blame.execute(() =>
+      document.querySelector('[data-testid="explorer-menu-blame"]').click(),
+    );
+    await waitFor(
+      "the blame",
+      () => shown(blame, '[data-testid="blame-line"]'),
+      60000,
+    );
+    const search = '[data-testid="blame-search"]';
+    const typed = await frames(blame, [
+      ...typingSteps(search, "grace@"),
+      ...typingSteps(search, "value1"),
+      ...typingSteps(search, "rev 3"),
+      { kind: "input", selector: search, value: "" },
+    ]);
+    console.log(`blame of 20,000 lines, keystrokes: ${describeFrames(typed)}`);
+    const lines = '[data-testid="blame-lines"]';
+    await scrolling(blame, "blame", lines, 4, 300);
+    await frames(blame, [{ kind: "input", selector: search, value: "text 1" }]);
+    const marked = await frames(blame, await scrollSteps(blame, lines, 1, 300));
+    console.log(
+      `blame scroll with highlights, a screen a frame: ${describeFrames(marked)}`,
+    );
+    await blame.deleteSession();
+  }
 } finally {
   await driver.stop();
   remove();

@@ -10,6 +10,7 @@ import {
   moreSevere,
   pruneExplorer,
   type TreeNode,
+  TreeRows,
 } from './explorerTree';
 
 const entry = (path: string, status: FileStatus | null, tracked = true): RepositoryFileEntry => ({
@@ -105,6 +106,23 @@ describe('explorer tree', () => {
     expect(tree.folders.sort()).toEqual(['build', 'docs', 'src', 'src/lib']);
   });
 
+  it.each<[string, string[]]>([
+    ['nothing open', []],
+    ['open folders', ['src', 'src/lib', 'docs']],
+    ['an open folder below a closed one', ['src/lib', 'build']],
+    ['every folder', ['build', 'docs', 'src', 'src/lib']],
+  ])('finds each row by its index with %s, as the listed rows', (_, open) => {
+    const expanded = new Set(open);
+    const rows = new TreeRows(tree.roots, expanded);
+    const listed = flattenTree(tree.roots, expanded);
+    expect(Array.from({ length: rows.length }, (_, index) => rows.at(index))).toEqual(listed);
+    expect([rows.at(-1), rows.at(rows.length), rows.at(0.5)]).toEqual([
+      undefined,
+      undefined,
+      undefined,
+    ]);
+  });
+
   it('knows whether a row is shown and which folders lie above it', () => {
     expect(ancestorFolders('a/b/c.txt')).toEqual(['a', 'a/b']);
     expect(ancestorFolders('top.txt')).toEqual([]);
@@ -150,6 +168,16 @@ describe('explorer tree', () => {
         node.holdsTracked,
         node.holdsIgnorable,
       ]);
+
+    it('finds the rows of a deep tree by index from the end back', () => {
+      const deep = buildTree(entries);
+      const expanded = new Set(deep.folders.filter((_, index) => index % 3 !== 1));
+      const rows = new TreeRows(deep.roots, expanded);
+      const backwards = Array.from({ length: rows.length }, (_, index) =>
+        rows.at(rows.length - 1 - index),
+      ).reverse();
+      expect(backwards).toEqual(flattenTree(deep.roots, expanded));
+    });
 
     it('gives every folder the same facts whatever the order of the entries', () => {
       const forward = facts(buildTree(entries));

@@ -4,6 +4,7 @@
 // yield to the event loop, and each folder's children are sorted only when
 // the folder is first shown, so a reload never holds the interface.
 import type { FileStatus, RepositoryFileEntry } from '../api/types';
+import { lastAtOrBefore } from './virtual';
 
 export type NodeKind = 'file' | 'folder';
 
@@ -106,15 +107,22 @@ export class TreeBuilder {
   #files = new Map<string, TreeNode>();
 
   add(entry: RepositoryFileEntry): void {
-    const plain = isPlainPath(entry.path);
-    const segments = plain ? entry.path.split('/') : pathSegments(entry.path);
-    if (segments.length === 0) return;
-    const path = plain ? entry.path : segments.join('/');
+    let path = entry.path;
+    if (!isPlainPath(path)) {
+      const segments = pathSegments(path);
+      if (segments.length === 0) return;
+      path = segments.join('/');
+    }
     if (this.#files.has(path)) return;
-    const name = segments[segments.length - 1];
-    const depth = segments.length - 1;
+    // Most files sit in a folder already met: found by its path, without
+    // cutting the path into its segments.
+    const slash = path.lastIndexOf('/');
+    const name = path.slice(slash + 1);
     const parent =
-      depth === 0 ? null : this.#folder(path.slice(0, path.length - name.length - 1), segments);
+      slash === -1
+        ? null
+        : (this.#byPath.get(path.slice(0, slash)) ?? this.#folder(path.split('/')));
+    const depth = parent === null ? 0 : parent.depth + 1;
     const ignorable = !entry.tracked && name !== '.gitignore';
     const node: TreeNode = {
       name,
@@ -157,11 +165,9 @@ export class TreeBuilder {
     }
   }
 
-  // The folder at `path` (the first segments of a file's path), made with
-  // any missing folders above it.
-  #folder(path: string, segments: string[]): TreeNode {
-    const known = this.#byPath.get(path);
-    if (known) return known;
+  // The folder that holds the file of these segments, made with any
+  // missing folders above it.
+  #folder(segments: string[]): TreeNode {
     let parent: TreeNode | null = null;
     for (let depth = 0; depth < segments.length - 1; depth++) {
       const folderPath: string = parent ? `${parent.path}/${segments[depth]}` : segments[depth];
@@ -231,6 +237,91 @@ function isPlainPath(path: string): boolean {
     !path.startsWith('/') &&
     !path.endsWith('/')
   );
+}
+
+// What a level holds apart from the order: its number of files and its
+// folders. The tree does not change once built, so this is counted once.
+interface LevelShape {
+  files: number;
+  folders: TreeNode[];
+}
+const SHAPES = new WeakMap<TreeNode[], LevelShape>();
+function shapeOf(nodes: TreeNode[]): LevelShape {
+  let shape = SHAPES.get(nodes);
+  if (shape) return shape;
+  shape = { files: 0, folders: [] };
+  for (const node of nodes) {
+    if (node.kind === 'folder') shape.folders.push(node);
+    else shape.files++;
+  }
+  SHAPES.set(nodes, shape);
+  return shape;
+}
+
+// The rows `flattenTree` lists, found by their index without listing them:
+// a list of the whole tree opened can hold every file of the repository,
+// and only the rows on screen are ever asked for. Counting the rows visits
+// only the open folders; a level is sorted, and where its rows start is
+// worked out, the first time a row inside it is asked for.
+export class TreeRows {
+  readonly length: number;
+  #roots: TreeNode[];
+  #expanded: ReadonlySet<string>;
+  // Rows of each shown folder, the folder's own included.
+  #counts = new Map<TreeNode, number>();
+  // For each level asked into, the row where each of its nodes starts.
+  #starts = new Map<TreeNode[], Int32Array>();
+
+  constructor(roots: TreeNode[], expanded: ReadonlySet<string>) {
+    this.#roots = roots;
+    this.#expanded = expanded;
+    this.length = this.#levelRows(roots);
+  }
+
+  #levelRows(nodes: TreeNode[]): number {
+    const shape = shapeOf(nodes);
+    let rows = shape.files;
+    for (const folder of shape.folders) rows += this.#folderRows(folder);
+    return rows;
+  }
+
+  #folderRows(folder: TreeNode): number {
+    let rows = this.#counts.get(folder);
+    if (rows === undefined) {
+      rows = 1 + (this.#expanded.has(folder.path) ? this.#levelRows(folder.children) : 0);
+      this.#counts.set(folder, rows);
+    }
+    return rows;
+  }
+
+  #startsOf(level: TreeNode[]): Int32Array {
+    let starts = this.#starts.get(level);
+    if (starts) return starts;
+    starts = new Int32Array(level.length);
+    let row = 0;
+    for (let index = 0; index < level.length; index++) {
+      starts[index] = row;
+      const node = level[index];
+      row += node.kind === 'folder' ? this.#folderRows(node) : 1;
+    }
+    this.#starts.set(level, starts);
+    return starts;
+  }
+
+  at(index: number): TreeNode | undefined {
+    if (!Number.isInteger(index) || index < 0 || index >= this.length) return undefined;
+    let level = sortedLevel(this.#roots);
+    let offset = index;
+    for (;;) {
+      const starts = this.#startsOf(level);
+      const place = lastAtOrBefore(starts, offset);
+      const node = level[place];
+      offset -= starts[place];
+      if (offset === 0) return node;
+      level = sortedLevel(node.children);
+      offset -= 1;
+    }
+  }
 }
 
 // Depth-first rows; a folder's children only when it is open.

@@ -10,6 +10,7 @@
 // as soon as it has the results it shows: no sort at all. Until the order is
 // ready a keystroke keeps the 200 best of the matches with the collator.
 import { normalisedQuery } from './inspection';
+import { lastAtOrBefore } from './virtual';
 
 export const FILE_RESULT_LIMIT = 200;
 
@@ -123,7 +124,7 @@ function searchOrdered<T>(
   // The names that begin with the first term sit right behind a NUL.
   const leading = `\0${first}`;
   for (let at = names.indexOf(leading); at !== -1 && found.length < limit;) {
-    const position = startOf(nameStarts, at + 1);
+    const position = lastAtOrBefore(nameStarts, at + 1);
     const item = items[order[position]];
     if (holdsAll(item.path, terms, 1)) found.push(item.entry);
     at = names.indexOf(leading, at + 1);
@@ -132,7 +133,7 @@ function searchOrdered<T>(
   // The others, led by the longest term: the one most likely to be rare.
   const lead = terms.reduce((longest, term) => (term.length > longest.length ? term : longest));
   for (let at = paths.indexOf(lead); at !== -1 && found.length < limit;) {
-    const position = startOf(pathStarts, at);
+    const position = lastAtOrBefore(pathStarts, at);
     const item = items[order[position]];
     if (!item.name.startsWith(first) && holdsAll(item.path, terms, 0)) found.push(item.entry);
     if (position + 1 === order.length) break;
@@ -165,18 +166,6 @@ function holdsAll(path: string, terms: readonly string[], from: number): boolean
   for (let index = from; index < terms.length; index++)
     if (!path.includes(terms[index])) return false;
   return true;
-}
-
-// The last position whose text starts at or before `offset`.
-function startOf(starts: Int32Array, offset: number): number {
-  let low = 0;
-  let high = starts.length - 1;
-  while (low < high) {
-    const middle = (low + high + 1) >> 1;
-    if (starts[middle] <= offset) low = middle;
-    else high = middle - 1;
-  }
-  return low;
 }
 
 function joined<T>(items: readonly FileSearchItem<T>[], order: Int32Array): Ordered {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { BlameLine, ReflogEntry } from '../api/types';
 import {
+  BlameRows,
   blameSearchTexts,
   currentReflogHash,
   filterBlame,
@@ -99,6 +100,29 @@ describe('blame', () => {
     ]);
     expect(groups[0].id).toBe(`${'a'.repeat(40)}-1`);
     expect(groups[3].uncommitted).toBe(true);
+  });
+
+  it('finds each row with its group and its place in the group by index', () => {
+    const rows = new BlameRows(groupBlame(BLAME));
+    expect(
+      Array.from({ length: rows.length }, (_, i) => rows.at(i)).map((row) => [
+        row?.line.line_number,
+        row?.group.shortHash,
+        row?.index,
+      ]),
+    ).toEqual([
+      [1, 'aaaaaaa', 0],
+      [2, 'aaaaaaa', 1],
+      [3, 'bbbbbbb', 0],
+      [4, 'aaaaaaa', 0],
+      [5, 'aaaaaaa', 1],
+      [6, '0000000', 0],
+    ]);
+    expect([rows.at(-1), rows.at(6), new BlameRows([]).at(0)]).toEqual([
+      undefined,
+      undefined,
+      undefined,
+    ]);
   });
 
   it('splits a group when lines in between are filtered out, and merges nothing', () => {

@@ -1,6 +1,7 @@
 // Searching the reflog and the blame of a file, grouping blame lines by
 // commit, and marking a search text inside shown texts.
 import type { BlameLine, ReflogEntry } from '../api/types';
+import { lastAtOrBefore } from './virtual';
 
 export function normalisedQuery(query: string): string {
   return query.trim().toLowerCase();
@@ -125,6 +126,41 @@ export function groupBlame(lines: readonly BlameLine[]): BlameGroup[] {
     last = line.line_number;
   }
   return groups;
+}
+
+export interface BlameRow {
+  line: BlameLine;
+  group: BlameGroup;
+  // Place of the line in its group.
+  index: number;
+}
+
+// The shown lines as rows with their group, each made only when asked for:
+// only the rows on screen ever are.
+export class BlameRows {
+  readonly length: number;
+  #groups: readonly BlameGroup[];
+  // The row where each group starts.
+  #starts: Int32Array;
+
+  constructor(groups: readonly BlameGroup[]) {
+    this.#groups = groups;
+    this.#starts = new Int32Array(groups.length);
+    let row = 0;
+    groups.forEach((group, index) => {
+      this.#starts[index] = row;
+      row += group.lines.length;
+    });
+    this.length = row;
+  }
+
+  at(index: number): BlameRow | undefined {
+    if (!Number.isInteger(index) || index < 0 || index >= this.length) return undefined;
+    const place = lastAtOrBefore(this.#starts, index);
+    const group = this.#groups[place];
+    const within = index - this.#starts[place];
+    return { line: group.lines[within], group, index: within };
+  }
 }
 
 export interface TextPiece {

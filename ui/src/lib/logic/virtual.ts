@@ -3,6 +3,37 @@
 
 export const OVERSCAN = 6;
 
+// A list's rows: an array, or anything that finds a row by its index
+// without holding them all.
+export interface Rows<Item> {
+  readonly length: number;
+  at(index: number): Item | undefined;
+}
+
+// For ascending `starts` whose first is at most `value`: the last place
+// whose start is at most `value`, the item a row or character belongs to.
+export function lastAtOrBefore(starts: Int32Array, value: number): number {
+  let low = 0;
+  let high = starts.length - 1;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (starts[middle] <= value) low = middle;
+    else high = middle - 1;
+  }
+  return low;
+}
+
+// The rows from `start` up to `end`.
+export function rowsBetween<Item>(rows: Rows<Item>, start: number, end: number): Item[] {
+  if (Array.isArray(rows)) return rows.slice(start, end) as Item[];
+  const shown: Item[] = [];
+  for (let index = start; index < end; index++) {
+    const row = rows.at(index);
+    if (row !== undefined) shown.push(row);
+  }
+  return shown;
+}
+
 export function visibleRange(
   scrollTop: number,
   viewportHeight: number,
