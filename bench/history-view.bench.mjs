@@ -48,6 +48,20 @@ const clickToPainted = (browser, click, ready) =>
     ready,
   );
 
+// The backend's share: the same command through the page's bridge alone,
+// its answer read as the interface reads it.
+const invokeTime = (browser, command, args) =>
+  browser.executeAsync(
+    (command, args, done) => {
+      const t0 = performance.now();
+      window.__QUARN__
+        .invoke(command, args)
+        .then(() => done(performance.now() - t0));
+    },
+    command,
+    args,
+  );
+
 async function scrolls(browser, selector, rows) {
   // Jumps: 200 steps over the whole list, each a screen of rows not drawn
   // before. Wheel: 120 px a step, 300 steps.
@@ -124,6 +138,19 @@ try {
     await waitFor("the commit's file", () =>
       exists(browser, '[data-testid="commit-file"]'),
     );
+    const hash = await browser.execute(
+      () => document.querySelector('[data-testid="commit-row"]').dataset.hash,
+    );
+    const backend = [];
+    for (let run = 1; run <= runs; run++)
+      backend.push(
+        await invokeTime(browser, "compare_file_to_parent", {
+          path: rewriteRepo,
+          commit: hash,
+          file: "big.txt",
+          oldFile: null,
+        }),
+      );
     const opened = [];
     for (let run = 1; run <= runs; run++) {
       opened.push(
@@ -135,8 +162,8 @@ try {
       );
       const rowCount = await browser.execute(
         () =>
-          document.querySelector('[data-testid="pane-left"] > div').offsetHeight /
-          20,
+          document.querySelector('[data-testid="pane-left"] > div')
+            .offsetHeight / 20,
       );
       if (run === runs) {
         const { jumps, wheel } = await scrolls(
@@ -160,7 +187,8 @@ try {
       );
     }
     console.log(
-      `side by side, 20,000-line rewrite: click to the painted rows ${opened.map((v) => v.toFixed(0)).join(", ")} ms (goal < 300)`,
+      `side by side, 20,000-line rewrite: click to the painted rows ${opened.map((v) => v.toFixed(0)).join(", ")} ms (goal < 300); ` +
+        `compare_file_to_parent alone through the bridge ${backend.map((v) => v.toFixed(0)).join(", ")} ms`,
     );
     await browser.deleteSession();
   })();

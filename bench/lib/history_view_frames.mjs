@@ -73,7 +73,9 @@ export function frameWork(
         input();
       };
       list.scrollTop = 0;
-      requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(input)));
+      requestAnimationFrame(() =>
+        requestAnimationFrame(() => setTimeout(input)),
+      );
     },
     selector,
     pixels,
