@@ -121,6 +121,22 @@ try {
         `history of ${wheel.count} commits, run ${run}, 120 px steps: ${describeFrames(wheel)}`,
       );
     }
+    // The floor of this machine and display: the same steps with the rows'
+    // content hidden, so nothing in them is painted.
+    await browser.execute(() => {
+      const style = document.createElement("style");
+      style.textContent =
+        '[data-testid="commit-row"] > * { visibility: hidden !important }';
+      document.head.append(style);
+    });
+    const floor = await frameWork(browser, '[data-testid="history-list"]', {
+      pixels: 120,
+      maxSteps: 300,
+      rows: '[data-testid="commit-row"]',
+    });
+    console.log(
+      `history, 120 px steps with the rows' content hidden (the floor): ${describeFrames(floor)}`,
+    );
     await browser.deleteSession();
   })();
 
