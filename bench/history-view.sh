@@ -16,7 +16,7 @@ rewrite_repo=$PWD/build/bench-repos/rewrite-$lines
 ensure_history_repo "$history_repo" "$commits" "history view"
 
 # Two commits: a file of 20,000 lines, then every line of it rewritten.
-if [ ! -f "$rewrite_repo/.quarn-built" ]; then
+if [ ! -f "$rewrite_repo/.git/quarn-built" ]; then
   rm -rf "$rewrite_repo"
   git init -q -b main "$rewrite_repo"
   for version in old new; do
@@ -28,7 +28,7 @@ if [ ! -f "$rewrite_repo/.quarn-built" ]; then
     git -C "$rewrite_repo" -c user.name=Bench -c user.email=bench@example.invalid \
       commit -q -m "big.txt, $version"
   done
-  touch "$rewrite_repo/.quarn-built"
+  touch "$rewrite_repo/.git/quarn-built"
 fi
 echo "load: $(uptime)"
 export BENCH_HISTORY_REPO=$history_repo BENCH_REWRITE_REPO=$rewrite_repo
