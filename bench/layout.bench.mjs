@@ -40,20 +40,24 @@ function history(count, branchCount = 8) {
 // The machine's pace for reading the figures below on a shared machine:
 // indexing 100,000 forty-digit hashes in a Map (about 15 ms on a quiet
 // desktop).
+const median = (samples) =>
+  [...samples].sort((a, b) => a - b)[Math.floor(samples.length / 2)];
+let reference;
 {
   const hashes = Array.from({ length: 100000 }, (_, k) =>
     k.toString(16).padStart(40, "0"),
   );
-  console.log(
-    "reference, Map of 100,000 hashes: " +
-      stats(
-        time(15, () => {
-          const map = new Map();
-          for (let i = 0; i < hashes.length; i++) map.set(hashes[i], i);
-        }),
-      ),
-  );
+  const samples = time(15, () => {
+    const map = new Map();
+    for (let i = 0; i < hashes.length; i++) map.set(hashes[i], i);
+  });
+  reference = median(samples);
+  console.log("reference, Map of 100,000 hashes: " + stats(samples));
 }
+// The median against the reference: steadier than milliseconds on a busy
+// machine.
+const paced = (samples) =>
+  `${stats(samples)}, ${(median(samples) / reference).toFixed(1)}x the reference`;
 
 for (const [count, runs] of [
   [5000, 60],
@@ -73,7 +77,7 @@ for (const [count, runs] of [
     const layout = graph.layoutGraph(input);
     console.log(
       `graph ${count} commits, mode ${mode} (${layout.rows.length} rows, ${layout.columns} lanes): ` +
-        stats(time(runs, () => graph.layoutGraph(input))),
+        paced(time(runs, () => graph.layoutGraph(input))),
     );
   }
   const memo = new graph.GraphMemo();

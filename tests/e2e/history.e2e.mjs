@@ -225,6 +225,38 @@ try {
   );
   screenshotScreen("32-history-second-page");
 
+  // Rows scrolled in reuse the elements of rows scrolled out: focus on a
+  // row's menu button does not pass to another commit's button, it goes to
+  // the list.
+  const focused = await browser.execute(() => {
+    const list = document.querySelector('[data-testid="history-list"]');
+    list.scrollTop = 0;
+    const row = list.querySelector('[data-testid="commit-row"]');
+    row.querySelector('[data-testid="commit-menu-button"]').focus();
+    return row.dataset.hash;
+  });
+  await sleep(200);
+  await browser.execute(() => {
+    const list = document.querySelector('[data-testid="history-list"]');
+    list.scrollTop = list.scrollHeight / 2;
+  });
+  await waitFor("the focused row to scroll out", () =>
+    browser.execute(
+      (hash) => !document.querySelector(`[data-hash="${hash}"]`),
+      focused,
+    ),
+  );
+  await sleep(200);
+  assert.equal(
+    await browser.execute(
+      () =>
+        document.activeElement?.closest('[data-testid="commit-row"]')?.dataset
+          .hash ?? "",
+    ),
+    "",
+    "no other commit's control holds the focus",
+  );
+
   // The visible branches: "Show all" adds feature/pick's commit.
   assert.ok(await click(browser, '[data-testid="history-branches"]'));
   await waitFor("the branch dialog", () =>

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/concurrency.h"
 #include "core/text.h"
 #include "git/repository/repo.h"
 #include "git/runner/long_runs.h"
@@ -60,9 +61,16 @@ std::expected<CommitComparison, std::string> run_comparison(
     if (paths) return run_git_in_path_chunks(root, arguments, *paths);
     return run_git(root, arguments);
   };
-  QUARN_TRY(std::string name_status, run(name_status_arguments()));
-  QUARN_TRY(std::string numstat, run(numstat_arguments()));
-  QUARN_TRY(std::string patch, run(patch_arguments()));
+  // The three runs read the same two sides and need nothing of each other:
+  // the two lists run beside the patch.
+  auto listing = start_side_work([&] { return run(name_status_arguments()); });
+  auto counting = start_side_work([&] { return run(numstat_arguments()); });
+  auto patched = run(patch_arguments());
+  auto listed = join_git_worker("name-status", std::move(listing));
+  auto counted = join_git_worker("numstat", std::move(counting));
+  QUARN_TRY(std::string name_status, std::move(listed));
+  QUARN_TRY(std::string numstat, std::move(counted));
+  QUARN_TRY(std::string patch, std::move(patched));
   QUARN_TRY(std::vector<FileStat> files, collect_file_stats(name_status, numstat));
   return CommitComparison{sides.from_hash, sides.from_short, sides.to_hash,
                           sides.to_short,  std::move(files), to_valid_utf8(patch)};

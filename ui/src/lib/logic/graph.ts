@@ -53,8 +53,9 @@ export interface GraphRow {
   dotCol: number;
   dotColor: string;
   branchLabels: readonly string[];
-  top: Segment[];
-  bottom: Segment[];
+  // Shared between rows with the same lanes: never changed in place.
+  top: readonly Segment[];
+  bottom: readonly Segment[];
 }
 
 export interface GraphLayout {
@@ -288,48 +289,94 @@ export function layoutGraph(input: GraphInput): GraphLayout {
     if (visibleBranches.has(name)) mask[branch >>> 5] |= 1 << (branch & 31);
   });
   const visible = new Uint8Array(count);
+  let shownCount = 0;
   for (let i = 0; i < count; i++) {
-    if (known.length === 0) {
-      visible[i] = 1;
-      continue;
-    }
-    for (let w = 0; w < held.words; w++)
-      if (held.bits[i * held.words + w] & mask[w]) {
-        visible[i] = 1;
-        break;
-      }
+    if (known.length === 0) visible[i] = 1;
+    else
+      for (let w = 0; w < held.words; w++)
+        if (held.bits[i * held.words + w] & mask[w]) {
+          visible[i] = 1;
+          break;
+        }
+    shownCount += visible[i];
   }
   const graphParents = rewriteParents(visible, held.parents);
 
   // Segments are immutable and repeat row after row: one object per lane
-  // pair and branch list keeps a long history's layout light.
-  // The colour is that of the lane the segment belongs to: the upper end
-  // of an upper segment, the lower end of a lower one.
-  const caches: [Map<readonly string[], Segment>[][], Map<readonly string[], Segment>[][]] = [
-    [],
-    [],
-  ];
+  // pair and branch list keeps a long history's layout light, and so does
+  // one array per repeated sequence of segments (a row holds no lists of
+  // its own). Segments go by their number in `segments`. The colour is
+  // that of the lane the segment belongs to: the upper end of an upper
+  // segment, the lower end of a lower one.
+  const segments: Segment[] = [];
+  const caches: [Map<readonly string[], number>[][], Map<readonly string[], number>[][]] = [[], []];
   const segment = (
     fromCol: number,
     toCol: number,
     branches: readonly string[],
     half: 0 | 1,
-  ): Segment => {
+  ): number => {
     const byTarget = (caches[half][fromCol] ??= []);
     const byBranches = (byTarget[toCol] ??= new Map());
     let found = byBranches.get(branches);
-    if (!found) {
+    if (found === undefined) {
       const color = laneColor(half === 0 ? fromCol : toCol);
-      found = Object.freeze({ fromCol, toCol, color, branches });
+      found = segments.length;
+      segments.push(Object.freeze({ fromCol, toCol, color, branches }));
       byBranches.set(branches, found);
     }
     return found;
   };
-  const rows: GraphRow[] = [];
+  // Sequences by a hash of their segment numbers; equal hashes are told
+  // apart by comparing the segments.
+  const sequences = new Map<number, (readonly Segment[])[]>();
+  const scratch: number[] = [];
+  let scratchHash = 0;
+  const add = (id: number) => {
+    scratch.push(id);
+    scratchHash = (Math.imul(scratchHash, 31) + id + 1) | 0;
+  };
+  const sequence = (): readonly Segment[] => {
+    const key = scratchHash + scratch.length;
+    let bucket = sequences.get(key);
+    if (bucket) {
+      for (const candidate of bucket) {
+        let at = candidate.length === scratch.length ? 0 : -1;
+        while (at >= 0 && at < scratch.length && candidate[at] === segments[scratch[at]]) at++;
+        if (at === scratch.length) return candidate;
+      }
+    } else {
+      bucket = [];
+      sequences.set(key, bucket);
+    }
+    const made = Object.freeze(scratch.map((id) => segments[id]));
+    bucket.push(made);
+    scratch.length = 0;
+    return made;
+  };
+  // Filled in order: sized once rather than grown row by row.
+  const rows = new Array<GraphRow>(shownCount);
+  let next = 0;
   // Lanes are changed in place from row to row: the expected commit
-  // position of each lane (-1 when free) and the branches it carries.
+  // position of each lane (-1 when free), the branches it carries, and its
+  // straight upper and lower segments for those branches (-1 until made),
+  // which are most segments of a row.
   const lanes: number[] = [];
   const laneBranches: (readonly string[])[] = [];
+  const straightTop: number[] = [];
+  const straightBottom: number[] = [];
+  const carry = (lane: number, branches: readonly string[]) => {
+    if (laneBranches[lane] === branches) return;
+    laneBranches[lane] = branches;
+    straightTop[lane] = -1;
+    straightBottom[lane] = -1;
+  };
+  const addLane = () => {
+    lanes.push(-1);
+    laneBranches.push(EMPTY);
+    straightTop.push(-1);
+    straightBottom.push(-1);
+  };
   const setLanes: number[] = [];
   const { start: parentStart, list: parentList } = graphParents;
   let columns = 1;
@@ -340,23 +387,27 @@ export function layoutGraph(input: GraphInput): GraphLayout {
     if (dot < 0) dot = lanes.indexOf(-1);
     if (dot < 0) dot = beforeLength;
 
-    const top: Segment[] = [];
+    scratch.length = 0;
+    scratchHash = 0;
     for (let lane = 0; lane < beforeLength; lane++) {
       const target = lanes[lane];
       if (target < 0) continue;
-      top.push(segment(lane, target === i ? dot : lane, laneBranches[lane], 0));
+      if (target === i && lane !== dot) {
+        add(segment(lane, dot, laneBranches[lane], 0));
+        continue;
+      }
+      if (straightTop[lane] < 0) straightTop[lane] = segment(lane, lane, laneBranches[lane], 0);
+      add(straightTop[lane]);
     }
+    const top = sequence();
     const rowLabels = held.labels[i];
     const carried = unionLabels(dot < beforeLength ? laneBranches[dot] : EMPTY, rowLabels);
 
-    while (lanes.length <= dot) {
-      lanes.push(-1);
-      laneBranches.push(EMPTY);
-    }
+    while (lanes.length <= dot) addLane();
     for (let lane = 0; lane < lanes.length; lane++)
       if (lanes[lane] === i) {
         lanes[lane] = -1;
-        laneBranches[lane] = EMPTY;
+        carry(lane, EMPTY);
       }
 
     setLanes.length = 0;
@@ -364,7 +415,7 @@ export function layoutGraph(input: GraphInput): GraphLayout {
     const last = parentStart[i + 1];
     if (first === last) {
       lanes[dot] = -1;
-      laneBranches[dot] = EMPTY;
+      carry(dot, EMPTY);
     } else {
       for (let p = first; p < last; p++) {
         const parent = parentList[p];
@@ -373,23 +424,29 @@ export function layoutGraph(input: GraphInput): GraphLayout {
           lane = lanes.indexOf(-1);
           if (lane < 0) {
             lane = lanes.length;
-            lanes.push(-1);
-            laneBranches.push(EMPTY);
+            addLane();
           }
         }
         lanes[lane] = parent;
-        laneBranches[lane] = visible[parent] ? held.labels[parent] : carried;
+        carry(lane, visible[parent] ? held.labels[parent] : carried);
         setLanes.push(lane);
       }
     }
 
-    const bottom: Segment[] = [];
+    scratch.length = 0;
+    scratchHash = 0;
     for (let lane = 0; lane < lanes.length; lane++) {
       if (lanes[lane] < 0) continue;
-      const set = setLanes.includes(lane);
-      bottom.push(segment(set ? dot : lane, lane, set ? carried : laneBranches[lane], 1));
+      if (setLanes.includes(lane)) {
+        add(segment(dot, lane, carried, 1));
+        continue;
+      }
+      if (straightBottom[lane] < 0)
+        straightBottom[lane] = segment(lane, lane, laneBranches[lane], 1);
+      add(straightBottom[lane]);
     }
-    rows.push({
+    const bottom = sequence();
+    rows[next++] = {
       index: i,
       hash: commits[i].hash,
       dotCol: dot,
@@ -397,12 +454,14 @@ export function layoutGraph(input: GraphInput): GraphLayout {
       branchLabels: rowLabels,
       top,
       bottom,
-    });
+    };
     columns = Math.max(columns, beforeLength, lanes.length, dot + 1);
     let end = lanes.length;
     while (end > 0 && lanes[end - 1] < 0) end--;
     lanes.length = end;
     laneBranches.length = end;
+    straightTop.length = end;
+    straightBottom.length = end;
   }
   return { known, selected, visible: visibleBranches, rows, columns };
 }

@@ -4,6 +4,15 @@ import type { CommitInfo } from '../api/types';
 
 export const PAGE_SIZE = 50;
 
+// The size of a further page. Benchmarks load a long history in one page by
+// setting `__QUARN_PAGE_SIZE__` on the page; nothing sets it in normal use.
+export function pageSize(): number {
+  const wanted = (globalThis as { __QUARN_PAGE_SIZE__?: unknown }).__QUARN_PAGE_SIZE__;
+  return typeof wanted === 'number' && Number.isInteger(wanted) && wanted > PAGE_SIZE
+    ? wanted
+    : PAGE_SIZE;
+}
+
 export interface Page {
   commits: CommitInfo[];
   hasMore: boolean;
@@ -26,10 +35,10 @@ export function firstPage(entries: CommitInfo[], requestedLimit: number): Page {
   };
 }
 
-// Appends a further page (asked with PAGE_SIZE + 1), leaving out commits
+// Appends a further page (asked with `size` + 1), leaving out commits
 // already shown.
-export function appendPage(loaded: CommitInfo[], entries: CommitInfo[]) {
+export function appendPage(loaded: CommitInfo[], entries: CommitInfo[], size = PAGE_SIZE) {
   const known = new Set(loaded.map((commit) => commit.hash));
-  const added = entries.slice(0, PAGE_SIZE).filter((commit) => !known.has(commit.hash));
-  return { commits: [...loaded, ...added], hasMore: entries.length > PAGE_SIZE };
+  const added = entries.slice(0, size).filter((commit) => !known.has(commit.hash));
+  return { commits: [...loaded, ...added], hasMore: entries.length > size };
 }

@@ -91,24 +91,42 @@ export function chunkKey(lines: readonly string[]): string {
   return removed === '/dev/null' ? '' : removed;
 }
 
-// Every file's diff by key, in patch order; the first chunk wins a key.
+// The lines of `text` from `start` up to its first hunk header (or `end`).
+function headerLines(text: string, start: number, end: number): string[] {
+  const lines: string[] = [];
+  let at = start;
+  while (at < end) {
+    let next = text.indexOf('\n', at);
+    if (next < 0 || next > end) next = end;
+    const line = text.slice(at, next);
+    if (line.startsWith('@@')) break;
+    lines.push(line);
+    at = next + 1;
+  }
+  return lines;
+}
+
+// Every file's diff by key, in patch order; the first chunk wins a key. A
+// chunk runs from a line starting "diff --git " to the newline before the
+// next one; the patch is cut by position, not taken apart into lines.
 export function splitPatch(patch: string): Map<string, string> {
   const files = new Map<string, string>();
   if (patch === '') return files;
-  const lines = patch.split('\n');
+  const marker = 'diff --git ';
   let start = 0;
   const close = (end: number) => {
     if (end <= start) return;
-    const chunk = lines.slice(start, end);
-    const key = chunkKey(chunk);
-    if (key !== '' && !files.has(key)) files.set(key, chunk.join('\n'));
+    const key = chunkKey(headerLines(patch, start, end));
+    if (key !== '' && !files.has(key)) files.set(key, patch.slice(start, end));
   };
-  for (let i = 0; i < lines.length; i++) {
-    if (!lines[i].startsWith('diff --git ')) continue;
-    close(i);
-    start = i;
+  let next = patch.startsWith(marker) ? 0 : patch.indexOf(`\n${marker}`);
+  if (next === 0) next = patch.indexOf(`\n${marker}`);
+  while (next >= 0) {
+    close(next);
+    start = next + 1;
+    next = patch.indexOf(`\n${marker}`, start);
   }
-  close(lines.length);
+  close(patch.length);
   return files;
 }
 

@@ -21,6 +21,7 @@ import {
   STATUS_PASS_SIZE,
   type StoredLogin,
 } from '../logic/refresh';
+import { reloadLimit } from '../logic/paging';
 import { normalizePath } from '../logic/storage';
 import { uniquePaths } from '../logic/repositoryLists';
 import { recordUsage } from '../usage';
@@ -127,9 +128,9 @@ export class BackgroundRefresh {
       const status = await call('get_status', { path });
       if (!this.#current(path, ticket) || statusFingerprint(status) === repository.fingerprint)
         return;
-      const limit = Math.max(50, repository.commits.length) + 1;
+      const limit = reloadLimit(repository.commits.length);
       const before = repository.fingerprint;
-      const bundle = await call('open_repository_bundle', { path, commitLimit: limit });
+      const bundle = await repository.loadBundle(path, limit);
       // A user action that ran meanwhile applied a newer state; this bundle
       // was read before it and would put older files and commits back.
       if (!this.#current(path, ticket) || busy.busy || repository.fingerprint !== before) return;

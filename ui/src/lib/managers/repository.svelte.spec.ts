@@ -165,6 +165,43 @@ describe('opening a repository', () => {
 });
 
 describe('a reload', () => {
+  // The backend answers at most 500 commits in a bundle and 5,000 in a list.
+  it('keeps a history longer than one answer, asked for in parts', async () => {
+    const total = 12000;
+    const history = Array.from({ length: total }, (_, index) => commit(index));
+    const { repository, sent } = setup({
+      open_repository_bundle: (args) => {
+        const answer = bundle('/a', Math.min(500, Number(args.commitLimit)));
+        return Promise.resolve({ ...answer, commits: history.slice(0, answer.commits.length) });
+      },
+      list_commits: ({ limit, skip }) =>
+        Promise.resolve(history.slice(Number(skip), Number(skip) + Math.min(5000, Number(limit)))),
+    });
+    await repository.open('/a');
+    (globalThis as { __QUARN_PAGE_SIZE__?: number }).__QUARN_PAGE_SIZE__ = 9999;
+    try {
+      await repository.loadMore();
+    } finally {
+      delete (globalThis as { __QUARN_PAGE_SIZE__?: number }).__QUARN_PAGE_SIZE__;
+    }
+    expect(repository.commits).toHaveLength(10049);
+    expect(repository.hasMore).toBe(true);
+    for (const reload of [() => repository.reload('/a'), () => repository.reloadFirstPage('/a')]) {
+      sent.length = 0;
+      await reload();
+      expect(repository.commits).toHaveLength(10049);
+      expect(repository.commits.at(-1)?.hash).toBe('h10048');
+      expect(repository.hasMore).toBe(true);
+      expect(
+        sent.filter(([command]) => command === 'list_commits').map(([, args]) => args),
+      ).toEqual([
+        { path: '/a', limit: 5000, skip: 0 },
+        { path: '/a', limit: 5000, skip: 5000 },
+        { path: '/a', limit: 50, skip: 10000 },
+      ]);
+    }
+  });
+
   it('keeps the commits and files shown when nothing in them changed', async () => {
     let files: RepositoryFileEntry[] = [{ path: 'a.txt', tracked: true, status: 'modified' }];
     const { repository } = setup({

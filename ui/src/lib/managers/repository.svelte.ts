@@ -14,7 +14,14 @@ import type {
   RepositoryFileEntry,
 } from '../api/types';
 import { errorText } from '../logic/errors';
-import { appendPage, firstPage, type Page, PAGE_SIZE, reloadLimit } from '../logic/paging';
+import {
+  appendPage,
+  firstPage,
+  type Page,
+  PAGE_SIZE,
+  pageSize,
+  reloadLimit,
+} from '../logic/paging';
 import { sameCommits, sameFiles } from '../logic/sameLists';
 import { samePath } from '../logic/storage';
 import { shellText } from '../texts/shellTexts';
@@ -26,6 +33,10 @@ import type { RepositoryLists } from './repositoryLists.svelte';
 export const OPENING = 'Opening repository';
 export const REFRESHING = 'Refreshing';
 export const OPEN_COMMIT_LIMIT = PAGE_SIZE + 1;
+// The most commits the backend answers in one bundle and in one commit
+// list: longer lists are asked for in parts.
+const BUNDLE_MOST_COMMITS = 500;
+const LIST_MOST_COMMITS = 5000;
 
 export type { View } from '../logic/tabs';
 
@@ -272,14 +283,42 @@ export class RepositoryState {
     const ticket = ++this.#commitCounter;
     this.loadingMore = false;
     this.loadMoreError = '';
-    const entries = await this.#deps.call('list_commits', { path, limit, skip: 0 });
+    const entries = await this.#listCommits(path, limit, 0);
     if (ticket !== this.#commitCounter || !this.isActive(path)) return;
     this.#takePage(firstPage(entries, limit));
   }
 
+  // Up to `limit` commits from `skip` on, in as many calls as the backend's
+  // most per call asks for.
+  async #listCommits(path: string, limit: number, skip: number): Promise<CommitInfo[]> {
+    let entries: CommitInfo[] = [];
+    while (entries.length < limit) {
+      const wanted = Math.min(LIST_MOST_COMMITS, limit - entries.length);
+      const part = await this.#deps.call('list_commits', {
+        path,
+        limit: wanted,
+        skip: skip + entries.length,
+      });
+      entries = entries.length === 0 ? part : entries.concat(part);
+      if (part.length < wanted) break;
+    }
+    return entries;
+  }
+
+  // The bundle with the first `limit` commits, also where they are more
+  // than one bundle holds: a reload never cuts the loaded history short.
+  async loadBundle(path: string, limit: number): Promise<RepositoryBundle> {
+    const bundle = await this.#deps.call('open_repository_bundle', {
+      path,
+      commitLimit: Math.min(limit, BUNDLE_MOST_COMMITS),
+    });
+    if (limit <= BUNDLE_MOST_COMMITS) return bundle;
+    return { ...bundle, commits: await this.#listCommits(path, limit, 0) };
+  }
+
   async reload(path: string): Promise<void> {
     const limit = reloadLimit(this.commits.length);
-    const bundle = await this.#deps.call('open_repository_bundle', { path, commitLimit: limit });
+    const bundle = await this.loadBundle(path, limit);
     if (this.isActive(path)) this.applyBundle(path, bundle, limit);
   }
 
@@ -319,14 +358,11 @@ export class RepositoryState {
     const ticket = ++this.#commitCounter;
     this.loadingMore = true;
     this.loadMoreError = '';
+    const size = pageSize();
     try {
-      const entries = await this.#deps.call('list_commits', {
-        path,
-        limit: PAGE_SIZE + 1,
-        skip: this.commits.length,
-      });
+      const entries = await this.#listCommits(path, size + 1, this.commits.length);
       if (ticket !== this.#commitCounter || !this.isActive(path)) return;
-      const next = appendPage(this.commits, entries);
+      const next = appendPage(this.commits, entries, size);
       this.commits = next.commits;
       this.hasMore = next.hasMore;
     } catch (failure) {

@@ -1,0 +1,214 @@
+// Driven by bench/history-view.sh: the history panel and the side-by-side
+// comparison in the real program.
+// 1. The 100,000-commit repository: the older commits come in one page
+//    through "Load older commits" (the page asks for all of them), then the
+//    list scrolls in jumps that land on rows never drawn before, and in
+//    wheel-sized steps.
+// 2. A repository whose last commit rewrites a file over 20,000 lines: from
+//    the click on the file in the commit's file list to the frame that shows
+//    its rows side by side, then the panes scroll in the same two ways.
+import {
+  makeSandbox,
+  sleep,
+  startDriver,
+  waitFor,
+} from "../tests/e2e/support.mjs";
+import { describeFrames, frameWork } from "./lib/history_view_frames.mjs";
+
+const historyRepo = process.env.BENCH_HISTORY_REPO;
+const rewriteRepo = process.env.BENCH_REWRITE_REPO;
+const runs = Number(process.env.RUNS ?? 3);
+
+const { env, remove } = makeSandbox("history-view-bench");
+const driver = await startDriver(env);
+
+const exists = (browser, selector) =>
+  browser.execute(
+    (selector) => document.querySelector(selector) !== null,
+    selector,
+  );
+
+// Clicks from page script and resolves with the time to the end of the
+// first frame in which `ready` finds its element.
+const clickToPainted = (browser, click, ready) =>
+  browser.executeAsync(
+    (click, ready, done) => {
+      const channel = new MessageChannel();
+      let t0 = 0;
+      channel.port1.onmessage = () => done(performance.now() - t0);
+      const poll = () => {
+        if (document.querySelector(ready)) channel.port2.postMessage(0);
+        else requestAnimationFrame(poll);
+      };
+      t0 = performance.now();
+      document.querySelector(click).click();
+      requestAnimationFrame(poll);
+    },
+    click,
+    ready,
+  );
+
+// The backend's share: the same command through the page's bridge alone,
+// its answer read as the interface reads it.
+const invokeTime = (browser, command, args) =>
+  browser.executeAsync(
+    (command, args, done) => {
+      const t0 = performance.now();
+      window.__QUARN__
+        .invoke(command, args)
+        .then(() => done(performance.now() - t0));
+    },
+    command,
+    args,
+  );
+
+async function scrolls(browser, selector, rows) {
+  // Jumps: 200 steps over the whole list, each a screen of rows not drawn
+  // before. Wheel: 120 px a step, 300 steps.
+  const jumps = await frameWork(browser, selector, { maxSteps: 200, rows });
+  const wheel = await frameWork(browser, selector, {
+    pixels: 120,
+    maxSteps: 300,
+    rows,
+  });
+  return { jumps, wheel };
+}
+
+try {
+  await (async () => {
+    const browser = await driver.session([historyRepo]);
+    await browser.setTimeout({ script: 300000 });
+    await waitFor(
+      "the first history rows",
+      () => exists(browser, '[data-testid="commit-row"]'),
+      180000,
+    );
+    // One page of all older commits.
+    await browser.execute(() => {
+      window.__QUARN_PAGE_SIZE__ = 100000;
+      window.loadStart = performance.now();
+      document.querySelector('[data-testid="load-older"]').click();
+    });
+    const loaded = await waitFor(
+      "100,000 commits",
+      () =>
+        browser.execute(() => {
+          const count = Number(
+            document.querySelector('[data-testid="history-list"]').dataset
+              .count,
+          );
+          return count >= 100000
+            ? { ms: performance.now() - window.loadStart, count }
+            : null;
+        }),
+      600000,
+    );
+    console.log(
+      `history: ${loaded.count} commits shown ${loaded.ms.toFixed(0)} ms after "Load older commits" (one page of all of them)`,
+    );
+    // Past the background refresh that reloads all loaded commits.
+    await sleep(6000);
+    for (let run = 1; run <= runs; run++) {
+      const { jumps, wheel } = await scrolls(
+        browser,
+        '[data-testid="history-list"]',
+        '[data-testid="commit-row"]',
+      );
+      console.log(
+        `history of ${jumps.count} commits, run ${run}, jumps of ${(jumps.height / 58).toFixed(0)}+ rows: ${describeFrames(jumps)}`,
+      );
+      console.log(
+        `history of ${wheel.count} commits, run ${run}, 120 px steps: ${describeFrames(wheel)}`,
+      );
+    }
+    // The floor of this machine and display: the same steps with the rows'
+    // content hidden, so nothing in them is painted.
+    await browser.execute(() => {
+      const style = document.createElement("style");
+      style.textContent =
+        '[data-testid="commit-row"] > * { visibility: hidden !important }';
+      document.head.append(style);
+    });
+    const floor = await frameWork(browser, '[data-testid="history-list"]', {
+      pixels: 120,
+      maxSteps: 300,
+      rows: '[data-testid="commit-row"]',
+    });
+    console.log(
+      `history, 120 px steps with the rows' content hidden (the floor): ${describeFrames(floor)}`,
+    );
+    await browser.deleteSession();
+  })();
+
+  await (async () => {
+    const browser = await driver.session([rewriteRepo]);
+    await browser.setTimeout({ script: 300000 });
+    await waitFor(
+      "the history rows",
+      () => exists(browser, '[data-testid="files-toggle"]'),
+      180000,
+    );
+    await browser.execute(() =>
+      document.querySelector('[data-testid="files-toggle"]').click(),
+    );
+    await waitFor("the commit's file", () =>
+      exists(browser, '[data-testid="commit-file"]'),
+    );
+    const hash = await browser.execute(
+      () => document.querySelector('[data-testid="commit-row"]').dataset.hash,
+    );
+    const backend = [];
+    for (let run = 1; run <= runs; run++)
+      backend.push(
+        await invokeTime(browser, "compare_file_to_parent", {
+          path: rewriteRepo,
+          commit: hash,
+          file: "big.txt",
+          oldFile: null,
+        }),
+      );
+    const opened = [];
+    for (let run = 1; run <= runs; run++) {
+      opened.push(
+        await clickToPainted(
+          browser,
+          '[data-testid="commit-file"]',
+          '[data-testid="pane-right"] .cell',
+        ),
+      );
+      const rowCount = await browser.execute(
+        () =>
+          document.querySelector('[data-testid="pane-left"] > div')
+            .offsetHeight / 20,
+      );
+      if (run === runs) {
+        const { jumps, wheel } = await scrolls(
+          browser,
+          '[data-testid="pane-left"]',
+          '[data-testid="pane-left"] .cell',
+        );
+        console.log(
+          `side by side, ${rowCount} rows, jumps: ${describeFrames(jumps)}`,
+        );
+        console.log(
+          `side by side, ${rowCount} rows, 120 px steps: ${describeFrames(wheel)}`,
+        );
+      }
+      await browser.execute(() =>
+        document.querySelector('[data-testid="compare-close"]').click(),
+      );
+      await waitFor(
+        "the dialog to close",
+        async () => !(await exists(browser, '[data-testid="compare-dialog"]')),
+      );
+    }
+    console.log(
+      `side by side, 20,000-line rewrite: click to the painted rows ${opened.map((v) => v.toFixed(0)).join(", ")} ms (goal < 300); ` +
+        `compare_file_to_parent alone through the bridge ${backend.map((v) => v.toFixed(0)).join(", ")} ms`,
+    );
+    await browser.deleteSession();
+  })();
+} finally {
+  await driver.stop();
+  remove();
+}
