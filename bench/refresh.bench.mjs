@@ -17,6 +17,7 @@ import {
   startDriver,
   waitFor,
 } from "../tests/e2e/support.mjs";
+import { sampleThread, webProcess } from "./lib/thread_cpu.mjs";
 
 const filesRepo = process.env.BENCH_FILES_REPO;
 const invoke = process.env.BENCH_INVOKE;
@@ -59,6 +60,8 @@ const { env, remove } = makeSandbox("refresh-bench");
 const driver = await startDriver(env);
 const probe = join(filesRepo, "refresh-bench-probe.txt");
 let failed = false;
+let thread = null;
+const loadAverage = () => readFileSync("/proc/loadavg", "utf8").split(" ")[0];
 try {
   const browser = await driver.session([filesRepo]);
   const pid = await waitFor("the program", () => programPid(driver.driver));
@@ -73,7 +76,8 @@ try {
   // The fetch after opening and the first status pass end first.
   await sleep(15000);
 
-  for (let round = 1; round <= 2; round++) {
+  const idleRounds = Number(process.env.REFRESH_BENCH_IDLE_ROUNDS ?? 2);
+  for (let round = 1; round <= idleRounds; round++) {
     const before = treeTicks(pid);
     await sleep(60000);
     const idle = (treeTicks(pid) - before) / ticks;
@@ -85,9 +89,11 @@ try {
   }
 
   await browser.setTimeout({ script: 120000 });
+  thread = sampleThread(webProcess(pid));
   const kind = await browser.execute(() => {
     window.__longest = 0;
     window.__tasks = [];
+    window.__gaps = [];
     if (PerformanceObserver.supportedEntryTypes?.includes("longtask")) {
       new PerformanceObserver((list) => {
         for (const entry of list.getEntries()) {
@@ -102,14 +108,46 @@ try {
     const beat = () => {
       const now = performance.now();
       const gap = now - last;
-      last = now;
       if (gap > 50) window.__tasks.push(gap);
+      if (gap > 20) window.__gaps.push([last, now]);
+      last = now;
       window.__longest = Math.max(window.__longest, gap);
       setTimeout(beat, 4);
     };
     setTimeout(beat, 4);
     return "heartbeat";
   });
+  // The heartbeat's gaps over 20 ms in epoch milliseconds, each with the
+  // CPU time the page's main thread ran in it (its work, whatever the load
+  // of the machine), and the interface's timing marks in between.
+  const gapsAndMarks = async () => {
+    const { origin, gaps, marks } = await browser.execute(() => ({
+      origin: performance.timeOrigin,
+      gaps: window.__gaps,
+      marks: performance.getEntriesByType("mark").map((mark) => [mark.startTime, mark.name]),
+    }));
+    return {
+      gaps: gaps.map(([from, to]) => ({
+        at: origin + from,
+        wall: to - from,
+        work: thread.cpuBetween(origin + from, origin + to),
+      })),
+      marks: marks.map(([at, name]) => ({ at: origin + at, name })),
+    };
+  };
+  // Every gap and mark, in order: ms from the first, and the main thread's
+  // CPU ms since the event before.
+  const timeline = ({ gaps, marks }) => {
+    const events = [
+      ...gaps.map((gap) => [gap.at, `gap ${gap.wall.toFixed(0)} ms, work ${gap.work.toFixed(0)} ms`]),
+      ...marks.map((mark) => [mark.at, mark.name]),
+    ].sort((a, b) => a[0] - b[0]);
+    const first = events.length > 0 ? events[0][0] : 0;
+    return events.map(([at, what], index) => {
+      const cpu = index === 0 ? 0 : thread.cpuBetween(events[index - 1][0], at);
+      return `${(at - first).toFixed(0).padStart(6)} +${cpu.toFixed(0).padStart(3)} cpu  ${what}`;
+    });
+  };
   const shows = (present) =>
     browser.execute(
       (present) =>
@@ -120,16 +158,24 @@ try {
     );
   for (let round = 1; round <= 3; round++) {
     for (const present of [true, false]) {
-      await browser.execute(() => (window.__longest = 0));
+      await browser.execute(() => {
+        window.__longest = 0;
+        window.__gaps = [];
+        performance.clearMarks();
+      });
       const started = Date.now();
       if (present) writeFileSync(probe, "probe\n");
       else rmSync(probe, { force: true });
       await waitFor("the reloaded bundle", () => shows(present), 60000);
       await sleep(500);
       const longest = await browser.execute(() => window.__longest);
+      const seen = await gapsAndMarks();
+      if (process.env.REFRESH_BENCH_MARKS) for (const line of timeline(seen)) console.log(`  ${line}`);
+      const work = Math.max(0, ...seen.gaps.map((gap) => gap.work));
       console.log(
         `bundle applied (${present ? "file made" : "file removed"}) after ${Date.now() - started} ms; ` +
-          `longest main-thread task ${longest.toFixed(0)} ms (${kind}; goal < 50 ms)`,
+          `longest main-thread task ${longest.toFixed(0)} ms (${kind}; goal < 50 ms), ` +
+          `most main-thread CPU in one gap ${work.toFixed(0)} ms (load ${loadAverage()})`,
       );
     }
   }
@@ -139,6 +185,7 @@ try {
   console.error(error);
 } finally {
   rmSync(probe, { force: true });
+  thread?.stop();
   await driver.stop();
   remove();
 }

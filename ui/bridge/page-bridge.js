@@ -14,7 +14,10 @@
   // at least PIECE characters and cuts each into runs of members shorter than
   // about two PIECEs; the runs are then parsed one at a time and joined, with
   // the page yielding every SLICE_MS. The result is the one JSON.parse gives;
-  // text this reading does not follow falls back to JSON.parse itself.
+  // text this reading does not follow falls back to JSON.parse itself. The
+  // answer is read from the pieces it came in, never joined into one string:
+  // that copy of many megabytes, and the collection it sets off, would hold
+  // the page in one task again.
   const LARGE_REPLY = 256 * 1024;
   const PIECE = 32 * 1024;
   const SLICE_MS = 8;
@@ -31,15 +34,69 @@
     return code === 32 || code === 10 || code === 13 || code === 9;
   }
 
-  // The index of the quote that closes the string opened at `at`.
+  // The pieces of a long answer, read by positions in the whole text.
+  function pieceText(parts) {
+    const pieces = parts.filter((piece) => piece.length > 0);
+    const starts = [];
+    let length = 0;
+    for (const piece of pieces) {
+      starts.push(length);
+      length += piece.length;
+    }
+    // The index of the piece that holds position `at`.
+    const pieceAt = (at) => {
+      let low = 0;
+      let high = pieces.length - 1;
+      while (low < high) {
+        const middle = (low + high + 1) >> 1;
+        if (starts[middle] <= at) low = middle;
+        else high = middle - 1;
+      }
+      return low;
+    };
+    return {
+      pieces,
+      starts,
+      length,
+      pieceAt,
+      charCodeAt(at) {
+        if (at < 0 || at >= length) return NaN;
+        const index = pieceAt(at);
+        return pieces[index].charCodeAt(at - starts[index]);
+      },
+      slice(from, to) {
+        if (from >= to) return '';
+        let index = pieceAt(from);
+        let out = pieces[index].slice(from - starts[index], to - starts[index]);
+        for (index++; index < pieces.length && starts[index] < to; index++)
+          out += pieces[index].slice(0, to - starts[index]);
+        return out;
+      },
+    };
+  }
+
+  // The position of the quote that closes the string opened at `at`.
   function stringEnd(text, at) {
-    let end = at;
+    let index = text.pieceAt(at);
+    let from = at + 1 - text.starts[index];
     for (;;) {
-      end = text.indexOf('"', end + 1);
-      if (end < 0) throw new SyntaxError('Unterminated string in JSON');
+      const piece = text.pieces[index];
+      const found = piece.indexOf('"', from);
+      if (found < 0) {
+        if (++index >= text.pieces.length) throw new SyntaxError('Unterminated string in JSON');
+        from = 0;
+        continue;
+      }
+      const end = text.starts[index] + found;
       let slashes = 0;
-      while (text.charCodeAt(end - 1 - slashes) === BACKSLASH) slashes++;
+      while (
+        (found > slashes
+          ? piece.charCodeAt(found - 1 - slashes)
+          : text.charCodeAt(end - 1 - slashes)) === BACKSLASH
+      )
+        slashes++;
       if (slashes % 2 === 0) return end;
+      from = found + 1;
     }
   }
 
@@ -52,35 +109,40 @@
     const stack = [];
     let top = null;
     let index = 0;
-    while (index < text.length) {
-      const stop = Math.min(text.length, index + PLAN_STRIDE);
-      for (; index < stop; index++) {
-        const code = text.charCodeAt(index);
-        if (code === QUOTE) index = stringEnd(text, index);
-        else if (code === COMMA) {
-          if (top === null) continue;
-          top.member = index + 1;
-          if (index - top.run >= PIECE) {
-            top.parts.push(top.run, index);
+    for (let at = 0; at < text.pieces.length; at++) {
+      const piece = text.pieces[at];
+      const base = text.starts[at];
+      // A string that began in an earlier piece may end beyond this one.
+      while (index < base + piece.length) {
+        const stop = Math.min(base + piece.length, index + PLAN_STRIDE);
+        for (; index < stop; index++) {
+          const code = piece.charCodeAt(index - base);
+          if (code === QUOTE) index = stringEnd(text, index);
+          else if (code === COMMA) {
+            if (top === null) continue;
+            top.member = index + 1;
+            if (index - top.run >= PIECE) {
+              top.parts.push(top.run, index);
+              top.run = index + 1;
+            }
+          } else if (code === OPEN_ARRAY || code === OPEN_OBJECT) {
+            if (top !== null) stack.push(top);
+            top = { start: index, run: index + 1, member: index + 1, parts: [] };
+          } else if (code === CLOSE_ARRAY || code === CLOSE_OBJECT) {
+            const done = top;
+            if (done === null) throw new SyntaxError('Unexpected bracket in JSON');
+            top = stack.length > 0 ? stack.pop() : null;
+            if (index - done.start < PIECE) continue;
+            done.parts.push(done.run, index);
+            plans.set(done.start, done.parts);
+            if (top === null) continue;
+            // The run before this member ends at the comma in front of it.
+            top.parts.push(top.run, Math.max(top.run, top.member - 1), -1 - done.start, top.member);
             top.run = index + 1;
           }
-        } else if (code === OPEN_ARRAY || code === OPEN_OBJECT) {
-          if (top !== null) stack.push(top);
-          top = { start: index, run: index + 1, member: index + 1, parts: [] };
-        } else if (code === CLOSE_ARRAY || code === CLOSE_OBJECT) {
-          const done = top;
-          if (done === null) throw new SyntaxError('Unexpected bracket in JSON');
-          top = stack.length > 0 ? stack.pop() : null;
-          if (index - done.start < PIECE) continue;
-          done.parts.push(done.run, index);
-          plans.set(done.start, done.parts);
-          if (top === null) continue;
-          // The run before this member ends at the comma in front of it.
-          top.parts.push(top.run, Math.max(top.run, top.member - 1), -1 - done.start, top.member);
-          top.run = index + 1;
         }
+        yield;
       }
-      yield;
     }
     if (top !== null) throw new SyntaxError('Unexpected end of JSON');
   }
@@ -145,7 +207,7 @@
   // pieces one call each, so that no single hand-over holds the page. Every
   // other reply starts with {"value": or {"error":.
   async function collect(reply) {
-    if (reply.length > 64 || !reply.startsWith('{"pieces":')) return reply;
+    if (reply.length > 64 || !reply.startsWith('{"pieces":')) return [reply];
     const head = JSON.parse(reply);
     const pieces = [];
     for (let index = 0; index < head.pieces; index++) {
@@ -155,7 +217,7 @@
       if (piece === '') throw 'The reply is no longer available.';
       pieces.push(piece);
     }
-    return pieces.join('');
+    return pieces;
   }
 
   async function parseInSteps(text) {
@@ -171,7 +233,7 @@
     await drive(planSteps(text, plans));
     let root = 0;
     while (isSpace(text.charCodeAt(root))) root++;
-    if (!plans.has(root)) return JSON.parse(text);
+    if (!plans.has(root)) return JSON.parse(text.pieces.join(''));
     const out = {};
     await drive(buildSteps(text, root, plans, out));
     // Whatever the caller does with the answer starts on a task of its own.
@@ -179,12 +241,13 @@
     return out.value;
   }
 
-  async function parseReply(text) {
-    if (text.length < LARGE_REPLY) return JSON.parse(text);
+  async function parseReply(pieces) {
+    const text = pieceText(pieces);
+    if (text.length < LARGE_REPLY) return JSON.parse(pieces.join(''));
     try {
       return await parseInSteps(text);
     } catch {
-      return JSON.parse(text);
+      return JSON.parse(pieces.join(''));
     }
   }
 

@@ -25,6 +25,7 @@ function page(
   answer: (call: { command: string; args: unknown }) => unknown,
   reply?: () => string,
   clock: { now(): number } = performance,
+  piece = PIECE,
 ) {
   let tasks = 0;
   let whole = 0;
@@ -55,9 +56,9 @@ function page(
             }
             sent.push(call);
             last = reply ? reply() : JSON.stringify(answer(call));
-            if (last.length <= PIECE) return Promise.resolve(last);
+            if (last.length <= piece) return Promise.resolve(last);
             pieces = [];
-            for (let at = 0; at < last.length; at += PIECE) pieces.push(last.slice(at, at + PIECE));
+            for (let at = 0; at < last.length; at += piece) pieces.push(last.slice(at, at + piece));
             return Promise.resolve(JSON.stringify({ pieces: pieces.length, reply: 7 }));
           },
         },
@@ -195,6 +196,25 @@ describe('page bridge', () => {
         expect(byPath.polluted).toBeUndefined();
       }
     });
+
+    it.each([997, 4099])(
+      'reads the same when the pieces are %i characters, cut inside strings and escapes',
+      async (size) => {
+        const text = JSON.stringify({
+          value: { files: many(3000), text: '\\",['.repeat(30_000), last: '\\' },
+        });
+        const { bridge, whole } = page(
+          () => null,
+          () => text,
+          performance,
+          size,
+        );
+        expect(await bridge.invoke('open_repository_bundle')).toEqual(
+          (JSON.parse(text) as { value: unknown }).value,
+        );
+        expect(whole()).toBe(0);
+      },
+    );
 
     it('is read in many short tasks, a short one in none', async () => {
       // Every look at the clock is a millisecond later.
