@@ -22,6 +22,7 @@
   const PIECE = 32 * 1024;
   const SLICE_MS = 8;
   const PLAN_STRIDE = 256 * 1024;
+  const CUT_WINDOW = 24;
   const QUOTE = 34;
   const BACKSLASH = 92;
   const COMMA = 44;
@@ -100,6 +101,19 @@
     }
   }
 
+  // Whether a run may end at the comma at `index` (in `piece`, which starts
+  // at `base`): that depends on the text just before it only, not on the
+  // distance from the last cut, so that after a change the runs of a reload
+  // line up again with the runs of the answer before.
+  function cutsHere(text, piece, base, index) {
+    let hash = 0x811c9dc5;
+    for (let at = Math.max(0, index - CUT_WINDOW); at < index; at++) {
+      const code = at >= base ? piece.charCodeAt(at - base) : text.charCodeAt(at);
+      hash = Math.imul(hash ^ code, 0x01000193);
+    }
+    return hash >>> 28 === 0;
+  }
+
   // Fills `plans` with every container of at least PIECE characters, by the
   // index of its opening bracket: its parts, in order, as pairs of numbers.
   // A pair (from, to) with from >= 0 is a run of members to parse as a whole;
@@ -121,7 +135,8 @@
           else if (code === COMMA) {
             if (top === null) continue;
             top.member = index + 1;
-            if (index - top.run >= PIECE) {
+            const length = index - top.run;
+            if (length >= PIECE || (length >= PIECE / 2 && cutsHere(text, piece, base, index))) {
               top.parts.push(top.run, index);
               top.run = index + 1;
             }
@@ -168,8 +183,13 @@
     });
   }
 
-  // Builds the large container opened at `start` into `out.value`.
-  function* buildSteps(text, start, plans, out) {
+  // Builds the large container opened at `start` into `out.value`. A run
+  // whose text is the one at the same place in the last long answer to the
+  // same command takes the values parsed then (`runs.previous`, by place)
+  // instead of parsing them again: a reload of a large repository resends
+  // mostly what it sent before, and making all of it anew each time is what
+  // sets off the long collections. The runs of this answer go to `runs.next`.
+  function* buildSteps(text, start, plans, out, runs, place = '') {
     const parts = plans.get(start);
     const array = text.charCodeAt(start) === OPEN_ARRAY;
     const pieces = [];
@@ -178,15 +198,22 @@
       if (parts[index] >= 0) {
         const body = runText(text, parts[index], parts[index + 1]);
         if (body === '') continue;
-        if (array) pieces.push(JSON.parse(`[${body}]`));
+        const at = `${place}.${index}`;
+        const known = runs.previous?.get(at);
+        const value =
+          known !== undefined && known.body === body
+            ? known.value
+            : JSON.parse(array ? `[${body}]` : `{${body}}`);
+        runs.next.set(at, { body, value });
+        if (array) pieces.push(value);
         else {
-          const members = JSON.parse(`{${body}}`);
+          const members = value;
           for (const key of Object.keys(members)) put(object, key, members[key]);
         }
       } else {
         const child = -1 - parts[index];
         const inner = {};
-        yield* buildSteps(text, child, plans, inner);
+        yield* buildSteps(text, child, plans, inner, runs, `${place}.${index}`);
         if (array) pieces.push([inner.value]);
         else {
           const key = runText(text, parts[index + 1], child);
@@ -220,7 +247,11 @@
     return pieces;
   }
 
-  async function parseInSteps(text) {
+  // The runs of the last long answers, by command; a few commands only.
+  const KEPT_RUNS = 4;
+  const lastRuns = new Map();
+
+  async function parseInSteps(text, command) {
     let until = performance.now() + SLICE_MS;
     const drive = async (steps) => {
       while (!steps.next().done) {
@@ -235,17 +266,21 @@
     while (isSpace(text.charCodeAt(root))) root++;
     if (!plans.has(root)) return JSON.parse(text.pieces.join(''));
     const out = {};
-    await drive(buildSteps(text, root, plans, out));
+    const runs = { previous: lastRuns.get(command), next: new Map() };
+    await drive(buildSteps(text, root, plans, out, runs));
+    lastRuns.delete(command);
+    lastRuns.set(command, runs.next);
+    if (lastRuns.size > KEPT_RUNS) lastRuns.delete(lastRuns.keys().next().value);
     // Whatever the caller does with the answer starts on a task of its own.
     await nextTask();
     return out.value;
   }
 
-  async function parseReply(pieces) {
+  async function parseReply(pieces, command) {
     const text = pieceText(pieces);
     if (text.length < LARGE_REPLY) return JSON.parse(pieces.join(''));
     try {
-      return await parseInSteps(text);
+      return await parseInSteps(text, command);
     } catch {
       return JSON.parse(pieces.join(''));
     }
@@ -255,7 +290,7 @@
     const reply = await channel.postMessage(
       JSON.stringify({ command: String(command), args: args === undefined ? {} : args }),
     );
-    const answer = await parseReply(await collect(reply));
+    const answer = await parseReply(await collect(reply), String(command));
     if (Object.prototype.hasOwnProperty.call(answer, 'error')) throw answer.error;
     return answer.value;
   }

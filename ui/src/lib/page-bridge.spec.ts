@@ -216,6 +216,29 @@ describe('page bridge', () => {
       },
     );
 
+    it('takes the values of runs that read as in the last answer to the command', async () => {
+      let files = many(6000);
+      const { bridge } = page(
+        () => null,
+        () => JSON.stringify({ value: { files } }),
+      );
+      type Files = { files: ReturnType<typeof many> };
+      const first = (await bridge.invoke('list_repository_files')) as Files;
+      // One entry added in the middle: the runs before it are the same
+      // text, and those after it line up again.
+      files = [...files.slice(0, 3000), entry(9999), ...files.slice(3000)];
+      const second = (await bridge.invoke('list_repository_files')) as Files;
+      expect(second).toEqual({ files });
+      expect(second.files[0]).toBe(first.files[0]);
+      expect(second.files[3000]).not.toBe(first.files[3000]);
+      expect(second.files[6000]).toBe(first.files[5999]);
+      const shared = second.files.filter((item) => first.files.includes(item)).length;
+      expect(shared).toBeGreaterThan(5000);
+      // Another command's answer of the same text is parsed anew.
+      const other = (await bridge.invoke('open_repository_bundle')) as Files;
+      expect(other.files[0]).not.toBe(second.files[0]);
+    });
+
     it('is read in many short tasks, a short one in none', async () => {
       // Every look at the clock is a millisecond later.
       let now = 0;

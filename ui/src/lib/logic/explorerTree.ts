@@ -104,17 +104,24 @@ export class TreeBuilder {
   #byPath = new Map<string, TreeNode>();
   #parents = new Map<TreeNode, TreeNode | null>();
   #files = new Map<string, TreeNode>();
+  // The folder of the last file: lists come sorted, so the next file is
+  // mostly in the same one, found without cutting its path apart.
+  #lastFolder: TreeNode | null = null;
 
   add(entry: RepositoryFileEntry): void {
-    const plain = isPlainPath(entry.path);
-    const segments = plain ? entry.path.split('/') : pathSegments(entry.path);
-    if (segments.length === 0) return;
-    const path = plain ? entry.path : segments.join('/');
+    let path = entry.path;
+    let cut: number;
+    if (isPlainPath(path)) cut = path.lastIndexOf('/');
+    else {
+      const segments = pathSegments(path);
+      if (segments.length === 0) return;
+      path = segments.join('/');
+      cut = path.lastIndexOf('/');
+    }
     if (this.#files.has(path)) return;
-    const name = segments[segments.length - 1];
-    const depth = segments.length - 1;
-    const parent =
-      depth === 0 ? null : this.#folder(path.slice(0, path.length - name.length - 1), segments);
+    const name = cut < 0 ? path : path.slice(cut + 1);
+    const parent = cut < 0 ? null : this.#folderOf(path, cut);
+    const depth = parent === null ? 0 : parent.depth + 1;
     const ignorable = !entry.tracked && name !== '.gitignore';
     const node: TreeNode = {
       name,
@@ -155,6 +162,15 @@ export class TreeBuilder {
       folder.holdsTracked = holdsTracked;
       folder.holdsIgnorable = holdsIgnorable;
     }
+  }
+
+  // The folder of the file at `path`, whose last "/" is at `cut`.
+  #folderOf(path: string, cut: number): TreeNode {
+    const last = this.#lastFolder;
+    if (last !== null && last.path.length === cut && path.startsWith(last.path)) return last;
+    const folder = this.#folder(path.slice(0, cut), path.split('/'));
+    this.#lastFolder = folder;
+    return folder;
   }
 
   // The folder at `path` (the first segments of a file's path), made with
