@@ -171,11 +171,14 @@ try {
       const longest = await browser.execute(() => window.__longest);
       const seen = await gapsAndMarks();
       if (process.env.REFRESH_BENCH_MARKS) for (const line of timeline(seen)) console.log(`  ${line}`);
-      const work = Math.max(0, ...seen.gaps.map((gap) => gap.work));
+      const works = seen.gaps.map((gap) => gap.work).sort((a, b) => b - a);
+      const work = works[0] ?? 0;
       console.log(
         `bundle applied (${present ? "file made" : "file removed"}) after ${Date.now() - started} ms; ` +
           `longest main-thread task ${longest.toFixed(0)} ms (${kind}; goal < 50 ms), ` +
-          `most main-thread CPU in one gap ${work.toFixed(0)} ms (load ${loadAverage()})`,
+          `most main-thread CPU in one gap ${work.toFixed(0)} ms ` +
+          `(next: ${works.slice(1, 5).map((ms) => ms.toFixed(0)).join(", ")}; ` +
+          `gaps over 50 ms: ${works.filter((ms) => ms > 50).length}; load ${loadAverage()})`,
       );
     }
   }
