@@ -5,7 +5,12 @@
 //   used) against the CPU time of 15 `get_status` runs through quarn-invoke;
 // - the longest main-thread task while the quick check applies a reloaded
 //   bundle (a file made and removed outside, three times each), from the
-//   long-task observer where the web view has one, else from a heartbeat.
+//   long-task observer where the web view has one, else from a heartbeat;
+//   beside it the CPU time the page's main thread ran in the heartbeat's
+//   largest gaps (bench/lib/thread_cpu.mjs), which a loaded machine does not
+//   inflate as it inflates the gaps themselves.
+// REFRESH_BENCH_IDLE_ROUNDS sets the number of idle minutes (default 2);
+// REFRESH_BENCH_MARKS=1 prints every gap with the interface's timing marks.
 import { execFileSync } from "node:child_process";
 import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
