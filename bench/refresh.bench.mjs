@@ -5,7 +5,12 @@
 //   used) against the CPU time of 15 `get_status` runs through quarn-invoke;
 // - the longest main-thread task while the quick check applies a reloaded
 //   bundle (a file made and removed outside, three times each), from the
-//   long-task observer where the web view has one, else from a heartbeat.
+//   long-task observer where the web view has one, else from a heartbeat;
+//   beside it the CPU time the page's main thread ran in the heartbeat's
+//   largest gaps (bench/lib/thread_cpu.mjs), which a loaded machine does not
+//   inflate as it inflates the gaps themselves.
+// REFRESH_BENCH_IDLE_ROUNDS sets the number of idle minutes (default 2);
+// REFRESH_BENCH_MARKS=1 prints every gap with the interface's timing marks.
 import { execFileSync } from "node:child_process";
 import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -17,6 +22,7 @@ import {
   startDriver,
   waitFor,
 } from "../tests/e2e/support.mjs";
+import { sampleThread, webProcess } from "./lib/thread_cpu.mjs";
 
 const filesRepo = process.env.BENCH_FILES_REPO;
 const invoke = process.env.BENCH_INVOKE;
@@ -59,6 +65,8 @@ const { env, remove } = makeSandbox("refresh-bench");
 const driver = await startDriver(env);
 const probe = join(filesRepo, "refresh-bench-probe.txt");
 let failed = false;
+let thread = null;
+const loadAverage = () => readFileSync("/proc/loadavg", "utf8").split(" ")[0];
 try {
   const browser = await driver.session([filesRepo]);
   const pid = await waitFor("the program", () => programPid(driver.driver));
@@ -73,7 +81,8 @@ try {
   // The fetch after opening and the first status pass end first.
   await sleep(15000);
 
-  for (let round = 1; round <= 2; round++) {
+  const idleRounds = Number(process.env.REFRESH_BENCH_IDLE_ROUNDS ?? 2);
+  for (let round = 1; round <= idleRounds; round++) {
     const before = treeTicks(pid);
     await sleep(60000);
     const idle = (treeTicks(pid) - before) / ticks;
@@ -85,9 +94,11 @@ try {
   }
 
   await browser.setTimeout({ script: 120000 });
+  thread = sampleThread(webProcess(pid));
   const kind = await browser.execute(() => {
     window.__longest = 0;
     window.__tasks = [];
+    window.__gaps = [];
     if (PerformanceObserver.supportedEntryTypes?.includes("longtask")) {
       new PerformanceObserver((list) => {
         for (const entry of list.getEntries()) {
@@ -102,14 +113,46 @@ try {
     const beat = () => {
       const now = performance.now();
       const gap = now - last;
-      last = now;
       if (gap > 50) window.__tasks.push(gap);
+      if (gap > 20) window.__gaps.push([last, now]);
+      last = now;
       window.__longest = Math.max(window.__longest, gap);
       setTimeout(beat, 4);
     };
     setTimeout(beat, 4);
     return "heartbeat";
   });
+  // The heartbeat's gaps over 20 ms in epoch milliseconds, each with the
+  // CPU time the page's main thread ran in it (its work, whatever the load
+  // of the machine), and the interface's timing marks in between.
+  const gapsAndMarks = async () => {
+    const { origin, gaps, marks } = await browser.execute(() => ({
+      origin: performance.timeOrigin,
+      gaps: window.__gaps,
+      marks: performance.getEntriesByType("mark").map((mark) => [mark.startTime, mark.name]),
+    }));
+    return {
+      gaps: gaps.map(([from, to]) => ({
+        at: origin + from,
+        wall: to - from,
+        work: thread.cpuBetween(origin + from, origin + to),
+      })),
+      marks: marks.map(([at, name]) => ({ at: origin + at, name })),
+    };
+  };
+  // Every gap and mark, in order: ms from the first, and the main thread's
+  // CPU ms since the event before.
+  const timeline = ({ gaps, marks }) => {
+    const events = [
+      ...gaps.map((gap) => [gap.at, `gap ${gap.wall.toFixed(0)} ms, work ${gap.work.toFixed(0)} ms`]),
+      ...marks.map((mark) => [mark.at, mark.name]),
+    ].sort((a, b) => a[0] - b[0]);
+    const first = events.length > 0 ? events[0][0] : 0;
+    return events.map(([at, what], index) => {
+      const cpu = index === 0 ? 0 : thread.cpuBetween(events[index - 1][0], at);
+      return `${(at - first).toFixed(0).padStart(6)} +${cpu.toFixed(0).padStart(3)} cpu  ${what}`;
+    });
+  };
   const shows = (present) =>
     browser.execute(
       (present) =>
@@ -120,16 +163,27 @@ try {
     );
   for (let round = 1; round <= 3; round++) {
     for (const present of [true, false]) {
-      await browser.execute(() => (window.__longest = 0));
+      await browser.execute(() => {
+        window.__longest = 0;
+        window.__gaps = [];
+        performance.clearMarks();
+      });
       const started = Date.now();
       if (present) writeFileSync(probe, "probe\n");
       else rmSync(probe, { force: true });
       await waitFor("the reloaded bundle", () => shows(present), 60000);
       await sleep(500);
       const longest = await browser.execute(() => window.__longest);
+      const seen = await gapsAndMarks();
+      if (process.env.REFRESH_BENCH_MARKS) for (const line of timeline(seen)) console.log(`  ${line}`);
+      const works = seen.gaps.map((gap) => gap.work).sort((a, b) => b - a);
+      const work = works[0] ?? 0;
       console.log(
         `bundle applied (${present ? "file made" : "file removed"}) after ${Date.now() - started} ms; ` +
-          `longest main-thread task ${longest.toFixed(0)} ms (${kind}; goal < 50 ms)`,
+          `longest main-thread task ${longest.toFixed(0)} ms (${kind}; goal < 50 ms), ` +
+          `most main-thread CPU in one gap ${work.toFixed(0)} ms ` +
+          `(next: ${works.slice(1, 5).map((ms) => ms.toFixed(0)).join(", ")}; ` +
+          `gaps over 50 ms: ${works.filter((ms) => ms > 50).length}; load ${loadAverage()})`,
       );
     }
   }
@@ -139,6 +193,7 @@ try {
   console.error(error);
 } finally {
   rmSync(probe, { force: true });
+  thread?.stop();
   await driver.stop();
   remove();
 }

@@ -14,11 +14,15 @@
   // at least PIECE characters and cuts each into runs of members shorter than
   // about two PIECEs; the runs are then parsed one at a time and joined, with
   // the page yielding every SLICE_MS. The result is the one JSON.parse gives;
-  // text this reading does not follow falls back to JSON.parse itself.
+  // text this reading does not follow falls back to JSON.parse itself. The
+  // answer is read from the pieces it came in, never joined into one string:
+  // that copy of many megabytes, and the collection it sets off, would hold
+  // the page in one task again.
   const LARGE_REPLY = 256 * 1024;
   const PIECE = 32 * 1024;
   const SLICE_MS = 8;
   const PLAN_STRIDE = 256 * 1024;
+  const CUT_WINDOW = 24;
   const QUOTE = 34;
   const BACKSLASH = 92;
   const COMMA = 44;
@@ -31,16 +35,83 @@
     return code === 32 || code === 10 || code === 13 || code === 9;
   }
 
-  // The index of the quote that closes the string opened at `at`.
-  function stringEnd(text, at) {
-    let end = at;
-    for (;;) {
-      end = text.indexOf('"', end + 1);
-      if (end < 0) throw new SyntaxError('Unterminated string in JSON');
-      let slashes = 0;
-      while (text.charCodeAt(end - 1 - slashes) === BACKSLASH) slashes++;
-      if (slashes % 2 === 0) return end;
+  // The pieces of a long answer, read by positions in the whole text.
+  function pieceText(parts) {
+    const pieces = parts.filter((piece) => piece.length > 0);
+    const starts = [];
+    let length = 0;
+    for (const piece of pieces) {
+      starts.push(length);
+      length += piece.length;
     }
+    // The index of the piece that holds position `at`.
+    const pieceAt = (at) => {
+      let low = 0;
+      let high = pieces.length - 1;
+      while (low < high) {
+        const middle = (low + high + 1) >> 1;
+        if (starts[middle] <= at) low = middle;
+        else high = middle - 1;
+      }
+      return low;
+    };
+    return {
+      pieces,
+      starts,
+      length,
+      pieceAt,
+      charCodeAt(at) {
+        if (at < 0 || at >= length) return NaN;
+        const index = pieceAt(at);
+        return pieces[index].charCodeAt(at - starts[index]);
+      },
+      slice(from, to) {
+        if (from >= to) return '';
+        let index = pieceAt(from);
+        let out = pieces[index].slice(from - starts[index], to - starts[index]);
+        for (index++; index < pieces.length && starts[index] < to; index++)
+          out += pieces[index].slice(0, to - starts[index]);
+        return out;
+      },
+    };
+  }
+
+  // The position of the quote that closes the string opened at `at`.
+  function stringEnd(text, at) {
+    let index = text.pieceAt(at);
+    let from = at + 1 - text.starts[index];
+    for (;;) {
+      const piece = text.pieces[index];
+      const found = piece.indexOf('"', from);
+      if (found < 0) {
+        if (++index >= text.pieces.length) throw new SyntaxError('Unterminated string in JSON');
+        from = 0;
+        continue;
+      }
+      const end = text.starts[index] + found;
+      let slashes = 0;
+      while (
+        (found > slashes
+          ? piece.charCodeAt(found - 1 - slashes)
+          : text.charCodeAt(end - 1 - slashes)) === BACKSLASH
+      )
+        slashes++;
+      if (slashes % 2 === 0) return end;
+      from = found + 1;
+    }
+  }
+
+  // Whether a run may end at the comma at `index` (in `piece`, which starts
+  // at `base`): that depends on the text just before it only, not on the
+  // distance from the last cut, so that after a change the runs of a reload
+  // line up again with the runs of the answer before.
+  function cutsHere(text, piece, base, index) {
+    let hash = 0x811c9dc5;
+    for (let at = Math.max(0, index - CUT_WINDOW); at < index; at++) {
+      const code = at >= base ? piece.charCodeAt(at - base) : text.charCodeAt(at);
+      hash = Math.imul(hash ^ code, 0x01000193);
+    }
+    return hash >>> 28 === 0;
   }
 
   // Fills `plans` with every container of at least PIECE characters, by the
@@ -52,35 +123,41 @@
     const stack = [];
     let top = null;
     let index = 0;
-    while (index < text.length) {
-      const stop = Math.min(text.length, index + PLAN_STRIDE);
-      for (; index < stop; index++) {
-        const code = text.charCodeAt(index);
-        if (code === QUOTE) index = stringEnd(text, index);
-        else if (code === COMMA) {
-          if (top === null) continue;
-          top.member = index + 1;
-          if (index - top.run >= PIECE) {
-            top.parts.push(top.run, index);
+    for (let at = 0; at < text.pieces.length; at++) {
+      const piece = text.pieces[at];
+      const base = text.starts[at];
+      // A string that began in an earlier piece may end beyond this one.
+      while (index < base + piece.length) {
+        const stop = Math.min(base + piece.length, index + PLAN_STRIDE);
+        for (; index < stop; index++) {
+          const code = piece.charCodeAt(index - base);
+          if (code === QUOTE) index = stringEnd(text, index);
+          else if (code === COMMA) {
+            if (top === null) continue;
+            top.member = index + 1;
+            const length = index - top.run;
+            if (length >= PIECE || (length >= PIECE / 2 && cutsHere(text, piece, base, index))) {
+              top.parts.push(top.run, index);
+              top.run = index + 1;
+            }
+          } else if (code === OPEN_ARRAY || code === OPEN_OBJECT) {
+            if (top !== null) stack.push(top);
+            top = { start: index, run: index + 1, member: index + 1, parts: [] };
+          } else if (code === CLOSE_ARRAY || code === CLOSE_OBJECT) {
+            const done = top;
+            if (done === null) throw new SyntaxError('Unexpected bracket in JSON');
+            top = stack.length > 0 ? stack.pop() : null;
+            if (index - done.start < PIECE) continue;
+            done.parts.push(done.run, index);
+            plans.set(done.start, done.parts);
+            if (top === null) continue;
+            // The run before this member ends at the comma in front of it.
+            top.parts.push(top.run, Math.max(top.run, top.member - 1), -1 - done.start, top.member);
             top.run = index + 1;
           }
-        } else if (code === OPEN_ARRAY || code === OPEN_OBJECT) {
-          if (top !== null) stack.push(top);
-          top = { start: index, run: index + 1, member: index + 1, parts: [] };
-        } else if (code === CLOSE_ARRAY || code === CLOSE_OBJECT) {
-          const done = top;
-          if (done === null) throw new SyntaxError('Unexpected bracket in JSON');
-          top = stack.length > 0 ? stack.pop() : null;
-          if (index - done.start < PIECE) continue;
-          done.parts.push(done.run, index);
-          plans.set(done.start, done.parts);
-          if (top === null) continue;
-          // The run before this member ends at the comma in front of it.
-          top.parts.push(top.run, Math.max(top.run, top.member - 1), -1 - done.start, top.member);
-          top.run = index + 1;
         }
+        yield;
       }
-      yield;
     }
     if (top !== null) throw new SyntaxError('Unexpected end of JSON');
   }
@@ -106,8 +183,13 @@
     });
   }
 
-  // Builds the large container opened at `start` into `out.value`.
-  function* buildSteps(text, start, plans, out) {
+  // Builds the large container opened at `start` into `out.value`. A run
+  // whose text is the one at the same place in the last long answer to the
+  // same command takes the values parsed then (`runs.previous`, by place)
+  // instead of parsing them again: a reload of a large repository resends
+  // mostly what it sent before, and making all of it anew each time is what
+  // sets off the long collections. The runs of this answer go to `runs.next`.
+  function* buildSteps(text, start, plans, out, runs, place = '') {
     const parts = plans.get(start);
     const array = text.charCodeAt(start) === OPEN_ARRAY;
     const pieces = [];
@@ -116,15 +198,22 @@
       if (parts[index] >= 0) {
         const body = runText(text, parts[index], parts[index + 1]);
         if (body === '') continue;
-        if (array) pieces.push(JSON.parse(`[${body}]`));
+        const at = `${place}.${index}`;
+        const known = runs.previous?.get(at);
+        const value =
+          known !== undefined && known.body === body
+            ? known.value
+            : JSON.parse(array ? `[${body}]` : `{${body}}`);
+        runs.next.set(at, { body, value });
+        if (array) pieces.push(value);
         else {
-          const members = JSON.parse(`{${body}}`);
+          const members = value;
           for (const key of Object.keys(members)) put(object, key, members[key]);
         }
       } else {
         const child = -1 - parts[index];
         const inner = {};
-        yield* buildSteps(text, child, plans, inner);
+        yield* buildSteps(text, child, plans, inner, runs, `${place}.${index}`);
         if (array) pieces.push([inner.value]);
         else {
           const key = runText(text, parts[index + 1], child);
@@ -145,7 +234,7 @@
   // pieces one call each, so that no single hand-over holds the page. Every
   // other reply starts with {"value": or {"error":.
   async function collect(reply) {
-    if (reply.length > 64 || !reply.startsWith('{"pieces":')) return reply;
+    if (reply.length > 64 || !reply.startsWith('{"pieces":')) return [reply];
     const head = JSON.parse(reply);
     const pieces = [];
     for (let index = 0; index < head.pieces; index++) {
@@ -155,10 +244,14 @@
       if (piece === '') throw 'The reply is no longer available.';
       pieces.push(piece);
     }
-    return pieces.join('');
+    return pieces;
   }
 
-  async function parseInSteps(text) {
+  // The runs of the last long answers, by command; a few commands only.
+  const KEPT_RUNS = 4;
+  const lastRuns = new Map();
+
+  async function parseInSteps(text, command) {
     let until = performance.now() + SLICE_MS;
     const drive = async (steps) => {
       while (!steps.next().done) {
@@ -171,20 +264,25 @@
     await drive(planSteps(text, plans));
     let root = 0;
     while (isSpace(text.charCodeAt(root))) root++;
-    if (!plans.has(root)) return JSON.parse(text);
+    if (!plans.has(root)) return JSON.parse(text.pieces.join(''));
     const out = {};
-    await drive(buildSteps(text, root, plans, out));
+    const runs = { previous: lastRuns.get(command), next: new Map() };
+    await drive(buildSteps(text, root, plans, out, runs));
+    lastRuns.delete(command);
+    lastRuns.set(command, runs.next);
+    if (lastRuns.size > KEPT_RUNS) lastRuns.delete(lastRuns.keys().next().value);
     // Whatever the caller does with the answer starts on a task of its own.
     await nextTask();
     return out.value;
   }
 
-  async function parseReply(text) {
-    if (text.length < LARGE_REPLY) return JSON.parse(text);
+  async function parseReply(pieces, command) {
+    const text = pieceText(pieces);
+    if (text.length < LARGE_REPLY) return JSON.parse(pieces.join(''));
     try {
-      return await parseInSteps(text);
+      return await parseInSteps(text, command);
     } catch {
-      return JSON.parse(text);
+      return JSON.parse(pieces.join(''));
     }
   }
 
@@ -192,7 +290,7 @@
     const reply = await channel.postMessage(
       JSON.stringify({ command: String(command), args: args === undefined ? {} : args }),
     );
-    const answer = await parseReply(await collect(reply));
+    const answer = await parseReply(await collect(reply), String(command));
     if (Object.prototype.hasOwnProperty.call(answer, 'error')) throw answer.error;
     return answer.value;
   }

@@ -25,6 +25,7 @@ function page(
   answer: (call: { command: string; args: unknown }) => unknown,
   reply?: () => string,
   clock: { now(): number } = performance,
+  piece = PIECE,
 ) {
   let tasks = 0;
   let whole = 0;
@@ -55,9 +56,9 @@ function page(
             }
             sent.push(call);
             last = reply ? reply() : JSON.stringify(answer(call));
-            if (last.length <= PIECE) return Promise.resolve(last);
+            if (last.length <= piece) return Promise.resolve(last);
             pieces = [];
-            for (let at = 0; at < last.length; at += PIECE) pieces.push(last.slice(at, at + PIECE));
+            for (let at = 0; at < last.length; at += piece) pieces.push(last.slice(at, at + piece));
             return Promise.resolve(JSON.stringify({ pieces: pieces.length, reply: 7 }));
           },
         },
@@ -194,6 +195,48 @@ describe('page bridge', () => {
         expect(Object.keys(byPath)).toContain('__proto__');
         expect(byPath.polluted).toBeUndefined();
       }
+    });
+
+    it.each([997, 4099])(
+      'reads the same when the pieces are %i characters, cut inside strings and escapes',
+      async (size) => {
+        const text = JSON.stringify({
+          value: { files: many(3000), text: '\\",['.repeat(30_000), last: '\\' },
+        });
+        const { bridge, whole } = page(
+          () => null,
+          () => text,
+          performance,
+          size,
+        );
+        expect(await bridge.invoke('open_repository_bundle')).toEqual(
+          (JSON.parse(text) as { value: unknown }).value,
+        );
+        expect(whole()).toBe(0);
+      },
+    );
+
+    it('takes the values of runs that read as in the last answer to the command', async () => {
+      let files = many(6000);
+      const { bridge } = page(
+        () => null,
+        () => JSON.stringify({ value: { files } }),
+      );
+      type Files = { files: ReturnType<typeof many> };
+      const first = (await bridge.invoke('list_repository_files')) as Files;
+      // One entry added in the middle: the runs before it are the same
+      // text, and those after it line up again.
+      files = [...files.slice(0, 3000), entry(9999), ...files.slice(3000)];
+      const second = (await bridge.invoke('list_repository_files')) as Files;
+      expect(second).toEqual({ files });
+      expect(second.files[0]).toBe(first.files[0]);
+      expect(second.files[3000]).not.toBe(first.files[3000]);
+      expect(second.files[6000]).toBe(first.files[5999]);
+      const shared = second.files.filter((item) => first.files.includes(item)).length;
+      expect(shared).toBeGreaterThan(5000);
+      // Another command's answer of the same text is parsed anew.
+      const other = (await bridge.invoke('open_repository_bundle')) as Files;
+      expect(other.files[0]).not.toBe(second.files[0]);
     });
 
     it('is read in many short tasks, a short one in none', async () => {

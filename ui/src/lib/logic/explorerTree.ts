@@ -105,23 +105,23 @@ export class TreeBuilder {
   #byPath = new Map<string, TreeNode>();
   #parents = new Map<TreeNode, TreeNode | null>();
   #files = new Map<string, TreeNode>();
+  // The folder of the last file: lists come sorted, so the next file is
+  // mostly in the same one, found without cutting its path apart.
+  #lastFolder: TreeNode | null = null;
 
   add(entry: RepositoryFileEntry): void {
     let path = entry.path;
-    if (!isPlainPath(path)) {
+    let cut: number;
+    if (isPlainPath(path)) cut = path.lastIndexOf('/');
+    else {
       const segments = pathSegments(path);
       if (segments.length === 0) return;
       path = segments.join('/');
+      cut = path.lastIndexOf('/');
     }
     if (this.#files.has(path)) return;
-    // Most files sit in a folder already met: found by its path, without
-    // cutting the path into its segments.
-    const slash = path.lastIndexOf('/');
-    const name = path.slice(slash + 1);
-    const parent =
-      slash === -1
-        ? null
-        : (this.#byPath.get(path.slice(0, slash)) ?? this.#folder(path.split('/')));
+    const name = cut < 0 ? path : path.slice(cut + 1);
+    const parent = cut < 0 ? null : this.#folderOf(path, cut);
     const depth = parent === null ? 0 : parent.depth + 1;
     const ignorable = !entry.tracked && name !== '.gitignore';
     const node: TreeNode = {
@@ -165,9 +165,20 @@ export class TreeBuilder {
     }
   }
 
-  // The folder that holds the file of these segments, made with any
-  // missing folders above it.
-  #folder(segments: string[]): TreeNode {
+  // The folder of the file at `path`, whose last "/" is at `cut`.
+  #folderOf(path: string, cut: number): TreeNode {
+    const last = this.#lastFolder;
+    if (last !== null && last.path.length === cut && path.startsWith(last.path)) return last;
+    const folder = this.#folder(path.slice(0, cut), path.split('/'));
+    this.#lastFolder = folder;
+    return folder;
+  }
+
+  // The folder at `path` (the first segments of a file's path), made with
+  // any missing folders above it.
+  #folder(path: string, segments: string[]): TreeNode {
+    const known = this.#byPath.get(path);
+    if (known) return known;
     let parent: TreeNode | null = null;
     for (let depth = 0; depth < segments.length - 1; depth++) {
       const folderPath: string = parent ? `${parent.path}/${segments[depth]}` : segments[depth];

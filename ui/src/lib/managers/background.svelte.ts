@@ -134,7 +134,12 @@ export class BackgroundRefresh {
       // A user action that ran meanwhile applied a newer state; this bundle
       // was read before it and would put older files and commits back.
       if (!this.#current(path, ticket) || busy.busy || repository.fingerprint !== before) return;
-      repository.applyBundle(path, bundle, limit);
+      await repository.applyBundleInSteps(
+        path,
+        bundle,
+        limit,
+        () => this.#current(path, ticket) && !busy.busy,
+      );
     } catch {
       // Background work shows nothing.
     } finally {

@@ -67,10 +67,15 @@ export class ExplorerState {
       this.#repository = repository;
       this.tree = buildTree([]);
     }
-    const tree =
-      files.length <= TREE_AT_ONCE
-        ? buildTree(files)
-        : await buildTreeInSteps(files, nextTask, () => build === this.#build);
+    const wanted = () => build === this.#build;
+    let tree: ExplorerTree | null;
+    if (files.length <= TREE_AT_ONCE) tree = buildTree(files);
+    else {
+      // Not in the task that brought the list: that one has the update of
+      // everything else that shows it.
+      await nextTask();
+      tree = wanted() ? await buildTreeInSteps(files, nextTask, wanted) : null;
+    }
     if (tree === null || build !== this.#build) return;
     this.tree = tree;
     const pruned = pruneExplorer(this.tree, this.expanded, this.selection);

@@ -222,6 +222,69 @@ describe('a reload', () => {
   });
 });
 
+describe('a background reload in steps', () => {
+  // Each pause waits until the test lets the next step run.
+  function stepper() {
+    const waiting: (() => void)[] = [];
+    return {
+      pause: () => new Promise<void>((resolve) => waiting.push(resolve)),
+      next: async () => {
+        waiting.shift()?.();
+        await Promise.resolve();
+      },
+    };
+  }
+  const changed = (): RepositoryBundle => ({
+    ...bundle('/a', 4),
+    status: { ...status('/a'), ahead: 2 },
+    files: [{ path: 'b.txt', tracked: false, status: 'untracked' }],
+  });
+
+  it('applies the status first, then the files, then the history, each in a task of its own', async () => {
+    const { repository } = setup({
+      open_repository_bundle: () => Promise.resolve(bundle('/a', 3)),
+    });
+    await repository.open('/a');
+    const steps = stepper();
+    const done = repository.applyBundleInSteps('/a', changed(), 51, () => true, steps.pause);
+    expect(repository.status?.ahead).toBe(2);
+    expect(repository.files.map((file) => file.path)).toEqual(['a.txt']);
+    await steps.next();
+    expect(repository.files.map((file) => file.path)).toEqual(['b.txt']);
+    expect(repository.commits).toHaveLength(3);
+    await steps.next();
+    await done;
+    expect(repository.commits).toHaveLength(4);
+  });
+
+  it.each([
+    ['it is no longer wanted', (state: { wanted: boolean }) => (state.wanted = false)],
+    [
+      'another state was applied meanwhile',
+      (_: unknown, repository: RepositoryState) => repository.apply(status('/a')),
+    ],
+  ])('stops when %s', async (_, interrupt) => {
+    const { repository } = setup({
+      open_repository_bundle: () => Promise.resolve(bundle('/a', 3)),
+    });
+    await repository.open('/a');
+    const state = { wanted: true };
+    const steps = stepper();
+    const done = repository.applyBundleInSteps(
+      '/a',
+      changed(),
+      51,
+      () => state.wanted,
+      steps.pause,
+    );
+    interrupt(state, repository);
+    await steps.next();
+    await done;
+    expect(repository.files.map((file) => file.path)).toEqual(['a.txt']);
+    expect(repository.commits).toHaveLength(3);
+  });
+});
+
 describe('a repository loaded ahead', () => {
   it('opens with the bundle loaded ahead, once', async () => {
     const { repository, sent } = setup({

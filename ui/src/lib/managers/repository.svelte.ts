@@ -24,6 +24,7 @@ import {
 } from '../logic/paging';
 import { sameCommits, sameFiles } from '../logic/sameLists';
 import { samePath } from '../logic/storage';
+import { nextTask } from '../logic/tasks';
 import { shellText } from '../texts/shellTexts';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
@@ -229,6 +230,36 @@ export class RepositoryState {
     this.tags = bundle.tags;
     this.stashes = bundle.stashes;
     this.#takeFiles(bundle.files);
+    this.#takeFirstPage(bundle.commits, requestedLimit);
+    void this.reloadWorktrees(active);
+  }
+
+  // The same as `applyBundle`, spread over tasks for the background: the
+  // status, branches, tags and stashes first, then the file list, then the
+  // history, each in a task of its own, so that the updates each one sets
+  // off never add up to one long hold of the page. It stops when
+  // `wanted()` turns false or another state has been applied meanwhile.
+  async applyBundleInSteps(
+    path: string,
+    bundle: RepositoryBundle,
+    requestedLimit: number,
+    wanted: () => boolean,
+    pause: () => Promise<void> = nextTask,
+  ): Promise<void> {
+    this.apply(bundle.status);
+    const active = this.activePath || path;
+    if (!this.isActive(active)) return;
+    const applied = this.fingerprint;
+    const going = () => wanted() && this.isActive(active) && this.fingerprint === applied;
+    this.branches = bundle.branches;
+    this.branchesKey = active;
+    this.tags = bundle.tags;
+    this.stashes = bundle.stashes;
+    await pause();
+    if (!going()) return;
+    this.#takeFiles(bundle.files);
+    await pause();
+    if (!going()) return;
     this.#takeFirstPage(bundle.commits, requestedLimit);
     void this.reloadWorktrees(active);
   }

@@ -1,0 +1,84 @@
+// The CPU time a thread actually ran, sampled about every millisecond from
+// /proc by a small helper process. On a machine loaded by other work, a gap
+// in the page's heartbeat is mostly time the web process waited for a core;
+// the thread's CPU time over the same interval is the work the page did in
+// it, which is what a quiet machine would show as the gap.
+import { spawn } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { childProcesses, processName } from "../../tests/e2e/support.mjs";
+
+// Prints "<epoch ms> <run time ns>" for the thread every millisecond or so.
+const SAMPLER = `
+use Time::HiRes qw(time sleep);
+$| = 1;
+my $file = shift;
+while (1) {
+  open(my $in, "<", $file) or exit 0;
+  my ($ns) = split / /, scalar <$in>;
+  close $in;
+  printf "%.3f %s\\n", time() * 1000, $ns;
+  sleep 0.001;
+}`;
+
+// Every process below `pid`.
+function descendants(pid) {
+  return childProcesses(pid).flatMap((child) => [child, ...descendants(child)]);
+}
+
+function runTicks(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return Number(fields[11]) + Number(fields[12]);
+  } catch {
+    return 0;
+  }
+}
+
+// The web process of the program's busiest page (the main window; the
+// splash window's one has done little).
+export function webProcess(programPid) {
+  const pages = descendants(programPid).filter((pid) =>
+    processName(pid).startsWith("WebKitWebProc"),
+  );
+  return pages.sort((a, b) => runTicks(b) - runTicks(a))[0];
+}
+
+// Samples the main thread of `pid` until `stop()`; `cpuBetween(from, to)`
+// is its CPU milliseconds between two epoch-millisecond times.
+export function sampleThread(pid) {
+  const samples = [];
+  let rest = "";
+  const child = spawn("perl", ["-e", SAMPLER, `/proc/${pid}/task/${pid}/schedstat`], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  child.stdout.setEncoding("utf8");
+  child.stdout.on("data", (chunk) => {
+    const lines = (rest + chunk).split("\n");
+    rest = lines.pop();
+    for (const line of lines) {
+      const [at, ns] = line.split(" ").map(Number);
+      if (Number.isFinite(at) && Number.isFinite(ns)) samples.push([at, ns / 1e6]);
+    }
+  });
+  // Run time at `at`, interpolated between the samples around it.
+  const cpuAt = (at) => {
+    let low = 0;
+    let high = samples.length - 1;
+    if (high < 0) return 0;
+    if (at <= samples[0][0]) return samples[0][1];
+    if (at >= samples[high][0]) return samples[high][1];
+    while (high - low > 1) {
+      const middle = (low + high) >> 1;
+      if (samples[middle][0] <= at) low = middle;
+      else high = middle;
+    }
+    const [t0, c0] = samples[low];
+    const [t1, c1] = samples[high];
+    return t1 === t0 ? c0 : c0 + ((c1 - c0) * (at - t0)) / (t1 - t0);
+  };
+  return {
+    cpuBetween: (from, to) => cpuAt(to) - cpuAt(from),
+    stop: () => child.kill(),
+  };
+}
