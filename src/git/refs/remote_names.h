@@ -13,6 +13,9 @@
 
 namespace quarn {
 
+// Log target of the commands that talk to or change remotes.
+inline constexpr std::string_view remote_log_target = "quarn::remote";
+
 // The trimmed name, or "Invalid remote name.", "Remote '{}' was not found."
 // (must_exist) or "Remote '{}' already exists." (!must_exist).
 std::expected<std::string, std::string> validate_remote_name(std::string_view root,
