@@ -72,6 +72,10 @@ file(GLOB QUARN_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/*.
 add_library(quarn_shell STATIC ${QUARN_SHELL_SOURCES}
   ${QUARN_GENERATED_DIR}/embedded_assets.cpp
   ${QUARN_GENERATED_DIR}/app_config.cpp)
+# Generated files change on their own (the assets with every interface
+# change) and are large: each is compiled alone.
+set_source_files_properties(${QUARN_GENERATED_DIR}/embedded_assets.cpp
+  ${QUARN_GENERATED_DIR}/app_config.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_include_directories(quarn_shell PRIVATE ${QUARN_GENERATED_DIR})
 target_link_libraries(quarn_shell PUBLIC quarn_desktop quarn_telemetry quarn_core PkgConfig::QUARN_GTK ${CMAKE_DL_LIBS})
 if(QUARN_DEVTOOLS)

@@ -30,7 +30,7 @@ std::vector<std::string> staged_diff_args() {
 
 constexpr AiFlowParameters commit_message_flow{0.3, 1500, "The model did not return a response."};
 
-constexpr std::string_view system_prompt =
+constexpr std::string_view commit_message_prompt =
     "Write a Git commit message that will help a future maintainer understand this change from the "
     "repository history.\n"
     "Use the staged diff as the source of truth. Describe only what this commit actually changes, "
@@ -104,7 +104,7 @@ std::expected<std::string, std::string> judge_commit_message(
 
 }  // namespace
 
-std::string_view commit_message_system_prompt() { return system_prompt; }
+std::string_view commit_message_system_prompt() { return commit_message_prompt; }
 
 std::expected<std::string, std::string> staged_changes_for_ai(const std::string& root) {
   QUARN_TRY(std::string list_bytes, run_git(root, staged_file_list_args()));
@@ -123,7 +123,7 @@ std::expected<AiPrompt, std::string> build_commit_message_prompt(
   std::string user;
   if (notes && !trim(*notes).empty()) user += "Developer notes:\n" + *notes + "\n\n";
   user += "Staged diff:\n" + truncate_text(staged, commit_message_budget);
-  return AiPrompt{std::string(system_prompt), std::move(user)};
+  return AiPrompt{std::string(commit_message_prompt), std::move(user)};
 }
 
 std::expected<std::string, std::string> openai_commit_message(

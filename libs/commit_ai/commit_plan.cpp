@@ -46,7 +46,7 @@ namespace {
 
 constexpr AiFlowParameters commit_plan_flow{0.1, 2400, "The model did not return a commit plan."};
 
-constexpr std::string_view system_prompt =
+constexpr std::string_view commit_plan_prompt =
     "You split staged Git changes into small, logical commits. Return only JSON in this exact "
     "shape: {\"summary\":\"...\",\"groups\":[{\"message\":\"type(scope): "
     "subject\",\"reason\":\"...\",\"files\":[\"path\"]}]}. Every staged file must appear exactly "
@@ -60,12 +60,12 @@ std::string commit_plan_user_text(std::string_view staged) {
 
 }  // namespace
 
-std::string_view commit_plan_system_prompt() { return system_prompt; }
+std::string_view commit_plan_system_prompt() { return commit_plan_prompt; }
 
 std::expected<std::string, std::string> openai_commit_plan(
     std::string_view url, std::string_view model, const std::optional<std::string>& api_key,
     std::string_view staged, const AiTransport& transport) {
-  AiPrompt prompt{std::string(system_prompt), commit_plan_user_text(staged)};
+  AiPrompt prompt{std::string(commit_plan_prompt), commit_plan_user_text(staged)};
   return ask_openai_compatible(url, model, api_key, prompt, commit_plan_flow, transport);
 }
 
@@ -139,7 +139,7 @@ CommandResult commit_ai_split_command(CommandContext& call, const AiServices& se
     QUARN_TRY(ResolvedAiProvider provider, resolve_ai_provider(settings, services.endpoints));
     std::expected<std::string, std::string> answer;
     if (provider.protocol == AiProtocol::anthropic) {
-      AiPrompt prompt{std::string(system_prompt), commit_plan_user_text(staged)};
+      AiPrompt prompt{std::string(commit_plan_prompt), commit_plan_user_text(staged)};
       answer = ask_anthropic(provider.endpoint, provider.api_key.value_or(""), provider.model,
                              prompt, commit_plan_flow, services.transport);
     } else {

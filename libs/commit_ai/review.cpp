@@ -13,7 +13,7 @@ namespace {
 
 constexpr AiFlowParameters review_flow{0.1, 2400, "The model did not return a review."};
 
-constexpr std::string_view system_prompt =
+constexpr std::string_view review_prompt =
     "You are a senior software engineer performing a focused pre-commit review.\n"
     "Review only the supplied staged Git diff. Look for concrete correctness bugs, security "
     "issues,\n"
@@ -56,11 +56,11 @@ AiReviewSeverity map_severity(std::string_view word) {
 
 }  // namespace
 
-std::string_view review_system_prompt() { return system_prompt; }
+std::string_view review_system_prompt() { return review_prompt; }
 
 std::expected<AiPrompt, std::string> build_review_prompt(std::string_view staged) {
   if (trim(staged).empty()) return std::unexpected("No staged changes available for review.");
-  return AiPrompt{std::string(system_prompt),
+  return AiPrompt{std::string(review_prompt),
                   "Staged diff to review:\n" + truncate_text(staged, review_budget)};
 }
 

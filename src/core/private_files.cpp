@@ -18,14 +18,14 @@ namespace {
 // next number is tried instead of ever opening someone else's file.
 constexpr int name_attempts = 16;
 
-std::unexpected<SystemError> last_error() { return std::unexpected(SystemError{errno}); }
+std::unexpected<SystemError> last_system_error() { return std::unexpected(SystemError{errno}); }
 
 std::expected<void, SystemError> write_fully(int fd, std::string_view content) {
   while (!content.empty()) {
     ssize_t written = ::write(fd, content.data(), content.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return last_error();
+      return last_system_error();
     }
     content.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -47,7 +47,7 @@ std::uint64_t next_temp_file_number() {
 
 std::expected<PrivateFile, SystemError> PrivateFile::create(std::string path, mode_t mode) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) return last_error();
+  if (fd < 0) return last_system_error();
   PrivateFile file;
   file.fd_ = fd;
   file.path_ = std::move(path);
@@ -81,7 +81,7 @@ PrivateFile& PrivateFile::operator=(PrivateFile&& other) noexcept {
 }
 
 std::expected<void, SystemError> PrivateFile::set_mode(mode_t mode) {
-  if (::fchmod(fd_, mode) != 0) return last_error();
+  if (::fchmod(fd_, mode) != 0) return last_system_error();
   return {};
 }
 
@@ -97,7 +97,7 @@ std::expected<std::string, SystemError> PrivateFile::read_all() const {
     ssize_t count = ::pread(fd_, buffer, sizeof buffer, offset);
     if (count < 0) {
       if (errno == EINTR) continue;
-      return last_error();
+      return last_system_error();
     }
     if (count == 0) return content;
     content.append(buffer, static_cast<std::size_t>(count));
@@ -113,13 +113,13 @@ std::expected<void, SystemError> PrivateFile::close(bool sync) {
     ::close(fd);
     return std::unexpected(SystemError{error});
   }
-  if (::close(fd) != 0) return last_error();
+  if (::close(fd) != 0) return last_system_error();
   return {};
 }
 
 std::expected<void, SystemError> PrivateFile::rename_to(const std::string& target) {
   if (auto closed = close(); !closed) return closed;
-  if (::rename(path_.c_str(), target.c_str()) != 0) return last_error();
+  if (::rename(path_.c_str(), target.c_str()) != 0) return last_system_error();
   path_.clear();
   cleanup_.release();
   return {};
@@ -135,7 +135,7 @@ void PrivateFile::remove() noexcept {
 
 std::expected<PrivateFolder, SystemError> PrivateFolder::create_in_temp(std::string_view prefix) {
   std::string pattern = temp_directory() + "/" + std::string(prefix) + "XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return last_error();
+  if (::mkdtemp(pattern.data()) == nullptr) return last_system_error();
   PrivateFolder folder;
   folder.path_ = std::move(pattern);
   folder.cleanup_ = register_private_folder(folder.path_);
@@ -160,8 +160,8 @@ std::expected<std::string, SystemError> PrivateFolder::write_file(std::string_vi
   std::string file = path_ + "/" + std::string(name);
   FileDescriptor fd(
       ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-  if (!fd.valid()) return last_error();
-  if (::fchmod(fd.get(), mode) != 0) return last_error();
+  if (!fd.valid()) return last_system_error();
+  if (::fchmod(fd.get(), mode) != 0) return last_system_error();
   if (auto written = write_fully(fd.get(), content); !written)
     return std::unexpected(written.error());
   if (int error = fd.close_now(); error != 0) return std::unexpected(SystemError{error});

@@ -25,8 +25,14 @@ Utf8Break find_utf8_break(std::string_view bytes);
 // The longest prefix of at most `max_bytes` bytes that does not end inside
 // a UTF-8 character.
 std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
+// Bytes as valid UTF-8 (see to_valid_utf8), trimmed at both ends.
+std::string decoded_trimmed(std::string_view bytes);
+// 0-9, a-f and A-F.
+bool is_hex_digit(char c);
 // A-Z to a-z, every other byte as it is; independent of the locale.
 std::string ascii_lower(std::string_view text);
+// U+0000 to U+001F and U+007F to U+009F; the C1 range is two bytes in UTF-8.
+bool has_control_character(std::string_view text);
 // Git's own test for binary content: a NUL byte among the first 8000 bytes.
 bool has_binary_marker(std::string_view bytes);
 

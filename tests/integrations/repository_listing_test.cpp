@@ -17,7 +17,7 @@ namespace {
 using test::HttpStandIn;
 using test::StandInAnswer;
 
-constexpr std::string_view token = "tok-93b1-secret";
+constexpr std::string_view secret_token = "tok-93b1-secret";
 
 HttpClient integration_client() { return *build_integration_client(); }
 
@@ -56,7 +56,7 @@ TEST(ListGitHubRepositories, PagesOfHundredUntilAShortOne) {
   server.answer("GET", "/user/repos?per_page=100&page=2&sort=updated&direction=desc", {200, "[]"});
   GitHubEndpoints endpoints{server.url(), server.url(), server.url("/graphql")};
   auto listed = list_github_repositories(integration_client(), "https://github.com",
-                                         std::string(token), endpoints);
+                                         std::string(secret_token), endpoints);
   ASSERT_TRUE(listed.has_value()) << listed.error();
   ASSERT_EQ(listed->size(), 100u);
   EXPECT_EQ(listed->at(99).full_name, "o/r99");
@@ -64,7 +64,7 @@ TEST(ListGitHubRepositories, PagesOfHundredUntilAShortOne) {
   auto first = server.requests().at(0);
   EXPECT_EQ(first.header("User-Agent"), "Quarn");
   EXPECT_EQ(first.header("Accept"), "application/vnd.github+json");
-  EXPECT_EQ(first.header("Authorization"), "Bearer " + std::string(token));
+  EXPECT_EQ(first.header("Authorization"), "Bearer " + std::string(secret_token));
   EXPECT_EQ(first.header("X-GitHub-Api-Version"), "2026-03-10");
   EXPECT_EQ(server.request_count(), 2u);
 }
@@ -77,17 +77,19 @@ TEST(ListGitLabRepositories, FollowsTheNextPageHeader) {
   server.answer("GET", query + "1", {200, gitlab_records(2), {{"X-Next-Page", "5"}}});
   server.answer("GET", query + "5", {200, gitlab_records(1, 2), {{"x-next-page", "later"}}});
   server.answer("GET", query + "6", {200, gitlab_records(1, 3), {{"x-next-page", ""}}});
-  auto listed = list_gitlab_repositories(integration_client(), server.url(), std::string(token));
+  auto listed =
+      list_gitlab_repositories(integration_client(), server.url(), std::string(secret_token));
   ASSERT_TRUE(listed.has_value()) << listed.error();
   EXPECT_EQ(listed->size(), 4u);
   EXPECT_EQ(targets(server), (std::vector<std::string>{query + "1", query + "5", query + "6"}));
-  EXPECT_EQ(server.requests().at(0).header("PRIVATE-TOKEN"), token);
+  EXPECT_EQ(server.requests().at(0).header("PRIVATE-TOKEN"), secret_token);
   EXPECT_FALSE(server.requests().at(0).has_header("Authorization"));
 
   HttpStandIn backwards;
   backwards.answer("GET", query + "1", {200, gitlab_records(1), {{"X-Next-Page", "+1"}}});
-  EXPECT_EQ(list_gitlab_repositories(integration_client(), backwards.url(), std::string(token)),
-            std::unexpected(std::string(repeated_page_message)));
+  EXPECT_EQ(
+      list_gitlab_repositories(integration_client(), backwards.url(), std::string(secret_token)),
+      std::unexpected(std::string(repeated_page_message)));
   EXPECT_EQ(backwards.request_count(), 1u);
 }
 
@@ -99,11 +101,12 @@ TEST(ListGiteaRepositories, ShortPagesGoOnWhileLinkAsksForMore) {
   server.answer("GET", query + "2&sort=updated", {200, hub_records(50, 50), {{"Link", next}}});
   server.answer("GET", query + "3&sort=updated",
                 {200, hub_records(7, 100), {{"Link", "<x>; rel=\"prev\""}}});
-  auto listed = list_gitea_repositories(integration_client(), server.url(), std::string(token));
+  auto listed =
+      list_gitea_repositories(integration_client(), server.url(), std::string(secret_token));
   ASSERT_TRUE(listed.has_value()) << listed.error();
   EXPECT_EQ(listed->size(), 107u);
   EXPECT_EQ(server.request_count(), 3u);
-  EXPECT_EQ(server.requests().at(0).header("Authorization"), "token " + std::string(token));
+  EXPECT_EQ(server.requests().at(0).header("Authorization"), "token " + std::string(secret_token));
 }
 
 TEST(ListAzureRepositories, OneRequestInTheAnswerOrder) {
@@ -112,14 +115,14 @@ TEST(ListAzureRepositories, OneRequestInTheAnswerOrder) {
                 {200, R"({"count":2,"value":[)"
                       R"({"id":"b","name":"two","project":{"name":"P"},"remoteUrl":"https://r2"},)"
                       R"({"id":"a","name":"one","project":{"name":"Q"}}]})"});
-  auto listed =
-      list_azure_repositories(integration_client(), server.url("/org"), " me ", std::string(token));
+  auto listed = list_azure_repositories(integration_client(), server.url("/org"), " me ",
+                                        std::string(secret_token));
   ASSERT_TRUE(listed.has_value()) << listed.error();
   ASSERT_EQ(listed->size(), 2u);
   EXPECT_EQ(listed->at(0).full_name, "P/two");
   EXPECT_EQ(listed->at(1).full_name, "Q/one");
   EXPECT_EQ(server.requests().at(0).header("Authorization"),
-            basic_authorization(" me ", std::string(token)));
+            basic_authorization(" me ", std::string(secret_token)));
 }
 
 TEST(RepositoryListers, FailureTexts) {
@@ -131,7 +134,7 @@ TEST(RepositoryListers, FailureTexts) {
   GitHubEndpoints endpoints{server.url(), server.url(), server.url("/graphql")};
   std::string closed = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port());
   HttpClient client = integration_client();
-  std::string t(token);
+  std::string t(secret_token);
 
   EXPECT_EQ(list_github_repositories(client, "https://github.com", t, endpoints),
             std::unexpected(std::string(
@@ -155,7 +158,7 @@ TEST(RepositoryListers, FailureTexts) {
   auto not_a_url = list_gitea_repositories(client, "http://bad host", t);
   ASSERT_FALSE(not_a_url.has_value());
   EXPECT_TRUE(not_a_url.error().starts_with("Could not reach Gitea: ")) << not_a_url.error();
-  EXPECT_EQ(unreachable.error().find(token), std::string::npos);
+  EXPECT_EQ(unreachable.error().find(secret_token), std::string::npos);
 }
 
 // The command through quarn-invoke, with a stand-in secret-tool first on
@@ -165,8 +168,8 @@ class ListIntegrationRepositories : public ::testing::Test {
   void store(const std::string& key, const std::string& username) {
     test::write_file(
         keyring_.path(), key,
-        write_json(
-            Json{{"username", username}, {"password", std::string(token)}, {"mode", "token"}}));
+        write_json(Json{
+            {"username", username}, {"password", std::string(secret_token)}, {"mode", "token"}}));
   }
   test::EnvChanges env(const std::string& github_url = "") const {
     test::EnvChanges changes{{"PATH", secret_tool_.path_with_it_first()},
@@ -206,7 +209,7 @@ TEST_F(ListIntegrationRepositories, ListsThroughTheStoredToken) {
   ASSERT_TRUE(gitlab.has_value()) << gitlab.error();
   EXPECT_EQ(gitlab->at(0).at("fullName"), "g/p0");
   EXPECT_EQ(looked_up(), "integration:github\nintegration:gitlab-self-hosted\n");
-  EXPECT_EQ(server.requests().at(0).header("Authorization"), "Bearer " + std::string(token));
+  EXPECT_EQ(server.requests().at(0).header("Authorization"), "Bearer " + std::string(secret_token));
 }
 
 TEST_F(ListIntegrationRepositories, AzureAccountsAndTheirUser) {
@@ -228,9 +231,10 @@ TEST_F(ListIntegrationRepositories, AzureAccountsAndTheirUser) {
   }
   auto seen = server.requests();
   ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[0].header("Authorization"), basic_authorization("quarn", std::string(token)))
+  EXPECT_EQ(seen[0].header("Authorization"),
+            basic_authorization("quarn", std::string(secret_token)))
       << "a blank stored user name is the user quarn";
-  EXPECT_EQ(seen[1].header("Authorization"), basic_authorization(" me ", std::string(token)))
+  EXPECT_EQ(seen[1].header("Authorization"), basic_authorization(" me ", std::string(secret_token)))
       << "a stored user name is sent untrimmed";
   EXPECT_EQ(
       looked_up(),
@@ -295,7 +299,7 @@ TEST_F(ListIntegrationRepositories, GitHubStandInOnlyOnLoopback) {
                              R"({"provider":"github","baseUrl":"https://github.com"})", env());
   EXPECT_EQ(offline.exit_code, 1);
   EXPECT_TRUE(offline.err.starts_with("Could not reach GitHub: ")) << offline.err;
-  EXPECT_EQ(offline.err.find(token), std::string::npos);
+  EXPECT_EQ(offline.err.find(secret_token), std::string::npos);
 }
 
 }  // namespace

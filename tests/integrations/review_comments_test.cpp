@@ -12,11 +12,6 @@ namespace {
 
 using test::HttpStandIn;
 
-IntegrationReviewRequest record(std::string provider, std::string repository_id,
-                                std::string repository_name, std::uint64_t number) {
-  return test::listed_review_request(provider, repository_id, repository_name, number);
-}
-
 Json call_args(std::string provider, std::string base, std::string token,
                const IntegrationReviewRequest& request, std::string body) {
   return {{"provider", provider}, {"baseUrl", base},          {"username", ""},
@@ -38,15 +33,15 @@ TEST(AddReviewComment, PostsTheTrimmedTextPerProvider) {
     std::string body;
   };
   std::vector<Case> cases{
-      {record("gitea", "5", "o/r", 2), server.url(), "/api/v1/repos/o/r/issues/2/comments",
-       R"({"body":"Looks good."})"},
-      {record("gitlab-self-hosted", "12", "g/p", 4), server.url(),
+      {test::listed_review_request("gitea", "5", "o/r", 2), server.url(),
+       "/api/v1/repos/o/r/issues/2/comments", R"({"body":"Looks good."})"},
+      {test::listed_review_request("gitlab-self-hosted", "12", "g/p", 4), server.url(),
        "/api/v4/projects/12/merge_requests/4/notes", R"({"body":"Looks good."})"},
-      {record("azure-devops", "R-1", "Team/app", 17), server.url("/org"),
+      {test::listed_review_request("azure-devops", "R-1", "Team/app", 17), server.url("/org"),
        "/org/Team/_apis/git/repositories/R-1/pullrequests/17/threads?api-version=7.1",
        R"({"comments":[{"parentCommentId":0,"content":"Looks good.","commentType":1}],"status":1})"},
-      {record("github", "x", "o/app", 7), "https://github.com", "/repos/o/app/issues/7/comments",
-       R"({"body":"Looks good."})"},
+      {test::listed_review_request("github", "x", "o/app", 7), "https://github.com",
+       "/repos/o/app/issues/7/comments", R"({"body":"Looks good."})"},
   };
   for (const auto& c : cases) {
     ReviewAccount account{c.request.provider, c.base, "", "tok"};
@@ -63,7 +58,7 @@ TEST(AddReviewComment, PostsTheTrimmedTextPerProvider) {
 TEST(AddReviewComment, TextLimitsCountCharacters) {
   HttpStandIn server;
   server.answer("POST", "/api/v1/repos/o/r/issues/2/comments", {201, "{}"});
-  auto request = record("gitea", "5", "o/r", 2);
+  auto request = test::listed_review_request("gitea", "5", "o/r", 2);
   ReviewAccount account{"gitea", server.url(), "", "tok"};
   std::string three_bytes;
   for (int i = 0; i < 100000; ++i) three_bytes += "\xe6\x97\xa5";
@@ -99,23 +94,25 @@ TEST(AddReviewComment, FailuresInOrder) {
   };
   std::vector<Case> cases{
       {{"gitlab", "ftp://bad", "", "t"},
-       record("gitea", "5", "o/r", 2),
+       test::listed_review_request("gitea", "5", "o/r", 2),
        "Review provider does not match the selected integration."},
       {{"gitea", "ftp://bad", "", "t"},
-       record("gitea", "5", "o/r", 2),
+       test::listed_review_request("gitea", "5", "o/r", 2),
        "The integration URL must start with http:// or https://."},
       {{"bitbucket", "https://b", "", "t"},
-       record("bitbucket", "5", "o/r", 2),
+       test::listed_review_request("bitbucket", "5", "o/r", 2),
        "Unsupported integration provider."},
       {{"gitea", server.url(), "", ""},
-       record("gitea", "5", "o/r", 2),
+       test::listed_review_request("gitea", "5", "o/r", 2),
        "Could not add comment review request: Gitea returned 401 Unauthorized: token is required"},
       {{"gitea", server.url(), "", "t"},
-       record("gitea", "5", "o/x/r", 2),
+       test::listed_review_request("gitea", "5", "o/x/r", 2),
        "Invalid repository name."},
-      {{"gitea", gone, "", "t"}, record("gitea", "5", "o/r", 2), "Could not reach Gitea: "},
+      {{"gitea", gone, "", "t"},
+       test::listed_review_request("gitea", "5", "o/r", 2),
+       "Could not reach Gitea: "},
       {{"azure-devops", server.url(), "", "t"},
-       record("azure-devops", "R", "/r", 2),
+       test::listed_review_request("azure-devops", "R", "/r", 2),
        "Azure DevOps returned an invalid repository name."},
   };
   for (const auto& c : cases) {
@@ -131,12 +128,14 @@ TEST(AddIntegrationReviewComment, CommandAnswersNull) {
   HttpStandIn server;
   server.answer("POST", "/api/v4/projects/g%2Fp/merge_requests/4/notes", {201, "{}"});
   test::CommandHarness harness;
-  auto answer = harness.call(
-      "add_integration_review_comment",
-      call_args("gitlab", server.url(), "t", record("gitlab", "g/p", "g/p", 4), "Ship it"));
+  auto answer =
+      harness.call("add_integration_review_comment",
+                   call_args("gitlab", server.url(), "t",
+                             test::listed_review_request("gitlab", "g/p", "g/p", 4), "Ship it"));
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ(*answer, "null");
-  Json missing = call_args("gitlab", server.url(), "t", record("gitlab", "1", "g/p", 4), "x");
+  Json missing = call_args("gitlab", server.url(), "t",
+                           test::listed_review_request("gitlab", "1", "g/p", 4), "x");
   missing.erase("body");
   EXPECT_EQ(harness.call("add_integration_review_comment", missing).error(),
             "invalid args `body` for command `add_integration_review_comment`: command "

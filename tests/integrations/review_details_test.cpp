@@ -14,11 +14,6 @@ namespace {
 using test::HttpStandIn;
 using test::StandInAnswer;
 
-IntegrationReviewRequest record(std::string provider, std::string repository_id,
-                                std::string repository_name, std::uint64_t number) {
-  return test::listed_review_request(provider, repository_id, repository_name, number);
-}
-
 std::expected<IntegrationReviewRequest, std::string> details(
     const std::string& base, IntegrationReviewRequest request,
     const GitHubEndpoints& endpoints = {}) {
@@ -58,7 +53,8 @@ TEST(ReviewDetails, GitHubPullRequestAndComments) {
     {"id":101,"user":{"login":"bo"},"body":"Looks good","created_at":"2026-01-01"},
     {"id":"n-2","body":"anonymous"}])"});
   GitHubEndpoints endpoints{server.url(), server.url(), server.url("/graphql")};
-  auto listed = record("github", "https://api.github.com/repos/o/app", "o/app", 7);
+  auto listed =
+      test::listed_review_request("github", "https://api.github.com/repos/o/app", "o/app", 7);
   auto completed = details("https://github.com", listed, endpoints);
   ASSERT_TRUE(completed) << completed.error();
   EXPECT_EQ(completed->additions, 12u);
@@ -89,7 +85,7 @@ TEST(ReviewDetails, GiteaKeepsSentBranchesAndCommentFailuresLeaveTheListEmpty) {
        {StandInAnswer{403, R"({"message":"forbidden"})"},
         StandInAnswer{200, R"({"not":"an array"})"}, StandInAnswer{200, "<html>"}}) {
     server.answer("GET", "/api/v1/repos/o/r/issues/2/comments", failing);
-    auto listed = record("gitea", "5", "o/r", 2);
+    auto listed = test::listed_review_request("gitea", "5", "o/r", 2);
     listed.comments.push_back({"old", "x", "y", "z"});
     auto completed = details(server.url(), listed);
     ASSERT_TRUE(completed) << completed.error();
@@ -114,7 +110,7 @@ TEST(ReviewDetails, GitLabDiffsNotesAndFallbacks) {
     {"id":1,"body":"assigned to @bo","system":true,"author":{"name":"Bot"}},
     {"id":2,"body":"Please rename","system":false,"author":{"name":"Bo"},"created_at":"t2"},
     {"id":3,"body":"Done","author":{"name":"Ann"}}])"});
-  auto completed = details(server.url(), record("gitlab", "12", "grp/app", 4));
+  auto completed = details(server.url(), test::listed_review_request("gitlab", "12", "grp/app", 4));
   ASSERT_TRUE(completed) << completed.error();
   EXPECT_EQ(completed->additions, 3u);
   EXPECT_EQ(completed->deletions, 1u);
@@ -130,7 +126,7 @@ TEST(ReviewDetails, GitLabDiffsNotesAndFallbacks) {
   // Diffs refused: the sent counts stay, files from changes_count.
   server.answer("GET", mr + "/diffs?per_page=100", {404, R"({"message":"404 Not found"})"});
   server.answer("GET", mr, {200, R"({"changes_count":"+9","detailed_merge_status":"weird"})"});
-  auto fallback = details(server.url(), record("gitlab", "12", "grp/app", 4));
+  auto fallback = details(server.url(), test::listed_review_request("gitlab", "12", "grp/app", 4));
   ASSERT_TRUE(fallback) << fallback.error();
   EXPECT_EQ(fallback->additions, 5u);
   EXPECT_EQ(fallback->deletions, 6u);
@@ -153,7 +149,7 @@ TEST(ReviewDetails, AzureIterationsChangesAndThreads) {
                          {"id":2,"content":"gone","isDeleted":true}]},
     {"id":13},
     {"id":14,"comments":[{"id":1,"content":"Second","isDeleted":false}]}]})"});
-  auto listed = record("azure-devops", "R-1", "Team One/app", 17);
+  auto listed = test::listed_review_request("azure-devops", "R-1", "Team One/app", 17);
   auto completed = details(server.url("/org"), listed);
   ASSERT_TRUE(completed) << completed.error();
   EXPECT_EQ(completed->changed_files, 3u);
@@ -205,32 +201,34 @@ TEST(ReviewDetails, FailuresInOrder) {
   };
   std::vector<Case> cases{
       {{"gitea", "ftp://x", "", "  "},
-       record("gitea", "5", "o/r", 2),
+       test::listed_review_request("gitea", "5", "o/r", 2),
        "No token is stored for this integration."},
       {{"gitlab", "https://g", "", "t"},
-       record("gitlab-self-hosted", "1", "g/p", 1),
+       test::listed_review_request("gitlab-self-hosted", "1", "g/p", 1),
        "Review provider does not match the selected integration."},
       {{"bitbucket", "https://b", "", "t"},
-       record("bitbucket", "1", "g/p", 1),
+       test::listed_review_request("bitbucket", "1", "g/p", 1),
        "Unsupported integration provider."},
       {{"github", "https://example.com", "", "t"},
-       record("github", "x", "o/r", 1),
+       test::listed_review_request("github", "x", "o/r", 1),
        "The GitHub integration URL must be https://github.com."},
       {{"gitea", server.url(), "", "t"},
-       record("gitea", "5", "o/../r", 2),
+       test::listed_review_request("gitea", "5", "o/../r", 2),
        "Invalid repository name."},
       {{"gitea", server.url(), "", "t"},
-       record("gitea", "5", "o/r", 2),
+       test::listed_review_request("gitea", "5", "o/r", 2),
        "Gitea returned unreadable pull request details: error decoding response body"},
       {{"gitlab", server.url(), "", "t"},
-       record("gitlab", "12", "g/p", 4),
+       test::listed_review_request("gitlab", "12", "g/p", 4),
        "GitLab returned 502 Bad Gateway: bad gateway"},
       {{"gitlab", server.url(), "", "t"},
-       record("gitlab", "13", "g/p", 4),
+       test::listed_review_request("gitlab", "13", "g/p", 4),
        "GitLab returned unreadable merge request details: invalid type: sequence"},
-      {{"gitea", gone, "", "t"}, record("gitea", "5", "o/r", 2), "Could not reach Gitea: "},
+      {{"gitea", gone, "", "t"},
+       test::listed_review_request("gitea", "5", "o/r", 2),
+       "Could not reach Gitea: "},
       {{"azure-devops", server.url(), "", "t"},
-       record("azure-devops", "R", "norepo", 2),
+       test::listed_review_request("azure-devops", "R", "norepo", 2),
        "Azure DevOps returned an invalid repository name."},
   };
   for (const auto& c : cases) {
@@ -249,8 +247,8 @@ TEST(ReviewDetails, GitLabDiffsNotReceivedEndsTheCommand) {
                                   .total_timeout = std::chrono::milliseconds(300)});
   ASSERT_TRUE(quick);
   ReviewAccount account{"gitlab", server.url(), "", "tok"};
-  auto result =
-      load_review_details(*quick, account, server.url(), record("gitlab", "12", "g/p", 4), {});
+  auto result = load_review_details(*quick, account, server.url(),
+                                    test::listed_review_request("gitlab", "12", "g/p", 4), {});
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().starts_with("Could not load GitLab diffs: ")) << result.error();
 }
@@ -260,7 +258,7 @@ TEST(GetIntegrationReviewDetails, ThroughQuarnInvoke) {
   server.answer("GET", "/api/v1/repos/o/r/pulls/2", {200, R"({"additions":1,"deletions":0,
     "changed_files":1,"head":{"ref":"feat","sha":"1234"}})"});
   server.answer("GET", "/api/v1/repos/o/r/issues/2/comments", {200, "[]"});
-  Json request = Json(record("gitea", "5", "o/r", 2));
+  Json request = Json(test::listed_review_request("gitea", "5", "o/r", 2));
   request.erase("comments");
   request.erase("headSha");
   auto answer =

@@ -39,12 +39,14 @@ struct ProxyEnvironment {
 };
 const ProxyEnvironment proxy_environment;
 
+}  // namespace
+
 // A fresh self-signed certificate for 127.0.0.1, made by the openssl tool.
-struct Certificate {
+struct StandInCertificate {
   TempDir dir;
   std::string cert = dir.join("cert.pem");
   std::string key = dir.join("key.pem");
-  Certificate() {
+  StandInCertificate() {
     ProcessSpec spec;
     spec.program = "openssl";
     spec.args = {"req",     "-x509", "-newkey",       "rsa:2048", "-nodes",
@@ -57,8 +59,6 @@ struct Certificate {
       throw std::runtime_error("openssl could not make a test certificate");
   }
 };
-
-}  // namespace
 
 int closed_loopback_port() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -90,7 +90,7 @@ bool RecordedRequest::has_header(const std::string& name) const {
 }
 
 struct HttpStandIn::Impl {
-  std::unique_ptr<Certificate> certificate;
+  std::unique_ptr<StandInCertificate> certificate;
   std::unique_ptr<httplib::Server> server;
   std::thread thread;
   int port = 0;
@@ -146,7 +146,7 @@ struct HttpStandIn::Impl {
 
 HttpStandIn::HttpStandIn(Tls tls) : impl_(std::make_unique<Impl>()) {
   if (tls == Tls::self_signed) {
-    impl_->certificate = std::make_unique<Certificate>();
+    impl_->certificate = std::make_unique<StandInCertificate>();
     impl_->server = std::make_unique<httplib::SSLServer>(impl_->certificate->cert.c_str(),
                                                          impl_->certificate->key.c_str());
     impl_->tls = true;

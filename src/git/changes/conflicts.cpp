@@ -36,8 +36,6 @@ std::vector<std::string> checkout_side_arguments(std::string_view option) {
   return {"checkout", std::string(option)};
 }
 
-constexpr std::string_view empty_path_message = "File list contains an empty path.";
-
 std::string outside_worktree_message(const std::string& file) {
   return "File path must stay inside the working tree: " + file;
 }
@@ -118,7 +116,7 @@ std::expected<RepoStatus, std::string> stage_and_read_status(const std::string& 
 std::expected<std::string, std::string> root_checking_file(const std::string& path,
                                                            const std::string& file) {
   QUARN_TRY(std::string root, resolve_repo_root(path));
-  if (file.empty()) return std::unexpected(std::string(empty_path_message));
+  if (file.empty()) return std::unexpected(std::string("File list contains an empty path."));
   return root;
 }
 

@@ -49,7 +49,6 @@ std::vector<std::string> apply_args(const std::string& patch_file,
   return args;
 }
 
-constexpr std::string_view empty_path_message = "File list contains an empty path.";
 constexpr std::string_view not_regular_message =
     "Line restoration requires an existing regular file.";
 constexpr std::string_view other_file_message =
@@ -174,7 +173,7 @@ bool numstat_names_only(std::string_view numstat_output, std::string_view file) 
 
 std::expected<std::string, std::string> get_file_patch(const std::string& root,
                                                        const std::string& file, bool staged) {
-  if (file.empty()) return std::unexpected(std::string(empty_path_message));
+  if (file.empty()) return std::unexpected(std::string("File list contains an empty path."));
   QUARN_TRY(std::string output, run_git_in_path_chunks(root, file_diff_args(staged), {file}));
   return to_valid_utf8(output);
 }
@@ -182,7 +181,7 @@ std::expected<std::string, std::string> get_file_patch(const std::string& root,
 std::expected<std::string, std::string> get_file_restore_patch(const std::string& root,
                                                                const std::string& commit,
                                                                const std::string& file) {
-  if (file.empty()) return std::unexpected(std::string(empty_path_message));
+  if (file.empty()) return std::unexpected(std::string("File list contains an empty path."));
   QUARN_TRY(std::string hash, resolve_commit(root, commit));
   if (!is_regular_file_no_follow(join_root(root, file))) {
     return std::unexpected(std::string(not_regular_message));
@@ -206,7 +205,7 @@ std::expected<RepoStatus, std::string> apply_file_patch(const std::string& root,
                                                         const std::string& file,
                                                         const std::string& patch,
                                                         const std::string& action) {
-  if (file.empty()) return std::unexpected(std::string(empty_path_message));
+  if (file.empty()) return std::unexpected(std::string("File list contains an empty path."));
   if (trim(patch).empty()) return std::unexpected("No patch selected.");
   QUARN_TRY(PrivateFile patch_file, write_patch_file(patch));
   auto steps = action_steps(action);

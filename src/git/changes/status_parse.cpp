@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/text.h"
+#include "core/text_lines.h"
 #include "git/changes/status.h"
 
 namespace quarn {
@@ -55,18 +56,6 @@ bool is_rename_letter(char letter) { return letter == 'R' || letter == 'C'; }
 
 bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
-std::vector<std::string_view> split_nul_tokens(std::string_view output) {
-  std::vector<std::string_view> tokens;
-  std::size_t start = 0;
-  while (start <= output.size()) {
-    std::size_t end = output.find('\0', start);
-    if (end == std::string_view::npos) end = output.size();
-    if (end > start) tokens.push_back(output.substr(start, end - start));
-    start = end + 1;
-  }
-  return tokens;
-}
-
 }  // namespace
 
 StatusBranch parse_status_branch_header(std::string_view token) {
@@ -108,7 +97,7 @@ StatusBranch parse_status_branch_header(std::string_view token) {
 
 std::expected<ParsedStatus, std::string> parse_status_porcelain_v1_z(std::string_view output) {
   ParsedStatus parsed;
-  std::vector<std::string_view> tokens = split_nul_tokens(output);
+  std::vector<std::string_view> tokens = split_nul_records(output);
   std::size_t index = 0;
   if (!tokens.empty() && tokens[0].size() >= 3 && tokens[0].starts_with("## ")) {
     parsed.branch = parse_status_branch_header(tokens[0]);
@@ -179,7 +168,7 @@ std::optional<UnstagedRenameCandidates> unstaged_rename_candidates(
 
 ObjectPaths group_index_object_ids(std::string_view ls_files_output) {
   ObjectPaths groups;
-  for (std::string_view record : split_nul_tokens(ls_files_output)) {
+  for (std::string_view record : split_nul_records(ls_files_output)) {
     std::string decoded = to_valid_utf8(record);
     std::size_t tab = decoded.find('\t');
     if (tab == std::string::npos) continue;

@@ -41,10 +41,6 @@ std::optional<std::uint32_t> first_count(std::string_view text) {
   return std::nullopt;
 }
 
-std::string decoded_trimmed(std::string_view bytes) {
-  return std::string(trim(to_valid_utf8(bytes)));
-}
-
 BisectState inactive_state(std::string output) {
   BisectState state;
   state.message = std::move(output);

@@ -13,7 +13,7 @@
 namespace quarn {
 namespace {
 
-struct CommitDetails {
+struct BlameCommit {
   std::string author_name;
   std::string author_email;
   std::string summary;
@@ -69,11 +69,11 @@ std::vector<std::string> blame_arguments(const std::string& file) {
 std::vector<BlameLine> parse_blame_porcelain(std::string_view output) {
   const std::string text = to_valid_utf8(output);
   std::vector<BlameLine> lines;
-  std::unordered_map<std::string, CommitDetails> details;
+  std::unordered_map<std::string, BlameCommit> details;
   std::string current_commit;
-  CommitDetails* current_details = nullptr;
+  BlameCommit* current_details = nullptr;
   std::uint32_t current_line = 0;
-  const CommitDetails no_details;
+  const BlameCommit no_details;
 
   std::string_view rest = text;
   bool more = true;
@@ -84,7 +84,7 @@ std::vector<BlameLine> parse_blame_porcelain(std::string_view output) {
     if (more) rest.remove_prefix(end + 1);
 
     if (!line.empty() && line.front() == '\t') {
-      const CommitDetails& entry = current_details ? *current_details : no_details;
+      const BlameCommit& entry = current_details ? *current_details : no_details;
       BlameLine blame;
       blame.line_number = current_line;
       blame.content = std::string(line.substr(1));

@@ -5,6 +5,7 @@
 
 #include "core/concurrency.h"
 #include "core/text.h"
+#include "core/text_lines.h"
 #include "git/repository/repo.h"
 #include "git/runner/long_runs.h"
 #include "git/runner/runner.h"
@@ -24,8 +25,6 @@ std::vector<std::string> patch_arguments() {
   return git_args(plain_output_config, "diff", plain_output_options, "-M", "--unified=1000000");
 }
 
-constexpr std::string_view empty_path_message = "File list contains an empty path.";
-
 // The old side and, unless it is the working tree, the new side.
 struct DiffSides {
   std::string from_hash;
@@ -34,18 +33,6 @@ struct DiffSides {
   std::string to_short;
   bool to_working_tree = false;
 };
-
-std::vector<std::string_view> split_nul_tokens(std::string_view bytes) {
-  std::vector<std::string_view> tokens;
-  std::size_t start = 0;
-  while (start <= bytes.size()) {
-    std::size_t end = bytes.find('\0', start);
-    if (end == std::string_view::npos) end = bytes.size();
-    if (end > start) tokens.push_back(bytes.substr(start, end - start));
-    start = end + 1;
-  }
-  return tokens;
-}
 
 // Runs the three diffs, limited to `paths` when given, and joins them.
 std::expected<CommitComparison, std::string> run_comparison(
@@ -79,7 +66,7 @@ std::expected<CommitComparison, std::string> run_comparison(
 std::expected<std::string, std::string> resolved_root_checking_file(const std::string& path,
                                                                     const std::string& file) {
   QUARN_TRY(std::string root, resolve_repo_root(path));
-  if (file.empty()) return std::unexpected(std::string(empty_path_message));
+  if (file.empty()) return std::unexpected(std::string("File list contains an empty path."));
   return root;
 }
 
@@ -100,7 +87,7 @@ std::uint32_t parse_count(std::string_view text) {
 
 std::vector<NumstatRecord> parse_numstat_z(std::string_view output) {
   std::vector<std::string> tokens;
-  for (std::string_view token : split_nul_tokens(output)) tokens.push_back(to_valid_utf8(token));
+  for (std::string_view token : split_nul_records(output)) tokens.push_back(to_valid_utf8(token));
   std::vector<NumstatRecord> records;
   std::size_t at = 0;
   while (at < tokens.size()) {

@@ -27,7 +27,7 @@ namespace {
 constexpr std::uint32_t default_history_limit = 100;
 constexpr std::uint32_t max_history_limit = 500;
 constexpr char record_end = '\x1e';
-constexpr char field_separator = '\x1f';
+constexpr char history_field_separator = '\x1f';
 constexpr std::size_t history_field_count = 8;
 
 std::vector<std::string> history_log_arguments(std::uint32_t count) {
@@ -56,11 +56,11 @@ std::vector<std::string> worktree_compare_arguments(const std::string& commit,
 // and flushes it: written after a commit id it marks the end of that
 // commit's listing. No listed path can start with "/", so the marker at the
 // start of a NUL-separated token is unambiguous.
-constexpr std::string_view listing_end_marker = "/quarn-end\n";
+constexpr std::string_view history_end_marker = "/quarn-end\n";
 
-std::optional<std::size_t> listing_end(std::string_view output) {
-  if (!output.ends_with(listing_end_marker)) return std::nullopt;
-  std::size_t at = output.size() - listing_end_marker.size();
+std::optional<std::size_t> history_listing_end(std::string_view output) {
+  if (!output.ends_with(history_end_marker)) return std::nullopt;
+  std::size_t at = output.size() - history_end_marker.size();
   if (at != 0 && output[at - 1] != '\0') return std::nullopt;
   return output.size();
 }
@@ -137,7 +137,7 @@ std::expected<std::optional<CommitInfo>, std::string> parse_file_history_record(
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (true) {
-    std::size_t separator = record.find(field_separator, start);
+    std::size_t separator = record.find(history_field_separator, start);
     parts.push_back(record.substr(start, separator - start));
     if (separator == std::string_view::npos) break;
     start = separator + 1;
@@ -179,13 +179,13 @@ std::expected<std::vector<ChangedFile>, std::string> CommitFileLister::list(
   }
   std::string request(commit);
   request += '\n';
-  request += listing_end_marker;
-  auto answer = process_->exchange(request, listing_end, check, default_git_context);
+  request += history_end_marker;
+  auto answer = process_->exchange(request, history_listing_end, check, default_git_context);
   if (!answer) {
     process_.reset();
     return std::unexpected(std::move(answer.error()));
   }
-  answer->resize(answer->size() - listing_end_marker.size());
+  answer->resize(answer->size() - history_end_marker.size());
   return parse_name_status(*answer);
 }
 

@@ -80,10 +80,6 @@ std::expected<EditorModeOutcome, std::string> edit_commit_message(const std::str
   return EditorModeOutcome::handled;
 }
 
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 struct MessageLine {
   std::string_view text;  // without its line end
   std::string_view end;   // "\n", "\r\n" or nothing for the last line

@@ -14,9 +14,7 @@
 namespace quarn {
 namespace {
 
-constexpr std::string_view log_target = "quarn::remote";
-
-std::vector<std::string> check_branch_name_args(const std::string& name) {
+std::vector<std::string> check_remote_branch_name_args(const std::string& name) {
   return {"check-ref-format", "--branch", name};
 }
 std::vector<std::string> list_remote_heads_args(const std::string& remote,
@@ -139,7 +137,7 @@ std::expected<RepoStatus, std::string> rename_remote_branch(const RenameArgs& ar
   QUARN_TRY(bool new_now, git_ref_exists(root, new_ref));
   if (!new_now) {
     if (auto updated = run_git(root, {"update-ref", new_ref, old_commit}); !updated) {
-      log_warn(log_target,
+      log_warn(remote_log_target,
                "remote rename succeeded, but the new tracking ref could not be updated: {}",
                updated.error());
     }
@@ -147,7 +145,7 @@ std::expected<RepoStatus, std::string> rename_remote_branch(const RenameArgs& ar
   QUARN_TRY(bool old_now, git_ref_exists(root, old_ref));
   if (old_now) {
     if (auto removed = run_git(root, {"update-ref", "-d", old_ref, old_commit}); !removed) {
-      log_warn(log_target,
+      log_warn(remote_log_target,
                "remote rename succeeded, but the old tracking ref could not be removed: {}",
                removed.error());
     }
@@ -165,7 +163,8 @@ std::expected<std::vector<std::string>, std::string> collect_remote_branch_names
     if (name.empty() || name.front() == '-') {
       return std::unexpected(std::string(invalid_remote_branch));
     }
-    QUARN_TRY([[maybe_unused]] std::string normalized, run_git(root, check_branch_name_args(name)));
+    QUARN_TRY([[maybe_unused]] std::string normalized,
+              run_git(root, check_remote_branch_name_args(name)));
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
   }
   return names;
@@ -211,7 +210,7 @@ std::expected<RepoStatus, std::string> push_remote_branch_deletion(
       if (!is_atomic_push_unsupported(deleted.error())) {
         return std::unexpected(std::move(deleted.error()));
       }
-      log_warn(log_target,
+      log_warn(remote_log_target,
                "remote {} does not support atomic pushes; retrying branch-folder deletion as one "
                "regular push",
                remote);
@@ -220,7 +219,8 @@ std::expected<RepoStatus, std::string> push_remote_branch_deletion(
     }
   }
   if (auto pruned = run_remote_git(root, prune_args(remote), credentials); !pruned) {
-    log_warn(log_target, "remote branches were deleted, but tracking refs could not be pruned: {}",
+    log_warn(remote_log_target,
+             "remote branches were deleted, but tracking refs could not be pruned: {}",
              pruned.error());
   }
   return read_repository_status(root);

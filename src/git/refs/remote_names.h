@@ -14,6 +14,9 @@
 
 namespace quarn {
 
+// Log target of the commands that talk to or change remotes.
+inline constexpr std::string_view remote_log_target = "quarn::remote";
+
 // Whether a trimmed name may name a remote at all: not empty, no blank, and
 // not starting with "-". Runs no git.
 bool has_remote_name_shape(std::string_view name);

@@ -16,8 +16,6 @@
 namespace quarn {
 namespace {
 
-constexpr std::string_view log_target = "quarn::remote";
-
 // Every remote with its URLs in one run, whatever the number of remotes.
 std::vector<std::string> remote_list_args() { return {"remote", "--verbose"}; }
 std::vector<std::string> add_remote_args(const std::string& name, const std::string& url) {
@@ -78,7 +76,7 @@ std::expected<std::string, std::string> change_remote(const std::string& path,
 }
 
 void log_list_remotes(std::string_view path) {
-  log_info(log_target, "list_remotes invoked: path={}", debug_quote(path));
+  log_info(remote_log_target, "list_remotes invoked: path={}", debug_quote(path));
 }
 
 // The remotes of the repository at `root`, passwords masked.
@@ -95,13 +93,13 @@ std::expected<std::vector<GitRemote>, std::string> read_remote_list(const std::s
 std::expected<std::vector<GitRemote>, std::string> remove_remote(std::string_view path,
                                                                  std::string_view name) {
   QUARN_TRY(std::string root, resolve_repo_root(path));
-  log_info(log_target, "remove_remote resolved repository: {}", root);
+  log_info(remote_log_target, "remove_remote resolved repository: {}", root);
   QUARN_TRY(std::string valid_name, validate_remote_name(root, name, true));
-  log_info(log_target, "remove_remote validated remote: {}", valid_name);
+  log_info(remote_log_target, "remove_remote validated remote: {}", valid_name);
   QUARN_TRY([[maybe_unused]] std::string output, run_git(root, remove_remote_args(valid_name)));
-  log_info(log_target, "remove_remote git command succeeded: {}", valid_name);
+  log_info(remote_log_target, "remove_remote git command succeeded: {}", valid_name);
   QUARN_TRY(auto remotes, list_remotes(path));
-  log_info(log_target, "remove_remote completed; remaining={}", quoted_names(remotes));
+  log_info(remote_log_target, "remove_remote completed; remaining={}", quoted_names(remotes));
   return remotes;
 }
 
@@ -215,11 +213,11 @@ CommandResult update_remote_command(CommandContext& call) {
 CommandResult remove_remote_command(CommandContext& call) {
   QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
   QUARN_TRY(auto name, read_arg<std::string>(call, "name"));
-  log_info(log_target, "remove_remote invoked: path={}, name={}", debug_quote(path),
+  log_info(remote_log_target, "remove_remote invoked: path={}, name={}", debug_quote(path),
            debug_quote(name));
   auto remotes = remove_remote(path, name);
   if (!remotes) {
-    log_error(log_target, "remove_remote failed: {}", remotes.error());
+    log_error(remote_log_target, "remove_remote failed: {}", remotes.error());
     return std::unexpected(std::move(remotes.error()));
   }
   return Json(*remotes);

@@ -17,8 +17,6 @@
 namespace quarn {
 namespace {
 
-constexpr std::string_view log_target = "quarn::remote";
-
 std::vector<std::string> fetch_args(bool prune, const std::optional<std::string>& remote) {
   std::vector<std::string> args{"fetch"};
   if (prune) args.push_back("--prune");
@@ -165,7 +163,7 @@ std::expected<RepoStatus, std::string> push(const NetworkArgs& args, bool force)
   auto credentials = usable_credentials(args.username, args.password);
   auto pushed = run_remote_git(root, push_args, credentials, start.ssh);
   if (!pushed && is_lfs_http_413_error(pushed.error())) {
-    log_warn(log_target, "Git LFS upload returned HTTP 413; retrying push with HTTP/1.1");
+    log_warn(remote_log_target, "Git LFS upload returned HTTP 413; retrying push with HTTP/1.1");
     pushed = run_remote_git(root, with_http11_arguments(push_args), credentials, start.ssh);
     if (!pushed) {
       return std::unexpected(
@@ -280,10 +278,10 @@ CommandResult push_command(CommandContext& call) {
   return run_blocking_work("Could not push", [&]() -> CommandResult {
     auto status = push(args, force.value_or(false));
     if (!status) {
-      log_error(log_target, "push failed: {}", status.error());
+      log_error(remote_log_target, "push failed: {}", status.error());
       return std::unexpected(std::move(status.error()));
     }
-    log_info(log_target, "push completed successfully");
+    log_info(remote_log_target, "push completed successfully");
     return Json(*status);
   });
 }

@@ -41,19 +41,6 @@ constexpr std::array<std::string_view, 18> refused_long_options{
 constexpr std::string_view refused_short_options = "bcnu";
 constexpr std::string_view short_options_with_value = "bcjuo";
 
-// U+0000..U+001F and U+007F..U+009F in UTF-8 text.
-bool has_control_character(std::string_view text) {
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    unsigned char c = static_cast<unsigned char>(text[at]);
-    if (c < 0x20 || c == 0x7F) return true;
-    if (c == 0xC2 && at + 1 < text.size()) {
-      unsigned char next = static_cast<unsigned char>(text[at + 1]);
-      if (next >= 0x80 && next <= 0x9F) return true;
-    }
-  }
-  return false;
-}
-
 bool has_refused_folder_character(std::string_view name) {
   if (has_control_character(name)) return true;
   return name.find_first_of("\"*/:<>?\\|") != std::string_view::npos;

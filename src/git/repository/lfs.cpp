@@ -148,19 +148,6 @@ std::optional<std::string> duplicate_field(std::string_view text, std::string_vi
   return duplicate;
 }
 
-// U+0000 to U+001F and U+007F to U+009F; the C1 range is two bytes in UTF-8.
-bool has_control_character(std::string_view text) {
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x20 || byte == 0x7F) return true;
-    if (byte == 0xC2 && at + 1 < text.size()) {
-      auto next = static_cast<unsigned char>(text[at + 1]);
-      if (next >= 0x80 && next <= 0x9F) return true;
-    }
-  }
-  return false;
-}
-
 constexpr std::string_view unignore_line = "!/.gitattributes";
 
 // The last non-blank line of the root's .gitignore, without its line end.

@@ -14,8 +14,8 @@
 namespace quarn {
 namespace {
 
-constexpr std::uint32_t default_page_size = 100;
-constexpr std::uint32_t max_page_size = 500;
+constexpr std::uint32_t default_first_page_size = 100;
+constexpr std::uint32_t max_first_page_size = 500;
 
 std::vector<std::string> init_args(const std::string& branch) { return {"init", "-b", branch}; }
 
@@ -34,9 +34,9 @@ Json repository_bundle_json(const RepositoryBundle& bundle) {
 }
 
 std::uint32_t first_history_page_size(std::optional<std::uint32_t> commit_limit) {
-  if (!commit_limit) return default_page_size;
+  if (!commit_limit) return default_first_page_size;
   if (*commit_limit == 0) return 1;
-  return std::min(*commit_limit, max_page_size);
+  return std::min(*commit_limit, max_first_page_size);
 }
 
 const RepositoryLoaders& repository_loaders() {

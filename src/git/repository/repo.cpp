@@ -10,10 +10,6 @@
 namespace quarn {
 namespace {
 
-std::string decoded_trimmed(std::string_view bytes) {
-  return std::string(trim(to_valid_utf8(bytes)));
-}
-
 std::string ref_check_failure(const GitProcessOutput& output) {
   std::string detail = decoded_trimmed(output.stderr_bytes);
   if (detail.empty()) detail = "unknown error";

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
+#include "core/text.h"
+
 namespace quarn {
 namespace {
-
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 bool has_object_name_length(std::string_view text) {
   return text.size() == 40 || text.size() == 64;

@@ -14,10 +14,6 @@
 namespace quarn {
 namespace {
 
-std::string decoded_trimmed(std::string_view bytes) {
-  return std::string(trim(to_valid_utf8(bytes)));
-}
-
 // Git may quote a remote URL with its credentials; messages never carry them.
 std::string detail_with_fallback(const GitProcessOutput& output, std::string_view fallback) {
   std::string detail = decoded_trimmed(output.stderr_bytes);

@@ -20,7 +20,7 @@ namespace {
 std::vector<std::string> list_args() { return {"worktree", "list", "--porcelain", "-z"}; }
 
 // Untracked files in the "normal" mode: an untracked folder is one entry.
-std::vector<std::string> status_args() {
+std::vector<std::string> worktree_status_args() {
   return {"status", "--porcelain=v1", "-z", "--untracked-files=normal"};
 }
 
@@ -180,7 +180,7 @@ void complete_status(GitWorktree& worktree) {
     return;
   }
   if (worktree.bare) return;
-  auto output = run_git(worktree.path, status_args());
+  auto output = run_git(worktree.path, worktree_status_args());
   if (!output) {
     worktree.clean = false;
     return;

@@ -12,7 +12,7 @@
 namespace quarn {
 namespace {
 
-const StatusFile* find_file(const RepoStatus& status, std::string_view path) {
+const StatusFile* find_status_file(const RepoStatus& status, std::string_view path) {
   for (const StatusFile& file : status.files) {
     if (file.path == path) return &file;
   }
@@ -78,11 +78,11 @@ TEST(RestoreToCommit, WorkingTreeTakesTheCommitsContent) {
   EXPECT_FALSE(test::path_exists(repo.join("added.txt")));
   EXPECT_EQ(test::read_file(repo.join("scratch.txt")), "untracked\n");
   EXPECT_EQ(status.current_branch, "main");
-  const StatusFile* added = find_file(status, "added.txt");
+  const StatusFile* added = find_status_file(status, "added.txt");
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(added->staged, std::nullopt);
   EXPECT_EQ(added->unstaged, FileStatus::deleted);
-  EXPECT_EQ(find_file(status, "README.md")->unstaged, FileStatus::modified);
+  EXPECT_EQ(find_status_file(status, "README.md")->unstaged, FileStatus::modified);
 }
 
 TEST(RestoreFileFromCommit, RestoresOneFile) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "status_shorthand.h"
 #include "support/command_harness.h"
 #include "support/git_fixture.h"
 
@@ -19,11 +20,7 @@ using test::path_exists;
 using test::read_file;
 using test::run_git_in;
 using test::write_file;
-constexpr std::nullopt_t none = std::nullopt;
-constexpr auto M = FileStatus::modified;
-constexpr auto A = FileStatus::added;
-constexpr auto R = FileStatus::renamed;
-constexpr auto U = FileStatus::untracked;
+using namespace test::status_shorthand;
 
 std::vector<std::string> add() { return {"add"}; }
 std::vector<std::string> restore_staged() { return {"restore", "--staged"}; }

@@ -4,19 +4,13 @@
 #include <string>
 
 #include "git/changes/status.h"
+#include "status_shorthand.h"
 
 namespace quarn {
 namespace {
 
 using namespace std::string_literals;
-constexpr auto M = FileStatus::modified;
-constexpr auto A = FileStatus::added;
-constexpr auto D = FileStatus::deleted;
-constexpr auto R = FileStatus::renamed;
-constexpr auto U = FileStatus::untracked;
-constexpr auto C = FileStatus::conflicted;
-constexpr auto X = FileStatus::unknown;
-constexpr std::nullopt_t none = std::nullopt;
+using namespace test::status_shorthand;
 
 struct HeaderCase {
   const char* name;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 
+#include "status_shorthand.h"
 #include "support/command_harness.h"
 #include "support/git_fixture.h"
 
@@ -18,7 +19,7 @@ using test::commit_file;
 using test::run_git_in;
 using test::try_git_in;
 using test::write_file;
-constexpr std::nullopt_t none = std::nullopt;
+using test::status_shorthand::none;
 
 RepoStatus status_of(const test::TestRepo& repo) {
   auto status = read_repository_status(repo.path());

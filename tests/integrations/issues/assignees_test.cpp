@@ -10,10 +10,6 @@ namespace {
 
 using test::HttpStandIn;
 
-IntegrationAccount account(const char* provider, std::string base) {
-  return test::stand_in_account(provider, std::move(base));
-}
-
 std::string ids(const std::vector<IntegrationAssignee>& people) {
   std::string out;
   for (const auto& person : people) out += (out.empty() ? "" : ",") + person.id;
@@ -31,7 +27,7 @@ TEST(ListAssignableUsers, GitHubOverTwoPagesSorted) {
   server.answer("GET", "/repos/o/r/assignees?per_page=100&limit=100&page=2",
                 {200, R"([{"login":"Alice"},{"login":"bob"}])"});
   GitHubEndpoints endpoints = test::github_at(server);
-  auto people = list_assignable_users(account("github", "https://github.com"),
+  auto people = list_assignable_users(test::stand_in_account("github", "https://github.com"),
                                       {"o/r", "", 0, "issue"}, endpoints);
   ASSERT_TRUE(people) << people.error();
   ASSERT_EQ(people->size(), 101u);
@@ -47,10 +43,12 @@ TEST(ListAssignableUsers, GitLabMembersWithoutBlockedOnes) {
                           {"id":3,"username":"aw","name":"A","state":"awaiting"},
                           {"id":4,"username":"ann","name":"ann"},
                           {"id":1,"username":"zed","name":"Zed","state":"active"}])"});
-  auto people = list_assignable_users(account("gitlab", server.url()), {"g/app", "", 0, "issue"});
+  auto people = list_assignable_users(test::stand_in_account("gitlab", server.url()),
+                                      {"g/app", "", 0, "issue"});
   ASSERT_TRUE(people) << people.error();
   EXPECT_EQ(ids(*people), "4,1");
-  EXPECT_EQ(list_assignable_users(account("github", "https://github.com"), {"app", "", 0, "issue"})
+  EXPECT_EQ(list_assignable_users(test::stand_in_account("github", "https://github.com"),
+                                  {"app", "", 0, "issue"})
                 .error(),
             "Invalid repository name.");
 }
@@ -67,7 +65,7 @@ TEST(ListAssignableUsers, AzureTeamsAndMembers) {
       {200, R"({"value":[{"identity":{"id":"e1","uniqueName":"b@x","displayName":"Other"}},
                                    {"identity":{"id":"e2","uniqueName":"a@x","displayName":"Al"}},
                                    {"noIdentity":true}]})"});
-  auto people = list_assignable_users(account("azure-devops", server.url("/org")),
+  auto people = list_assignable_users(test::stand_in_account("azure-devops", server.url("/org")),
                                       {"P/repo", "r1", 0, "review"});
   ASSERT_TRUE(people) << people.error();
   EXPECT_EQ(ids(*people), "e2,e1");
@@ -76,13 +74,14 @@ TEST(ListAssignableUsers, AzureTeamsAndMembers) {
             "/org/_apis/projects/P/teams?api-version=7.1&%24top=100&%24skip=0");
 
   server.answer("GET", "/o2/_apis/projects/P/teams", {200, R"({"value":[{"id":5}]})"});
-  EXPECT_EQ(list_assignable_users(account("azure-devops", server.url("/o2")), {"P", "", 0, "issue"})
+  EXPECT_EQ(list_assignable_users(test::stand_in_account("azure-devops", server.url("/o2")),
+                                  {"P", "", 0, "issue"})
                 .error(),
             "Azure returned an invalid team.");
   server.answer("GET", "/o3/_apis/projects/P/teams", {200, R"({"value":[]})"});
-  EXPECT_TRUE(
-      list_assignable_users(account("azure-devops", server.url("/o3")), {"P", "", 0, "issue"})
-          ->empty());
+  EXPECT_TRUE(list_assignable_users(test::stand_in_account("azure-devops", server.url("/o3")),
+                                    {"P", "", 0, "issue"})
+                  ->empty());
 }
 
 TEST(AssignmentRequestBody, BodiesAndRefusals) {
@@ -118,7 +117,7 @@ TEST(SetAssignees, GitHubConfirmationIgnoresCaseAndRepeats) {
   HttpStandIn server;
   GitHubEndpoints endpoints = test::github_at(server);
   server.answer("PATCH", "/repos/o/r/issues/2", {200, R"({"assignees":[{"login":"Ann"}]})"});
-  auto github = account("github", "https://github.com");
+  auto github = test::stand_in_account("github", "https://github.com");
   auto set = set_assignees(github, {"o/r", "", 2, "issue"}, {user("ann"), user("ann")}, endpoints);
   ASSERT_TRUE(set) << set.error();
   EXPECT_EQ(ids(*set), "Ann");
@@ -135,7 +134,8 @@ TEST(SetAssignees, GitHubConfirmationIgnoresCaseAndRepeats) {
 TEST(SetAssignees, GitLabMergeRequestPut) {
   HttpStandIn server;
   server.answer("PUT", "/api/v4/projects/g%2Fapp/merge_requests/5", {200, R"({"assignees":[]})"});
-  auto cleared = set_assignees(account("gitlab", server.url()), {"g/app", "", 5, "review"}, {});
+  auto cleared =
+      set_assignees(test::stand_in_account("gitlab", server.url()), {"g/app", "", 5, "review"}, {});
   ASSERT_TRUE(cleared) << cleared.error();
   EXPECT_TRUE(cleared->empty());
   EXPECT_EQ(server.requests().at(0).body, R"({"assignee_ids":[0]})");
@@ -147,7 +147,7 @@ TEST(SetAssignees, AzureWorkItemPatchAndReviewerSequence) {
   server.answer(
       "PATCH", "/org/P/_apis/wit/workitems/9",
       {200, R"({"id":9,"rev":5,"fields":{"System.AssignedTo":{"id":"e1","uniqueName":"a@x"}}})"});
-  auto azure = account("azure-devops", server.url("/org"));
+  auto azure = test::stand_in_account("azure-devops", server.url("/org"));
   auto item = set_assignees(azure, {"P", "", 9, "issue"}, {user("e1", "a@x")});
   ASSERT_TRUE(item) << item.error();
   auto patch = server.requests().at(1);

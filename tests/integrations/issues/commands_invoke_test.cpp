@@ -11,7 +11,7 @@ namespace {
 
 using test::HttpStandIn;
 
-Json account(const char* provider, const std::string& base) {
+Json account_json(const char* provider, const std::string& base) {
   return {{"provider", provider}, {"baseUrl", base}, {"username", ""}, {"token", "tok-invoke"}};
 }
 
@@ -22,12 +22,12 @@ TEST(IssueCommandsInvoke, AnswersInTheirJsonForms) {
   server.answer("PATCH", "/repos/o/r/issues/3", {200, R"({"state":"closed"})"});
   server.answer("GET", "/api/v1/repos/o/r/labels", {200, R"([{"id":2,"name":"bug"}])"});
 
-  auto page = test::invoke_quarn("list_integration_issues", account("gitlab", server.url()));
+  auto page = test::invoke_quarn("list_integration_issues", account_json("gitlab", server.url()));
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ((*page)["nextCursor"], nullptr);
   EXPECT_EQ((*page)["issues"][0]["repositoryName"], "g/app");
 
-  Json close = account("github", "https://github.com");
+  Json close = account_json("github", "https://github.com");
   close["repository"] = "o/r";
   close["number"] = 3;
   auto closed = test::invoke_quarn("close_integration_issue", close,
@@ -35,7 +35,7 @@ TEST(IssueCommandsInvoke, AnswersInTheirJsonForms) {
   ASSERT_TRUE(closed) << closed.error();
   EXPECT_EQ(*closed, "closed");
 
-  Json labels = account("gitea", server.url());
+  Json labels = account_json("gitea", server.url());
   labels["repository"] = "o/r";
   auto listed = test::invoke_quarn("list_integration_labels", labels);
   ASSERT_TRUE(listed) << listed.error();

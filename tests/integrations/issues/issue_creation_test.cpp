@@ -13,10 +13,6 @@ namespace {
 
 using test::HttpStandIn;
 
-IntegrationAccount account(const char* provider, std::string base) {
-  return test::stand_in_account(provider, std::move(base));
-}
-
 TEST(CreateIssueRequest, UrlsBodiesAndRefusals) {
   auto gitlab = create_issue_request("gitlab", "https://gl/", "g/app", "  Crash ", " a\nb ", "x");
   ASSERT_TRUE(gitlab) << gitlab.error();
@@ -82,8 +78,8 @@ TEST(CreateIssue, AzureUserStoryPostedOnceAsJsonPatch) {
   HttpStandIn server;
   server.answer("POST", "/org/P/_apis/wit/workitems/$User%20Story?api-version=7.1",
                 {200, R"({"id":44,"rev":1,"fields":{"System.Title":"T","System.State":"New"}})"});
-  auto issue =
-      create_issue(account("azure-devops", server.url("/org/")), "P", "T", "", "User Story");
+  auto issue = create_issue(test::stand_in_account("azure-devops", server.url("/org/")), "P", "T",
+                            "", "User Story");
   ASSERT_TRUE(issue) << issue.error();
   EXPECT_EQ(issue->web_url, server.url("/org/_workitems/edit/44"));
   EXPECT_EQ(issue->repository_name, "P");
@@ -92,11 +88,11 @@ TEST(CreateIssue, AzureUserStoryPostedOnceAsJsonPatch) {
   EXPECT_EQ(seen.target, "/org/P/_apis/wit/workitems/$User%20Story?api-version=7.1");
 
   std::string closed = test::unreachable_origin();
-  EXPECT_TRUE(create_issue(account("gitea", closed), "o/r", "T", "", "")
+  EXPECT_TRUE(create_issue(test::stand_in_account("gitea", closed), "o/r", "T", "", "")
                   .error()
                   .starts_with("Creation was not confirmed. Check the provider before retrying: "));
   server.answer("POST", "/api/v1/repos/o/r/issues", {422, R"({"message":"title too long"})"});
-  EXPECT_EQ(create_issue(account("gitea", server.url()), "o/r", "T", "", "").error(),
+  EXPECT_EQ(create_issue(test::stand_in_account("gitea", server.url()), "o/r", "T", "", "").error(),
             "gitea returned 422 Unprocessable Content: title too long");
   EXPECT_EQ(server.request_count(), 2u);
 }
@@ -112,15 +108,16 @@ TEST(ListAzureProjects, ContinuationTokensUntilNone) {
                  {{"x-ms-continuationtoken", "t2"}}});
   server.answer("GET", "/org/_apis/projects?api-version=7.1&%24top=100&continuationToken=t2",
                 {200, R"({"value":[{"name":"mid"}]})"});
-  auto projects = list_azure_projects(account("azure-devops", server.url("/org")));
+  auto projects = list_azure_projects(test::stand_in_account("azure-devops", server.url("/org")));
   ASSERT_TRUE(projects) << projects.error();
   EXPECT_EQ(*projects, (std::vector<std::string>{"Zeta", "alpha", "mid"}));
 
   HttpStandIn repeating;
   repeating.answer("GET", "/org/_apis/projects",
                    {200, R"({"value":[]})", {{"x-ms-continuationtoken", "same"}}});
-  EXPECT_EQ(list_azure_projects(account("azure-devops", repeating.url("/org"))).error(),
-            "Azure repeated a project page.");
+  EXPECT_EQ(
+      list_azure_projects(test::stand_in_account("azure-devops", repeating.url("/org"))).error(),
+      "Azure repeated a project page.");
   EXPECT_EQ(repeating.request_count(), 2u);
 
   HttpStandIn endless;
@@ -129,14 +126,16 @@ TEST(ListAzureProjects, ContinuationTokensUntilNone) {
     return test::StandInAnswer{
         200, R"({"value":[]})", {{"x-ms-continuationtoken", "t" + std::to_string(++*pages)}}};
   });
-  EXPECT_EQ(list_azure_projects(account("azure-devops", endless.url("/org"))).error(),
-            "Too many result pages returned by the provider.");
+  EXPECT_EQ(
+      list_azure_projects(test::stand_in_account("azure-devops", endless.url("/org"))).error(),
+      "Too many result pages returned by the provider.");
   EXPECT_EQ(endless.request_count(), 1000u);
 
   HttpStandIn missing;
   missing.answer("GET", "/org/_apis/projects", {200, R"({"count":0})"});
-  EXPECT_EQ(list_azure_projects(account("azure-devops", missing.url("/org"))).error(),
-            "Azure returned no project list.");
+  EXPECT_EQ(
+      list_azure_projects(test::stand_in_account("azure-devops", missing.url("/org"))).error(),
+      "Azure returned no project list.");
 }
 
 TEST(ListAzureWorkItemTypes, EnabledNamesInOrder) {
@@ -145,14 +144,19 @@ TEST(ListAzureWorkItemTypes, EnabledNamesInOrder) {
                 {200, R"({"value":[{"name":"Bug"},{"name":"Hidden","isDisabled":true},
                                    {"name":"Task","isDisabled":"true"},{"name":""},
                                    {"name":"Bug","isDisabled":false}]})"});
-  auto types = list_azure_work_item_types(account("azure-devops", server.url("/org")), "Web Shop");
+  auto types = list_azure_work_item_types(
+      test::stand_in_account("azure-devops", server.url("/org")), "Web Shop");
   ASSERT_TRUE(types) << types.error();
   EXPECT_EQ(*types, (std::vector<std::string>{"Bug", "Task", "Bug"}));
-  EXPECT_EQ(list_azure_work_item_types(account("azure-devops", server.url("/org")), " ").error(),
-            "Select an Azure project.");
+  EXPECT_EQ(
+      list_azure_work_item_types(test::stand_in_account("azure-devops", server.url("/org")), " ")
+          .error(),
+      "Select an Azure project.");
   server.answer("GET", "/org/X/_apis/wit/workitemtypes", {200, R"({})"});
-  EXPECT_EQ(list_azure_work_item_types(account("azure-devops", server.url("/org")), "X").error(),
-            "Azure returned no work item types.");
+  EXPECT_EQ(
+      list_azure_work_item_types(test::stand_in_account("azure-devops", server.url("/org")), "X")
+          .error(),
+      "Azure returned no work item types.");
 }
 
 }  // namespace

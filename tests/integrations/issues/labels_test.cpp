@@ -10,10 +10,6 @@ namespace {
 
 using test::HttpStandIn;
 
-IntegrationAccount account(const char* provider, std::string base) {
-  return test::stand_in_account(provider, std::move(base));
-}
-
 std::vector<std::string> names(const std::vector<IntegrationLabel>& labels) {
   std::vector<std::string> out;
   for (const auto& label : labels) out.push_back(label.name);
@@ -34,7 +30,8 @@ TEST(ListLabels, GitHubOverTwoPagesSortedWithoutRepeats) {
   server.answer("GET", "/repos/o/r/labels?per_page=100&limit=100&page=2",
                 {200, R"([{"name":"alpha"},{"name":"Beta"},{"name":"beta"}])"});
   GitHubEndpoints endpoints = test::github_at(server);
-  auto labels = list_labels(account("github", "https://github.com"), "o/r", endpoints);
+  auto labels =
+      list_labels(test::stand_in_account("github", "https://github.com"), "o/r", endpoints);
   ASSERT_TRUE(labels) << labels.error();
   ASSERT_EQ(labels->size(), 102u);
   EXPECT_EQ(names(*labels)[0], "Alpha");
@@ -52,7 +49,7 @@ TEST(ListLabels, GitLabArchivedAndInheritedDuplicate) {
                           {"name":"old","archived_at":"2026-01-01T00:00:00Z"},
                           {"name":"kept","archived_at":null},
                           {"name":"bug","color":"#000000","description":"group"}])"});
-  auto labels = list_labels(account("gitlab", server.url()), "g/app");
+  auto labels = list_labels(test::stand_in_account("gitlab", server.url()), "g/app");
   ASSERT_TRUE(labels) << labels.error();
   EXPECT_EQ(names(*labels), (std::vector<std::string>{"bug", "kept"}));
   EXPECT_EQ((*labels)[0].description, "own");
@@ -67,13 +64,13 @@ TEST(ListLabels, AzureTagsAndGiteaIds) {
   HttpStandIn server;
   server.answer("GET", "/org/Web%20Shop/_apis/wit/tags?api-version=7.1",
                 {200, R"({"count":2,"value":[{"name":"ui"},{"name":"api"}]})"});
-  auto tags = list_labels(account("azure-devops", server.url("/org")), "Web Shop");
+  auto tags = list_labels(test::stand_in_account("azure-devops", server.url("/org")), "Web Shop");
   ASSERT_TRUE(tags) << tags.error();
   EXPECT_EQ(names(*tags), (std::vector<std::string>{"api", "ui"}));
   EXPECT_EQ(server.requests().at(0).target, "/org/Web%20Shop/_apis/wit/tags?api-version=7.1");
 
   server.answer("GET", "/api/v1/repos/o/r/labels", {200, R"([{"id":12,"name":"bug"}])"});
-  auto gitea = list_labels(account("gitea", server.url()), "o/r");
+  auto gitea = list_labels(test::stand_in_account("gitea", server.url()), "o/r");
   ASSERT_TRUE(gitea) << gitea.error();
   EXPECT_EQ(gitea->at(0).id, "12");
 }
@@ -133,7 +130,7 @@ TEST(UpdateIssueLabels, ReadsWritesAndConfirms) {
   GitHubEndpoints endpoints = test::github_at(server);
   server.answer("GET", "/repos/o/r/issues/3", {200, R"({"labels":[{"name":"ui"}]})"});
   server.answer("PUT", "/repos/o/r/issues/3/labels", {200, R"([{"name":"ui"},{"name":"docs"}])"});
-  auto github = account("github", "https://github.com");
+  auto github = test::stand_in_account("github", "https://github.com");
   auto added = update_issue_labels(github, "o/r", 3, {label("docs")}, std::nullopt, endpoints);
   ASSERT_TRUE(added) << added.error();
   EXPECT_EQ(names(*added), (std::vector<std::string>{"ui", "docs"}));
@@ -158,8 +155,8 @@ TEST(UpdateIssueLabels, GitLabPutAndAzureRevisionTest) {
   HttpStandIn server;
   server.answer("GET", "/api/v4/projects/g%2Fapp/issues/2", {200, R"({"labels":["a"]})"});
   server.answer("PUT", "/api/v4/projects/g%2Fapp/issues/2", {200, R"({"labels":["b"]})"});
-  auto gitlab = update_issue_labels(account("gitlab", server.url()), "g/app", 2, {label("b")},
-                                    std::vector<std::string>{"a"});
+  auto gitlab = update_issue_labels(test::stand_in_account("gitlab", server.url()), "g/app", 2,
+                                    {label("b")}, std::vector<std::string>{"a"});
   ASSERT_TRUE(gitlab) << gitlab.error();
   EXPECT_EQ(server.requests().at(1).body, R"({"labels":"b"})");
 
@@ -167,8 +164,8 @@ TEST(UpdateIssueLabels, GitLabPutAndAzureRevisionTest) {
                 {200, R"({"id":5,"rev":7,"fields":{"System.Tags":"ui"}})"});
   server.answer("PATCH", "/org/P/_apis/wit/workitems/5",
                 {412, R"({"message":"The revision does not match."})"});
-  auto stale = update_issue_labels(account("azure-devops", server.url("/org")), "P", 5,
-                                   {label("docs")}, std::nullopt);
+  auto stale = update_issue_labels(test::stand_in_account("azure-devops", server.url("/org")), "P",
+                                   5, {label("docs")}, std::nullopt);
   EXPECT_EQ(stale.error(),
             "azure-devops returned 412 Precondition Failed: The revision does not "
             "match.");
