@@ -2,6 +2,14 @@
 // referred to by their id from each row.
 import type { GenericKind } from './fileTypes';
 
-export type RowIconName = GenericKind | 'chevron-right' | 'folder' | 'folder-open';
+export type RowIconName =
+  | GenericKind
+  | 'chevron-right'
+  | 'folder'
+  | 'folder-open'
+  | 'plus'
+  | 'minus'
+  | 'file-diff'
+  | 'undo-2';
 
 export const rowIconId = (name: RowIconName) => `row-icon-${name}`;
