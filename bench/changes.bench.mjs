@@ -5,14 +5,19 @@
 // from end to end.
 import { readFileSync } from "node:fs";
 import {
-  childProcesses,
   makeSandbox,
   programPid,
   startDriver,
   waitFor,
   waitForMainWindow,
 } from "../tests/e2e/support.mjs";
-import { installFrameWork, percentile } from "./lib/changes_frames.mjs";
+import {
+  describeFrames,
+  frameWork,
+  joinFrames,
+  scrollSteps,
+} from "./lib/frames.mjs";
+import { settled, treeCpu } from "./lib/thread_cpu.mjs";
 
 const repo = process.env.BENCH_CHANGES_REPO;
 const runs = Number(process.env.RUNS ?? 5);
@@ -20,124 +25,85 @@ const { env, remove } = makeSandbox("changes-bench");
 const driver = await startDriver(env);
 let program = 0;
 
-// Runs the named action in the page at the start of a frame and answers
-// that frame's work (the action, style, layout and paint) and the older
-// figure, the time to a task after the next frame. The page evaluates no
-// strings, so the actions are written here.
-const timed = (browser, name) =>
-  browser.executeAsync((name, done) => {
-    const lastOf = (selector) =>
-      [...document.querySelectorAll(selector)].at(-1);
-    const actions = {
-      // Nothing changes: the cost of one frame on this machine.
-      idle: () => {},
-      listView: () =>
-        document.querySelector('[data-testid="changes-view-list"]').click(),
-      selectAll: () => {
-        const lane = document.querySelector('[data-testid="lane-unstaged"]');
-        lane.focus();
-        lane.dispatchEvent(
-          new KeyboardEvent("keydown", {
-            key: "a",
-            ctrlKey: true,
-            bubbles: true,
-            cancelable: true,
-          }),
-        );
-      },
-      laneRange: () =>
-        lastOf('[data-testid="change-row"][data-lane="unstaged"]')
-          .querySelector("button")
-          .dispatchEvent(
-            new MouseEvent("click", { bubbles: true, shiftKey: true }),
-          ),
-      patchMiddle: () => {
-        const list = document.querySelector('[data-testid="patch-rows"]');
-        list.scrollTop = list.scrollHeight / 2;
-        list.dispatchEvent(new Event("scroll"));
-      },
-      hunkAll: () =>
-        document.querySelector('[data-testid="hunk-check"]').click(),
-      patchRange: () =>
-        lastOf('[data-testid="line-check"]').dispatchEvent(
-          new MouseEvent("click", {
-            bubbles: true,
-            cancelable: true,
-            shiftKey: true,
-          }),
-        ),
-    };
-    window.__frameWork(actions[name], done);
-  }, name);
+// The steps of each timed action; the page evaluates no strings, so each is
+// a step the frame measure knows.
+const actions = {
+  // Nothing changes: the cost of one frame on this machine.
+  idle: { kind: "idle" },
+  listView: { kind: "click", selector: '[data-testid="changes-view-list"]' },
+  selectAll: {
+    kind: "key",
+    selector: '[data-testid="lane-unstaged"]',
+    key: "a",
+    ctrl: true,
+  },
+  laneRange: {
+    kind: "click",
+    selector: '[data-testid="change-row"][data-lane="unstaged"]',
+    last: true,
+    child: "button",
+    shift: true,
+  },
+  patchMiddle: {
+    kind: "scroll",
+    selector: '[data-testid="patch-rows"]',
+    to: 0.5,
+  },
+  hunkAll: { kind: "click", selector: '[data-testid="hunk-check"]' },
+  patchRange: {
+    kind: "click",
+    selector: '[data-testid="line-check"]',
+    last: true,
+    shift: true,
+  },
+};
+
+// The named action's frame: its work (the action, style, layout and paint).
+const timed = async (browser, name) => {
+  const result = await frameWork(browser, [actions[name]]);
+  if (result.error) throw new Error(result.error);
+  return result;
+};
 
 const load = () => readFileSync("/proc/loadavg", "utf8").split(" ")[0];
 
-// `samples` are { work, interval } pairs.
-const report = (label, samples) => {
-  const work = samples.map((sample) => sample.work);
-  const interval = samples.map((sample) => sample.interval);
-  const script = samples.map((sample) => sample.script);
-  const changes = samples.map((sample) => sample.changes);
+const report = (label, results) =>
   console.log(
-    `${label}: frame work median ${percentile(work, 0.5).toFixed(1)} ms, p95 ${percentile(work, 0.95).toFixed(1)} ms (goal <= 16), script ${percentile(script, 0.5).toFixed(1)} ms, ${percentile(changes, 0.5)} DOM changes; ` +
-      `interval to the next frame median ${percentile(interval, 0.5).toFixed(1)} ms; ${samples.length} runs, load ${load()}`,
+    `${label}: ${describeFrames(joinFrames(results))} (goal <= 16); ${results.length} runs, load ${load()}`,
   );
-};
-
-// CPU time of the program and its web processes, in ms: unlike the times
-// measured in the page it hardly grows when other work shares the cores.
-const cpuOf = (pid) => {
-  const fields = readFileSync(`/proc/${pid}/stat`, "utf8")
-    .replace(/^.*\) /, "")
-    .split(" ");
-  return ((Number(fields[11]) + Number(fields[12])) * 1000) / 100;
-};
-const treeCpu = (pid) => {
-  try {
-    return (
-      cpuOf(pid) +
-      childProcesses(pid).reduce((sum, child) => sum + treeCpu(child), 0)
-    );
-  } catch {
-    return 0;
-  }
-};
-
-// Waits until the program has finished the work that follows opening the
-// repository (under a quarter of a core for a second), at most a minute.
-const settle = async () => {
-  for (let waited = 0; waited < 60; waited++) {
-    const before = treeCpu(program);
-    await new Promise((done) => setTimeout(done, 1000));
-    if (treeCpu(program) - before < 250) return;
-  }
-};
 
 // Four screens a frame, end to end in at most 400 frames; or, with `rows`,
 // that many rows a frame for 200 frames, as a wheel scrolls.
 const scrolled = async (browser, selector, rows = 0) => {
-  const before = treeCpu(program);
-  const run = await browser.executeAsync(
-    (selector, rows, done) =>
-      window.__scrollWork(
-        document.querySelector(selector),
-        4,
-        rows > 0 ? 200 : 400,
-        done,
-        rows,
-      ),
+  const rowHeight = await browser.execute(
+    (selector) =>
+      document.querySelector(selector).querySelector('[role="option"]')
+        ?.offsetHeight ?? 1,
     selector,
-    rows,
   );
-  run.cpu = (treeCpu(program) - before) / run.work.length;
+  const steps = await scrollSteps(
+    browser,
+    selector,
+    rows > 0
+      ? { pixels: rows * rowHeight, maxSteps: 200 }
+      : { screens: 4, maxSteps: 400 },
+  );
+  const before = treeCpu(program);
+  const run = await frameWork(browser, steps);
+  if (run.error) throw new Error(run.error);
+  run.programCpu = (treeCpu(program) - before) / run.work.length;
+  run.rows = await browser.execute(
+    (selector) => document.querySelector(selector).dataset.count,
+    selector,
+  );
   return run;
 };
 
 const reportScroll = (label, run) =>
   console.log(
-    `${label}: frame work median ${percentile(run.work, 0.5).toFixed(1)} ms, p95 ${percentile(run.work, 0.95).toFixed(1)} ms (goal < 16), ` +
-      `longest ${Math.max(...run.work).toFixed(1)} ms, script median ${percentile(run.script, 0.5).toFixed(1)} ms, ${percentile(run.touched, 0.5)} DOM changes per frame; frame interval p95 ${percentile(run.intervals, 0.95).toFixed(1)} ms; ` +
-      `CPU ${run.cpu.toFixed(1)} ms per frame; ${run.work.length} frames, at most ${run.maxRows} rows drawn of ${run.rows}, load ${load()}`,
+    `${label}: ${describeFrames(run)} (goal p95 < 16); CPU of the program ` +
+      `and its web processes ${run.programCpu.toFixed(1)} ms a frame; ` +
+      `${run.rows} rows, load ${load()}`,
   );
 
 // The list scrolled end to end, then at a wheel's pace.
@@ -172,8 +138,7 @@ try {
       ),
     300000,
   );
-  await installFrameWork(browser);
-  await settle();
+  await settled(program);
   const files = await browser.execute(
     () =>
       document.querySelector('[data-testid="lane-unstaged-list"]').dataset

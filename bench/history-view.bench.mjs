@@ -13,7 +13,7 @@ import {
   startDriver,
   waitFor,
 } from "../tests/e2e/support.mjs";
-import { describeFrames, frameWork } from "./lib/history_view_frames.mjs";
+import { describeFrames, frameWork, scrollSteps } from "./lib/frames.mjs";
 
 const historyRepo = process.env.BENCH_HISTORY_REPO;
 const rewriteRepo = process.env.BENCH_REWRITE_REPO;
@@ -62,15 +62,35 @@ const invokeTime = (browser, command, args) =>
     args,
   );
 
+// The list's frames for the steps, with the number of rows it holds and
+// its height.
+async function scrolled(browser, selector, rows, steps) {
+  const result = await frameWork(browser, steps, { rows });
+  if (result.error) throw new Error(result.error);
+  return {
+    ...result,
+    ...(await browser.execute((selector) => {
+      const list = document.querySelector(selector);
+      return { count: Number(list.dataset.count), height: list.clientHeight };
+    }, selector)),
+  };
+}
+
 async function scrolls(browser, selector, rows) {
   // Jumps: 200 steps over the whole list, each a screen of rows not drawn
   // before. Wheel: 120 px a step, 300 steps.
-  const jumps = await frameWork(browser, selector, { maxSteps: 200, rows });
-  const wheel = await frameWork(browser, selector, {
-    pixels: 120,
-    maxSteps: 300,
+  const jumps = await scrolled(
+    browser,
+    selector,
     rows,
-  });
+    await scrollSteps(browser, selector, { screens: 1, maxSteps: 200 }),
+  );
+  const wheel = await scrolled(
+    browser,
+    selector,
+    rows,
+    await scrollSteps(browser, selector, { pixels: 120, maxSteps: 300 }),
+  );
   return { jumps, wheel };
 }
 
@@ -129,11 +149,15 @@ try {
         '[data-testid="commit-row"] > * { visibility: hidden !important }';
       document.head.append(style);
     });
-    const floor = await frameWork(browser, '[data-testid="history-list"]', {
-      pixels: 120,
-      maxSteps: 300,
-      rows: '[data-testid="commit-row"]',
-    });
+    const floor = await scrolled(
+      browser,
+      '[data-testid="history-list"]',
+      '[data-testid="commit-row"]',
+      await scrollSteps(browser, '[data-testid="history-list"]', {
+        pixels: 120,
+        maxSteps: 300,
+      }),
+    );
     console.log(
       `history, 120 px steps with the rows' content hidden (the floor): ${describeFrames(floor)}`,
     );

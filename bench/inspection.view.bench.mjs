@@ -1,7 +1,7 @@
 // Driven by bench/inspection.sh: the explorer of the 100,000-file
 // repository and the blame of a 20,000-line file in the real program. Each
 // step is timed as the main thread's work for the frame it lands in (see
-// lib/inspection_frames.mjs), the old frame interval beside it: "Expand
+// lib/frames.mjs), the old frame interval beside it: "Expand
 // all" and "Collapse all", the expanded tree scrolled from end to end, each
 // keystroke of the global search's files mode, and in the blame each
 // keystroke of the search and a scroll through the lines.
@@ -14,10 +14,11 @@ import {
 import {
   describeFrames,
   frameWork,
-  pageCpu,
+  pickFrames,
   scrollSteps,
   typingSteps,
-} from "./lib/inspection_frames.mjs";
+} from "./lib/frames.mjs";
+import { pageCpu } from "./lib/thread_cpu.mjs";
 
 const filesRepo = process.env.BENCH_FILES_REPO;
 const blameRepo = process.env.BENCH_BLAME_REPO;
@@ -26,32 +27,22 @@ const driver = await startDriver(env);
 
 // The steps' frame work, and the page's main-thread CPU time per step.
 const frames = async (browser, steps) => {
-  const before = pageCpu(driver);
+  const before = pageCpu(driver.driver.pid);
   const result = await frameWork(browser, steps);
   if (result.error) throw new Error(result.error);
-  const after = pageCpu(driver);
+  const after = pageCpu(driver.driver.pid);
   result.cpu =
     before === null || after === null ? null : (after - before) / steps.length;
   return result;
-};
-const pick = (result, every, offset) => {
-  const take = (values) => values.filter((_, i) => i % every === offset);
-  return {
-    work: take(result.work),
-    script: take(result.script),
-    layout: take(result.layout),
-    interval: take(result.interval),
-  };
 };
 // A list scrolled from top to end, `screens` a frame.
 const scrolling = async (browser, name, list, screens, maxSteps) => {
   const result = await frames(
     browser,
-    await scrollSteps(browser, list, screens, maxSteps),
+    await scrollSteps(browser, list, { screens, maxSteps }),
   );
   console.log(
-    `${name} scroll, ${screens} screens a frame: ${describeFrames(result)}; ` +
-      `at most ${result.maxRows} rows in the document`,
+    `${name} scroll, ${screens} screens a frame: ${describeFrames(result)}`,
   );
 };
 const shown = (browser, selector) =>
@@ -91,16 +82,16 @@ try {
     () => document.querySelector('[data-testid="file-list"]').dataset.count,
   );
   console.log(
-    `explorer "Expand all" (${rows} rows): ${describeFrames(pick(toggles, 2, 0))}`,
+    `explorer "Expand all" (${rows} rows): ${describeFrames(pickFrames(toggles, 2, 0))}`,
   );
   console.log(
-    `explorer "Collapse all": ${describeFrames(pick(toggles, 2, 1))}`,
+    `explorer "Collapse all": ${describeFrames(pickFrames(toggles, 2, 1))}`,
   );
   const list = '[data-testid="file-list"]';
   await scrolling(browser, "explorer", list, 4, 400);
   const nearby = await frames(
     browser,
-    await scrollSteps(browser, list, 0.25, 200),
+    await scrollSteps(browser, list, { screens: 0.25, maxSteps: 200 }),
   );
   console.log(
     `explorer scroll, a quarter screen a frame: ${describeFrames(nearby)}`,
@@ -164,7 +155,10 @@ try {
     const lines = '[data-testid="blame-lines"]';
     await scrolling(blame, "blame", lines, 4, 300);
     await frames(blame, [{ kind: "input", selector: search, value: "text 1" }]);
-    const marked = await frames(blame, await scrollSteps(blame, lines, 1, 300));
+    const marked = await frames(
+      blame,
+      await scrollSteps(blame, lines, { screens: 1, maxSteps: 300 }),
+    );
     console.log(
       `blame scroll with highlights, a screen a frame: ${describeFrames(marked)}`,
     );

@@ -12,7 +12,7 @@ import {
   startDriver,
   waitFor,
 } from "../tests/e2e/support.mjs";
-import { scrollFrames } from "./lib/scroll.mjs";
+import { describeFrames, frameWork, scrollSteps } from "./lib/frames.mjs";
 
 const runs = Number(process.env.RUNS ?? 5);
 const historyRepo = process.env.BENCH_HISTORY_REPO;
@@ -113,15 +113,21 @@ try {
   await browser.execute(() =>
     document.querySelector('[data-testid="explorer-expand-all"]')?.click(),
   );
-  const scroll = await scrollFrames(browser, '[data-testid="file-list"]');
+  const list = '[data-testid="file-list"]';
+  const steps = await scrollSteps(browser, list, {
+    screens: 4,
+    maxSteps: 1e9,
+  });
+  const rows = await browser.execute(
+    (list) => document.querySelector(list).dataset.count,
+    list,
+  );
+  const scroll = await frameWork(browser, steps);
   await browser.deleteSession();
-  const frames = scroll.frames.slice(1).sort((a, b) => a - b);
-  const p95 = frames[Math.floor(frames.length * 0.95)];
+  if (scroll.error) throw new Error(scroll.error);
   console.log(
-    `file list of ${scroll.rows} files scrolled end to end in ${frames.length} frames ` +
-      `(${scroll.height} px viewport, 4 screens a frame): 95th percentile ${p95.toFixed(1)} ms ` +
-      `(goal < 16), longest ${frames.at(-1).toFixed(1)} ms (goal <= 50), ` +
-      `at most ${scroll.maxRows} rows in the document`,
+    `file list of ${rows} files scrolled end to end, 4 screens a frame ` +
+      `(goal: p95 < 16 ms, longest <= 50 ms): ${describeFrames(scroll)}`,
   );
 } finally {
   await driver.stop();

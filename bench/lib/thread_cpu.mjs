@@ -25,13 +25,53 @@ function descendants(pid) {
   return childProcesses(pid).flatMap((child) => [child, ...descendants(child)]);
 }
 
-function runTicks(pid) {
+// Linux counts CPU time in hundredths of a second (USER_HZ).
+const TICKS_PER_SECOND = 100;
+
+// utime and stime of a process (or, with a task path, of one thread), in
+// ticks; 0 once it has ended.
+function runTicks(pid, task = "") {
   try {
-    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const stat = readFileSync(`/proc/${pid}${task}/stat`, "utf8");
     const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
     return Number(fields[11]) + Number(fields[12]);
   } catch {
     return 0;
+  }
+}
+
+// The CPU milliseconds a process and everything below it have used so far.
+// Unlike the times measured in the page it hardly grows when other work
+// shares the cores, so it tells a change from noise on a loaded machine.
+export function treeCpu(pid) {
+  const ticks = [pid, ...descendants(pid)].reduce(
+    (sum, one) => sum + runTicks(one),
+    0,
+  );
+  return ticks * (1000 / TICKS_PER_SECOND);
+}
+
+// The CPU milliseconds the main threads of the web pages below `pid` have
+// used so far; null when there is no web process.
+export function pageCpu(pid) {
+  const pages = descendants(pid).filter((one) =>
+    processName(one).startsWith("WebKitWebProc"),
+  );
+  if (pages.length === 0) return null;
+  const ticks = pages.reduce(
+    (sum, page) => sum + runTicks(page, `/task/${page}`),
+    0,
+  );
+  return ticks * (1000 / TICKS_PER_SECOND);
+}
+
+// Waits until the program below `pid` has finished the work that follows
+// an action (under a quarter of a core for a second), at most a minute.
+export async function settled(pid) {
+  for (let waited = 0; waited < 60; waited++) {
+    const before = treeCpu(pid);
+    await new Promise((done) => setTimeout(done, 1000));
+    if (treeCpu(pid) - before < 250) return;
   }
 }
 
@@ -49,16 +89,21 @@ export function webProcess(programPid) {
 export function sampleThread(pid) {
   const samples = [];
   let rest = "";
-  const child = spawn("perl", ["-e", SAMPLER, `/proc/${pid}/task/${pid}/schedstat`], {
-    stdio: ["ignore", "pipe", "ignore"],
-  });
+  const child = spawn(
+    "perl",
+    ["-e", SAMPLER, `/proc/${pid}/task/${pid}/schedstat`],
+    {
+      stdio: ["ignore", "pipe", "ignore"],
+    },
+  );
   child.stdout.setEncoding("utf8");
   child.stdout.on("data", (chunk) => {
     const lines = (rest + chunk).split("\n");
     rest = lines.pop();
     for (const line of lines) {
       const [at, ns] = line.split(" ").map(Number);
-      if (Number.isFinite(at) && Number.isFinite(ns)) samples.push([at, ns / 1e6]);
+      if (Number.isFinite(at) && Number.isFinite(ns))
+        samples.push([at, ns / 1e6]);
     }
   });
   // Run time at `at`, interpolated between the samples around it.
