@@ -110,8 +110,19 @@ try {
   );
   await browser.setTimeout({ script: 600000 });
   // The explorer starts with its folders closed: every file on rows first.
-  await browser.execute(() =>
-    document.querySelector('[data-testid="explorer-expand-all"]')?.click(),
+  // Its tree is built in slices after the list arrives.
+  await waitFor(
+    "every file on rows",
+    () =>
+      browser.execute(() => {
+        document.querySelector('[data-testid="explorer-expand-all"]')?.click();
+        return (
+          Number(
+            document.querySelector('[data-testid="file-list"]')?.dataset.count,
+          ) > 1000
+        );
+      }),
+    120000,
   );
   const list = '[data-testid="file-list"]';
   const steps = await scrollSteps(browser, list, {
