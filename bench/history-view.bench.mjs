@@ -12,6 +12,7 @@ import {
   sleep,
   startDriver,
   waitFor,
+  waitForMainWindow,
 } from "../tests/e2e/support.mjs";
 import { describeFrames, frameWork, scrollSteps } from "./lib/frames.mjs";
 
@@ -97,6 +98,9 @@ async function scrolls(browser, selector, rows) {
 try {
   await (async () => {
     const browser = await driver.session([historyRepo]);
+    // Left open, the first start's analytics notice would be painted under
+    // every measured frame.
+    await waitForMainWindow(browser);
     await browser.setTimeout({ script: 300000 });
     await waitFor(
       "the first history rows",
@@ -166,6 +170,9 @@ try {
 
   await (async () => {
     const browser = await driver.session([rewriteRepo]);
+    // Left open, the first start's analytics notice would be painted under
+    // every measured frame.
+    await waitForMainWindow(browser);
     await browser.setTimeout({ script: 300000 });
     await waitFor(
       "the history rows",

@@ -11,6 +11,7 @@ import {
   sleep,
   startDriver,
   waitFor,
+  waitForMainWindow,
 } from "../tests/e2e/support.mjs";
 import { describeFrames, frameWork, scrollSteps } from "./lib/frames.mjs";
 
@@ -100,6 +101,9 @@ try {
 
   // The file list of the many-files repository, scrolled end to end.
   const browser = await driver.session([filesRepo]);
+  // Left open, the first start's analytics notice would be painted under
+  // every measured frame.
+  await waitForMainWindow(browser);
   await waitFor(
     "the file list",
     () =>

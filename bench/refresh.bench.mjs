@@ -21,6 +21,7 @@ import {
   sleep,
   startDriver,
   waitFor,
+  waitForMainWindow,
 } from "../tests/e2e/support.mjs";
 import { sampleThread, webProcess } from "./lib/thread_cpu.mjs";
 
@@ -69,6 +70,9 @@ let thread = null;
 const loadAverage = () => readFileSync("/proc/loadavg", "utf8").split(" ")[0];
 try {
   const browser = await driver.session([filesRepo]);
+  // Left open, the first start's analytics notice would be painted under
+  // every measured frame.
+  await waitForMainWindow(browser);
   const pid = await waitFor("the program", () => programPid(driver.driver));
   await waitFor(
     "the repository shown",
