@@ -18,6 +18,8 @@ import { describeFrames, frameWork } from "./lib/history_view_frames.mjs";
 const historyRepo = process.env.BENCH_HISTORY_REPO;
 const rewriteRepo = process.env.BENCH_REWRITE_REPO;
 const runs = Number(process.env.RUNS ?? 3);
+// HISTORY_VIEW_PARTS=compare (or history) runs one half alone.
+const parts = (process.env.HISTORY_VIEW_PARTS ?? "history,compare").split(",");
 
 const { env, remove } = makeSandbox("history-view-bench");
 const driver = await startDriver(env);
@@ -76,6 +78,7 @@ async function scrolls(browser, selector, rows) {
 
 try {
   await (async () => {
+    if (!parts.includes("history")) return;
     const browser = await driver.session([historyRepo]);
     await browser.setTimeout({ script: 300000 });
     await waitFor(
@@ -141,6 +144,7 @@ try {
   })();
 
   await (async () => {
+    if (!parts.includes("compare")) return;
     const browser = await driver.session([rewriteRepo]);
     await browser.setTimeout({ script: 300000 });
     await waitFor(

@@ -62,8 +62,96 @@ export interface GraphLayout {
   known: string[];
   selected: string[];
   visible: ReadonlySet<string>;
-  rows: GraphRow[];
+  rows: GraphRows;
   columns: number;
+}
+
+// The visible rows of a layout, kept as columns of numbers and shared lists
+// and made into row objects only when asked for: a long history shows a
+// few dozen of its rows at a time, and one object per commit would cost
+// more than laying them out.
+export class GraphRows implements Iterable<GraphRow> {
+  readonly length: number;
+  readonly #commits: readonly GraphCommit[];
+  readonly #labels: readonly (readonly string[])[];
+  readonly #byHash: ReadonlyMap<string, number>;
+  readonly #commit: Int32Array;
+  readonly #dot: Int32Array;
+  readonly #top: readonly (readonly Segment[])[];
+  readonly #bottom: readonly (readonly Segment[])[];
+  #positions: Int32Array | null = null;
+  readonly #made = new Map<number, GraphRow>();
+
+  constructor(
+    commits: readonly GraphCommit[],
+    held: Containment,
+    commit: Int32Array,
+    dot: Int32Array,
+    top: readonly (readonly Segment[])[],
+    bottom: readonly (readonly Segment[])[],
+  ) {
+    this.length = commit.length;
+    this.#commits = commits;
+    this.#labels = held.labels;
+    this.#byHash = held.byHash;
+    this.#commit = commit;
+    this.#dot = dot;
+    this.#top = top;
+    this.#bottom = bottom;
+  }
+
+  // The row at a position, the same object every time; undefined outside
+  // the rows.
+  at(position: number): GraphRow | undefined {
+    if (!Number.isInteger(position) || position < 0 || position >= this.length) return undefined;
+    let row = this.#made.get(position);
+    if (!row) {
+      const index = this.#commit[position];
+      const dotCol = this.#dot[position];
+      row = {
+        index,
+        hash: this.#commits[index].hash,
+        dotCol,
+        dotColor: laneColor(dotCol),
+        branchLabels: this.#labels[index],
+        top: this.#top[position],
+        bottom: this.#bottom[position],
+      };
+      this.#made.set(position, row);
+    }
+    return row;
+  }
+
+  // Position of the commit in the loaded list that a row shows.
+  commitIndex(position: number): number {
+    return this.#commit[position];
+  }
+
+  slice(start = 0, end = this.length): GraphRow[] {
+    const from = Math.max(0, start);
+    const to = Math.min(this.length, end);
+    const out: GraphRow[] = [];
+    for (let position = from; position < to; position++) out.push(this.at(position)!);
+    return out;
+  }
+
+  // The row of a commit by its hash; undefined when it has none (hidden or
+  // not loaded).
+  positionOf(hash: string): number | undefined {
+    const index = this.#byHash.get(hash);
+    if (index === undefined) return undefined;
+    if (!this.#positions) {
+      this.#positions = new Int32Array(this.#commits.length).fill(-1);
+      for (let position = 0; position < this.length; position++)
+        this.#positions[this.#commit[position]] = position;
+    }
+    const position = this.#positions[index];
+    return position < 0 ? undefined : position;
+  }
+
+  *[Symbol.iterator](): Iterator<GraphRow> {
+    for (let position = 0; position < this.length; position++) yield this.at(position)!;
+  }
 }
 
 export function laneColor(column: number): string {
@@ -148,6 +236,8 @@ export interface Containment {
   // Interned label lists: commits with the same set share one array.
   labels: (readonly string[])[];
   parents: ParentIndex;
+  // Position of each hash in the list (the first of equal hashes).
+  byHash: ReadonlyMap<string, number>;
 }
 
 export function containment(
@@ -209,7 +299,7 @@ export function containment(
     }
     labels[i] = found;
   }
-  return { words, bits, labels, parents };
+  return { words, bits, labels, parents, byHash };
 }
 
 // Graph parents of every visible commit: each parent resolved to its
@@ -355,7 +445,10 @@ export function layoutGraph(input: GraphInput): GraphLayout {
     return made;
   };
   // Filled in order: sized once rather than grown row by row.
-  const rows = new Array<GraphRow>(shownCount);
+  const rowCommit = new Int32Array(shownCount);
+  const rowDot = new Int32Array(shownCount);
+  const rowTop = new Array<readonly Segment[]>(shownCount);
+  const rowBottom = new Array<readonly Segment[]>(shownCount);
   let next = 0;
   // Lanes are changed in place from row to row: the expected commit
   // position of each lane (-1 when free), the branches it carries, and its
@@ -446,23 +539,23 @@ export function layoutGraph(input: GraphInput): GraphLayout {
       add(straightBottom[lane]);
     }
     const bottom = sequence();
-    rows[next++] = {
-      index: i,
-      hash: commits[i].hash,
-      dotCol: dot,
-      dotColor: laneColor(dot),
-      branchLabels: rowLabels,
-      top,
-      bottom,
-    };
+    rowCommit[next] = i;
+    rowDot[next] = dot;
+    rowTop[next] = top;
+    rowBottom[next] = bottom;
+    next++;
     columns = Math.max(columns, beforeLength, lanes.length, dot + 1);
     let end = lanes.length;
     while (end > 0 && lanes[end - 1] < 0) end--;
-    lanes.length = end;
-    laneBranches.length = end;
-    straightTop.length = end;
-    straightBottom.length = end;
+    // Setting a length costs even when it doesn't change.
+    if (end < lanes.length) {
+      lanes.length = end;
+      laneBranches.length = end;
+      straightTop.length = end;
+      straightBottom.length = end;
+    }
   }
+  const rows = new GraphRows(commits, held, rowCommit, rowDot, rowTop, rowBottom);
   return { known, selected, visible: visibleBranches, rows, columns };
 }
 
