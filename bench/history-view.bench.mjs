@@ -12,6 +12,7 @@ import {
   sleep,
   startDriver,
   waitFor,
+  waitForMainWindow,
 } from "../tests/e2e/support.mjs";
 import { describeFrames, frameWork } from "./lib/history_view_frames.mjs";
 
@@ -81,6 +82,9 @@ try {
     if (!parts.includes("history")) return;
     const browser = await driver.session([historyRepo]);
     await browser.setTimeout({ script: 300000 });
+    // The first-run notice would stay open above the list, and its
+    // backdrop and shadows would be painted under every measured frame.
+    await waitForMainWindow(browser);
     await waitFor(
       "the first history rows",
       () => exists(browser, '[data-testid="commit-row"]'),
@@ -147,6 +151,7 @@ try {
     if (!parts.includes("compare")) return;
     const browser = await driver.session([rewriteRepo]);
     await browser.setTimeout({ script: 300000 });
+    await waitForMainWindow(browser);
     await waitFor(
       "the history rows",
       () => exists(browser, '[data-testid="files-toggle"]'),
