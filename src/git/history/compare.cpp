@@ -70,8 +70,20 @@ std::expected<CommitComparison, std::string> run_comparison(
     QUARN_TRY(std::string numstat, run(numstat_arguments()));
     QUARN_TRY(files, collect_file_stats(name_status, numstat));
   }
+  // A patch of many megabytes is kept, not copied, when it is valid UTF-8.
+  if (!is_valid_utf8(patch)) patch = to_valid_utf8(patch);
   return CommitComparison{sides.from_hash, sides.from_short, sides.to_hash,
-                          sides.to_short,  std::move(files), to_valid_utf8(patch)};
+                          sides.to_short,  std::move(files), std::move(patch)};
+}
+
+// The answer written straight to JSON text: a long patch is escaped once,
+// without a copy of it in a JSON value first.
+Json comparison_json(const CommitComparison& comparison) {
+  std::string text;
+  text.reserve(comparison.patch.size() + comparison.patch.size() / 16 +
+               comparison.files.size() * 160 + 256);
+  append_json(text, comparison);
+  return prewritten_json(std::move(text));
 }
 
 std::expected<std::string, std::string> resolved_root_checking_file(const std::string& path,
@@ -305,7 +317,7 @@ CommandResult compare_commits_command(CommandContext& call) {
   QUARN_TRY(auto from, read_arg<std::string>(call, "from"));
   QUARN_TRY(auto to, read_arg<std::string>(call, "to"));
   QUARN_TRY(auto comparison, compare_commits(path, from, to));
-  return Json(comparison);
+  return comparison_json(comparison);
 }
 
 CommandResult compare_file_to_head_command(CommandContext& call) {
@@ -313,7 +325,7 @@ CommandResult compare_file_to_head_command(CommandContext& call) {
   QUARN_TRY(auto commit, read_arg<std::string>(call, "commit"));
   QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
   QUARN_TRY(auto comparison, compare_file_to_head(path, commit, file));
-  return Json(comparison);
+  return comparison_json(comparison);
 }
 
 CommandResult compare_file_to_parent_command(CommandContext& call) {
@@ -322,7 +334,7 @@ CommandResult compare_file_to_parent_command(CommandContext& call) {
   QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
   QUARN_TRY(auto old_file, read_arg<std::optional<std::string>>(call, "oldFile"));
   QUARN_TRY(auto comparison, compare_file_to_parent(path, commit, file, old_file));
-  return Json(comparison);
+  return comparison_json(comparison);
 }
 
 CommandResult diff_file_against_working_tree_command(CommandContext& call) {
@@ -330,7 +342,7 @@ CommandResult diff_file_against_working_tree_command(CommandContext& call) {
   QUARN_TRY(auto commit, read_arg<std::string>(call, "commit"));
   QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
   QUARN_TRY(auto comparison, diff_file_against_working_tree(path, commit, file));
-  return Json(comparison);
+  return comparison_json(comparison);
 }
 
 }  // namespace quarn

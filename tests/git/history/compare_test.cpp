@@ -368,6 +368,7 @@ TEST(CompareCommands, AnswerThroughTheDispatcher) {
   EXPECT_EQ(keys, (std::vector<std::string>{"from_hash", "from_short", "to_hash", "to_short",
                                             "files", "patch"}));
   EXPECT_TRUE(comparison.at("files").at(0).at("old_path").is_null());
+  EXPECT_EQ(comparison, Json(compare_commits(dir, history.first, "HEAD").value()));
   Json parent =
       test::invoke_command(
           "compare_file_to_parent",
@@ -386,6 +387,12 @@ TEST(CompareCommands, AnswerThroughTheDispatcher) {
       "`diff_file_against_working_tree`: command "
       "diff_file_against_working_tree missing required key "
       "file");
+  // Bytes that are no UTF-8 reach the page replaced, not as broken text.
+  std::string latin = test::commit_file(dir, "latin.txt", "caf\xE9\n", "latin");
+  Json replaced = test::invoke_command("compare_commits",
+                                       {{"path", dir}, {"from", history.second}, {"to", latin}})
+                      .value();
+  EXPECT_NE(replaced.at("patch").get<std::string>().find("+caf\xEF\xBF\xBD\n"), std::string::npos);
 }
 
 }  // namespace
