@@ -283,12 +283,16 @@ std::expected<CommitComparison, std::string> compare_file_to_parent(
   std::vector<std::string> paths;
   if (old_file && !trim(*old_file).empty() && *old_file != file) paths.push_back(*old_file);
   paths.push_back(file);
-  QUARN_TRY(std::string root, resolved_root_checking_file(path, file));
-  // The parents are read beside the commit's own lookup, whose error wins.
+  // The commit and its parents are looked up beside the repository's root:
+  // git finds the repository from any folder inside it. The root's error
+  // wins, then the commit's.
   auto reading = start_side_work(
-      [&] { return read_commit_parents(root, std::string(trim(commit)) + "^{commit}"); });
-  auto resolved = resolve_commit(root, commit);
+      [&] { return read_commit_parents(path, std::string(trim(commit)) + "^{commit}"); });
+  auto resolving = start_side_work([&] { return resolve_commit(path, commit); });
+  auto rooted = resolved_root_checking_file(path, file);
+  auto resolved = join_git_worker("rev-parse", std::move(resolving));
   auto parents_read = join_git_worker("rev-list", std::move(reading));
+  QUARN_TRY(std::string root, std::move(rooted));
   QUARN_TRY(std::string to_hash, std::move(resolved));
   if (!parents_read) return std::unexpected(std::move(parents_read.error()));
   const std::vector<std::string>& parents = *parents_read;

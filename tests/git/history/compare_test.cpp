@@ -205,6 +205,22 @@ TEST(CompareFileToParent, RenamePairsOnlyWithTheOldPath) {
   }
 }
 
+TEST(CompareFileToParent, ErrorsInOrderAndAFolderInside) {
+  History history = make_history();
+  const std::string& dir = history.repo.path();
+  std::filesystem::create_directory(std::filesystem::path(dir) / "inner");
+  auto inside = compare_file_to_parent(dir + "/inner", "HEAD", "moved.txt", "lines.txt").value();
+  auto at_root = compare_file_to_parent(dir, "HEAD", "moved.txt", "lines.txt").value();
+  EXPECT_EQ(write_json(Json(inside)), write_json(Json(at_root)));
+  EXPECT_EQ(compare_file_to_parent(dir, "nowhere", "moved.txt", std::nullopt).error(),
+            "Could not find commit: Git command failed: unknown error");
+  test::TestRepo plain = test::make_repo();
+  std::filesystem::remove_all(std::filesystem::path(plain.path()) / ".git");
+  EXPECT_TRUE(compare_file_to_parent(plain.path(), "nowhere", "moved.txt", std::nullopt)
+                  .error()
+                  .starts_with("Not a Git repository or unreachable"));
+}
+
 TEST(CompareFileToParent, MergeCommitUsesTheFirstParent) {
   auto repo = test::make_diverged_repo("file.txt", {"base\n", "ours\n", "base\n"});
   std::string main = test::rev_parse(repo.path());
