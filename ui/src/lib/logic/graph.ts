@@ -77,8 +77,10 @@ export class GraphRows implements Iterable<GraphRow> {
   readonly #byHash: ReadonlyMap<string, number>;
   readonly #commit: Int32Array;
   readonly #dot: Int32Array;
-  readonly #top: readonly (readonly Segment[])[];
-  readonly #bottom: readonly (readonly Segment[])[];
+  // Each row's upper and lower segments by their number in #sequences.
+  readonly #sequences: readonly (readonly Segment[])[];
+  readonly #top: Int32Array;
+  readonly #bottom: Int32Array;
   #positions: Int32Array | null = null;
   readonly #made = new Map<number, GraphRow>();
 
@@ -87,8 +89,9 @@ export class GraphRows implements Iterable<GraphRow> {
     held: Containment,
     commit: Int32Array,
     dot: Int32Array,
-    top: readonly (readonly Segment[])[],
-    bottom: readonly (readonly Segment[])[],
+    sequences: readonly (readonly Segment[])[],
+    top: Int32Array,
+    bottom: Int32Array,
   ) {
     this.length = commit.length;
     this.#commits = commits;
@@ -96,6 +99,7 @@ export class GraphRows implements Iterable<GraphRow> {
     this.#byHash = held.byHash;
     this.#commit = commit;
     this.#dot = dot;
+    this.#sequences = sequences;
     this.#top = top;
     this.#bottom = bottom;
   }
@@ -114,8 +118,8 @@ export class GraphRows implements Iterable<GraphRow> {
         dotCol,
         dotColor: laneColor(dotCol),
         branchLabels: this.#labels[index],
-        top: this.#top[position],
-        bottom: this.#bottom[position],
+        top: this.#sequences[this.#top[position]],
+        bottom: this.#sequences[this.#bottom[position]],
       };
       this.#made.set(position, row);
     }
@@ -308,7 +312,8 @@ export function containment(
 export function rewriteParents(visible: Uint8Array, parents: ParentIndex): ParentIndex {
   const count = visible.length;
   const { start, list } = parents;
-  const memo = new Array<number[] | undefined>(count);
+  // Only hidden commits are expanded: a map, since in most views they are few.
+  const memo = new Map<number, number[]>();
   // 0 untouched, 1 being expanded, 2 resolved.
   const state = new Uint8Array(count);
 
@@ -320,7 +325,8 @@ export function rewriteParents(visible: Uint8Array, parents: ParentIndex): Paren
         if (out.indexOf(parent, from) < 0) out.push(parent);
         continue;
       }
-      for (const target of memo[parent] ?? []) if (out.indexOf(target, from) < 0) out.push(target);
+      for (const target of memo.get(parent) ?? [])
+        if (out.indexOf(target, from) < 0) out.push(target);
     }
   };
   const expand = (first: number) => {
@@ -331,7 +337,7 @@ export function rewriteParents(visible: Uint8Array, parents: ParentIndex): Paren
       if (expanded) {
         const own: number[] = [];
         union(position, own, 0);
-        memo[position] = own;
+        memo.set(position, own);
         state[position] = 2;
         continue;
       }
@@ -419,36 +425,42 @@ export function layoutGraph(input: GraphInput): GraphLayout {
   };
   // Sequences by a hash of their segment numbers; equal hashes are told
   // apart by comparing the segments.
-  const sequences = new Map<number, (readonly Segment[])[]>();
+  // Rows refer to sequences by their number in `made`. The scratch list
+  // is reused row after row; `used` is its length.
+  const sequences = new Map<number, number[]>();
+  const made: (readonly Segment[])[] = [];
   const scratch: number[] = [];
+  let used = 0;
   let scratchHash = 0;
   const add = (id: number) => {
-    scratch.push(id);
+    scratch[used++] = id;
     scratchHash = (Math.imul(scratchHash, 31) + id + 1) | 0;
   };
-  const sequence = (): readonly Segment[] => {
-    const key = scratchHash + scratch.length;
+  const sequence = (): number => {
+    const key = scratchHash + used;
     let bucket = sequences.get(key);
     if (bucket) {
-      for (const candidate of bucket) {
-        let at = candidate.length === scratch.length ? 0 : -1;
-        while (at >= 0 && at < scratch.length && candidate[at] === segments[scratch[at]]) at++;
-        if (at === scratch.length) return candidate;
+      for (const number of bucket) {
+        const candidate = made[number];
+        let at = candidate.length === used ? 0 : -1;
+        while (at >= 0 && at < used && candidate[at] === segments[scratch[at]]) at++;
+        if (at === used) return number;
       }
     } else {
       bucket = [];
       sequences.set(key, bucket);
     }
-    const made = Object.freeze(scratch.map((id) => segments[id]));
-    bucket.push(made);
-    scratch.length = 0;
-    return made;
+    const list = new Array<Segment>(used);
+    for (let at = 0; at < used; at++) list[at] = segments[scratch[at]];
+    bucket.push(made.length);
+    made.push(Object.freeze(list));
+    return made.length - 1;
   };
   // Filled in order: sized once rather than grown row by row.
   const rowCommit = new Int32Array(shownCount);
   const rowDot = new Int32Array(shownCount);
-  const rowTop = new Array<readonly Segment[]>(shownCount);
-  const rowBottom = new Array<readonly Segment[]>(shownCount);
+  const rowTop = new Int32Array(shownCount);
+  const rowBottom = new Int32Array(shownCount);
   let next = 0;
   // Lanes are changed in place from row to row: the expected commit
   // position of each lane (-1 when free), the branches it carries, and its
@@ -480,7 +492,7 @@ export function layoutGraph(input: GraphInput): GraphLayout {
     if (dot < 0) dot = lanes.indexOf(-1);
     if (dot < 0) dot = beforeLength;
 
-    scratch.length = 0;
+    used = 0;
     scratchHash = 0;
     for (let lane = 0; lane < beforeLength; lane++) {
       const target = lanes[lane];
@@ -526,7 +538,7 @@ export function layoutGraph(input: GraphInput): GraphLayout {
       }
     }
 
-    scratch.length = 0;
+    used = 0;
     scratchHash = 0;
     for (let lane = 0; lane < lanes.length; lane++) {
       if (lanes[lane] < 0) continue;
@@ -555,7 +567,7 @@ export function layoutGraph(input: GraphInput): GraphLayout {
       straightBottom.length = end;
     }
   }
-  const rows = new GraphRows(commits, held, rowCommit, rowDot, rowTop, rowBottom);
+  const rows = new GraphRows(commits, held, rowCommit, rowDot, made, rowTop, rowBottom);
   return { known, selected, visible: visibleBranches, rows, columns };
 }
 
