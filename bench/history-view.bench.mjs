@@ -19,6 +19,8 @@ import { describeFrames, frameWork, scrollSteps } from "./lib/frames.mjs";
 const historyRepo = process.env.BENCH_HISTORY_REPO;
 const rewriteRepo = process.env.BENCH_REWRITE_REPO;
 const runs = Number(process.env.RUNS ?? 3);
+// HISTORY_VIEW_PARTS=compare (or history) runs one half alone.
+const parts = (process.env.HISTORY_VIEW_PARTS ?? "history,compare").split(",");
 
 const { env, remove } = makeSandbox("history-view-bench");
 const driver = await startDriver(env);
@@ -97,11 +99,15 @@ async function scrolls(browser, selector, rows) {
 
 try {
   await (async () => {
+    if (!parts.includes("history")) return;
     const browser = await driver.session([historyRepo]);
     // Left open, the first start's analytics notice would be painted under
     // every measured frame.
     await waitForMainWindow(browser);
     await browser.setTimeout({ script: 300000 });
+    // The first-run notice would stay open above the list, and its
+    // backdrop and shadows would be painted under every measured frame.
+    await waitForMainWindow(browser);
     await waitFor(
       "the first history rows",
       () => exists(browser, '[data-testid="commit-row"]'),
@@ -169,11 +175,13 @@ try {
   })();
 
   await (async () => {
+    if (!parts.includes("compare")) return;
     const browser = await driver.session([rewriteRepo]);
     // Left open, the first start's analytics notice would be painted under
     // every measured frame.
     await waitForMainWindow(browser);
     await browser.setTimeout({ script: 300000 });
+    await waitForMainWindow(browser);
     await waitFor(
       "the history rows",
       () => exists(browser, '[data-testid="files-toggle"]'),

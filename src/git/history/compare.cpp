@@ -48,19 +48,42 @@ std::expected<CommitComparison, std::string> run_comparison(
     if (paths) return run_git_in_path_chunks(root, arguments, *paths);
     return run_git(root, arguments);
   };
-  // The three runs read the same two sides and need nothing of each other:
-  // the two lists run beside the patch.
+  // The listing runs beside the patch. The counts come from the patch's own
+  // lines, which saves git a second diff of every file; numstat runs only
+  // when the patch's files don't pair up with the listing.
   auto listing = start_side_work([&] { return run(name_status_arguments()); });
-  auto counting = start_side_work([&] { return run(numstat_arguments()); });
   auto patched = run(patch_arguments());
   auto listed = join_git_worker("name-status", std::move(listing));
-  auto counted = join_git_worker("numstat", std::move(counting));
   QUARN_TRY(std::string name_status, std::move(listed));
-  QUARN_TRY(std::string numstat, std::move(counted));
   QUARN_TRY(std::string patch, std::move(patched));
-  QUARN_TRY(std::vector<FileStat> files, collect_file_stats(name_status, numstat));
+  QUARN_TRY(std::vector<ChangedFile> changed, parse_name_status(name_status));
+  std::optional<std::vector<NumstatRecord>> counts = patch_line_counts(patch, changed.size());
+  std::vector<FileStat> files;
+  if (counts) {
+    files.reserve(changed.size());
+    for (std::size_t at = 0; at < changed.size(); ++at) {
+      ChangedFile& file = changed[at];
+      files.push_back(FileStat{std::move(file.path), std::move(file.old_path), file.status,
+                               (*counts)[at].additions, (*counts)[at].deletions});
+    }
+  } else {
+    QUARN_TRY(std::string numstat, run(numstat_arguments()));
+    QUARN_TRY(files, collect_file_stats(name_status, numstat));
+  }
+  // A patch of many megabytes is kept, not copied, when it is valid UTF-8.
+  if (!is_valid_utf8(patch)) patch = to_valid_utf8(patch);
   return CommitComparison{sides.from_hash, sides.from_short, sides.to_hash,
-                          sides.to_short,  std::move(files), to_valid_utf8(patch)};
+                          sides.to_short,  std::move(files), std::move(patch)};
+}
+
+// The answer written straight to JSON text: a long patch is escaped once,
+// without a copy of it in a JSON value first.
+Json comparison_json(const CommitComparison& comparison) {
+  std::string text;
+  text.reserve(comparison.patch.size() + comparison.patch.size() / 16 +
+               comparison.files.size() * 160 + 256);
+  append_json(text, comparison);
+  return prewritten_json(std::move(text));
 }
 
 std::expected<std::string, std::string> resolved_root_checking_file(const std::string& path,
@@ -83,6 +106,40 @@ std::uint32_t parse_count(std::string_view text) {
     if (value > 0xFFFFFFFFu) return 0;
   }
   return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::vector<NumstatRecord>> patch_line_counts(std::string_view patch,
+                                                            std::size_t file_count) {
+  std::vector<NumstatRecord> counts;
+  counts.reserve(file_count);
+  bool in_hunks = false;
+  std::size_t at = 0;
+  while (at < patch.size()) {
+    std::size_t end = patch.find('\n', at);
+    if (end == std::string_view::npos) end = patch.size();
+    std::string_view line = patch.substr(at, end - at);
+    at = end + 1;
+    // Inside hunks every line starts with its marker, so a line that starts
+    // a file's header can only be one.
+    if (line.starts_with("diff --git ")) {
+      counts.emplace_back();
+      in_hunks = false;
+      continue;
+    }
+    if (line.starts_with("* Unmerged path ")) return std::nullopt;
+    if (counts.empty()) {
+      if (!line.empty()) return std::nullopt;
+      continue;
+    }
+    if (!in_hunks) {
+      in_hunks = line.starts_with("@@ ");
+      continue;
+    }
+    if (line.starts_with('+')) ++counts.back().additions;
+    if (line.starts_with('-')) ++counts.back().deletions;
+  }
+  if (counts.size() != file_count) return std::nullopt;
+  return counts;
 }
 
 std::vector<NumstatRecord> parse_numstat_z(std::string_view output) {
@@ -226,9 +283,19 @@ std::expected<CommitComparison, std::string> compare_file_to_parent(
   std::vector<std::string> paths;
   if (old_file && !trim(*old_file).empty() && *old_file != file) paths.push_back(*old_file);
   paths.push_back(file);
-  QUARN_TRY(std::string root, resolved_root_checking_file(path, file));
-  QUARN_TRY(std::string to_hash, resolve_commit(root, commit));
-  QUARN_TRY(std::vector<std::string> parents, read_commit_parents(root, to_hash));
+  // The commit and its parents are looked up beside the repository's root:
+  // git finds the repository from any folder inside it. The root's error
+  // wins, then the commit's.
+  auto reading = start_side_work(
+      [&] { return read_commit_parents(path, std::string(trim(commit)) + "^{commit}"); });
+  auto resolving = start_side_work([&] { return resolve_commit(path, commit); });
+  auto rooted = resolved_root_checking_file(path, file);
+  auto resolved = join_git_worker("rev-parse", std::move(resolving));
+  auto parents_read = join_git_worker("rev-list", std::move(reading));
+  QUARN_TRY(std::string root, std::move(rooted));
+  QUARN_TRY(std::string to_hash, std::move(resolved));
+  if (!parents_read) return std::unexpected(std::move(parents_read.error()));
+  const std::vector<std::string>& parents = *parents_read;
   DiffSides sides{{}, {}, to_hash, short_label(to_hash)};
   if (parents.empty()) {
     // Asked of git so that SHA-256 repositories get their own empty tree.
@@ -254,7 +321,7 @@ CommandResult compare_commits_command(CommandContext& call) {
   QUARN_TRY(auto from, read_arg<std::string>(call, "from"));
   QUARN_TRY(auto to, read_arg<std::string>(call, "to"));
   QUARN_TRY(auto comparison, compare_commits(path, from, to));
-  return Json(comparison);
+  return comparison_json(comparison);
 }
 
 CommandResult compare_file_to_head_command(CommandContext& call) {
@@ -262,7 +329,7 @@ CommandResult compare_file_to_head_command(CommandContext& call) {
   QUARN_TRY(auto commit, read_arg<std::string>(call, "commit"));
   QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
   QUARN_TRY(auto comparison, compare_file_to_head(path, commit, file));
-  return Json(comparison);
+  return comparison_json(comparison);
 }
 
 CommandResult compare_file_to_parent_command(CommandContext& call) {
@@ -271,7 +338,7 @@ CommandResult compare_file_to_parent_command(CommandContext& call) {
   QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
   QUARN_TRY(auto old_file, read_arg<std::optional<std::string>>(call, "oldFile"));
   QUARN_TRY(auto comparison, compare_file_to_parent(path, commit, file, old_file));
-  return Json(comparison);
+  return comparison_json(comparison);
 }
 
 CommandResult diff_file_against_working_tree_command(CommandContext& call) {
@@ -279,7 +346,7 @@ CommandResult diff_file_against_working_tree_command(CommandContext& call) {
   QUARN_TRY(auto commit, read_arg<std::string>(call, "commit"));
   QUARN_TRY(auto file, read_arg<std::string>(call, "file"));
   QUARN_TRY(auto comparison, diff_file_against_working_tree(path, commit, file));
-  return Json(comparison);
+  return comparison_json(comparison);
 }
 
 }  // namespace quarn

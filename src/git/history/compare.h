@@ -67,6 +67,11 @@ struct NumstatRecord {
 std::uint32_t parse_count(std::string_view text);
 // Records of `diff --numstat -M -z` output; a truncated rename ends the list.
 std::vector<NumstatRecord> parse_numstat_z(std::string_view output);
+// The added and deleted lines of each file of a whole patch, in its order,
+// as numstat counts them (no paths); absent when the patch holds an unmerged
+// path or not exactly `file_count` files (a type change is two).
+std::optional<std::vector<NumstatRecord>> patch_line_counts(std::string_view patch,
+                                                            std::size_t file_count);
 // One FileStat per name-status entry, in its order, with the counts of the
 // first numstat record of the same path.
 std::expected<std::vector<FileStat>, std::string> collect_file_stats(

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/command_harness.h"
@@ -204,6 +205,22 @@ TEST(CompareFileToParent, RenamePairsOnlyWithTheOldPath) {
   }
 }
 
+TEST(CompareFileToParent, ErrorsInOrderAndAFolderInside) {
+  History history = make_history();
+  const std::string& dir = history.repo.path();
+  std::filesystem::create_directory(std::filesystem::path(dir) / "inner");
+  auto inside = compare_file_to_parent(dir + "/inner", "HEAD", "moved.txt", "lines.txt").value();
+  auto at_root = compare_file_to_parent(dir, "HEAD", "moved.txt", "lines.txt").value();
+  EXPECT_EQ(write_json(Json(inside)), write_json(Json(at_root)));
+  EXPECT_EQ(compare_file_to_parent(dir, "nowhere", "moved.txt", std::nullopt).error(),
+            "Could not find commit: Git command failed: unknown error");
+  test::TestRepo plain = test::make_repo();
+  std::filesystem::remove_all(std::filesystem::path(plain.path()) / ".git");
+  EXPECT_TRUE(compare_file_to_parent(plain.path(), "nowhere", "moved.txt", std::nullopt)
+                  .error()
+                  .starts_with("Not a Git repository or unreachable"));
+}
+
 TEST(CompareFileToParent, MergeCommitUsesTheFirstParent) {
   auto repo = test::make_diverged_repo("file.txt", {"base\n", "ours\n", "base\n"});
   std::string main = test::rev_parse(repo.path());
@@ -215,6 +232,89 @@ TEST(CompareFileToParent, MergeCommitUsesTheFirstParent) {
   EXPECT_EQ(comparison.from_hash, main);
   ASSERT_EQ(comparison.files.size(), 1u);
   EXPECT_EQ(comparison.files[0].status, FileStatus::added);
+}
+
+// The files of a comparison as name-status and numstat list them.
+std::vector<FileStat> listed_stats(const std::string& dir, std::vector<std::string> sides) {
+  auto listing = [&](const char* form) {
+    std::vector<std::string> args{"diff", "--no-ext-diff", "--no-textconv", form, "-M", "-z"};
+    args.insert(args.end(), sides.begin(), sides.end());
+    return test::run_git_in(dir, args);
+  };
+  return collect_file_stats(listing("--name-status"), listing("--numstat")).value();
+}
+
+void expect_same_stats(const std::vector<FileStat>& got, const std::vector<FileStat>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t at = 0; at < got.size(); ++at)
+    EXPECT_EQ(write_json(Json(got[at])), write_json(Json(want[at])));
+}
+
+// The counts are read off the patch: they must be numstat's on every kind
+// of change, and numstat itself answers where the patch's files don't pair
+// up with the listing (a type change is two files in the patch). A file in
+// conflict is compared with the commit as the markers stand on disk.
+TEST(CompareCommits, CountsAreNumstatsOnEveryKindOfChange) {
+  test::TestRepo repo = test::make_repo_with_commit();
+  const std::string& dir = repo.path();
+  std::string old_lines;
+  std::string new_lines;
+  for (int i = 0; i < 300; ++i) {
+    old_lines += "old " + std::to_string(i) + "\n";
+    new_lines += "new " + std::to_string(i) + "\n";
+  }
+  test::write_file(dir, "rewrite.txt", old_lines);
+  test::write_file(dir, "rename-me.txt", old_lines);
+  test::write_file(dir, "image.bin", "\x89PNG\0\0\x01"s);
+  test::write_file(dir, "mode.sh", "echo\n");
+  test::write_file(dir, "gone.txt", "a\nb\n");
+  test::write_file(dir, "headers.txt", "keep\n");
+  test::write_file(dir, "link-later", "plain\n");
+  test::run_git_in(dir, {"add", "-A"});
+  test::run_git_in(dir, {"commit", "--quiet", "-m", "before"});
+  std::string before = test::rev_parse(dir);
+
+  test::write_file(dir, "rewrite.txt", new_lines);
+  test::run_git_in(dir, {"mv", "rename-me.txt", "renamed.txt"});
+  test::write_file(dir, "renamed.txt", old_lines + "tail without newline");
+  test::write_file(dir, "image.bin", "\x89PNG\0\0\x02"s);
+  test::run_git_in(dir, {"update-index", "--chmod=+x", "mode.sh"});
+  test::run_git_in(dir, {"rm", "--quiet", "gone.txt"});
+  // Lines that look like a patch's own headers when they stand in a hunk.
+  test::write_file(dir, "headers.txt", "keep\ndiff --git a/x b/x\n--- a/x\n+++ b/x\n@@ -1 +1 @@\n");
+  test::write_file(dir, "empty.txt", "");
+  test::run_git_in(dir, {"add", "-A"});
+  test::run_git_in(dir, {"commit", "--quiet", "-m", "after"});
+  std::string after = test::rev_parse(dir);
+  expect_same_stats(compare_commits(dir, before, after).value().files,
+                    listed_stats(dir, {before, after}));
+
+  std::filesystem::remove(std::filesystem::path(dir) / "link-later");
+  std::filesystem::create_symlink("rewrite.txt", std::filesystem::path(dir) / "link-later");
+  test::run_git_in(dir, {"add", "-A"});
+  test::run_git_in(dir, {"commit", "--quiet", "-m", "type change"});
+  auto typed = compare_commits(dir, after, "HEAD").value();
+  ASSERT_EQ(typed.files.size(), 1u);
+  expect_same_stats(typed.files, listed_stats(dir, {after, "HEAD"}));
+
+  auto conflicted = test::make_merge_conflict("file.txt", {"base\n", "ours\n", "theirs\n"});
+  auto unmerged = diff_file_against_working_tree(conflicted.path(), "HEAD", "file.txt").value();
+  expect_same_stats(unmerged.files, listed_stats(conflicted.path(), {"HEAD", "--", "file.txt"}));
+}
+
+TEST(PatchLineCounts, PairsFilesOrGivesUp) {
+  const std::string two_files =
+      "diff --git a/a b/a\n--- a/a\n+++ b/a\n@@ -1,2 +1,2 @@\n-x\n+y\n z\n\\ No newline at end of "
+      "file\n"
+      "diff --git a/b b/b\nnew file mode 100644\nBinary files /dev/null and b/b differ\n";
+  auto counts = patch_line_counts(two_files, 2).value();
+  EXPECT_EQ(counts[0].additions, 1u);
+  EXPECT_EQ(counts[0].deletions, 1u);
+  EXPECT_EQ(counts[1].additions + counts[1].deletions, 0u);
+  EXPECT_FALSE(patch_line_counts(two_files, 1));
+  EXPECT_FALSE(patch_line_counts("* Unmerged path a\n", 1));
+  EXPECT_FALSE(patch_line_counts("warning: something\n", 0));
+  EXPECT_TRUE(patch_line_counts("", 0));
 }
 
 TEST(DiffFileAgainstWorkingTree, ComparesWithTheFileOnDisk) {
@@ -284,6 +384,7 @@ TEST(CompareCommands, AnswerThroughTheDispatcher) {
   EXPECT_EQ(keys, (std::vector<std::string>{"from_hash", "from_short", "to_hash", "to_short",
                                             "files", "patch"}));
   EXPECT_TRUE(comparison.at("files").at(0).at("old_path").is_null());
+  EXPECT_EQ(comparison, Json(compare_commits(dir, history.first, "HEAD").value()));
   Json parent =
       test::invoke_command(
           "compare_file_to_parent",
@@ -302,6 +403,12 @@ TEST(CompareCommands, AnswerThroughTheDispatcher) {
       "`diff_file_against_working_tree`: command "
       "diff_file_against_working_tree missing required key "
       "file");
+  // Bytes that are no UTF-8 reach the page replaced, not as broken text.
+  std::string latin = test::commit_file(dir, "latin.txt", "caf\xE9\n", "latin");
+  Json replaced = test::invoke_command("compare_commits",
+                                       {{"path", dir}, {"from", history.second}, {"to", latin}})
+                      .value();
+  EXPECT_NE(replaced.at("patch").get<std::string>().find("+caf\xEF\xBF\xBD\n"), std::string::npos);
 }
 
 }  // namespace

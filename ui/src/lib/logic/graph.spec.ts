@@ -35,7 +35,7 @@ function rows(fixture: Fixture[], extra: Partial<GraphInput> = {}) {
   const layout = layoutGraph(input(fixture, extra));
   return {
     columns: layout.columns,
-    rows: layout.rows.map((row) => [
+    rows: [...layout.rows].map((row) => [
       row.hash,
       row.dotCol,
       row.top.map((s) => `${s.fromCol}>${s.toCol}`).join(' '),
@@ -148,7 +148,7 @@ describe('lane layout', () => {
 
   it('a merge dot counts its own parents even when none is loaded', () => {
     const layout = layoutGraph(input([['m', ['x', 'y'], []]]));
-    expect(layout.rows[0].bottom).toEqual([]);
+    expect(layout.rows.at(0)!.bottom).toEqual([]);
     expect(
       dotTooltip({ hash: 'm', short_hash: 'm1', parents: ['x', 'y'], refs: [] }, [], new Set()),
     ).toBe('m1');
@@ -162,8 +162,8 @@ describe('lane layout', () => {
         ['b', [], []],
       ]),
     );
-    expect(layout.rows[0].bottom.map((s) => s.color)).toEqual(['#69a7ff', '#5bd18a']);
-    expect(layout.rows[2].dotColor).toBe('#5bd18a');
+    expect(layout.rows.at(0)!.bottom.map((s) => s.color)).toEqual(['#69a7ff', '#5bd18a']);
+    expect(layout.rows.at(2)!.dotColor).toBe('#5bd18a');
   });
 });
 
@@ -208,18 +208,20 @@ describe('branches and visibility', () => {
   ])('%s', (_, extra, selected, visibleRows) => {
     const layout = layoutGraph(input(history, { ...branches, ...extra }));
     expect(layout.selected).toEqual(selected);
-    expect(layout.rows.map((row) => row.hash)).toEqual(visibleRows);
+    expect([...layout.rows].map((row) => row.hash)).toEqual(visibleRows);
   });
 
   it('labels every commit with the known branches that contain it, in known order', () => {
     const layout = layoutGraph(input(history, { ...branches, mode: 'all' }));
-    expect(Object.fromEntries(layout.rows.map((row) => [row.hash, row.branchLabels]))).toEqual({
-      f2: ['feature'],
-      m2: ['main', 'origin/main'],
-      f1: ['feature'],
-      m1: ['main', 'feature', 'origin/main'],
-      r: ['main', 'feature', 'origin/main'],
-    });
+    expect(Object.fromEntries([...layout.rows].map((row) => [row.hash, row.branchLabels]))).toEqual(
+      {
+        f2: ['feature'],
+        m2: ['main', 'origin/main'],
+        f1: ['feature'],
+        m1: ['main', 'feature', 'origin/main'],
+        r: ['main', 'feature', 'origin/main'],
+      },
+    );
   });
 
   it('without any known branch every commit shows and none is hidden', () => {
@@ -239,7 +241,7 @@ describe('branches and visibility', () => {
         { localBranchNames: ['release'], activeBranch: 'release' },
       ),
     );
-    expect(layout.rows.map((row) => row.hash)).toEqual(['b', 'a']);
+    expect([...layout.rows].map((row) => row.hash)).toEqual(['b', 'a']);
   });
 
   it('finds containment even when a parent comes before its child in the list', () => {

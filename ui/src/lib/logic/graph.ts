@@ -62,8 +62,100 @@ export interface GraphLayout {
   known: string[];
   selected: string[];
   visible: ReadonlySet<string>;
-  rows: GraphRow[];
+  rows: GraphRows;
   columns: number;
+}
+
+// The visible rows of a layout, kept as columns of numbers and shared lists
+// and made into row objects only when asked for: a long history shows a
+// few dozen of its rows at a time, and one object per commit would cost
+// more than laying them out.
+export class GraphRows implements Iterable<GraphRow> {
+  readonly length: number;
+  readonly #commits: readonly GraphCommit[];
+  readonly #labels: readonly (readonly string[])[];
+  readonly #byHash: ReadonlyMap<string, number>;
+  readonly #commit: Int32Array;
+  readonly #dot: Int32Array;
+  // Each row's upper and lower segments by their number in #sequences.
+  readonly #sequences: readonly (readonly Segment[])[];
+  readonly #top: Int32Array;
+  readonly #bottom: Int32Array;
+  #positions: Int32Array | null = null;
+  readonly #made = new Map<number, GraphRow>();
+
+  constructor(
+    commits: readonly GraphCommit[],
+    held: Containment,
+    commit: Int32Array,
+    dot: Int32Array,
+    sequences: readonly (readonly Segment[])[],
+    top: Int32Array,
+    bottom: Int32Array,
+  ) {
+    this.length = commit.length;
+    this.#commits = commits;
+    this.#labels = held.labels;
+    this.#byHash = held.byHash;
+    this.#commit = commit;
+    this.#dot = dot;
+    this.#sequences = sequences;
+    this.#top = top;
+    this.#bottom = bottom;
+  }
+
+  // The row at a position, the same object every time; undefined outside
+  // the rows.
+  at(position: number): GraphRow | undefined {
+    if (!Number.isInteger(position) || position < 0 || position >= this.length) return undefined;
+    let row = this.#made.get(position);
+    if (!row) {
+      const index = this.#commit[position];
+      const dotCol = this.#dot[position];
+      row = {
+        index,
+        hash: this.#commits[index].hash,
+        dotCol,
+        dotColor: laneColor(dotCol),
+        branchLabels: this.#labels[index],
+        top: this.#sequences[this.#top[position]],
+        bottom: this.#sequences[this.#bottom[position]],
+      };
+      this.#made.set(position, row);
+    }
+    return row;
+  }
+
+  // Position of the commit in the loaded list that a row shows.
+  commitIndex(position: number): number {
+    return this.#commit[position];
+  }
+
+  slice(start = 0, end = this.length): GraphRow[] {
+    const from = Math.max(0, start);
+    const to = Math.min(this.length, end);
+    const out: GraphRow[] = [];
+    for (let position = from; position < to; position++) out.push(this.at(position)!);
+    return out;
+  }
+
+  // The row of a commit by its hash; undefined when it has none (hidden or
+  // not loaded).
+  positionOf(hash: string): number | undefined {
+    const index = this.#byHash.get(hash);
+    if (index === undefined) return undefined;
+    if (!this.#positions) {
+      this.#positions = new Int32Array(this.#commits.length).fill(-1);
+      for (let position = 0; position < this.length; position++)
+        this.#positions[this.#commit[position]] = position;
+    }
+    const position = this.#positions[index];
+    return position < 0 ? undefined : position;
+  }
+
+  *[Symbol.iterator](): Iterator<GraphRow> {
+    for (let position = 0; position < this.length; position++) yield this.at(position)!;
+  }
 }
 
 export function laneColor(column: number): string {
@@ -148,6 +240,8 @@ export interface Containment {
   // Interned label lists: commits with the same set share one array.
   labels: (readonly string[])[];
   parents: ParentIndex;
+  // Position of each hash in the list (the first of equal hashes).
+  byHash: ReadonlyMap<string, number>;
 }
 
 export function containment(
@@ -209,7 +303,7 @@ export function containment(
     }
     labels[i] = found;
   }
-  return { words, bits, labels, parents };
+  return { words, bits, labels, parents, byHash };
 }
 
 // Graph parents of every visible commit: each parent resolved to its
@@ -218,7 +312,8 @@ export function containment(
 export function rewriteParents(visible: Uint8Array, parents: ParentIndex): ParentIndex {
   const count = visible.length;
   const { start, list } = parents;
-  const memo = new Array<number[] | undefined>(count);
+  // Only hidden commits are expanded: a map, since in most views they are few.
+  const memo = new Map<number, number[]>();
   // 0 untouched, 1 being expanded, 2 resolved.
   const state = new Uint8Array(count);
 
@@ -230,7 +325,8 @@ export function rewriteParents(visible: Uint8Array, parents: ParentIndex): Paren
         if (out.indexOf(parent, from) < 0) out.push(parent);
         continue;
       }
-      for (const target of memo[parent] ?? []) if (out.indexOf(target, from) < 0) out.push(target);
+      for (const target of memo.get(parent) ?? [])
+        if (out.indexOf(target, from) < 0) out.push(target);
     }
   };
   const expand = (first: number) => {
@@ -241,7 +337,7 @@ export function rewriteParents(visible: Uint8Array, parents: ParentIndex): Paren
       if (expanded) {
         const own: number[] = [];
         union(position, own, 0);
-        memo[position] = own;
+        memo.set(position, own);
         state[position] = 2;
         continue;
       }
@@ -329,33 +425,42 @@ export function layoutGraph(input: GraphInput): GraphLayout {
   };
   // Sequences by a hash of their segment numbers; equal hashes are told
   // apart by comparing the segments.
-  const sequences = new Map<number, (readonly Segment[])[]>();
+  // Rows refer to sequences by their number in `made`. The scratch list
+  // is reused row after row; `used` is its length.
+  const sequences = new Map<number, number[]>();
+  const made: (readonly Segment[])[] = [];
   const scratch: number[] = [];
+  let used = 0;
   let scratchHash = 0;
   const add = (id: number) => {
-    scratch.push(id);
+    scratch[used++] = id;
     scratchHash = (Math.imul(scratchHash, 31) + id + 1) | 0;
   };
-  const sequence = (): readonly Segment[] => {
-    const key = scratchHash + scratch.length;
+  const sequence = (): number => {
+    const key = scratchHash + used;
     let bucket = sequences.get(key);
     if (bucket) {
-      for (const candidate of bucket) {
-        let at = candidate.length === scratch.length ? 0 : -1;
-        while (at >= 0 && at < scratch.length && candidate[at] === segments[scratch[at]]) at++;
-        if (at === scratch.length) return candidate;
+      for (const number of bucket) {
+        const candidate = made[number];
+        let at = candidate.length === used ? 0 : -1;
+        while (at >= 0 && at < used && candidate[at] === segments[scratch[at]]) at++;
+        if (at === used) return number;
       }
     } else {
       bucket = [];
       sequences.set(key, bucket);
     }
-    const made = Object.freeze(scratch.map((id) => segments[id]));
-    bucket.push(made);
-    scratch.length = 0;
-    return made;
+    const list = new Array<Segment>(used);
+    for (let at = 0; at < used; at++) list[at] = segments[scratch[at]];
+    bucket.push(made.length);
+    made.push(Object.freeze(list));
+    return made.length - 1;
   };
   // Filled in order: sized once rather than grown row by row.
-  const rows = new Array<GraphRow>(shownCount);
+  const rowCommit = new Int32Array(shownCount);
+  const rowDot = new Int32Array(shownCount);
+  const rowTop = new Int32Array(shownCount);
+  const rowBottom = new Int32Array(shownCount);
   let next = 0;
   // Lanes are changed in place from row to row: the expected commit
   // position of each lane (-1 when free), the branches it carries, and its
@@ -387,7 +492,7 @@ export function layoutGraph(input: GraphInput): GraphLayout {
     if (dot < 0) dot = lanes.indexOf(-1);
     if (dot < 0) dot = beforeLength;
 
-    scratch.length = 0;
+    used = 0;
     scratchHash = 0;
     for (let lane = 0; lane < beforeLength; lane++) {
       const target = lanes[lane];
@@ -433,7 +538,7 @@ export function layoutGraph(input: GraphInput): GraphLayout {
       }
     }
 
-    scratch.length = 0;
+    used = 0;
     scratchHash = 0;
     for (let lane = 0; lane < lanes.length; lane++) {
       if (lanes[lane] < 0) continue;
@@ -446,23 +551,23 @@ export function layoutGraph(input: GraphInput): GraphLayout {
       add(straightBottom[lane]);
     }
     const bottom = sequence();
-    rows[next++] = {
-      index: i,
-      hash: commits[i].hash,
-      dotCol: dot,
-      dotColor: laneColor(dot),
-      branchLabels: rowLabels,
-      top,
-      bottom,
-    };
+    rowCommit[next] = i;
+    rowDot[next] = dot;
+    rowTop[next] = top;
+    rowBottom[next] = bottom;
+    next++;
     columns = Math.max(columns, beforeLength, lanes.length, dot + 1);
     let end = lanes.length;
     while (end > 0 && lanes[end - 1] < 0) end--;
-    lanes.length = end;
-    laneBranches.length = end;
-    straightTop.length = end;
-    straightBottom.length = end;
+    // Setting a length costs even when it doesn't change.
+    if (end < lanes.length) {
+      lanes.length = end;
+      laneBranches.length = end;
+      straightTop.length = end;
+      straightBottom.length = end;
+    }
   }
+  const rows = new GraphRows(commits, held, rowCommit, rowDot, made, rowTop, rowBottom);
   return { known, selected, visible: visibleBranches, rows, columns };
 }
 
