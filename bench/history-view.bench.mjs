@@ -101,9 +101,6 @@ try {
   await (async () => {
     if (!parts.includes("history")) return;
     const browser = await driver.session([historyRepo]);
-    // Left open, the first start's analytics notice would be painted under
-    // every measured frame.
-    await waitForMainWindow(browser);
     await browser.setTimeout({ script: 300000 });
     // The first-run notice would stay open above the list, and its
     // backdrop and shadows would be painted under every measured frame.
@@ -177,9 +174,6 @@ try {
   await (async () => {
     if (!parts.includes("compare")) return;
     const browser = await driver.session([rewriteRepo]);
-    // Left open, the first start's analytics notice would be painted under
-    // every measured frame.
-    await waitForMainWindow(browser);
     await browser.setTimeout({ script: 300000 });
     await waitForMainWindow(browser);
     await waitFor(
