@@ -133,3 +133,23 @@ const perKey = time(40, (i) =>
 console.log(
   `blame filter and grouping per keystroke: ${stats(perKey)} (goal: 16 ms)`,
 );
+// As the dialog filters: one filter for the blame, so typing on searches
+// only the lines the query before kept.
+const typedBlame = [
+  "g",
+  "gr",
+  "gra",
+  "grace",
+  "grace@",
+  "",
+  "v",
+  "va",
+  "value1",
+];
+const typing = new inspection.BlameFilter(blame, prepared);
+const perTypedKey = time(45, (i) =>
+  inspection.groupBlame(typing.filter(typedBlame[i % typedBlame.length])),
+);
+console.log(
+  `blame filter and grouping per keystroke while typing: ${stats(perTypedKey)} (goal: 16 ms)`,
+);
