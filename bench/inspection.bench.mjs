@@ -33,9 +33,19 @@ const reference = time(5, () => {
 });
 console.log(`reference (Map of 100,000 keys): ${stats(reference)}`);
 
-// A fresh array each run, as every reload brings.
-const built = time(10, () => tree.buildTree(files.slice()));
-console.log(`explorer tree of 100,000 files: ${stats(built)} (goal <= 300 ms)`);
+// A fresh array each run, as every reload brings. The program gets the
+// paths in git's order, sorted and each once; a list out of order costs a
+// set of the paths on top.
+const gitOrder = files.map((file) => file.path).sort();
+const inGitOrder = files.map((file, i) => ({ ...file, path: gitOrder[i] }));
+const built = time(10, () => tree.buildTree(inGitOrder.slice()));
+console.log(
+  `explorer tree of 100,000 files in git's order: ${stats(built)} (goal <= 300 ms)`,
+);
+const builtUnordered = time(10, () => tree.buildTree(files.slice()));
+console.log(
+  `explorer tree of 100,000 files out of order: ${stats(builtUnordered)}`,
+);
 const whole = tree.buildTree(files);
 const expanded = new Set(whole.folders);
 // What the panel does: counts the rows through the open folders, then
@@ -63,8 +73,6 @@ const ordering = time(5, () =>
 console.log(
   `files mode, path order once per list (in slices): ${stats(ordering)}`,
 );
-const gitOrder = files.map((file) => file.path).sort();
-const inGitOrder = files.map((file, i) => ({ ...file, path: gitOrder[i] }));
 const orderingSorted = time(5, () =>
   fileSearch.sortNow(fileSearch.fileSearchIndex(inGitOrder.slice())),
 );
@@ -124,4 +132,24 @@ const perKey = time(40, (i) =>
 );
 console.log(
   `blame filter and grouping per keystroke: ${stats(perKey)} (goal: 16 ms)`,
+);
+// As the dialog filters: one filter for the blame, so typing on searches
+// only the lines the query before kept.
+const typedBlame = [
+  "g",
+  "gr",
+  "gra",
+  "grace",
+  "grace@",
+  "",
+  "v",
+  "va",
+  "value1",
+];
+const typing = new inspection.BlameFilter(blame, prepared);
+const perTypedKey = time(45, (i) =>
+  inspection.groupBlame(typing.filter(typedBlame[i % typedBlame.length])),
+);
+console.log(
+  `blame filter and grouping per keystroke while typing: ${stats(perTypedKey)} (goal: 16 ms)`,
 );

@@ -10,6 +10,7 @@ import {
   scriptContextMenu,
   startDriver,
   waitFor,
+  waitForMainWindow,
 } from "../tests/e2e/support.mjs";
 import {
   describeFrames,
@@ -54,6 +55,9 @@ const shown = (browser, selector) =>
 try {
   const browser = await driver.session([filesRepo]);
   await browser.setTimeout({ script: 110000 });
+  // A first start asks about analytics in a dialog; left open, it would be
+  // painted under every frame measured here.
+  await waitForMainWindow(browser);
   await waitFor(
     "the explorer",
     () => shown(browser, '[data-testid="explorer-row"]'),
@@ -125,6 +129,7 @@ try {
   if (blameRepo) {
     const blame = await driver.session([blameRepo]);
     await blame.setTimeout({ script: 110000 });
+    await waitForMainWindow(blame);
     const row = '[data-testid="explorer-row"][data-path="src"]';
     await waitFor("the explorer", () => shown(blame, row), 60000);
     await blame.execute(() =>

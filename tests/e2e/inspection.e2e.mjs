@@ -317,6 +317,20 @@ try {
         ).size,
     );
   assert.equal(await groups(), 12, "each line came with its own commit");
+  // The explorer's list under the dialog draws no scrollbar through it, and
+  // keeps its place for when the dialog closes.
+  const explorerList = () =>
+    browser.execute(() => {
+      const list = document.querySelector('[data-testid="file-list"]');
+      return {
+        held: list.hasAttribute("data-scroll-held"),
+        top: list.scrollTop,
+        overflows: list.scrollHeight > list.clientHeight,
+      };
+    });
+  const underBlame = await explorerList();
+  assert.ok(underBlame.overflows, "the explorer list scrolls");
+  assert.ok(underBlame.held, "held while the blame is open");
   screenshotScreen("64-blame");
   await typeInto(browser, '[data-testid="blame-search"]', "grace@example.test");
   await waitFor("Grace's lines", async () =>
@@ -345,6 +359,7 @@ try {
     "the blame to close",
     async () => !(await exists(browser, '[data-testid="blame-dialog"]')),
   );
+  assert.deepEqual(await explorerList(), { ...underBlame, held: false });
 
   // Global search, files mode: choosing a second file while the first one's
   // history loads shows only the second's entries.

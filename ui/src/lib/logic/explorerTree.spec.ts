@@ -191,6 +191,22 @@ describe('explorer tree', () => {
       ]);
     });
 
+    it.each([
+      ['in order', ['a/x', 'a/y', 'a/y', 'b']],
+      ['out of order', ['b', 'a/y', 'a/x', 'a/y']],
+    ])('keeps the first entry of a path listed %s twice', (_, paths) => {
+      const first = paths.indexOf('a/y');
+      const twice = buildTree(
+        paths.map((path, index) =>
+          entry(path, path !== 'a/y' ? null : index === first ? 'added' : 'conflicted'),
+        ),
+      );
+      expect(twice.files.size).toBe(3);
+      expect(twice.files.get('a/y')?.status).toBe('added');
+      expect(find(twice.roots, 'a')).toMatchObject({ status: 'added' });
+      expect(find(twice.roots, 'a')?.children).toHaveLength(2);
+    });
+
     it('builds the same tree in slices, and stops once it is no longer wanted', async () => {
       // Every look at the clock is a millisecond later.
       let now = 0;

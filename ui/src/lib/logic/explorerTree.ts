@@ -104,7 +104,12 @@ export class TreeBuilder {
   #folders: string[] = [];
   #byPath = new Map<string, TreeNode>();
   #parents = new Map<TreeNode, TreeNode | null>();
-  #files = new Map<string, TreeNode>();
+  #fileNodes: TreeNode[] = [];
+  // A list in strictly rising order names no path twice, and git lists
+  // paths in order: the paths met so far are kept in a set only once the
+  // list turns out not to be in order.
+  #lastPath = '';
+  #seen: Set<string> | null = null;
   // The folder of the last file: lists come sorted, so the next file is
   // mostly in the same one, found without cutting its path apart.
   #lastFolder: TreeNode | null = null;
@@ -119,7 +124,8 @@ export class TreeBuilder {
       path = segments.join('/');
       cut = path.lastIndexOf('/');
     }
-    if (this.#files.has(path)) return;
+    if (this.#seen === null && path > this.#lastPath) this.#lastPath = path;
+    else if (!this.#noteOutOfOrder(path)) return;
     const name = cut < 0 ? path : path.slice(cut + 1);
     const parent = cut < 0 ? null : this.#folderOf(path, cut);
     const depth = parent === null ? 0 : parent.depth + 1;
@@ -135,7 +141,7 @@ export class TreeBuilder {
       holdsTracked: entry.tracked,
       holdsIgnorable: ignorable,
     };
-    this.#files.set(path, node);
+    this.#fileNodes.push(node);
     if (parent === null) {
       this.#roots.push(node);
       return;
@@ -169,16 +175,24 @@ export class TreeBuilder {
   #folderOf(path: string, cut: number): TreeNode {
     const last = this.#lastFolder;
     if (last !== null && last.path.length === cut && path.startsWith(last.path)) return last;
-    const folder = this.#folder(path.slice(0, cut), path.split('/'));
+    const folder = this.#byPath.get(path.slice(0, cut)) ?? this.#makeFolders(path.split('/'));
     this.#lastFolder = folder;
     return folder;
   }
 
-  // The folder at `path` (the first segments of a file's path), made with
-  // any missing folders above it.
-  #folder(path: string, segments: string[]): TreeNode {
-    const known = this.#byPath.get(path);
-    if (known) return known;
+  // Whether `path`, met out of order, is new; the set of the paths met is
+  // made the first time.
+  #noteOutOfOrder(path: string): boolean {
+    let seen = this.#seen;
+    if (seen === null) seen = this.#seen = new Set(this.#fileNodes.map((node) => node.path));
+    if (seen.has(path)) return false;
+    seen.add(path);
+    return true;
+  }
+
+  // The folder holding the file with these segments, made with any missing
+  // folders above it.
+  #makeFolders(segments: string[]): TreeNode {
     let parent: TreeNode | null = null;
     for (let depth = 0; depth < segments.length - 1; depth++) {
       const folderPath: string = parent ? `${parent.path}/${segments[depth]}` : segments[depth];
@@ -195,11 +209,18 @@ export class TreeBuilder {
     return parent as TreeNode;
   }
 
+  // The files by path are mapped only when first asked for: mostly nothing
+  // is selected and nobody asks.
   finish(): ExplorerTree {
+    const nodes = this.#fileNodes;
+    let files: Map<string, TreeNode> | undefined;
     return {
       roots: this.#roots,
       folders: this.#folders,
-      files: this.#files,
+      get files() {
+        files ??= new Map(nodes.map((node) => [node.path, node]));
+        return files;
+      },
       folderPaths: new Set(this.#folders),
     };
   }

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { BlameLine, ReflogEntry } from '../api/types';
 import {
+  BlameFilter,
   BlameRows,
   blameSearchTexts,
   currentReflogHash,
@@ -88,6 +89,25 @@ describe('blame', () => {
     ['ada', [1, 2, 4, 5, 6]],
   ])('"%s" keeps lines %j', (query, numbers) => {
     expect(filterBlame(BLAME, TEXTS, query).map((l) => l.line_number)).toEqual(numbers);
+  });
+
+  it('keeps the same lines while typing on, deleting and starting over', () => {
+    const typing = new BlameFilter(BLAME, TEXTS);
+    for (const query of [
+      'a',
+      'ad',
+      'ada',
+      'ada@',
+      'a',
+      '',
+      'g',
+      'grace',
+      '5',
+      'nov',
+      'nov 14',
+      'x',
+    ])
+      expect(typing.filter(query), query).toEqual(filterBlame(BLAME, TEXTS, query));
   });
 
   it('groups runs of one commit with consecutive numbers', () => {

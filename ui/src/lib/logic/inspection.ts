@@ -81,12 +81,41 @@ export function filterBlame(
   texts: readonly string[],
   query: string,
 ): BlameLine[] {
-  const needle = normalisedQuery(query);
-  if (needle === '') return lines as BlameLine[];
-  const shown: BlameLine[] = [];
-  for (let index = 0; index < lines.length; index++)
-    if (texts[index].includes(needle)) shown.push(lines[index]);
-  return shown;
+  return new BlameFilter(lines, texts).filter(query);
+}
+
+// The lines of one blame that match each query as it is typed. A query
+// that holds the one before it can only match lines that one matched, so
+// only those are searched again; an empty query shows the lines as given.
+export class BlameFilter {
+  #lines: readonly BlameLine[];
+  #texts: readonly string[];
+  #needle = '';
+  // The places of the lines the last needle matched.
+  #matched: number[] = [];
+
+  constructor(lines: readonly BlameLine[], texts: readonly string[]) {
+    this.#lines = lines;
+    this.#texts = texts;
+  }
+
+  filter(query: string): BlameLine[] {
+    const needle = normalisedQuery(query);
+    const before = this.#needle !== '' && needle.includes(this.#needle) ? this.#matched : null;
+    this.#needle = needle;
+    this.#matched = [];
+    if (needle === '') return this.#lines as BlameLine[];
+    const texts = this.#texts;
+    const matched: number[] = [];
+    if (before) {
+      for (const index of before) if (texts[index].includes(needle)) matched.push(index);
+    } else {
+      for (let index = 0; index < texts.length; index++)
+        if (texts[index].includes(needle)) matched.push(index);
+    }
+    this.#matched = matched;
+    return matched.map((index) => this.#lines[index]);
+  }
 }
 
 export interface BlameGroup {
