@@ -39,3 +39,8 @@ export function holdScrollingOutside(dialog: Element): () => void {
     for (const element of held) element.removeAttribute(HELD);
   };
 }
+
+// The same as an action on a dialog's backdrop: holds while it is shown.
+export function holdScrolling(backdrop: HTMLElement): { destroy: () => void } {
+  return { destroy: holdScrollingOutside(backdrop) };
+}
