@@ -21,6 +21,7 @@ import {
   sleep,
   startDriver,
   waitFor,
+  waitForMainWindow,
 } from "../tests/e2e/support.mjs";
 import { sampleThread, webProcess } from "./lib/thread_cpu.mjs";
 
@@ -70,6 +71,10 @@ const loadAverage = () => readFileSync("/proc/loadavg", "utf8").split(" ")[0];
 try {
   const browser = await driver.session([filesRepo]);
   const pid = await waitFor("the program", () => programPid(driver.driver));
+  // The first start's analytics notice is answered, as a user does once: a
+  // modal overlay left open over the window makes every repaint beneath it
+  // several times as costly as on the ordinary screen.
+  await waitForMainWindow(browser);
   await waitFor(
     "the repository shown",
     () =>
