@@ -5,7 +5,7 @@
 // the folder is first shown; a reload that changes a few entries updates the
 // tree in place instead, so a reload never holds the interface.
 import type { FileStatus, RepositoryFileEntry } from '../api/types';
-import { lastAtOrBefore } from './virtual';
+import { insertSorted, lastAtOrBefore } from './virtual';
 
 export type NodeKind = 'file' | 'folder';
 
@@ -86,9 +86,7 @@ function folderNode(name: string, path: string, depth: number): TreeNode {
 const SORTED = new WeakSet<TreeNode[]>();
 function sortedLevel(nodes: TreeNode[]): TreeNode[] {
   if (SORTED.has(nodes)) return nodes;
-  nodes.sort((a, b) =>
-    a.kind === b.kind ? COLLATOR.compare(a.name, b.name) : a.kind === 'folder' ? -1 : 1,
-  );
+  nodes.sort(compareNodes);
   SORTED.add(nodes);
   return nodes;
 }
@@ -297,18 +295,8 @@ function compareNodes(a: TreeNode, b: TreeNode): number {
 
 // A level already sorted for the screen keeps its order.
 function insertNode(level: TreeNode[], node: TreeNode): void {
-  if (!SORTED.has(level)) {
-    level.push(node);
-    return;
-  }
-  let low = 0;
-  let high = level.length;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if (compareNodes(level[middle], node) <= 0) low = middle + 1;
-    else high = middle;
-  }
-  level.splice(low, 0, node);
+  if (SORTED.has(level)) insertSorted(level, node, compareNodes);
+  else level.push(node);
 }
 
 interface Differences {
