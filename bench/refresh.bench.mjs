@@ -74,6 +74,10 @@ try {
   // every measured frame.
   await waitForMainWindow(browser);
   const pid = await waitFor("the program", () => programPid(driver.driver));
+  // The first start's analytics notice is answered, as a user does once: a
+  // modal overlay left open over the window makes every repaint beneath it
+  // several times as costly as on the ordinary screen.
+  await waitForMainWindow(browser);
   await waitFor(
     "the repository shown",
     () =>

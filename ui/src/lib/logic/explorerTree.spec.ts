@@ -11,6 +11,7 @@ import {
   pruneExplorer,
   type TreeNode,
   TreeRows,
+  updateTree,
 } from './explorerTree';
 
 const entry = (path: string, status: FileStatus | null, tracked = true): RepositoryFileEntry => ({
@@ -221,6 +222,92 @@ describe('explorer tree', () => {
       expect(stepwise).toEqual(buildTree(entries));
       let wanted = 2;
       expect(await buildTreeInSteps(entries, pause, () => --wanted > 0, 2, clock)).toBeNull();
+    });
+  });
+
+  describe('an update in place', () => {
+    const base = [
+      entry('README.md', null),
+      entry('docs/guide.md', null),
+      entry('src/lib/a.ts', 'modified'),
+      entry('src/lib/b.ts', null),
+      entry('src/main.ts', null),
+      entry('z/only.txt', 'untracked', false),
+    ];
+    // Everything the panel can show, with every folder open, and the lookups.
+    const shown = (tree: ExplorerTree) => ({
+      rows: flattenTree(tree.roots, new Set(tree.folders)).map((node) => ({
+        ...node,
+        children: node.children.length,
+      })),
+      folders: [...tree.folders].sort(),
+      folderPaths: [...tree.folderPaths].sort(),
+      files: [...tree.files.entries()].sort(([a], [b]) => a.localeCompare(b)),
+    });
+    const replaced = (path: string, changes: Partial<RepositoryFileEntry>) =>
+      base.map((item) => (item.path === path ? { ...item, ...changes } : item));
+    const without = (...paths: string[]) => base.filter((item) => !paths.includes(item.path));
+
+    it.each<[string, RepositoryFileEntry[]]>([
+      [
+        'a file added to a folder',
+        [...base.slice(0, 4), entry('src/lib/c.ts', null, false), ...base.slice(4)],
+      ],
+      ['a file added in new folders', [...base, entry('new/deep/x.txt', 'conflicted')]],
+      [
+        'a file added at the top, written with a backslash',
+        [entry('docs\\extra.md', 'added'), ...base],
+      ],
+      ['a file removed', without('src/main.ts')],
+      ['the last file of a folder removed', without('z/only.txt')],
+      ['every file of a nested folder removed', without('src/lib/a.ts', 'src/lib/b.ts')],
+      ['a status that no longer reaches the folders', replaced('src/lib/a.ts', { status: null })],
+      ['a file no longer tracked', replaced('README.md', { tracked: false, status: 'untracked' })],
+      ['a folder made where a file was', [...without('README.md'), entry('README.md/x', null)]],
+      ['the same list', [...base]],
+      ['everything removed', []],
+    ])('%s: shows what a fresh build shows', (_, next) => {
+      const tree = buildTree(base);
+      // Levels already shown are sorted and counted; the update keeps that right.
+      const expanded = new Set(tree.folders);
+      void new TreeRows(tree.roots, expanded).at(0);
+      flattenTree(tree.roots, expanded);
+      const updated = updateTree(tree, next);
+      expect(updated).not.toBeNull();
+      expect(shown(updated!)).toEqual(shown(buildTree(next)));
+      const open = new Set(updated!.folders);
+      const rows = new TreeRows(updated!.roots, open);
+      expect(Array.from({ length: rows.length }, (_, index) => rows.at(index))).toEqual(
+        flattenTree(updated!.roots, open),
+      );
+      // And the updated tree takes the next list in turn.
+      expect(shown(updateTree(updated!, base)!)).toEqual(shown(buildTree(base)));
+    });
+
+    it('replaces only the nodes that change', () => {
+      const tree = buildTree(base);
+      const before = new Map(
+        flattenTree(tree.roots, new Set(tree.folders)).map((n) => [n.path, n]),
+      );
+      const updated = updateTree(tree, replaced('src/lib/a.ts', { status: 'deleted' }))!;
+      const after = flattenTree(updated.roots, new Set(updated.folders));
+      const renewed = after.filter((node) => before.get(node.path) !== node).map((n) => n.path);
+      expect(renewed.sort()).toEqual(['src', 'src/lib', 'src/lib/a.ts']);
+    });
+
+    it('leaves lists it cannot follow to a fresh build', () => {
+      const many = Array.from({ length: 40 }, (_, n) => entry(`m/f${n}.txt`, null));
+      expect(updateTree(buildTree(base), [...base, ...many], 32)).toBeNull();
+      // A path named twice, in the changed stretch or also in the common one.
+      expect(
+        updateTree(buildTree(base), [...base, entry('x.txt', null), entry('x.txt', null)]),
+      ).toBeNull();
+      expect(updateTree(buildTree(base), [entry('z/only.txt', null), ...base.slice(1)])).toBeNull();
+      expect(updateTree(buildTree([...base, base[0]]), base)).toBeNull();
+      // A tree that was updated is spent.
+      const tree = buildTree(base);
+      updateTree(tree, without('README.md'));
+      expect(updateTree(tree, base)).toBeNull();
     });
   });
 });

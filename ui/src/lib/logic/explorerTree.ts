@@ -2,9 +2,10 @@
 // severe status and the tracked state of the files below it, and flattened to
 // rows only through the open folders. A large list is built in slices that
 // yield to the event loop, and each folder's children are sorted only when
-// the folder is first shown, so a reload never holds the interface.
+// the folder is first shown; a reload that changes a few entries updates the
+// tree in place instead, so a reload never holds the interface.
 import type { FileStatus, RepositoryFileEntry } from '../api/types';
-import { lastAtOrBefore } from './virtual';
+import { insertSorted, lastAtOrBefore } from './virtual';
 
 export type NodeKind = 'file' | 'folder';
 
@@ -85,9 +86,7 @@ function folderNode(name: string, path: string, depth: number): TreeNode {
 const SORTED = new WeakSet<TreeNode[]>();
 function sortedLevel(nodes: TreeNode[]): TreeNode[] {
   if (SORTED.has(nodes)) return nodes;
-  nodes.sort((a, b) =>
-    a.kind === b.kind ? COLLATOR.compare(a.name, b.name) : a.kind === 'folder' ? -1 : 1,
-  );
+  nodes.sort(compareNodes);
   SORTED.add(nodes);
   return nodes;
 }
@@ -113,6 +112,7 @@ export class TreeBuilder {
   // The folder of the last file: lists come sorted, so the next file is
   // mostly in the same one, found without cutting its path apart.
   #lastFolder: TreeNode | null = null;
+  #duplicates = 0;
 
   add(entry: RepositoryFileEntry): void {
     let path = entry.path;
@@ -125,7 +125,10 @@ export class TreeBuilder {
       cut = path.lastIndexOf('/');
     }
     if (this.#seen === null && path > this.#lastPath) this.#lastPath = path;
-    else if (!this.#noteOutOfOrder(path)) return;
+    else if (!this.#noteOutOfOrder(path)) {
+      this.#duplicates++;
+      return;
+    }
     const name = cut < 0 ? path : path.slice(cut + 1);
     const parent = cut < 0 ? null : this.#folderOf(path, cut);
     const depth = parent === null ? 0 : parent.depth + 1;
@@ -210,11 +213,13 @@ export class TreeBuilder {
   }
 
   // The files by path are mapped only when first asked for: mostly nothing
-  // is selected and nobody asks.
-  finish(): ExplorerTree {
+  // is selected and nobody asks. `entries` is the whole list that was
+  // added, when it is known: a later list can then update the tree in place
+  // (`updateTree`).
+  finish(entries: readonly RepositoryFileEntry[] | null = null): ExplorerTree {
     const nodes = this.#fileNodes;
     let files: Map<string, TreeNode> | undefined;
-    return {
+    const tree: ExplorerTree = {
       roots: this.#roots,
       folders: this.#folders,
       get files() {
@@ -223,13 +228,23 @@ export class TreeBuilder {
       },
       folderPaths: new Set(this.#folders),
     };
+    if (entries !== null && this.#duplicates === 0)
+      SOURCES.set(tree, {
+        entries,
+        folders: this.#byPath,
+        get files() {
+          return tree.files as Map<string, TreeNode>;
+        },
+        folderPaths: tree.folderPaths as Set<string>,
+      });
+    return tree;
   }
 }
 
 export function buildTree(entries: readonly RepositoryFileEntry[]): ExplorerTree {
   const builder = new TreeBuilder();
   for (const entry of entries) builder.add(entry);
-  return builder.finish();
+  return builder.finish(entries);
 }
 
 // Entries between two looks at the clock.
@@ -257,7 +272,244 @@ export async function buildTreeInSteps(
       if (!wanted()) return null;
     }
   }
-  return builder.finish();
+  return builder.finish(entries);
+}
+
+// A tree and what it needs to take a later list in place: the list it shows,
+// its folders by path, and its own maps. Only a tree whose list names every
+// path once has one; a tree that was updated hands it on to the new one.
+interface TreeSource {
+  entries: readonly RepositoryFileEntry[];
+  folders: Map<string, TreeNode>;
+  files: Map<string, TreeNode>;
+  folderPaths: Set<string>;
+}
+const SOURCES = new WeakMap<ExplorerTree, TreeSource>();
+
+// Beyond this many differing entries a list is built anew, in slices.
+export const MOST_UPDATED = 2048;
+
+// The path an entry's node has, or null for a path with no segment.
+function nodePath(path: string): string | null {
+  if (isPlainPath(path)) return path;
+  const segments = pathSegments(path);
+  return segments.length === 0 ? null : segments.join('/');
+}
+
+function fileNode(path: string, entry: RepositoryFileEntry): TreeNode {
+  const cut = path.lastIndexOf('/');
+  const name = cut < 0 ? path : path.slice(cut + 1);
+  return {
+    name,
+    path,
+    kind: 'file',
+    status: entry.status,
+    tracked: entry.tracked,
+    depth: segmentCount(path) - 1,
+    children: NO_CHILDREN,
+    holdsTracked: entry.tracked,
+    holdsIgnorable: !entry.tracked && name !== '.gitignore',
+  };
+}
+
+function compareNodes(a: TreeNode, b: TreeNode): number {
+  return a.kind === b.kind ? COLLATOR.compare(a.name, b.name) : a.kind === 'folder' ? -1 : 1;
+}
+
+// A level already sorted for the screen keeps its order.
+function insertNode(level: TreeNode[], node: TreeNode): void {
+  if (SORTED.has(level)) insertSorted(level, node, compareNodes);
+  else level.push(node);
+}
+
+interface Differences {
+  // Paths whose entry is gone, and entries new or changed, by node path.
+  gone: string[];
+  taken: Map<string, RepositoryFileEntry>;
+}
+
+// Where `entries` differs from `shown`: the common start and end are
+// compared entry by entry, the rest by path. Null when the lists differ in
+// more than `most` entries, or when `entries` names a path twice.
+function differences(
+  source: TreeSource,
+  entries: readonly RepositoryFileEntry[],
+  most: number,
+): Differences | null {
+  const shown = source.entries;
+  const taken = new Map<string, RepositoryFileEntry>();
+  const changed = (before: RepositoryFileEntry, after: RepositoryFileEntry): boolean => {
+    if (before === after || (before.tracked === after.tracked && before.status === after.status))
+      return false;
+    const path = nodePath(after.path);
+    if (path !== null) taken.set(path, after);
+    return true;
+  };
+  let start = 0;
+  const shortest = Math.min(shown.length, entries.length);
+  for (; start < shortest && shown[start].path === entries[start].path; start++)
+    if (changed(shown[start], entries[start]) && taken.size > most) return null;
+  let shownEnd = shown.length;
+  let end = entries.length;
+  for (; shownEnd > start && end > start; shownEnd--, end--) {
+    if (shown[shownEnd - 1].path !== entries[end - 1].path) break;
+    if (changed(shown[shownEnd - 1], entries[end - 1]) && taken.size > most) return null;
+  }
+  if (taken.size + (shownEnd - start) + (end - start) > most) return null;
+  const before = new Map<string, RepositoryFileEntry>();
+  for (let index = start; index < shownEnd; index++) {
+    const path = nodePath(shown[index].path);
+    if (path !== null) before.set(path, shown[index]);
+  }
+  const seen = new Set<string>();
+  for (let index = start; index < end; index++) {
+    const entry = entries[index];
+    const path = nodePath(entry.path);
+    if (path === null) continue;
+    // Named twice, or also in the common start or end.
+    if (seen.has(path) || (!before.has(path) && source.files.has(path))) return null;
+    seen.add(path);
+    const was = before.get(path);
+    if (was === undefined || was.tracked !== entry.tracked || was.status !== entry.status)
+      taken.set(path, entry);
+  }
+  const gone: string[] = [];
+  for (const path of before.keys()) if (!seen.has(path)) gone.push(path);
+  return { gone, taken };
+}
+
+// The folder's facts from its children, as building them file by file gives.
+function foldedFolder(folder: TreeNode): TreeNode {
+  let status: FileStatus | null = null;
+  let tracked = true;
+  let holdsTracked = false;
+  let holdsIgnorable = false;
+  for (const child of folder.children) {
+    if (child.status !== null) status = moreSevere(status, child.status);
+    tracked &&= child.tracked;
+    holdsTracked ||= child.holdsTracked;
+    holdsIgnorable ||= child.holdsIgnorable;
+  }
+  if (
+    status === folder.status &&
+    tracked === folder.tracked &&
+    holdsTracked === folder.holdsTracked &&
+    holdsIgnorable === folder.holdsIgnorable
+  )
+    return folder;
+  return { ...folder, status, tracked, holdsTracked, holdsIgnorable };
+}
+
+function parentPath(path: string): string {
+  const cut = path.lastIndexOf('/');
+  return cut < 0 ? '' : path.slice(0, cut);
+}
+
+function segmentCount(path: string): number {
+  if (path === '') return 0;
+  let count = 1;
+  for (let at = path.indexOf('/'); at >= 0; at = path.indexOf('/', at + 1)) count++;
+  return count;
+}
+
+// The tree of `entries`, made from `tree` (the tree of an earlier list) by
+// touching only the entries that differ and the folders above them: the
+// result shows exactly what `buildTree(entries)` shows. Nodes that change
+// are new objects, the others stay as they were; `tree` itself must not be
+// used afterwards. Null when the lists differ too much (or `tree` cannot be
+// updated): the caller builds the tree anew.
+export function updateTree(
+  tree: ExplorerTree,
+  entries: readonly RepositoryFileEntry[],
+  most = MOST_UPDATED,
+): ExplorerTree | null {
+  const source = SOURCES.get(tree);
+  if (!source) return null;
+  if (source.entries === entries) return tree;
+  const found = differences(source, entries, most);
+  if (found === null) return null;
+  const { folders, files, folderPaths } = source;
+  const roots = tree.roots;
+  const folderList = tree.folders;
+  // The folders (by path, "" for the top level) whose children changed,
+  // by their number of segments.
+  const touched: Set<string>[] = [];
+  const touch = (path: string) => {
+    const depth = segmentCount(path);
+    while (touched.length <= depth) touched.push(new Set());
+    touched[depth].add(path);
+  };
+  const levelOf = (path: string): TreeNode[] => (path === '' ? roots : folders.get(path)!.children);
+
+  for (const path of found.gone) {
+    files.delete(path);
+    touch(parentPath(path));
+  }
+  for (const [path, entry] of found.taken) {
+    const node = fileNode(path, entry);
+    const parent = parentPath(path);
+    if (!files.has(path)) {
+      // Missing folders are made top down; their facts are folded below.
+      let above = '';
+      for (let cut = path.indexOf('/'); cut >= 0; cut = path.indexOf('/', cut + 1)) {
+        const folderPath = path.slice(0, cut);
+        if (!folders.has(folderPath)) {
+          const name = above === '' ? folderPath : folderPath.slice(above.length + 1);
+          const folder = folderNode(name, folderPath, segmentCount(folderPath) - 1);
+          folders.set(folderPath, folder);
+          folderPaths.add(folderPath);
+          folderList.push(folderPath);
+          insertNode(levelOf(above), folder);
+          touch(above);
+        }
+        above = folderPath;
+      }
+      insertNode(levelOf(parent), node);
+    }
+    files.set(path, node);
+    touch(parent);
+  }
+
+  // Deepest first: each touched level takes the current node of every
+  // entry and drops the gone ones; an emptied folder goes, and a folder
+  // whose facts change is replaced, both in the level above.
+  const dropped = new Set<string>();
+  for (let depth = touched.length - 1; depth >= 0; depth--) {
+    for (const path of touched[depth]) {
+      const level = levelOf(path);
+      let kept = 0;
+      for (const node of level) {
+        const current = (node.kind === 'file' ? files : folders).get(node.path);
+        if (current !== undefined) level[kept++] = current;
+      }
+      level.length = kept;
+      SHAPES.delete(level);
+      if (path === '') continue;
+      const folder = folders.get(path)!;
+      const parent = parentPath(path);
+      if (kept === 0) {
+        folders.delete(path);
+        folderPaths.delete(path);
+        dropped.add(path);
+        touch(parent);
+        continue;
+      }
+      const folded = foldedFolder(folder);
+      if (folded === folder) continue;
+      folders.set(path, folded);
+      touch(parent);
+    }
+  }
+  if (dropped.size > 0) {
+    let kept = 0;
+    for (const path of folderList) if (!dropped.has(path)) folderList[kept++] = path;
+    folderList.length = kept;
+  }
+
+  const next: ExplorerTree = { roots, folders: folderList, files, folderPaths };
+  SOURCES.delete(tree);
+  SOURCES.set(next, { ...source, entries });
+  return next;
 }
 
 // No backslash, no empty segment: the path is its segments joined by "/".

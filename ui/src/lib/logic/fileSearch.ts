@@ -10,7 +10,7 @@
 // as soon as it has the results it shows: no sort at all. Until the order is
 // ready a keystroke keeps the 200 best of the matches with the collator.
 import { normalisedQuery } from './inspection';
-import { lastAtOrBefore } from './virtual';
+import { insertSorted, lastAtOrBefore } from './virtual';
 
 export const FILE_RESULT_LIMIT = 200;
 
@@ -200,14 +200,7 @@ function topSorted<T>(items: T[], count: number, compare: (a: T, b: T) => number
   const kept: T[] = [];
   for (const item of items) {
     if (kept.length === count && compare(item, kept[count - 1]) >= 0) continue;
-    let low = 0;
-    let high = kept.length;
-    while (low < high) {
-      const middle = (low + high) >> 1;
-      if (compare(kept[middle], item) <= 0) low = middle + 1;
-      else high = middle;
-    }
-    kept.splice(low, 0, item);
+    insertSorted(kept, item, compare);
     if (kept.length > count) kept.pop();
   }
   return kept;

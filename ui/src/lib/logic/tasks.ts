@@ -3,3 +3,18 @@
 export function nextTask(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
+
+// Yields until the page has drawn what the running task changed: resolves
+// from a timer started in the next animation frame, which runs after that
+// frame is drawn. A page that draws no frames (a hidden window, or no page
+// at all) goes on after `longest` ms.
+export function afterFrame(longest = 100): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, longest);
+    if (typeof requestAnimationFrame !== 'function') return;
+    requestAnimationFrame(() => {
+      clearTimeout(timer);
+      setTimeout(resolve, 0);
+    });
+  });
+}

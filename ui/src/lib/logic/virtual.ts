@@ -23,6 +23,19 @@ export function lastAtOrBefore(starts: Int32Array, value: number): number {
   return low;
 }
 
+// Puts `item` into the sorted `list` after every item that sorts with or
+// before it.
+export function insertSorted<T>(list: T[], item: T, compare: (a: T, b: T) => number): void {
+  let low = 0;
+  let high = list.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (compare(list[middle], item) <= 0) low = middle + 1;
+    else high = middle;
+  }
+  list.splice(low, 0, item);
+}
+
 // The rows from `start` up to `end`.
 export function rowsBetween<Item>(rows: Rows<Item>, start: number, end: number): Item[] {
   if (Array.isArray(rows)) return rows.slice(start, end) as Item[];

@@ -10,6 +10,7 @@ import {
   type ExplorerTree,
   pruneExplorer,
   type TreeNode,
+  updateTree,
 } from '../logic/explorerTree';
 import { nextTask } from '../logic/tasks';
 import { type ToolSettings, toolLaunch } from '../logic/tools';
@@ -55,10 +56,12 @@ export class ExplorerState {
     return this.selection?.path ?? '';
   }
 
-  // Once per file list of `repository`: the tree is rebuilt, and open folders
-  // and a selection that the new list no longer holds are dropped. A long
-  // list is built in slices; until it is done the previous tree of the same
-  // repository stays shown, whole, and a newer list abandons the build.
+  // Once per file list of `repository`: the tree takes the new list, and
+  // open folders and a selection that it no longer holds are dropped. A list
+  // that differs from the shown one in a few entries updates the tree in
+  // place; otherwise a long list is built anew in slices, and until that is
+  // done the previous tree of the same repository stays shown, whole, and a
+  // newer list abandons the build.
   async takeFiles(files: readonly RepositoryFileEntry[], repository: string): Promise<void> {
     if (files === this.#files && repository === this.#repository) return;
     this.#files = files;
@@ -69,12 +72,13 @@ export class ExplorerState {
     }
     const wanted = () => build === this.#build;
     let tree: ExplorerTree | null;
-    if (files.length <= TREE_AT_ONCE) tree = buildTree(files);
+    if (files.length <= TREE_AT_ONCE) tree = updateTree(this.tree, files) ?? buildTree(files);
     else {
       // Not in the task that brought the list: that one has the update of
       // everything else that shows it.
       await nextTask();
-      tree = wanted() ? await buildTreeInSteps(files, nextTask, wanted) : null;
+      if (!wanted()) return;
+      tree = updateTree(this.tree, files) ?? (await buildTreeInSteps(files, nextTask, wanted));
     }
     if (tree === null || build !== this.#build) return;
     this.tree = tree;

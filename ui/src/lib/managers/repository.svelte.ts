@@ -24,7 +24,7 @@ import {
 } from '../logic/paging';
 import { sameCommits, sameFiles } from '../logic/sameLists';
 import { samePath } from '../logic/storage';
-import { nextTask } from '../logic/tasks';
+import { afterFrame } from '../logic/tasks';
 import { shellText } from '../texts/shellTexts';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
@@ -236,15 +236,16 @@ export class RepositoryState {
 
   // The same as `applyBundle`, spread over tasks for the background: the
   // status, branches, tags and stashes first, then the file list, then the
-  // history, each in a task of its own, so that the updates each one sets
-  // off never add up to one long hold of the page. It stops when
-  // `wanted()` turns false or another state has been applied meanwhile.
+  // history, each in a task of its own after the page has drawn what the one
+  // before changed, so that the updates each one sets off and their drawing
+  // never add up to one long hold of the page. It stops when `wanted()`
+  // turns false or another state has been applied meanwhile.
   async applyBundleInSteps(
     path: string,
     bundle: RepositoryBundle,
     requestedLimit: number,
     wanted: () => boolean,
-    pause: () => Promise<void> = nextTask,
+    pause: () => Promise<void> = afterFrame,
   ): Promise<void> {
     this.apply(bundle.status);
     const active = this.activePath || path;
