@@ -70,9 +70,6 @@ let thread = null;
 const loadAverage = () => readFileSync("/proc/loadavg", "utf8").split(" ")[0];
 try {
   const browser = await driver.session([filesRepo]);
-  // Left open, the first start's analytics notice would be painted under
-  // every measured frame.
-  await waitForMainWindow(browser);
   const pid = await waitFor("the program", () => programPid(driver.driver));
   // The first start's analytics notice is answered, as a user does once: a
   // modal overlay left open over the window makes every repaint beneath it
