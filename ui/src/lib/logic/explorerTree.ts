@@ -94,6 +94,26 @@ function sortedLevel(nodes: TreeNode[]): TreeNode[] {
 // Files share one empty child list.
 const NO_CHILDREN: TreeNode[] = [];
 
+// A file's node; an untracked file other than .gitignore can be ignored.
+function makeFileNode(
+  path: string,
+  name: string,
+  depth: number,
+  entry: RepositoryFileEntry,
+): TreeNode {
+  return {
+    name,
+    path,
+    kind: 'file',
+    status: entry.status,
+    tracked: entry.tracked,
+    depth,
+    children: NO_CHILDREN,
+    holdsTracked: entry.tracked,
+    holdsIgnorable: !entry.tracked && name !== '.gitignore',
+  };
+}
+
 // Takes entries one at a time, in any order. A folder is found by its path,
 // and a file's facts are folded into the folders above it only as far up as
 // they change something: every such fact only ever grows, and a folder holds
@@ -132,18 +152,8 @@ export class TreeBuilder {
     const name = cut < 0 ? path : path.slice(cut + 1);
     const parent = cut < 0 ? null : this.#folderOf(path, cut);
     const depth = parent === null ? 0 : parent.depth + 1;
-    const ignorable = !entry.tracked && name !== '.gitignore';
-    const node: TreeNode = {
-      name,
-      path,
-      kind: 'file',
-      status: entry.status,
-      tracked: entry.tracked,
-      depth,
-      children: NO_CHILDREN,
-      holdsTracked: entry.tracked,
-      holdsIgnorable: ignorable,
-    };
+    const node = makeFileNode(path, name, depth, entry);
+    const ignorable = node.holdsIgnorable;
     this.#fileNodes.push(node);
     if (parent === null) {
       this.#roots.push(node);
@@ -298,18 +308,7 @@ function nodePath(path: string): string | null {
 
 function fileNode(path: string, entry: RepositoryFileEntry): TreeNode {
   const cut = path.lastIndexOf('/');
-  const name = cut < 0 ? path : path.slice(cut + 1);
-  return {
-    name,
-    path,
-    kind: 'file',
-    status: entry.status,
-    tracked: entry.tracked,
-    depth: segmentCount(path) - 1,
-    children: NO_CHILDREN,
-    holdsTracked: entry.tracked,
-    holdsIgnorable: !entry.tracked && name !== '.gitignore',
-  };
+  return makeFileNode(path, cut < 0 ? path : path.slice(cut + 1), segmentCount(path) - 1, entry);
 }
 
 function compareNodes(a: TreeNode, b: TreeNode): number {
