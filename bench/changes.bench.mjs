@@ -13,12 +13,14 @@ import {
   waitForMainWindow,
 } from "../tests/e2e/support.mjs";
 import { installFrameWork, percentile } from "./lib/changes_frames.mjs";
+import { webProcess } from "./lib/thread_cpu.mjs";
 
 const repo = process.env.BENCH_CHANGES_REPO;
 const runs = Number(process.env.RUNS ?? 5);
 const { env, remove } = makeSandbox("changes-bench");
 const driver = await startDriver(env);
 let program = 0;
+let web = 0;
 
 // Runs the named action in the page at the start of a frame and answers
 // that frame's work (the action, style, layout and paint) and the older
@@ -70,6 +72,15 @@ const timed = (browser, name) =>
     window.__frameWork(actions[name], done);
   }, name);
 
+// `timed`, with the web process's page faults from the action to the task
+// after the next frame.
+const measured = async (browser, name) => {
+  const before = faultsOf(web);
+  const sample = await timed(browser, name);
+  sample.faults = faultsOf(web) - before;
+  return sample;
+};
+
 const load = () => readFileSync("/proc/loadavg", "utf8").split(" ")[0];
 
 // `samples` are { work, interval } pairs.
@@ -78,8 +89,9 @@ const report = (label, samples) => {
   const interval = samples.map((sample) => sample.interval);
   const script = samples.map((sample) => sample.script);
   const changes = samples.map((sample) => sample.changes);
+  const faults = samples.map((sample) => sample.faults);
   console.log(
-    `${label}: frame work median ${percentile(work, 0.5).toFixed(1)} ms, p95 ${percentile(work, 0.95).toFixed(1)} ms (goal <= 16), script ${percentile(script, 0.5).toFixed(1)} ms, ${percentile(changes, 0.5)} DOM changes; ` +
+    `${label}: frame work median ${percentile(work, 0.5).toFixed(1)} ms, p95 ${percentile(work, 0.95).toFixed(1)} ms (goal <= 16), script ${percentile(script, 0.5).toFixed(1)} ms, ${percentile(changes, 0.5)} DOM changes, ${percentile(faults, 0.5)} page faults; ` +
       `interval to the next frame median ${percentile(interval, 0.5).toFixed(1)} ms; ${samples.length} runs, load ${load()}`,
   );
 };
@@ -103,6 +115,20 @@ const treeCpu = (pid) => {
   }
 };
 
+// Page faults of the web process so far. Without compositing, WebKit paints
+// every update into new shared memory the size of the box around all that
+// changed, and the first touch of each 4 KB page faults: the count per frame
+// follows the area repainted and, unlike the times, hardly moves when other
+// work loads the machine.
+const faultsOf = (pid) => {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[7]);
+  } catch {
+    return 0;
+  }
+};
+
 // Waits until the program has finished the work that follows opening the
 // repository (under a quarter of a core for a second), at most a minute.
 const settle = async () => {
@@ -117,6 +143,7 @@ const settle = async () => {
 // that many rows a frame for 200 frames, as a wheel scrolls.
 const scrolled = async (browser, selector, rows = 0) => {
   const before = treeCpu(program);
+  const faults = faultsOf(web);
   const run = await browser.executeAsync(
     (selector, rows, done) =>
       window.__scrollWork(
@@ -130,6 +157,7 @@ const scrolled = async (browser, selector, rows = 0) => {
     rows,
   );
   run.cpu = (treeCpu(program) - before) / run.work.length;
+  run.faults = (faultsOf(web) - faults) / run.work.length;
   return run;
 };
 
@@ -137,7 +165,7 @@ const reportScroll = (label, run) =>
   console.log(
     `${label}: frame work median ${percentile(run.work, 0.5).toFixed(1)} ms, p95 ${percentile(run.work, 0.95).toFixed(1)} ms (goal < 16), ` +
       `longest ${Math.max(...run.work).toFixed(1)} ms, script median ${percentile(run.script, 0.5).toFixed(1)} ms, ${percentile(run.touched, 0.5)} DOM changes per frame; frame interval p95 ${percentile(run.intervals, 0.95).toFixed(1)} ms; ` +
-      `CPU ${run.cpu.toFixed(1)} ms per frame; ${run.work.length} frames, at most ${run.maxRows} rows drawn of ${run.rows}, load ${load()}`,
+      `CPU ${run.cpu.toFixed(1)} ms, ${run.faults.toFixed(0)} page faults per frame; ${run.work.length} frames, at most ${run.maxRows} rows drawn of ${run.rows}, load ${load()}`,
   );
 
 // The list scrolled end to end, then at a wheel's pace.
@@ -173,6 +201,7 @@ try {
     300000,
   );
   await installFrameWork(browser);
+  web = webProcess(program);
   await settle();
   const files = await browser.execute(
     () =>
@@ -185,7 +214,7 @@ try {
   const selectAll = [];
   const shiftRange = [];
   for (let run = 0; run < runs; run++) {
-    idle.push(await timed(browser, "idle"));
+    idle.push(await measured(browser, "idle"));
     // A fresh drawing of every lane row: tree view, then back to the list.
     await browser.execute(() =>
       document.querySelector('[data-testid="changes-view-tree"]').click(),
@@ -193,8 +222,8 @@ try {
     await browser.executeAsync((done) =>
       requestAnimationFrame(() => setTimeout(done, 50)),
     );
-    drawing.push(await timed(browser, "listView"));
-    selectAll.push(await timed(browser, "selectAll"));
+    drawing.push(await measured(browser, "listView"));
+    selectAll.push(await measured(browser, "selectAll"));
     // A plain click on the first row, then Shift on the last.
     await browser.execute(() => {
       document.querySelector('[data-testid="lane-unstaged-list"]').scrollTop =
@@ -216,7 +245,7 @@ try {
       list.dispatchEvent(new Event("scroll"));
       requestAnimationFrame(() => setTimeout(done, 50));
     });
-    shiftRange.push(await timed(browser, "laneRange"));
+    shiftRange.push(await measured(browser, "laneRange"));
   }
   console.log(`changes panel with ${files} changed files:`);
   report("  reference, a frame where nothing changes", idle);
@@ -261,7 +290,7 @@ try {
   for (let run = 0; run < runs; run++) {
     // Closing and reopening from the loaded text is measured without the
     // backend: the dialog's parse and first drawing.
-    patchDrawing.push(await timed(browser, "patchMiddle"));
+    patchDrawing.push(await measured(browser, "patchMiddle"));
     // The hunk's box is on its head row, at the top of the list.
     await browser.executeAsync((done) => {
       const list = document.querySelector('[data-testid="patch-rows"]');
@@ -269,7 +298,7 @@ try {
       list.dispatchEvent(new Event("scroll"));
       requestAnimationFrame(() => setTimeout(done, 50));
     });
-    hunkAll.push(await timed(browser, "hunkAll"));
+    hunkAll.push(await measured(browser, "hunkAll"));
     await browser.execute(() =>
       document.querySelector('[data-testid="hunk-check"]')?.click(),
     );
@@ -290,7 +319,7 @@ try {
       list.dispatchEvent(new Event("scroll"));
       requestAnimationFrame(() => setTimeout(done, 50));
     });
-    patchRange.push(await timed(browser, "patchRange"));
+    patchRange.push(await measured(browser, "patchRange"));
     await browser.execute(() => {
       const clear = [
         ...document.querySelectorAll(
