@@ -15,15 +15,17 @@ import {
   describeFrames,
   frameWork,
   joinFrames,
+  percentile,
   scrollSteps,
 } from "./lib/frames.mjs";
-import { settled, treeCpu } from "./lib/thread_cpu.mjs";
+import { pageFaults, settled, treeCpu, webProcess } from "./lib/thread_cpu.mjs";
 
 const repo = process.env.BENCH_CHANGES_REPO;
 const runs = Number(process.env.RUNS ?? 5);
 const { env, remove } = makeSandbox("changes-bench");
 const driver = await startDriver(env);
 let program = 0;
+let web = 0;
 
 // The steps of each timed action; the page evaluates no strings, so each is
 // a step the frame measure knows.
@@ -58,10 +60,13 @@ const actions = {
   },
 };
 
-// The named action's frame: its work (the action, style, layout and paint).
+// The named action's frame: its work (the action, style, layout and paint),
+// and the web process's page faults from the action to the frame's end.
 const timed = async (browser, name) => {
+  const before = pageFaults(web);
   const result = await frameWork(browser, [actions[name]]);
   if (result.error) throw new Error(result.error);
+  result.faults = pageFaults(web) - before;
   return result;
 };
 
@@ -69,7 +74,11 @@ const load = () => readFileSync("/proc/loadavg", "utf8").split(" ")[0];
 
 const report = (label, results) =>
   console.log(
-    `${label}: ${describeFrames(joinFrames(results))} (goal <= 16); ${results.length} runs, load ${load()}`,
+    `${label}: ${describeFrames(joinFrames(results))} (goal <= 16); ` +
+      `${percentile(
+        results.map((result) => result.faults),
+        0.5,
+      )} page faults (median); ${results.length} runs, load ${load()}`,
   );
 
 // Four screens a frame, end to end in at most 400 frames; or, with `rows`,
@@ -89,9 +98,11 @@ const scrolled = async (browser, selector, rows = 0) => {
       : { screens: 4, maxSteps: 400 },
   );
   const before = treeCpu(program);
+  const faults = pageFaults(web);
   const run = await frameWork(browser, steps);
   if (run.error) throw new Error(run.error);
   run.programCpu = (treeCpu(program) - before) / run.work.length;
+  run.faults = (pageFaults(web) - faults) / run.work.length;
   run.rows = await browser.execute(
     (selector) => document.querySelector(selector).dataset.count,
     selector,
@@ -102,7 +113,8 @@ const scrolled = async (browser, selector, rows = 0) => {
 const reportScroll = (label, run) =>
   console.log(
     `${label}: ${describeFrames(run)} (goal p95 < 16); CPU of the program ` +
-      `and its web processes ${run.programCpu.toFixed(1)} ms a frame; ` +
+      `and its web processes ${run.programCpu.toFixed(1)} ms, ` +
+      `${run.faults.toFixed(0)} page faults a frame; ` +
       `${run.rows} rows, load ${load()}`,
   );
 
@@ -138,6 +150,7 @@ try {
       ),
     300000,
   );
+  web = webProcess(program);
   await settled(program);
   const files = await browser.execute(
     () =>

@@ -65,6 +65,20 @@ export function pageCpu(pid) {
   return ticks * (1000 / TICKS_PER_SECOND);
 }
 
+// Page faults of a process so far. Without compositing, WebKit paints every
+// update into new shared memory the size of the box around all that changed,
+// and the first touch of each 4 KB page faults: the count per frame follows
+// the area repainted and, unlike the times, hardly moves when other work
+// loads the machine.
+export function pageFaults(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[7]);
+  } catch {
+    return 0;
+  }
+}
+
 // Waits until the program below `pid` has finished the work that follows
 // an action (under a quarter of a core for a second), at most a minute.
 export async function settled(pid) {
