@@ -17,5 +17,10 @@ export default defineConfig({
   test: {
     environment: 'node',
     include: ['src/**/*.spec.ts'],
+    // One module graph per worker thread instead of a fresh process and
+    // graph per file: most of a run went to starting and loading. The specs
+    // keep no state across files (they also pass in shuffled order).
+    pool: 'threads',
+    isolate: false,
   },
 });

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -143,7 +144,9 @@ TEST(LaunchExternalTool, StartsTheAdjustedCommandInTheRootWithoutWaiting) {
   auto repo = test::make_repo_with_commit();
   test::write_file(repo.path(), "src/main.c", "int main;");
   std::string root = std::filesystem::canonical(repo.path()).string();
-  StandInProgram tool("code", "sleep 30", {.record = true});
+  // `exec` keeps the recorded process id, which the test ends at the close:
+  // a tool left running would hold the test's output open until it ends.
+  StandInProgram tool("code", "exec sleep 30", {.record = true});
   test::CommandHarness harness;
   auto begun = std::chrono::steady_clock::now();
   EXPECT_EQ(
@@ -160,8 +163,13 @@ TEST(LaunchExternalTool, StartsTheAdjustedCommandInTheRootWithoutWaiting) {
   EXPECT_EQ(run->args,
             (std::vector<std::string>{"--new-window", root + "/src/main.c", root + "/src", root}));
   EXPECT_EQ(run->cwd, root);
-  // The tool still runs (it sleeps): nothing of the program is open in it.
+  // Once the script has become the sleep, nothing of the program is open in it.
+  auto comm = [&] { return test::read_file("/proc/" + std::to_string(run->pid) + "/comm"); };
+  for (int i = 0; i < 2000 && comm() != "sleep\n"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(comm(), "sleep\n");
   EXPECT_EQ(tool.inherited_descriptors(run->pid), std::vector<std::string>{});
+  ::kill(run->pid, SIGKILL);
 }
 
 TEST(LaunchExternalTool, AnswersItsErrors) {

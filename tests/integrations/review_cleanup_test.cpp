@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 
@@ -25,29 +26,52 @@ using test::TempDir;
 
 constexpr std::string_view pull_path = "/api/v1/repos/o/r/pulls/1";
 
-// The bare remote "remote.git" with "main" and "feature" (one commit ahead),
-// a clone of it with a local "feature" that tracks the remote one, and the
+// The repositories every scenario starts from, made once per test process
+// and copied for each scenario: the bare remote "remote.git" with "main" and
+// "feature" (one commit ahead), and a clone of it with a local "feature"
+// that tracks the remote one.
+struct ScenarioRepositories {
+  TempDir remotes;
+  TempDir local;
+
+  ScenarioRepositories() {
+    std::string bare = remotes.join("remote.git");
+    run_git_in(remotes.path(), {"init", "--quiet", "--bare", "-b", "main", "remote.git"});
+    run_git_in(bare, {"config", "http.receivepack", "true"});
+    auto seed = test::make_repo_with_commit();
+    run_git_in(seed.path(), {"push", "--quiet", bare, "main"});
+    run_git_in(seed.path(), {"checkout", "--quiet", "-b", "feature"});
+    test::commit_file(seed.path(), "feature.txt", "feature\n", "feature work");
+    run_git_in(seed.path(), {"push", "--quiet", bare, "feature"});
+    run_git_in(local.path(), {"init", "--quiet", "-b", "main"});
+    run_git_in(local.path(), {"remote", "add", "origin", bare});
+    run_git_in(local.path(), {"fetch", "--quiet", "origin"});
+    run_git_in(local.path(), {"checkout", "--quiet", "-B", "main", "origin/main"});
+    run_git_in(local.path(), {"branch", "--quiet", "--track", "feature", "origin/feature"});
+  }
+};
+
+const ScenarioRepositories& scenario_repositories() {
+  static const ScenarioRepositories repositories;
+  return repositories;
+}
+
+// A copy of the scenario repositories whose clone fetches from its own copy
+// of the remote, by path or through smart HTTP with credentials, and the
 // pull request feature -> main on a Gitea stand-in.
 class MergeScenario {
  public:
   explicit MergeScenario(bool over_http = false) : git_server_(remotes_.path(), "alice", "s3cret") {
-    run_git_in(remotes_.path(), {"init", "--quiet", "--bare", "-b", "main", "remote.git"});
-    run_git_in(remotes_.path(), {"-C", "remote.git", "config", "http.receivepack", "true"});
-    auto seed = test::make_repo_with_commit();
-    run_git_in(seed.path(), {"push", "--quiet", bare(), "main"});
-    run_git_in(seed.path(), {"checkout", "--quiet", "-b", "feature"});
-    test::commit_file(seed.path(), "feature.txt", "feature\n", "feature work");
-    run_git_in(seed.path(), {"push", "--quiet", bare(), "feature"});
+    const ScenarioRepositories& from = scenario_repositories();
+    constexpr auto recursive = std::filesystem::copy_options::recursive;
+    std::filesystem::copy(from.remotes.join("remote.git"), bare(), recursive);
+    std::filesystem::copy(from.local.path(), local_.path(), recursive);
     server_.answer_with([this](const test::RecordedRequest& request) { return serve(request); });
 
     clone_url_ = over_http ? git_server_.url("remote.git") : bare();
-    run_git_in(local_.path(), {"remote", "add", "origin", clone_url_});
-    run_git_in(local_.path(),
-               {"-c", "credential.helper=", "-c",
-                "credential.helper=!f() { echo username=alice; echo password=s3cret; }; f", "fetch",
-                "--quiet", "origin"});
-    run_git_in(local_.path(), {"checkout", "--quiet", "-B", "main", "origin/main"});
-    run_git_in(local_.path(), {"branch", "--quiet", "--track", "feature", "origin/feature"});
+    run_git_in(local_.path(), {"remote", "set-url", "origin", clone_url_});
+    // The copies have new inodes and times: the index learns they are unchanged.
+    run_git_in(local_.path(), {"update-index", "-q", "--refresh"});
   }
 
   std::string bare() const { return remotes_.join("remote.git"); }
@@ -113,7 +137,7 @@ class MergeScenario {
   }
 
   TempDir remotes_;
-  test::TestRepo local_ = test::make_repo();
+  TempDir local_;
   test::GitHttpServer git_server_;
   HttpStandIn server_;
   std::mutex mutex_;

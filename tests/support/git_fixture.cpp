@@ -53,7 +53,12 @@ class IsolatedGitEnvironment : public ::testing::Environment {
     std::ofstream config(paths.global_config);
     config << "[user]\n\tname = Quarn Test\n\temail = test@quarn.invalid\n"
            << "[init]\n\tdefaultBranch = main\n"
-           << "[advice]\n\tdetachedHead = false\n";
+           << "[advice]\n\tdetachedHead = false\n"
+           // Commits, fetches and pushes would each start one more git to
+           // see whether the tiny test repositories need packing.
+           << "[maintenance]\n\tauto = false\n"
+           << "[gc]\n\tauto = 0\n"
+           << "[receive]\n\tautogc = false\n";
     config.close();
     ::setenv("HOME", paths.home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (paths.home + "/.config").c_str(), 1);
