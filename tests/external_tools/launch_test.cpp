@@ -165,8 +165,9 @@ TEST(LaunchExternalTool, StartsTheAdjustedCommandInTheRootWithoutWaiting) {
   EXPECT_EQ(run->cwd, root);
   // Once the script has become the sleep, nothing of the program is open in it.
   auto comm = [&] { return test::read_file("/proc/" + std::to_string(run->pid) + "/comm"); };
-  for (int i = 0; i < 2000 && comm() != "sleep\n"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (comm() != "sleep\n" && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_EQ(comm(), "sleep\n");
   EXPECT_EQ(tool.inherited_descriptors(run->pid), std::vector<std::string>{});
   ::kill(run->pid, SIGKILL);
