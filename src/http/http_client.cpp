@@ -1,12 +1,10 @@
 #include "http/http_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 #include "core/text.h"
+#include "http/curl_library.h"
 
 namespace quarn {
 namespace {
@@ -22,27 +20,20 @@ std::string_view trim_header_space(std::string_view text) {
   return text;
 }
 
-std::optional<std::string> curl_start_error() {
-  static std::once_flag once;
-  static CURLcode result = CURLE_OK;
-  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (result != CURLE_OK) return std::string(curl_easy_strerror(result));
-  return std::nullopt;
-}
-
 // One libcurl handle per thread, reset before each request so nothing of an
 // earlier request (headers, body, method) carries over; its connection cache
 // stays, so pages of one list reuse the connection.
 struct ThreadHandle {
-  CURL* handle = curl_easy_init();
+  const CurlLibrary& libcurl;
+  CURL* handle = libcurl.easy_init();
   ~ThreadHandle() {
-    if (handle != nullptr) curl_easy_cleanup(handle);
+    if (handle != nullptr) libcurl.easy_cleanup(handle);
   }
 };
 
-CURL* thread_handle() {
-  thread_local ThreadHandle local;
-  if (local.handle != nullptr) curl_easy_reset(local.handle);
+CURL* thread_handle(const CurlLibrary& libcurl) {
+  thread_local ThreadHandle local{libcurl};
+  if (local.handle != nullptr) libcurl.easy_reset(local.handle);
   return local.handle;
 }
 
@@ -83,10 +74,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 }
 
 struct HeaderList {
+  const CurlLibrary& libcurl;
   curl_slist* list = nullptr;
-  ~HeaderList() { curl_slist_free_all(list); }
+  ~HeaderList() { libcurl.slist_free_all(list); }
   bool add(const std::string& line) {
-    curl_slist* grown = curl_slist_append(list, line.c_str());
+    curl_slist* grown = libcurl.slist_append(list, line.c_str());
     if (grown == nullptr) return false;
     list = grown;
     return true;
@@ -336,7 +328,6 @@ std::expected<Json, std::string> read_json_body(std::string_view body) {
 }
 
 std::expected<HttpClient, std::string> HttpClient::build(HttpClientSettings settings) {
-  if (auto error = curl_start_error()) return std::unexpected(*error);
   return HttpClient(settings);
 }
 
@@ -367,14 +358,17 @@ std::expected<HttpResponse, std::string> HttpClient::send_once(
       deadline - std::chrono::steady_clock::now());
   if (remaining.count() <= 0) return std::unexpected("operation timed out");
 
-  CURL* curl = thread_handle();
+  auto loaded = curl_library();
+  if (!loaded) return std::unexpected(loaded.error());
+  const CurlLibrary& libcurl = **loaded;
+  CURL* curl = thread_handle(libcurl);
   if (curl == nullptr) return std::unexpected("could not start a transfer");
 
   Url address = request.url;
   address.fragment.reset();
   std::string url_text = serialize_url(address);
 
-  HeaderList headers;
+  HeaderList headers{libcurl};
   bool has_content_type = false;
   for (const auto& h : request.headers) {
     if (equal_ignoring_case(h.name, "Content-Type")) has_content_type = true;
@@ -394,46 +388,46 @@ std::expected<HttpResponse, std::string> HttpClient::send_once(
   Transfer transfer{&response, settings_.max_body_bytes};
   char error_text[CURL_ERROR_SIZE] = {};
 
-  curl_easy_setopt(curl, CURLOPT_URL, url_text.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(std::min(settings_.connect_timeout, remaining).count()));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  libcurl.easy_setopt(curl, CURLOPT_URL, url_text.c_str());
+  libcurl.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  libcurl.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  libcurl.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  libcurl.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  libcurl.easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+  libcurl.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  libcurl.easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+  libcurl.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                      static_cast<long>(std::min(settings_.connect_timeout, remaining).count()));
+  libcurl.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+  libcurl.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+  libcurl.easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  libcurl.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  libcurl.easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+  libcurl.easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
   if (request.method == "HEAD") {
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    libcurl.easy_setopt(curl, CURLOPT_NOBODY, 1L);
   } else if (request.body || request.method == "POST") {
     static const std::string no_body;
     const std::string& body = request.body ? *request.body : no_body;
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    libcurl.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    libcurl.easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
     if (request.method != "POST")
-      curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      libcurl.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   } else if (request.method != "GET") {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    libcurl.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
-  CURLcode result = curl_easy_perform(curl);
+  CURLcode result = libcurl.easy_perform(curl);
   // Nothing of this request may stay on the thread's handle.
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  libcurl.easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  libcurl.easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
   if (transfer.too_large) return std::unexpected("response body too large");
   if (result != CURLE_OK) {
     std::string detail = error_text;
-    return std::unexpected(detail.empty() ? std::string(curl_easy_strerror(result)) : detail);
+    return std::unexpected(detail.empty() ? std::string(libcurl.easy_strerror(result)) : detail);
   }
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  libcurl.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   response.status = static_cast<int>(status);
   return response;
 }

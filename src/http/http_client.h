@@ -109,7 +109,8 @@ std::expected<Json, std::string> read_json_body(std::string_view body);
 
 class HttpClient {
  public:
-  // Fails only when libcurl cannot start; the message is its error text.
+  // Never fails today. libcurl is loaded by the first request, which fails
+  // with the reason when it can't be.
   static std::expected<HttpClient, std::string> build(HttpClientSettings settings = {});
 
   const HttpClientSettings& settings() const { return settings_; }

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "core/text.h"
+#include "http/curl_library.h"
 #include "http/url.h"
 
 namespace quarn {
@@ -220,6 +221,7 @@ void post_otlp_payload(const HttpClient& client, const std::string& endpoint, st
 }
 
 std::expected<HttpClient, std::string> build_otlp_client(std::chrono::milliseconds timeout) {
+  if (auto libcurl = curl_library(); !libcurl) return std::unexpected(libcurl.error());
   return HttpClient::build({.total_timeout = timeout});
 }
 

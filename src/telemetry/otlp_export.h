@@ -40,9 +40,9 @@ std::string build_otlp_metrics_payload(const TelemetryMetricsRecord& record, std
 void post_otlp_payload(const HttpClient& client, const std::string& endpoint, std::string body,
                        bool& warned);
 
-// The one client of the export thread. It is built before the thread
-// starts: libcurl's global set-up must not run beside other threads, nor
-// while the process is already ending.
+// The one client of the export thread. It is built, and libcurl loaded and
+// set up, before the thread starts: that set-up must not run beside other
+// threads, nor while the process is already ending.
 std::expected<HttpClient, std::string> build_otlp_client(
     std::chrono::milliseconds timeout = otlp_request_timeout);
 

@@ -121,7 +121,9 @@ void start_telemetry(std::chrono::milliseconds metrics_interval) {
   auto [sender, receiver] = make_telemetry_queue(telemetry_queue_capacity);
   TelemetrySender sampler_sender = sender;
   if (!process_telemetry().install_sender(std::move(sender))) return;
-  auto client = build_otlp_client();
+  // Without a collector nothing is ever posted, and libcurl is not loaded.
+  bool has_collector = endpoints.logs || endpoints.traces || endpoints.metrics;
+  auto client = has_collector ? build_otlp_client() : HttpClient::build({});
 
   // Linux keeps thread names to 15 bytes.
   try {

@@ -1,12 +1,11 @@
 #include "telemetry/usage_events.h"
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <ctime>
 #include <random>
 
 #include "core/logger.h"
+#include "http/curl_library.h"
 
 namespace quarn {
 namespace {
@@ -98,30 +97,36 @@ void UsageEventClient::run() {
 }
 
 void UsageEventClient::send(const std::vector<UsageEvent>& events) {
-  CURL* curl = curl_easy_init();
+  auto loaded = curl_library();
+  if (!loaded) {
+    log_warn("quarn::usage", "usage events were not sent ({})", loaded.error());
+    return;
+  }
+  const CurlLibrary& libcurl = **loaded;
+  CURL* curl = libcurl.easy_init();
   if (curl == nullptr) return;
   std::string body =
       write_json(usage_events_body(events, session_id_, app_version_, utc_timestamp()));
   std::string url = endpoint_ + "/api/v0/events";
   std::string key_header = "App-Key: " + key_;
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-  headers = curl_slist_append(headers, key_header.c_str());
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, request_timeout_seconds);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard_body);
-  CURLcode result = curl_easy_perform(curl);
+  curl_slist* headers = libcurl.slist_append(nullptr, "Content-Type: application/json");
+  headers = libcurl.slist_append(headers, key_header.c_str());
+  libcurl.easy_setopt(curl, CURLOPT_URL, url.c_str());
+  libcurl.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  libcurl.easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+  libcurl.easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+  libcurl.easy_setopt(curl, CURLOPT_TIMEOUT, request_timeout_seconds);
+  libcurl.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  libcurl.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  libcurl.easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard_body);
+  CURLcode result = libcurl.easy_perform(curl);
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  libcurl.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   if (result != CURLE_OK || status < 200 || status >= 300)
     log_warn("quarn::usage", "usage events were not accepted ({})",
-             result != CURLE_OK ? curl_easy_strerror(result) : std::to_string(status).c_str());
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+             result != CURLE_OK ? libcurl.easy_strerror(result) : std::to_string(status).c_str());
+  libcurl.slist_free_all(headers);
+  libcurl.easy_cleanup(curl);
 }
 
 }  // namespace quarn

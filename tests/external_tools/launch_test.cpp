@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <chrono>
 #include <csignal>
@@ -163,12 +164,22 @@ TEST(LaunchExternalTool, StartsTheAdjustedCommandInTheRootWithoutWaiting) {
   EXPECT_EQ(run->args,
             (std::vector<std::string>{"--new-window", root + "/src/main.c", root + "/src", root}));
   EXPECT_EQ(run->cwd, root);
-  // Once the script has become the sleep, nothing of the program is open in it.
-  auto comm = [&] { return test::read_file("/proc/" + std::to_string(run->pid) + "/comm"); };
+  // Once the script has become the sleep and is sleeping, nothing of the
+  // program is open in it. (Right after the exec the sleep's own loader
+  // still holds files open.)
+  auto proc = [&](const char* name) {
+    return test::read_file("/proc/" + std::to_string(run->pid) + "/" + name);
+  };
+  auto sleeping = [&] {
+    std::string call = proc("syscall");
+    std::string number = call.substr(0, call.find(' '));
+    return number == std::to_string(SYS_clock_nanosleep) || number == std::to_string(SYS_nanosleep);
+  };
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (comm() != "sleep\n" && std::chrono::steady_clock::now() < deadline)
+  while ((proc("comm") != "sleep\n" || !sleeping()) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  EXPECT_EQ(comm(), "sleep\n");
+  EXPECT_EQ(proc("comm"), "sleep\n");
+  EXPECT_TRUE(sleeping());
   EXPECT_EQ(tool.inherited_descriptors(run->pid), std::vector<std::string>{});
   ::kill(run->pid, SIGKILL);
 }
