@@ -32,13 +32,31 @@ const exists = (browser, selector) =>
   );
 
 // Clicks from page script and resolves with the time to the end of the
-// first frame in which `ready` finds its element.
+// first frame in which `ready` finds its element, and when (from the click)
+// the last piece of the comparison's answer came: the command and the
+// transfer take up to there, reading and drawing the rest.
 const clickToPainted = (browser, click, ready) =>
   browser.executeAsync(
     (click, ready, done) => {
+      const ipc = window.webkit.messageHandlers.ipc;
+      if (!ipc.__timed) {
+        const post = ipc.postMessage.bind(ipc);
+        ipc.postMessage = (message) =>
+          post(message).then((reply) => {
+            const { command } = JSON.parse(message);
+            if (
+              command === "compare_file_to_parent" ||
+              command === "plugin:ipc|piece"
+            )
+              ipc.__lastReply = performance.now();
+            return reply;
+          });
+        ipc.__timed = true;
+      }
       const channel = new MessageChannel();
       let t0 = 0;
-      channel.port1.onmessage = () => done(performance.now() - t0);
+      channel.port1.onmessage = () =>
+        done({ total: performance.now() - t0, replies: ipc.__lastReply - t0 });
       const poll = () => {
         if (document.querySelector(ready)) channel.port2.postMessage(0);
         else requestAnimationFrame(poll);
@@ -236,7 +254,8 @@ try {
       );
     }
     console.log(
-      `side by side, 20,000-line rewrite: click to the painted rows ${opened.map((v) => v.toFixed(0)).join(", ")} ms (goal < 300); ` +
+      `side by side, 20,000-line rewrite: click to the painted rows ${opened.map((v) => v.total.toFixed(0)).join(", ")} ms (goal < 300), ` +
+        `of which up to the last piece of the answer ${opened.map((v) => v.replies.toFixed(0)).join(", ")} ms; ` +
         `compare_file_to_parent alone through the bridge ${backend.map((v) => v.toFixed(0)).join(", ")} ms`,
     );
     await browser.deleteSession();

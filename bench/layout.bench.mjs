@@ -120,8 +120,20 @@ const diff = [
   ),
 ].join("\n");
 const patch = `${diff}\n`;
+// What the dialog does before its first frame: the split, the rows' index
+// with its blocks and width, and the rows of a first screen.
 console.log(
-  `side by side, 20,000-line rewrite: split + rows + blocks: ` +
+  `side by side, 20,000-line rewrite: split + row index + first screen: ` +
+    stats(
+      time(20, () => {
+        const files = sides.splitPatch(patch);
+        const rows = sides.sideBySide(files.get("big.txt") ?? "");
+        for (let index = 0; index < 60; index++) rows.at(index);
+      }),
+    ),
+);
+console.log(
+  `side by side, 20,000-line rewrite: split + every row made + blocks: ` +
     stats(
       time(20, () => {
         const files = sides.splitPatch(patch);

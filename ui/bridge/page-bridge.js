@@ -232,18 +232,22 @@
 
   // The shell sends a long reply as {"pieces": n, "reply": id}, and then its
   // pieces one call each, so that no single hand-over holds the page. Every
-  // other reply starts with {"value": or {"error":.
+  // other reply starts with {"value": or {"error":. All pieces are asked for
+  // at once: the shell serves the calls in order, so the pieces come back to
+  // back instead of one round trip each, and the last one asked for (which
+  // lets the shell forget the reply) is the last one served.
   async function collect(reply) {
     if (reply.length > 64 || !reply.startsWith('{"pieces":')) return [reply];
     const head = JSON.parse(reply);
-    const pieces = [];
-    for (let index = 0; index < head.pieces; index++) {
-      const piece = await channel.postMessage(
-        JSON.stringify({ command: 'plugin:ipc|piece', args: { reply: head.reply, index } }),
+    const asked = [];
+    for (let index = 0; index < head.pieces; index++)
+      asked.push(
+        channel.postMessage(
+          JSON.stringify({ command: 'plugin:ipc|piece', args: { reply: head.reply, index } }),
+        ),
       );
-      if (piece === '') throw 'The reply is no longer available.';
-      pieces.push(piece);
-    }
+    const pieces = await Promise.all(asked);
+    if (pieces.includes('')) throw 'The reply is no longer available.';
     return pieces;
   }
 

@@ -1,5 +1,6 @@
 #include "git/history/compare.h"
 
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -231,6 +232,13 @@ std::expected<std::optional<std::string>, std::string> read_text_at_revision(
 
 std::expected<std::vector<std::string>, std::string> read_commit_parents(std::string_view root,
                                                                          std::string_view commit) {
+  QUARN_TRY(std::vector<std::string> words, read_commit_and_parents(root, commit));
+  if (!words.empty()) words.erase(words.begin());
+  return words;
+}
+
+std::expected<std::vector<std::string>, std::string> read_commit_and_parents(
+    std::string_view root, std::string_view commit) {
   QUARN_TRY(std::string output, run_git(root, git_args(without_fsmonitor, "rev-list", "--parents",
                                                        "-n", "1", "--end-of-options", commit)));
   std::string text = to_valid_utf8(output);
@@ -244,7 +252,6 @@ std::expected<std::vector<std::string>, std::string> read_commit_parents(std::st
     words.push_back(text.substr(start, end - start));
     at = end;
   }
-  if (!words.empty()) words.erase(words.begin());
   return words;
 }
 
@@ -283,19 +290,23 @@ std::expected<CommitComparison, std::string> compare_file_to_parent(
   std::vector<std::string> paths;
   if (old_file && !trim(*old_file).empty() && *old_file != file) paths.push_back(*old_file);
   paths.push_back(file);
-  // The commit and its parents are looked up beside the repository's root:
-  // git finds the repository from any folder inside it. The root's error
-  // wins, then the commit's.
+  // The commit and its parents are looked up beside the repository's root,
+  // in one git run that names the commit first: git finds the repository
+  // from any folder inside it. The root's error wins, then the commit's, in
+  // the words of the commit lookup.
   auto reading = start_side_work(
-      [&] { return read_commit_parents(path, std::string(trim(commit)) + "^{commit}"); });
-  auto resolving = start_side_work([&] { return resolve_commit(path, commit); });
+      [&] { return read_commit_and_parents(path, std::string(trim(commit)) + "^{commit}"); });
   auto rooted = resolved_root_checking_file(path, file);
-  auto resolved = join_git_worker("rev-parse", std::move(resolving));
-  auto parents_read = join_git_worker("rev-list", std::move(reading));
+  auto read = join_git_worker("rev-list", std::move(reading));
   QUARN_TRY(std::string root, std::move(rooted));
-  QUARN_TRY(std::string to_hash, std::move(resolved));
-  if (!parents_read) return std::unexpected(std::move(parents_read.error()));
-  const std::vector<std::string>& parents = *parents_read;
+  if (!read || read->empty()) {
+    if (auto resolved = resolve_commit(root, commit); !resolved)
+      return std::unexpected(std::move(resolved.error()));
+    if (!read) return std::unexpected(std::move(read.error()));
+    return std::unexpected(std::string("Commit could not be found."));
+  }
+  std::string to_hash = std::move(read->front());
+  std::span<const std::string> parents(read->begin() + 1, read->end());
   DiffSides sides{{}, {}, to_hash, short_label(to_hash)};
   if (parents.empty()) {
     // Asked of git so that SHA-256 repositories get their own empty tree.

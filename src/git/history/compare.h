@@ -89,6 +89,10 @@ std::expected<std::optional<std::string>, std::string> read_text_at_revision(
 // The parents of a commit, first parent first; empty for a root commit.
 std::expected<std::vector<std::string>, std::string> read_commit_parents(std::string_view root,
                                                                          std::string_view commit);
+// The commit's id, then its parents as read_commit_parents gives them;
+// empty when git names nothing.
+std::expected<std::vector<std::string>, std::string> read_commit_and_parents(
+    std::string_view root, std::string_view commit);
 // The id of the empty tree in this repository's object format.
 std::expected<std::string, std::string> empty_tree_id(std::string_view root);
 

@@ -44,6 +44,9 @@ function page(
   };
   const sent: { command: string; args: unknown }[] = [];
   let pieces: string[] = [];
+  // For each piece asked for: how many pieces the page had received then.
+  const piecesReceived: number[] = [];
+  let received = 0;
   const win: Record<string, unknown> = {
     webkit: {
       messageHandlers: {
@@ -52,7 +55,11 @@ function page(
             const call = JSON.parse(text) as { command: string; args: unknown };
             if (call.command === 'plugin:ipc|piece') {
               const { reply: id, index } = call.args as { reply: number; index: number };
-              return Promise.resolve(id === 7 ? (pieces[index] ?? '') : '');
+              piecesReceived.push(received);
+              return Promise.resolve(id === 7 ? (pieces[index] ?? '') : '').then((text) => {
+                received++;
+                return text;
+              });
             }
             sent.push(call);
             last = reply ? reply() : JSON.stringify(answer(call));
@@ -76,6 +83,7 @@ function page(
   install();
   return {
     sent,
+    piecesReceived,
     tasks: () => tasks,
     // The shell forgets the pieces not collected yet.
     forget: () => (pieces = []),
@@ -254,6 +262,16 @@ describe('page bridge', () => {
       await short.bridge.invoke('list_repository_files');
       expect(short.tasks()).toBe(0);
       expect(short.whole()).toBe(1);
+    });
+
+    it('asks for every piece before the first one arrives', async () => {
+      const { bridge, piecesReceived } = page(
+        () => null,
+        () => compact,
+      );
+      await bridge.invoke('open_repository_bundle');
+      expect(piecesReceived.length).toBeGreaterThan(2);
+      expect(new Set(piecesReceived)).toEqual(new Set([0]));
     });
 
     it('fails when the shell no longer has the pieces', async () => {

@@ -9,6 +9,8 @@ import {
   pruneCustom,
   rewriteParents,
   segmentPath,
+  gutterStrokes,
+  GutterStrokes,
   selectedBranches,
   syncMark,
   toggleBranch,
@@ -326,6 +328,27 @@ describe('memo and geometry', () => {
       'M9 50C9 75 27 75 27 100',
     );
     expect([gutterWidth(1), gutterWidth(3)]).toEqual([42, 72]);
+  });
+
+  it('draws the halves that look alike as one path and keeps the paths per pair of lists', () => {
+    const lane = (col: number, color: string, branches: string[]) => ({
+      fromCol: col,
+      toCol: col,
+      color,
+      branches,
+    });
+    const top = [lane(0, 'red', ['main']), lane(1, 'blue', ['topic'])];
+    const bottom = [lane(0, 'red', ['main']), { ...lane(1, 'blue', ['topic']), toCol: 0 }];
+    const visible = new Set(['main']);
+    expect(gutterStrokes({ top, bottom }, 'main', 'origin/main', visible)).toEqual([
+      { d: 'M9 0V50M9 50V100', stroke: 'var(--color-sync-ahead)', sync: 'ahead', hidden: false },
+      { d: 'M27 0V50M27 50C27 75 9 75 9 100', stroke: 'blue', sync: '', hidden: true },
+    ]);
+    expect(gutterStrokes({ top, bottom }, '', '', visible)[0].stroke).toBe('red');
+    const strokes = new GutterStrokes();
+    const first = strokes.of({ top, bottom }, '', '', visible);
+    expect(strokes.of({ top, bottom }, '', '', visible)).toBe(first);
+    expect(strokes.of({ top, bottom }, '', '', new Set(['topic']))[1].hidden).toBe(false);
   });
 });
 

@@ -690,6 +690,80 @@ export function segmentPath(segment: Segment, half: 'top' | 'bottom'): string {
   return `M${x1} ${y1}C${x1} ${ym} ${x2} ${ym} ${x2} ${y2}`;
 }
 
+// One path of a row's gutter: every half-segment of the row with this look.
+export interface GutterStroke {
+  d: string;
+  stroke: string;
+  sync: SyncMark;
+  hidden: boolean;
+}
+
+// A row's segments as paths, top halves first: halves that look alike
+// (colour, sync mark, hidden) share one path, so a lane that passes through
+// a row is one element, not two. Rows share their segment lists, so the
+// paths are kept per pair of lists while the looks' inputs stay the same.
+export class GutterStrokes {
+  #activeBranch = '';
+  #activeUpstream = '';
+  #visible: ReadonlySet<string> | null = null;
+  #kept = new WeakMap<readonly Segment[], WeakMap<readonly Segment[], GutterStroke[]>>();
+
+  of(
+    row: Pick<GraphRow, 'top' | 'bottom'>,
+    activeBranch: string,
+    activeUpstream: string,
+    visible: ReadonlySet<string>,
+  ): GutterStroke[] {
+    if (
+      activeBranch !== this.#activeBranch ||
+      activeUpstream !== this.#activeUpstream ||
+      visible !== this.#visible
+    ) {
+      this.#activeBranch = activeBranch;
+      this.#activeUpstream = activeUpstream;
+      this.#visible = visible;
+      this.#kept = new WeakMap();
+    }
+    let byBottom = this.#kept.get(row.top);
+    if (!byBottom) {
+      byBottom = new WeakMap();
+      this.#kept.set(row.top, byBottom);
+    }
+    let strokes = byBottom.get(row.bottom);
+    if (!strokes) {
+      strokes = gutterStrokes(row, activeBranch, activeUpstream, visible);
+      byBottom.set(row.bottom, strokes);
+    }
+    return strokes;
+  }
+}
+
+export function gutterStrokes(
+  row: Pick<GraphRow, 'top' | 'bottom'>,
+  activeBranch: string,
+  activeUpstream: string,
+  visible: ReadonlySet<string>,
+): GutterStroke[] {
+  const strokes: GutterStroke[] = [];
+  const byLook = new Map<string, GutterStroke>();
+  const add = (segment: Segment, half: 'top' | 'bottom') => {
+    const sync = syncMark(segment.branches, activeBranch, activeUpstream);
+    const stroke = sync === 'ahead' ? 'var(--color-sync-ahead)' : segment.color;
+    const hidden = isHiddenSegment(segment, visible);
+    const look = `${stroke}\n${sync}\n${hidden}`;
+    const found = byLook.get(look);
+    if (found) found.d += segmentPath(segment, half);
+    else {
+      const path = { d: segmentPath(segment, half), stroke, sync, hidden };
+      byLook.set(look, path);
+      strokes.push(path);
+    }
+  };
+  for (const segment of row.top) add(segment, 'top');
+  for (const segment of row.bottom) add(segment, 'bottom');
+  return strokes;
+}
+
 // ----------------------------------------------------------- visibility
 
 export interface Visibility {

@@ -5,6 +5,7 @@ import {
   highlightNeedle,
   markerPosition,
   type SideRow,
+  sideBySide,
   sideBySideRows,
   splitPatch,
   unquotePath,
@@ -166,6 +167,32 @@ describe('side-by-side rows', () => {
     ]);
     expect(markerPosition(blocks[2], rows.length)).toBeCloseTo((4 / 6) * 100);
     expect(markerPosition({ start: 0, end: 0, kind: 'add' }, 1)).toBe(0);
+  });
+
+  it('keeps rows as places in the text: blocks, width and rows as the row list gives them', () => {
+    const diff = [
+      'diff --git a/f b/f',
+      'old mode 100644',
+      '@@ -1,3 +1,3 @@',
+      ' same',
+      '-a',
+      '+b',
+      '+c',
+      '\\ No newline at end of file',
+    ].join('\n');
+    const rows = sideBySideRows(diff);
+    const indexed = sideBySide(diff);
+    expect(indexed.length).toBe(rows.length);
+    expect(indexed.blocks).toEqual(changeBlocks(rows));
+    expect(indexed.widest).toBe('old mode 100644'.length);
+    expect(indexed.at(2)).toBe(indexed.at(2));
+    expect(cells([indexed.at(3)!])).toEqual(['.e:|3a:c']);
+    expect([indexed.at(-1), indexed.at(rows.length), indexed.at(0.5)]).toEqual([
+      undefined,
+      undefined,
+      undefined,
+    ]);
+    expect(sideBySide('').length).toBe(0);
   });
 
   it('highlights by the first non-empty line of the query, case-insensitively', () => {

@@ -1,3 +1,5 @@
+import { type Rows, rowsBetween } from './virtual';
+
 // A comparison's unified diff, split into files once, and one file's diff
 // turned into side-by-side rows with change blocks for the overview strip.
 
@@ -142,109 +144,225 @@ const HEADER_PREFIXES = [
 ];
 const HUNK = /^@@ -(\d+)(?:,\d+)? \+(\d+)(?:,\d+)? @@/;
 
-export function sideBySideRows(diff: string): SideRow[] {
-  const text = diff.endsWith('\n') ? diff.slice(0, -1) : diff;
-  if (text === '') return [];
-  const rows: SideRow[] = [];
+const LEFT_KINDS: readonly LeftKind[] = ['context', 'del', 'empty'];
+const RIGHT_KINDS: readonly RightKind[] = ['context', 'add', 'empty'];
+const CONTEXT = 0;
+const CHANGED = 1;
+const EMPTY = 2;
+// A row whose left kind is this is a span of text outside the hunks.
+const META = 3;
+const MINUS = 45;
+const PLUS = 43;
+const SPACE = 32;
+
+// The changed rows' kind: null for context and spans.
+function blockKind(left: number, right: number): BlockKind | null {
+  if (left === META || (left === CONTEXT && right === CONTEXT)) return null;
+  if (left === CHANGED && right === CHANGED) return 'mixed';
+  return right === CHANGED ? 'add' : 'delete';
+}
+
+function blocksOf(count: number, kindAt: (index: number) => BlockKind | null): ChangeBlock[] {
+  const blocks: ChangeBlock[] = [];
+  let current: ChangeBlock | null = null;
+  for (let index = 0; index < count; index++) {
+    const kind = kindAt(index);
+    if (kind === null) current = null;
+    else if (current && current.kind === kind && current.end === index - 1) current.end = index;
+    else {
+      current = { start: index, end: index, kind };
+      blocks.push(current);
+    }
+  }
+  return blocks;
+}
+
+// One file's diff read once into side-by-side rows that are kept as places
+// in its text; a row's object is made when it is first asked for, so a file
+// of many thousand lines costs one pass over its text, not a row object and
+// two strings per line before the first screen can be drawn.
+export class SideBySide implements Rows<SideRow> {
+  readonly length: number;
+  readonly blocks: ChangeBlock[];
+  // The longest text of any row in characters, for the panes' width.
+  readonly widest: number;
+  readonly #text: string;
+  // Per row: kinds (META on the left for a span), the text's start and end
+  // on each side (a span uses the left), and the line numbers, -1 for none.
+  readonly #kinds: Uint8Array;
+  readonly #places: Int32Array;
+  readonly #numbers: Float64Array;
+  readonly #made: (SideRow | undefined)[] = [];
+
+  constructor(
+    text: string,
+    length: number,
+    kinds: Uint8Array,
+    places: Int32Array,
+    numbers: Float64Array,
+    widest: number,
+  ) {
+    this.#text = text;
+    this.#kinds = kinds;
+    this.#places = places;
+    this.#numbers = numbers;
+    this.length = length;
+    this.widest = widest;
+    this.blocks = blocksOf(this.length, (index) =>
+      blockKind(kinds[2 * index], kinds[2 * index + 1]),
+    );
+  }
+
+  at(index: number): SideRow | undefined {
+    if (!Number.isInteger(index) || index < 0 || index >= this.length) return undefined;
+    const made = this.#made[index];
+    if (made) return made;
+    const left = this.#kinds[2 * index];
+    const right = this.#kinds[2 * index + 1];
+    const places = this.#places;
+    const text = (side: number) =>
+      this.#text.slice(places[4 * index + 2 * side], places[4 * index + 2 * side + 1]);
+    const number = (side: number) => {
+      const value = this.#numbers[2 * index + side];
+      return value < 0 ? null : value;
+    };
+    const row: SideRow =
+      left === META
+        ? { kind: 'meta', text: text(0) }
+        : {
+            kind: 'pair',
+            leftNumber: number(0),
+            leftText: text(0),
+            leftKind: LEFT_KINDS[left],
+            rightNumber: number(1),
+            rightText: text(1),
+            rightKind: RIGHT_KINDS[right],
+          };
+    this.#made[index] = row;
+    return row;
+  }
+}
+
+export function sideBySide(diff: string): SideBySide {
+  const end = diff.endsWith('\n') ? diff.length - 1 : diff.length;
+  // A row per line at most.
+  let lines = end > 0 ? 1 : 0;
+  for (let at = diff.indexOf('\n'); at >= 0 && at < end; at = diff.indexOf('\n', at + 1)) lines++;
+  const kinds = new Uint8Array(2 * lines);
+  const places = new Int32Array(4 * lines);
+  const numbers = new Float64Array(2 * lines);
+  let count = 0;
+  let widest = 0;
   let left = 0;
   let right = 0;
-  let deletes: string[] = [];
-  let adds: string[] = [];
+  // The current run's deleted and added lines: start and end of each text,
+  // without its marker.
+  const deletes = new Int32Array(2 * lines);
+  const adds = new Int32Array(2 * lines);
+  let deleted = 0;
+  let added = 0;
   // Inside a hunk a line is read by its first character alone: "--- x"
   // there is a deleted line, not a file header.
   let inHunk = false;
 
+  const lineEnd = (at: number) => {
+    const next = diff.indexOf('\n', at);
+    return next < 0 || next > end ? end : next;
+  };
+  const push = (
+    leftKind: number,
+    rightKind: number,
+    from: number,
+    to: number,
+    from2: number,
+    to2: number,
+  ) => {
+    kinds[2 * count] = leftKind;
+    kinds[2 * count + 1] = rightKind;
+    places[4 * count] = from;
+    places[4 * count + 1] = to;
+    places[4 * count + 2] = from2;
+    places[4 * count + 3] = to2;
+    const length = Math.max(to - from, to2 - from2);
+    if (length > widest) widest = length;
+  };
   const flush = () => {
-    const count = Math.max(deletes.length, adds.length);
-    for (let i = 0; i < count; i++) {
-      const hasLeft = i < deletes.length;
-      const hasRight = i < adds.length;
-      rows.push({
-        kind: 'pair',
-        leftNumber: hasLeft ? ++left : null,
-        leftText: hasLeft ? deletes[i].slice(1) : '',
-        leftKind: hasLeft ? 'del' : 'empty',
-        rightNumber: hasRight ? ++right : null,
-        rightText: hasRight ? adds[i].slice(1) : '',
-        rightKind: hasRight ? 'add' : 'empty',
-      });
+    const pairs = Math.max(deleted, added);
+    for (let i = 0; i < pairs; i++) {
+      const hasLeft = i < deleted;
+      const hasRight = i < added;
+      push(
+        hasLeft ? CHANGED : EMPTY,
+        hasRight ? CHANGED : EMPTY,
+        hasLeft ? deletes[2 * i] : 0,
+        hasLeft ? deletes[2 * i + 1] : 0,
+        hasRight ? adds[2 * i] : 0,
+        hasRight ? adds[2 * i + 1] : 0,
+      );
+      numbers[2 * count] = hasLeft ? ++left : -1;
+      numbers[2 * count + 1] = hasRight ? ++right : -1;
+      count++;
     }
-    if (count > 0) {
-      deletes = [];
-      adds = [];
-    }
+    deleted = 0;
+    added = 0;
   };
 
-  for (const line of text.split('\n')) {
-    const first = line[0];
-    if (inHunk && first === '-') {
-      deletes.push(line);
-      continue;
-    }
-    if (inHunk && first === '+') {
-      adds.push(line);
-      continue;
-    }
-    if (line.startsWith('@@')) {
+  let at = 0;
+  while (end > 0 && at <= end) {
+    const next = lineEnd(at);
+    const first = diff.charCodeAt(at);
+    if (inHunk && first === MINUS) {
+      deletes[2 * deleted] = at + 1;
+      deletes[2 * deleted++ + 1] = next;
+    } else if (inHunk && first === PLUS) {
+      adds[2 * added] = at + 1;
+      adds[2 * added++ + 1] = next;
+    } else if (diff.startsWith('@@', at)) {
       flush();
-      const match = HUNK.exec(line);
+      const match = HUNK.exec(diff.slice(at, next));
       if (match) {
         left = Number(match[1]) - 1;
         right = Number(match[2]) - 1;
       }
       inHunk = true;
-      continue;
-    }
-    if (inHunk && first === ' ') {
+    } else if (inHunk && first === SPACE) {
       flush();
-      left++;
-      right++;
-      const content = line.slice(1);
-      rows.push({
-        kind: 'pair',
-        leftNumber: left,
-        leftText: content,
-        leftKind: 'context',
-        rightNumber: right,
-        rightText: content,
-        rightKind: 'context',
-      });
-      continue;
+      push(CONTEXT, CONTEXT, at + 1, next, at + 1, next);
+      numbers[2 * count] = ++left;
+      numbers[2 * count + 1] = ++right;
+      count++;
+    } else if (diff.startsWith('\\ ', at)) {
+      // The missing-newline marker is dropped without closing the run, so a
+      // changed last line still pairs its old and new text.
+    } else {
+      flush();
+      inHunk = false;
+      const line = diff.slice(at, next);
+      if (!HEADER_PREFIXES.some((prefix) => line.startsWith(prefix))) {
+        push(META, EMPTY, at, next, 0, 0);
+        numbers[2 * count] = -1;
+        numbers[2 * count + 1] = -1;
+        count++;
+      }
     }
-    // The missing-newline marker is dropped without closing the run, so a
-    // changed last line still pairs its old and new text.
-    if (line.startsWith('\\ ')) continue;
-    flush();
-    inHunk = false;
-    if (HEADER_PREFIXES.some((prefix) => line.startsWith(prefix))) continue;
-    rows.push({ kind: 'meta', text: line });
+    at = next + 1;
   }
   flush();
-  return rows;
+  return new SideBySide(diff, count, kinds, places, numbers, widest);
+}
+
+export function sideBySideRows(diff: string): SideRow[] {
+  const rows = sideBySide(diff);
+  return rowsBetween(rows, 0, rows.length);
 }
 
 export function changeBlocks(rows: readonly SideRow[]): ChangeBlock[] {
-  const blocks: ChangeBlock[] = [];
-  let current: ChangeBlock | null = null;
-  rows.forEach((row, index) => {
-    if (row.kind === 'meta' || (row.leftKind === 'context' && row.rightKind === 'context')) {
-      current = null;
-      return;
-    }
-    const kind: BlockKind =
-      row.leftKind === 'del' && row.rightKind === 'add'
-        ? 'mixed'
-        : row.rightKind === 'add'
-          ? 'add'
-          : 'delete';
-    if (current && current.kind === kind && current.end === index - 1) {
-      current.end = index;
-    } else {
-      current = { start: index, end: index, kind };
-      blocks.push(current);
-    }
+  const code = (kind: string) =>
+    kind === 'context' ? CONTEXT : kind === 'empty' ? EMPTY : CHANGED;
+  return blocksOf(rows.length, (index) => {
+    const row = rows[index];
+    return row.kind === 'meta' ? null : blockKind(code(row.leftKind), code(row.rightKind));
   });
-  return blocks;
 }
 
 // Where a block's marker sits on the overview strip, in percent.
