@@ -24,7 +24,7 @@ import {
 } from '../logic/paging';
 import { keepIfSame, sameCommits, sameFiles } from '../logic/sameLists';
 import { samePath } from '../logic/storage';
-import { afterFrame } from '../logic/tasks';
+import { afterFrame, mark } from '../logic/tasks';
 import { shellText } from '../texts/shellTexts';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
@@ -244,6 +244,7 @@ export class RepositoryState {
     wanted: () => boolean,
     pause: () => Promise<void> = afterFrame,
   ): Promise<void> {
+    mark('refresh: status');
     this.apply(bundle.status);
     const active = this.activePath || path;
     if (!this.isActive(active)) return;
@@ -252,9 +253,11 @@ export class RepositoryState {
     this.#takeRefs(active, bundle);
     await pause();
     if (!going()) return;
+    mark('refresh: files');
     this.#takeFiles(bundle.files);
     await pause();
     if (!going()) return;
+    mark('refresh: history');
     this.#takeFirstPage(bundle.commits, requestedLimit);
     void this.reloadWorktrees(active);
   }
