@@ -209,30 +209,32 @@ describe('explorer tree', () => {
       expect(find(twice.roots, 'a')?.children).toHaveLength(2);
     });
 
-    it('builds the same tree in slices, and stops once it is no longer wanted', async () => {
-      // Every look at the clock is a millisecond later.
+    // A clock every look at which is a millisecond later, and a pause that
+    // counts how often it was awaited.
+    const slicing = () => {
       let now = 0;
-      const clock = () => (now += 1);
-      let pauses = 0;
-      const pause = () => {
-        pauses++;
-        return Promise.resolve();
+      const counted = { pauses: 0 };
+      return {
+        counted,
+        clock: () => (now += 1),
+        pause: () => {
+          counted.pauses++;
+          return Promise.resolve();
+        },
       };
+    };
+
+    it('builds the same tree in slices, and stops once it is no longer wanted', async () => {
+      const { counted, clock, pause } = slicing();
       const stepwise = await buildTreeInSteps(entries, pause, () => true, 2, clock);
-      expect(pauses).toBeGreaterThan(1);
+      expect(counted.pauses).toBeGreaterThan(1);
       expect(stepwise).toEqual(buildTree(entries));
       let wanted = 2;
       expect(await buildTreeInSteps(entries, pause, () => --wanted > 0, 2, clock)).toBeNull();
     });
 
     it('updates the tree in slices as at once, and leaves it untouched when no longer wanted', async () => {
-      let now = 0;
-      const clock = () => (now += 1);
-      let pauses = 0;
-      const pause = () => {
-        pauses++;
-        return Promise.resolve();
-      };
+      const { counted, clock, pause } = slicing();
       // A file added and one removed, 30 entries apart.
       const next = [...entries.slice(0, 2500), entry('f0/new.txt', 'added', false)];
       next.push(...entries.slice(2500, 2530), ...entries.slice(2531));
@@ -245,7 +247,7 @@ describe('explorer tree', () => {
         1,
         clock,
       );
-      expect(pauses).toBeGreaterThan(1);
+      expect(counted.pauses).toBeGreaterThan(1);
       expect(facts(stepwise!)).toEqual(facts(buildTree(next)));
       expect(facts(stepwise!)).toEqual(facts(updateTree(buildTree(entries), next)!));
 
