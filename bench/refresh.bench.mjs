@@ -11,8 +11,8 @@
 //   inflate as it inflates the gaps themselves.
 // REFRESH_BENCH_IDLE_ROUNDS sets the number of idle minutes (default 2);
 // REFRESH_BENCH_MARKS=1 prints every gap with the interface's timing marks.
-import { execFileSync } from "node:child_process";
-import { readFileSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   childProcesses,
@@ -26,6 +26,70 @@ import {
 import { sampleThread, webProcess } from "./lib/thread_cpu.mjs";
 
 const filesRepo = process.env.BENCH_FILES_REPO;
+const showMarks = !!process.env.REFRESH_BENCH_MARKS;
+
+// With the marks: the run time of the web process's collector and compiler
+// threads, sampled together every few milliseconds, so that a long gap can
+// be told apart as script, collection or compilation.
+function sampleHelpers(pid) {
+  const groups = { collector: [], compiler: [] };
+  for (const tid of readdirSync(`/proc/${pid}/task`)) {
+    const name = readFileSync(`/proc/${pid}/task/${tid}/comm`, "utf8").trim();
+    if (/HeapHelper|ollector/.test(name)) groups.collector.push(tid);
+    else if (/JITWorker/.test(name)) groups.compiler.push(tid);
+  }
+  const files = Object.values(groups).flat().map((tid) => `/proc/${pid}/task/${tid}/schedstat`);
+  const child = spawn(
+    "perl",
+    [
+      "-e",
+      // A thread that has ended keeps its last figure.
+      `use Time::HiRes qw(time sleep); $| = 1; my @last = (0) x @ARGV;
+       while (1) {
+         for my $i (0 .. $#ARGV) {
+           next unless open(my $in, "<", $ARGV[$i]);
+           ($last[$i]) = split / /, scalar <$in>; close $in;
+         }
+         printf "%.3f %s\n", time() * 1000, join(" ", @last); sleep 0.004;
+       }`,
+      ...files,
+    ],
+    { stdio: ["ignore", "pipe", "ignore"] },
+  );
+  const samples = [];
+  let rest = "";
+  child.stdout.setEncoding("utf8");
+  child.stdout.on("data", (chunk) => {
+    const lines = (rest + chunk).split("\n");
+    rest = lines.pop();
+    for (const line of lines) samples.push(line.split(" ").map(Number));
+  });
+  const sizes = Object.values(groups).map((tids) => tids.length);
+  // Run time in ms of each group at `at` (the nearest sample before it).
+  const at = (time) => {
+    let low = 0;
+    let high = samples.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (samples[middle][0] <= time) low = middle;
+      else high = middle - 1;
+    }
+    const row = samples[low] ?? [];
+    let column = 1;
+    return sizes.map((size) => {
+      let sum = 0;
+      for (let i = 0; i < size; i++) sum += row[column++] ?? 0;
+      return sum / 1e6;
+    });
+  };
+  return {
+    between: (from, to) => {
+      const [a, b] = [at(from), at(to)];
+      return Object.keys(groups).map((name, i) => `${name} ${(b[i] - a[i]).toFixed(0)} ms`).join(", ");
+    },
+    stop: () => child.kill(),
+  };
+}
 const invoke = process.env.BENCH_INVOKE;
 const ticks = 100; // USER_HZ on Linux
 
@@ -67,6 +131,7 @@ const driver = await startDriver(env);
 const probe = join(filesRepo, "refresh-bench-probe.txt");
 let failed = false;
 let thread = null;
+let helpers = null;
 const loadAverage = () => readFileSync("/proc/loadavg", "utf8").split(" ")[0];
 try {
   const browser = await driver.session([filesRepo]);
@@ -100,6 +165,7 @@ try {
 
   await browser.setTimeout({ script: 120000 });
   thread = sampleThread(webProcess(pid));
+  helpers = showMarks ? sampleHelpers(webProcess(pid)) : null;
   const kind = await browser.execute(() => {
     window.__longest = 0;
     window.__tasks = [];
@@ -149,7 +215,11 @@ try {
   // CPU ms since the event before.
   const timeline = ({ gaps, marks }) => {
     const events = [
-      ...gaps.map((gap) => [gap.at, `gap ${gap.wall.toFixed(0)} ms, work ${gap.work.toFixed(0)} ms`]),
+      ...gaps.map((gap) => [
+        gap.at,
+        `gap ${gap.wall.toFixed(0)} ms, work ${gap.work.toFixed(0)} ms` +
+          (gap.wall > 50 && helpers ? ` (${helpers.between(gap.at, gap.at + gap.wall)})` : ""),
+      ]),
       ...marks.map((mark) => [mark.at, mark.name]),
     ].sort((a, b) => a[0] - b[0]);
     const first = events.length > 0 ? events[0][0] : 0;
@@ -180,7 +250,7 @@ try {
       await sleep(500);
       const longest = await browser.execute(() => window.__longest);
       const seen = await gapsAndMarks();
-      if (process.env.REFRESH_BENCH_MARKS) for (const line of timeline(seen)) console.log(`  ${line}`);
+      if (showMarks) for (const line of timeline(seen)) console.log(`  ${line}`);
       const works = seen.gaps.map((gap) => gap.work).sort((a, b) => b - a);
       const work = works[0] ?? 0;
       console.log(
@@ -199,6 +269,7 @@ try {
 } finally {
   rmSync(probe, { force: true });
   thread?.stop();
+  helpers?.stop();
   await driver.stop();
   remove();
 }

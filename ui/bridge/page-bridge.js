@@ -184,12 +184,16 @@
   }
 
   // Builds the large container opened at `start` into `out.value`. A run
-  // whose text is the one at the same place in the last long answer to the
-  // same command takes the values parsed then (`runs.previous`, by place)
-  // instead of parsing them again: a reload of a large repository resends
-  // mostly what it sent before, and making all of it anew each time is what
-  // sets off the long collections. The runs of this answer go to `runs.next`.
-  function* buildSteps(text, start, plans, out, runs, place = '') {
+  // whose text is one of the runs of the last long answer to the same
+  // command takes the values parsed then (`runs.previous`, by text) instead
+  // of parsing them again: a reload of a large repository resends mostly
+  // what it sent before, and making all of it anew each time is what sets
+  // off the long collections. Runs are found by their text, not by their
+  // place, so that a change early in a list (a run more or less before the
+  // others) leaves the runs after it found. A text met twice in one answer
+  // is parsed again the second time: no two places share values, as with
+  // JSON.parse. The runs of this answer go to `runs.next`.
+  function* buildSteps(text, start, plans, out, runs) {
     const parts = plans.get(start);
     const array = text.charCodeAt(start) === OPEN_ARRAY;
     const pieces = [];
@@ -198,13 +202,12 @@
       if (parts[index] >= 0) {
         const body = runText(text, parts[index], parts[index + 1]);
         if (body === '') continue;
-        const at = `${place}.${index}`;
-        const known = runs.previous?.get(at);
-        const value =
-          known !== undefined && known.body === body
-            ? known.value
-            : JSON.parse(array ? `[${body}]` : `{${body}}`);
-        runs.next.set(at, { body, value });
+        // A text reads either as array elements or as object members, never
+        // as both: the text alone finds its values.
+        const met = runs.next.has(body);
+        const known = met ? undefined : runs.previous?.get(body);
+        const value = known !== undefined ? known : JSON.parse(array ? `[${body}]` : `{${body}}`);
+        if (!met) runs.next.set(body, value);
         if (array) pieces.push(value);
         else {
           const members = value;
@@ -213,7 +216,7 @@
       } else {
         const child = -1 - parts[index];
         const inner = {};
-        yield* buildSteps(text, child, plans, inner, runs, `${place}.${index}`);
+        yield* buildSteps(text, child, plans, inner, runs);
         if (array) pieces.push([inner.value]);
         else {
           const key = runText(text, parts[index + 1], child);

@@ -247,6 +247,31 @@ describe('page bridge', () => {
       expect(other.files[0]).not.toBe(second.files[0]);
     });
 
+    it('finds the runs after a change that adds runs before them, and never shares a value between places', async () => {
+      let value: Record<string, unknown> = { files: many(6000) };
+      const { bridge } = page(
+        () => null,
+        () => JSON.stringify({ value }),
+      );
+      type Files = { files: ReturnType<typeof many> };
+      const first = (await bridge.invoke('list_repository_files')) as Files;
+      // Entries enough for runs of their own, at the start.
+      const added = Array.from({ length: 1500 }, (_, n) => entry(20_000 + n));
+      value = { files: [...added, ...first.files] };
+      const second = (await bridge.invoke('list_repository_files')) as Files;
+      expect(second).toEqual(value);
+      const kept = new Set(first.files);
+      expect(second.files.filter((item) => kept.has(item)).length).toBeGreaterThan(5000);
+      // The same text twice in one answer: parsed for each place.
+      value = { files: first.files, again: first.files };
+      const twice = (await bridge.invoke('list_repository_files')) as Files & {
+        again: Files['files'];
+      };
+      expect(twice).toEqual(value);
+      const again = new Set(twice.again);
+      expect(twice.files.some((item) => again.has(item))).toBe(false);
+    });
+
     it('is read in many short tasks, a short one in none', async () => {
       // Every look at the clock is a millisecond later.
       let now = 0;

@@ -12,6 +12,7 @@ import {
   type TreeNode,
   TreeRows,
   updateTree,
+  updateTreeInSteps,
 } from './explorerTree';
 
 const entry = (path: string, status: FileStatus | null, tracked = true): RepositoryFileEntry => ({
@@ -208,20 +209,56 @@ describe('explorer tree', () => {
       expect(find(twice.roots, 'a')?.children).toHaveLength(2);
     });
 
-    it('builds the same tree in slices, and stops once it is no longer wanted', async () => {
-      // Every look at the clock is a millisecond later.
+    // A clock every look at which is a millisecond later, and a pause that
+    // counts how often it was awaited.
+    const slicing = () => {
       let now = 0;
-      const clock = () => (now += 1);
-      let pauses = 0;
-      const pause = () => {
-        pauses++;
-        return Promise.resolve();
+      const counted = { pauses: 0 };
+      return {
+        counted,
+        clock: () => (now += 1),
+        pause: () => {
+          counted.pauses++;
+          return Promise.resolve();
+        },
       };
+    };
+
+    it('builds the same tree in slices, and stops once it is no longer wanted', async () => {
+      const { counted, clock, pause } = slicing();
       const stepwise = await buildTreeInSteps(entries, pause, () => true, 2, clock);
-      expect(pauses).toBeGreaterThan(1);
+      expect(counted.pauses).toBeGreaterThan(1);
       expect(stepwise).toEqual(buildTree(entries));
       let wanted = 2;
       expect(await buildTreeInSteps(entries, pause, () => --wanted > 0, 2, clock)).toBeNull();
+    });
+
+    it('updates the tree in slices as at once, and leaves it untouched when no longer wanted', async () => {
+      const { counted, clock, pause } = slicing();
+      // A file added and one removed, 30 entries apart.
+      const next = [...entries.slice(0, 2500), entry('f0/new.txt', 'added', false)];
+      next.push(...entries.slice(2500, 2530), ...entries.slice(2531));
+      const stepwise = await updateTreeInSteps(
+        buildTree(entries),
+        next,
+        pause,
+        () => true,
+        64,
+        1,
+        clock,
+      );
+      expect(counted.pauses).toBeGreaterThan(1);
+      expect(facts(stepwise!)).toEqual(facts(buildTree(next)));
+      expect(facts(stepwise!)).toEqual(facts(updateTree(buildTree(entries), next)!));
+
+      const tree = buildTree(entries);
+      let wanted = 2;
+      expect(
+        await updateTreeInSteps(tree, next, pause, () => --wanted > 0, 64, 1, clock),
+      ).toBeNull();
+      // Abandoned before it changed anything: the tree still shows its list and takes another.
+      expect(facts(tree)).toEqual(facts(buildTree(entries)));
+      expect(facts(updateTree(tree, next)!)).toEqual(facts(buildTree(next)));
     });
   });
 

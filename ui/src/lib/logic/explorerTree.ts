@@ -329,12 +329,13 @@ interface Differences {
 
 // Where `entries` differs from `shown`: the common start and end are
 // compared entry by entry, the rest by path. Null when the lists differ in
-// more than `most` entries, or when `entries` names a path twice.
-function differences(
+// more than `most` entries, or when `entries` names a path twice. Yields
+// every STRIDE entries of the common stretches, the part as long as the list.
+function* differenceSteps(
   source: TreeSource,
   entries: readonly RepositoryFileEntry[],
   most: number,
-): Differences | null {
+): Generator<void, Differences | null> {
   const shown = source.entries;
   const taken = new Map<string, RepositoryFileEntry>();
   const changed = (before: RepositoryFileEntry, after: RepositoryFileEntry): boolean => {
@@ -346,13 +347,16 @@ function differences(
   };
   let start = 0;
   const shortest = Math.min(shown.length, entries.length);
-  for (; start < shortest && shown[start].path === entries[start].path; start++)
+  for (; start < shortest && shown[start].path === entries[start].path; start++) {
     if (changed(shown[start], entries[start]) && taken.size > most) return null;
+    if (start % STRIDE === STRIDE - 1) yield;
+  }
   let shownEnd = shown.length;
   let end = entries.length;
   for (; shownEnd > start && end > start; shownEnd--, end--) {
     if (shown[shownEnd - 1].path !== entries[end - 1].path) break;
     if (changed(shown[shownEnd - 1], entries[end - 1]) && taken.size > most) return null;
+    if (end % STRIDE === 0) yield;
   }
   if (taken.size + (shownEnd - start) + (end - start) > most) return null;
   const before = new Map<string, RepositoryFileEntry>();
@@ -425,8 +429,50 @@ export function updateTree(
   const source = SOURCES.get(tree);
   if (!source) return null;
   if (source.entries === entries) return tree;
-  const found = differences(source, entries, most);
-  if (found === null) return null;
+  const steps = differenceSteps(source, entries, most);
+  let step = steps.next();
+  while (!step.done) step = steps.next();
+  return step.value === null ? null : takeDifferences(tree, source, entries, step.value);
+}
+
+// The same as `updateTree`, with the comparison of the two lists (the part
+// that reads every entry) in slices of about `sliceMs` and `pause` awaited
+// between them. Until it returns the tree stays as it was; null also when
+// `wanted` turned false meanwhile (the caller tells the two apart).
+export async function updateTreeInSteps(
+  tree: ExplorerTree,
+  entries: readonly RepositoryFileEntry[],
+  pause: () => Promise<void>,
+  wanted: () => boolean = () => true,
+  most = MOST_UPDATED,
+  sliceMs = 8,
+  clock: () => number = () => performance.now(),
+): Promise<ExplorerTree | null> {
+  const source = SOURCES.get(tree);
+  if (!source) return null;
+  if (source.entries === entries) return tree;
+  const steps = differenceSteps(source, entries, most);
+  let until = clock() + sliceMs;
+  let step = steps.next();
+  while (!step.done) {
+    if (clock() >= until) {
+      await pause();
+      if (!wanted()) return null;
+      until = clock() + sliceMs;
+    }
+    step = steps.next();
+  }
+  // Another update may have spent the tree meanwhile.
+  if (step.value === null || !wanted() || SOURCES.get(tree) !== source) return null;
+  return takeDifferences(tree, source, entries, step.value);
+}
+
+function takeDifferences(
+  tree: ExplorerTree,
+  source: TreeSource,
+  entries: readonly RepositoryFileEntry[],
+  found: Differences,
+): ExplorerTree {
   const { folders, files, folderPaths } = source;
   const roots = tree.roots;
   const folderList = tree.folders;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { CommitInfo, RepositoryFileEntry } from '../api/types';
-import { sameCommits, sameFiles } from './sameLists';
+import type { CommitInfo, GitBranch, GitTag, RepositoryFileEntry } from '../api/types';
+import { keepIfSame, sameCommits, sameFiles, sameRecords } from './sameLists';
 
 const commit = (hash: string, refs: string[] = [], has_note = false): CommitInfo => ({
   hash,
@@ -42,5 +42,47 @@ describe('reloaded lists', () => {
     ['a renamed file', [file('a2.txt'), files[1]], false],
   ])('files: %s', (_, loaded, same) => {
     expect(sameFiles(files, loaded)).toBe(same);
+  });
+
+  const branch = (name: string, upstream: string | null = null): GitBranch => ({
+    name,
+    current: name === 'main',
+    remote: false,
+    upstream,
+  });
+  const branches = [branch('main', 'origin/main'), branch('topic')];
+  it.each<[string, GitBranch[], boolean]>([
+    ['the same branches, as new objects', [branch('main', 'origin/main'), branch('topic')], true],
+    ['a branch more', [...branches, branch('next')], false],
+    ['a branch less', [branches[0]], false],
+    ['another order', [branches[1], branches[0]], false],
+    ['an upstream gone', [branch('main'), branch('topic')], false],
+    ['another current branch', [{ ...branches[0], current: false }, branches[1]], false],
+    ['a field more', [{ ...branches[0], extra: 1 } as GitBranch, branches[1]], false],
+    [
+      'a field less',
+      [{ name: 'main', current: true, remote: false } as GitBranch, branches[1]],
+      false,
+    ],
+  ])('branches: %s', (_, loaded, same) => {
+    expect(sameRecords(branches, loaded)).toBe(same);
+    expect(sameRecords(loaded, branches)).toBe(same);
+  });
+
+  it('keeps the list shown when a reload brings the same records, else takes the new one', () => {
+    const tag = (name: string, message: string | null = null): GitTag => ({
+      name,
+      hash: `${name}-hash`,
+      short_hash: name,
+      message,
+      date: '2026-01-01',
+      annotated: message !== null,
+    });
+    const shown = [tag('v1'), tag('v2', 'Second')];
+    expect(keepIfSame(shown, [tag('v1'), tag('v2', 'Second')])).toBe(shown);
+    const moved = [tag('v1'), tag('v2', 'Second, again')];
+    expect(keepIfSame(shown, moved)).toBe(moved);
+    const empty: GitTag[] = [];
+    expect(keepIfSame(empty, [])).toBe(empty);
   });
 });

@@ -26,3 +26,27 @@ export function sameFiles(
   }
   return true;
 }
+
+// Records whose every field is a plain value (branches, tags, stashes): equal
+// when each record has the same fields with the same values, in the same
+// order of records.
+export function sameRecords<T extends object>(shown: readonly T[], loaded: readonly T[]): boolean {
+  if (shown.length !== loaded.length) return false;
+  for (let index = 0; index < shown.length; index++) {
+    const a = shown[index] as Record<string, unknown>;
+    const b = loaded[index] as Record<string, unknown>;
+    if (a === b) continue;
+    let fields = 0;
+    for (const key in a) {
+      if (a[key] !== b[key]) return false;
+      fields++;
+    }
+    for (const key in b) if (--fields < 0 || !(key in a)) return false;
+  }
+  return true;
+}
+
+// The list shown when a reload brings the same records, else the reloaded one.
+export function keepIfSame<T extends object>(shown: T[], loaded: T[]): T[] {
+  return sameRecords(shown, loaded) ? shown : loaded;
+}

@@ -18,3 +18,11 @@ export function afterFrame(longest = 100): Promise<void> {
     });
   });
 }
+
+// Names a moment of the page's timeline for profiling; only the latest of
+// each name is kept.
+export function mark(name: string): void {
+  if (typeof performance === 'undefined' || typeof performance.mark !== 'function') return;
+  performance.clearMarks(name);
+  performance.mark(name);
+}

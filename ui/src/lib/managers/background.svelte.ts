@@ -24,6 +24,7 @@ import {
 import { reloadLimit } from '../logic/paging';
 import { normalizePath } from '../logic/storage';
 import { uniquePaths } from '../logic/repositoryLists';
+import { mark } from '../logic/tasks';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
 import { type RepositoryState, statusFingerprint } from './repository.svelte';
@@ -130,6 +131,7 @@ export class BackgroundRefresh {
         return;
       const limit = reloadLimit(repository.commits.length);
       const before = repository.fingerprint;
+      mark('refresh: reading');
       const bundle = await repository.loadBundle(path, limit);
       // A user action that ran meanwhile applied a newer state; this bundle
       // was read before it and would put older files and commits back.

@@ -11,8 +11,9 @@ import {
   pruneExplorer,
   type TreeNode,
   updateTree,
+  updateTreeInSteps,
 } from '../logic/explorerTree';
-import { nextTask } from '../logic/tasks';
+import { mark, nextTask } from '../logic/tasks';
 import { type ToolSettings, toolLaunch } from '../logic/tools';
 import { errorText } from '../logic/errors';
 import { setOf, toggled } from '../logic/sets';
@@ -78,10 +79,16 @@ export class ExplorerState {
       // everything else that shows it.
       await nextTask();
       if (!wanted()) return;
-      tree = updateTree(this.tree, files) ?? (await buildTreeInSteps(files, nextTask, wanted));
+      // Comparing the lists reads every entry, so it runs in slices as well:
+      // with 100,000 files, the first reload after opening spent 200 ms and
+      // more in that one pass.
+      tree = await updateTreeInSteps(this.tree, files, nextTask, wanted);
+      if (!wanted()) return;
+      tree ??= await buildTreeInSteps(files, nextTask, wanted);
     }
     if (tree === null || build !== this.#build) return;
     this.tree = tree;
+    mark('explorer: tree');
     const pruned = pruneExplorer(this.tree, this.expanded, this.selection);
     if (!pruned.changed) return;
     this.expanded = pruned.expanded;

@@ -257,6 +257,39 @@ describe('a background reload in steps', () => {
     expect(repository.commits).toHaveLength(4);
   });
 
+  it('keeps branches, tags and stashes that come back unchanged, and takes changed ones', async () => {
+    const { repository } = setup({
+      open_repository_bundle: () => Promise.resolve(bundle('/a', 3)),
+      list_branches: () => Promise.resolve(bundle('/a', 0).branches),
+      list_stashes: () => Promise.resolve([]),
+    });
+    await repository.open('/a');
+    const shown = { branches: repository.branches, tags: repository.tags };
+    const stash = {
+      selector: 'stash@{0}',
+      index: 0,
+      hash: 's',
+      branch: 'main',
+      message: 'WIP',
+      date: '',
+    };
+    await repository.applyBundleInSteps(
+      '/a',
+      { ...changed(), stashes: [stash] },
+      51,
+      () => true,
+      () => Promise.resolve(),
+    );
+    expect(repository.branches).toBe(shown.branches);
+    expect(repository.tags).toBe(shown.tags);
+    expect(repository.stashes).toEqual([stash]);
+    const stashes = repository.stashes;
+    await repository.refresh('/a', { stashes: true, commits: false, files: false });
+    expect(repository.branches).toBe(shown.branches);
+    expect(repository.stashes).toEqual([]);
+    expect(stashes).not.toBe(repository.stashes);
+  });
+
   it.each([
     ['it is no longer wanted', (state: { wanted: boolean }) => (state.wanted = false)],
     [

@@ -22,9 +22,9 @@ import {
   pageSize,
   reloadLimit,
 } from '../logic/paging';
-import { sameCommits, sameFiles } from '../logic/sameLists';
+import { keepIfSame, sameCommits, sameFiles } from '../logic/sameLists';
 import { samePath } from '../logic/storage';
-import { afterFrame } from '../logic/tasks';
+import { afterFrame, mark } from '../logic/tasks';
 import { shellText } from '../texts/shellTexts';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
@@ -225,10 +225,7 @@ export class RepositoryState {
     this.apply(bundle.status);
     const active = this.activePath || path;
     if (!this.isActive(active)) return;
-    this.branches = bundle.branches;
-    this.branchesKey = active;
-    this.tags = bundle.tags;
-    this.stashes = bundle.stashes;
+    this.#takeRefs(active, bundle);
     this.#takeFiles(bundle.files);
     this.#takeFirstPage(bundle.commits, requestedLimit);
     void this.reloadWorktrees(active);
@@ -247,20 +244,20 @@ export class RepositoryState {
     wanted: () => boolean,
     pause: () => Promise<void> = afterFrame,
   ): Promise<void> {
+    mark('refresh: status');
     this.apply(bundle.status);
     const active = this.activePath || path;
     if (!this.isActive(active)) return;
     const applied = this.fingerprint;
     const going = () => wanted() && this.isActive(active) && this.fingerprint === applied;
-    this.branches = bundle.branches;
-    this.branchesKey = active;
-    this.tags = bundle.tags;
-    this.stashes = bundle.stashes;
+    this.#takeRefs(active, bundle);
     await pause();
     if (!going()) return;
+    mark('refresh: files');
     this.#takeFiles(bundle.files);
     await pause();
     if (!going()) return;
+    mark('refresh: history');
     this.#takeFirstPage(bundle.commits, requestedLimit);
     void this.reloadWorktrees(active);
   }
@@ -280,6 +277,21 @@ export class RepositoryState {
     this.newestHash = page.newestHash;
   }
 
+  // Branches, tags and stashes that a reload brings unchanged keep the lists
+  // shown, so the branch tree, the graph's refs and the panels built on them
+  // are not computed and drawn again.
+  #takeRefs(
+    active: string,
+    lists: { branches?: GitBranch[]; tags?: GitTag[]; stashes?: GitStash[] },
+  ): void {
+    if (lists.branches) {
+      this.branches = keepIfSame(this.branches, lists.branches);
+      this.branchesKey = active;
+    }
+    if (lists.tags) this.tags = keepIfSame(this.tags, lists.tags);
+    if (lists.stashes) this.stashes = keepIfSame(this.stashes, lists.stashes);
+  }
+
   #takeFiles(files: RepositoryFileEntry[]): void {
     if (!sameFiles(this.files, files)) this.files = files;
   }
@@ -292,12 +304,12 @@ export class RepositoryState {
     const keep = <T>(load: Promise<T>, take: (value: T) => void) =>
       steps.push(load.then((value) => (this.isActive(path) ? take(value) : undefined)));
     if (want.branches)
-      keep(call('list_branches', { path }), (value) => {
-        this.branches = value;
-        this.branchesKey = this.activePath;
-      });
-    if (want.tags) keep(call('list_tags', { path }), (value) => (this.tags = value));
-    if (want.stashes) keep(call('list_stashes', { path }), (value) => (this.stashes = value));
+      keep(call('list_branches', { path }), (branches) =>
+        this.#takeRefs(this.activePath, { branches }),
+      );
+    if (want.tags) keep(call('list_tags', { path }), (tags) => this.#takeRefs(path, { tags }));
+    if (want.stashes)
+      keep(call('list_stashes', { path }), (stashes) => this.#takeRefs(path, { stashes }));
     if (want.files)
       keep(call('list_repository_files', { path }), (value) => this.#takeFiles(value));
     if (want.commits) steps.push(this.reloadFirstPage(path));
