@@ -129,13 +129,21 @@ const commits = inspection.blameCommits(blame);
 // start, and a screen of rows with their groups.
 const keystroke = (filter, query) => {
   const rows = new inspection.BlameRows(blame, commits, filter.filter(query));
-  for (let index = 0; index < Math.min(40, rows.length); index++) rows.at(index);
+  for (let index = 0; index < Math.min(40, rows.length); index++)
+    rows.at(index);
   return rows;
 };
 const queries = ["g", "gr", "gra", "grace", "grace@", "value1", "text 3", ""];
-const perKey = time(40, (i) =>
-  keystroke(new inspection.BlameFilter(prepared), queries[i % queries.length]),
+const joining = time(5, () => new inspection.BlameFilter(prepared));
+console.log(
+  `blame of 20,000 lines, one text of all lines once: ${stats(joining)}`,
 );
+// Each query searched from scratch: the filter forgets the one before.
+const fresh = new inspection.BlameFilter(prepared);
+const perKey = time(40, (i) => {
+  fresh.filter("");
+  return keystroke(fresh, queries[i % queries.length]);
+});
 console.log(
   `blame filter and grouping per keystroke: ${stats(perKey)} (goal: 16 ms)`,
 );

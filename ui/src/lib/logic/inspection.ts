@@ -112,8 +112,8 @@ export function filterBlame(
 // gives the same list.
 export class BlameFilter {
   #texts: readonly string[];
-  // All texts, each followed by a line break's stand-in that no typed query
-  // holds, and where each starts.
+  // All texts in one, parted by a character no typed query holds, and where
+  // each starts (and where one more would).
   #all: string;
   #starts: Int32Array;
   #needle = '';
@@ -122,7 +122,9 @@ export class BlameFilter {
 
   constructor(texts: readonly string[]) {
     this.#texts = texts;
-    this.#all = texts.join(SEPARATOR) + SEPARATOR;
+    // Joined in one step: an added part would leave a text made of two
+    // that each search first copies into one.
+    this.#all = texts.join(SEPARATOR);
     this.#starts = new Int32Array(texts.length + 1);
     let at = 0;
     texts.forEach((text, index) => {
