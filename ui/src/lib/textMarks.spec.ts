@@ -14,6 +14,13 @@ describe('marked text', () => {
     const marks = markedText(node, ['<b>Ada</b> ada', 'ADA']);
     expect(shown(node)).toBe('<b>|[Ada]|</b> |[ada]');
     expect(node.querySelector('b')).toBeNull();
+    // The same run of pieces keeps its nodes; another is drawn anew.
+    const mark = node.querySelector('mark');
+    marks.update(['<i>ADA</i> adA', 'ada']);
+    expect(shown(node)).toBe('<i>|[ADA]|</i> |[adA]');
+    expect(node.querySelector('mark')).toBe(mark);
+    marks.update(['<i>Ada</i> ada!', 'ADA']);
+    expect(shown(node)).toBe('<i>|[Ada]|</i> |[ada]|!');
     marks.update(['<b>Ada</b> ada', '']);
     expect(shown(node)).toBe('<b>Ada</b> ada');
     marks.update(['other', 'x']);
@@ -27,7 +34,12 @@ describe('marked text', () => {
     marks.update(['plain text', 'zz']);
     marks.update(['plain text', 'zzz']);
     expect(node.firstChild).toBe(text);
+    marks.update(['other text', 'zzz']);
+    expect(node.firstChild).toBe(text);
+    expect(shown(node)).toBe('other text');
     marks.update(['plain text', 'text']);
     expect(shown(node)).toBe('plain |[text]');
+    marks.update(['plain', '']);
+    expect(shown(node)).toBe('plain');
   });
 });
