@@ -124,12 +124,26 @@ const blame = Array.from({ length: 20000 }, (_, i) => {
 const texts = time(5, () => inspection.blameSearchTexts(blame));
 console.log(`blame of 20,000 lines, search texts once: ${stats(texts)}`);
 const prepared = inspection.blameSearchTexts(blame);
+const commits = inspection.blameCommits(blame);
+// A keystroke as the dialog takes it: the lines kept, where their groups
+// start, and a screen of rows with their groups.
+const keystroke = (filter, query) => {
+  const rows = new inspection.BlameRows(blame, commits, filter.filter(query));
+  for (let index = 0; index < Math.min(40, rows.length); index++)
+    rows.at(index);
+  return rows;
+};
 const queries = ["g", "gr", "gra", "grace", "grace@", "value1", "text 3", ""];
-const perKey = time(40, (i) =>
-  inspection.groupBlame(
-    inspection.filterBlame(blame, prepared, queries[i % queries.length]),
-  ),
+const joining = time(5, () => new inspection.BlameFilter(prepared));
+console.log(
+  `blame of 20,000 lines, one text of all lines once: ${stats(joining)}`,
 );
+// Each query searched from scratch: the filter forgets the one before.
+const fresh = new inspection.BlameFilter(prepared);
+const perKey = time(40, (i) => {
+  fresh.filter("");
+  return keystroke(fresh, queries[i % queries.length]);
+});
 console.log(
   `blame filter and grouping per keystroke: ${stats(perKey)} (goal: 16 ms)`,
 );
@@ -146,9 +160,9 @@ const typedBlame = [
   "va",
   "value1",
 ];
-const typing = new inspection.BlameFilter(blame, prepared);
+const typing = new inspection.BlameFilter(prepared);
 const perTypedKey = time(45, (i) =>
-  inspection.groupBlame(typing.filter(typedBlame[i % typedBlame.length])),
+  keystroke(typing, typedBlame[i % typedBlame.length]),
 );
 console.log(
   `blame filter and grouping per keystroke while typing: ${stats(perTypedKey)} (goal: 16 ms)`,

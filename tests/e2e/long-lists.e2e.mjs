@@ -113,7 +113,8 @@ try {
       ),
     ];
     const row = rows[Math.floor(rows.length / 2)];
-    row.querySelector("button").click();
+    // The row's name (a file row also holds the hidden folder toggle).
+    row.querySelector("button:not([hidden])").click();
     return row.dataset.path;
   });
   await waitFor("the clicked file selected", () =>

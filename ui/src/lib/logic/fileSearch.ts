@@ -171,14 +171,19 @@ function holdsAll(path: string, terms: readonly string[], from: number): boolean
 function joined<T>(items: readonly FileSearchItem<T>[], order: Int32Array): Ordered {
   const pathStarts = new Int32Array(order.length);
   const nameStarts = new Int32Array(order.length);
-  const pathTexts: string[] = new Array<string>(order.length);
-  const nameTexts: string[] = new Array<string>(order.length);
+  // Each text behind a NUL: an empty first part makes the join put one in
+  // front, so the whole is one string made in one step (an added part would
+  // leave a string of two that the first search copies into one).
+  const pathTexts: string[] = new Array<string>(order.length + 1);
+  const nameTexts: string[] = new Array<string>(order.length + 1);
+  pathTexts[0] = '';
+  nameTexts[0] = '';
   let pathAt = 1;
   let nameAt = 1;
   for (let position = 0; position < order.length; position++) {
     const item = items[order[position]];
-    pathTexts[position] = item.path;
-    nameTexts[position] = item.name;
+    pathTexts[position + 1] = item.path;
+    nameTexts[position + 1] = item.name;
     pathStarts[position] = pathAt;
     nameStarts[position] = nameAt;
     pathAt += item.path.length + 1;
@@ -186,9 +191,9 @@ function joined<T>(items: readonly FileSearchItem<T>[], order: Int32Array): Orde
   }
   return {
     order,
-    paths: `\0${pathTexts.join('\0')}`,
+    paths: pathTexts.join('\0'),
     pathStarts,
-    names: `\0${nameTexts.join('\0')}`,
+    names: nameTexts.join('\0'),
     nameStarts,
   };
 }

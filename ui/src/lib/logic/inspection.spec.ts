@@ -3,11 +3,11 @@ import type { BlameLine, ReflogEntry } from '../api/types';
 import {
   BlameFilter,
   BlameRows,
+  blameCommits,
   blameSearchTexts,
   currentReflogHash,
   filterBlame,
   filterReflog,
-  groupBlame,
   highlightPieces,
   searchId,
   shownReflogEntry,
@@ -76,6 +76,17 @@ const BLAME = [
   line(6, '0', 'typing'),
 ];
 const TEXTS = blameSearchTexts(BLAME, () => 'Nov 14, 2023');
+// The shown lines' groups as their line numbers.
+const groupedNumbers = (lines: BlameLine[], texts: string[], query: string) => {
+  const rows = new BlameRows(lines, blameCommits(lines), new BlameFilter(texts).filter(query));
+  const groups: number[][] = [];
+  for (let index = 0; index < rows.length; index++) {
+    const row = rows.at(index);
+    if (row?.index === 0) groups.push([]);
+    groups[groups.length - 1].push(row?.line.line_number ?? -1);
+  }
+  return groups;
+};
 
 describe('blame', () => {
   it.each([
@@ -92,7 +103,7 @@ describe('blame', () => {
   });
 
   it('keeps the same lines while typing on, deleting and starting over', () => {
-    const typing = new BlameFilter(BLAME, TEXTS);
+    const typing = new BlameFilter(TEXTS);
     for (const query of [
       'a',
       'ad',
@@ -105,25 +116,56 @@ describe('blame', () => {
       '5',
       'nov',
       'nov 14',
+      'nov 14 ',
       'x',
     ])
-      expect(typing.filter(query), query).toEqual(filterBlame(BLAME, TEXTS, query));
+      expect(
+        (typing.filter(query) ?? BLAME.map((_, index) => index)).map((index) => BLAME[index]),
+        query,
+      ).toEqual(filterBlame(BLAME, TEXTS, query));
+  });
+
+  it('finds the same lines in a long blame whether it searches all or the last matches', () => {
+    const long = Array.from({ length: 200 }, (_, i) =>
+      line(i + 1, i % 3 ? 'a' : 'b', `value${i} = ${i % 7}`),
+    );
+    const texts = blameSearchTexts(long, () => 'Nov 14, 2023');
+    const naive = (query: string) =>
+      texts.flatMap((text, index) => (text.includes(query.trim().toLowerCase()) ? [index] : []));
+    const typing = new BlameFilter(texts);
+    for (const query of [
+      'v',
+      'value1',
+      'value19',
+      'value199',
+      'VALUE1',
+      '= 6',
+      'e1',
+      '0\n',
+      'nothing',
+    ])
+      expect(typing.filter(query), query).toEqual(naive(query));
   });
 
   it('groups runs of one commit with consecutive numbers', () => {
-    const groups = groupBlame(BLAME);
-    expect(groups.map((g) => [g.shortHash, g.lines.length])).toEqual([
+    const rows = new BlameRows(BLAME, blameCommits(BLAME), null);
+    expect(
+      Array.from({ length: rows.groupCount }, (_, i) => rows.group(i)).map((g) => [
+        g.shortHash,
+        g.size,
+      ]),
+    ).toEqual([
       ['aaaaaaa', 2],
       ['bbbbbbb', 1],
       ['aaaaaaa', 2],
       ['0000000', 1],
     ]);
-    expect(groups[0].id).toBe(`${'a'.repeat(40)}-1`);
-    expect(groups[3].uncommitted).toBe(true);
+    expect(rows.group(0).id).toBe(`${'a'.repeat(40)}-1`);
+    expect(rows.group(3).uncommitted).toBe(true);
   });
 
   it('finds each row with its group and its place in the group by index', () => {
-    const rows = new BlameRows(groupBlame(BLAME));
+    const rows = new BlameRows(BLAME, blameCommits(BLAME), null);
     expect(
       Array.from({ length: rows.length }, (_, i) => rows.at(i)).map((row) => [
         row?.line.line_number,
@@ -138,20 +180,31 @@ describe('blame', () => {
       [5, 'aaaaaaa', 1],
       [6, '0000000', 0],
     ]);
-    expect([rows.at(-1), rows.at(6), new BlameRows([]).at(0)]).toEqual([
-      undefined,
-      undefined,
-      undefined,
-    ]);
+    // A row asked for again is the same row, so a list can keep what it drew.
+    expect(rows.at(4)).toBe(rows.at(4));
+    expect(rows.at(3)?.group).toBe(rows.at(4)?.group);
+    expect([
+      rows.at(-1),
+      rows.at(6),
+      rows.at(1.5),
+      new BlameRows([], new Int32Array(), null).at(0),
+    ]).toEqual([undefined, undefined, undefined, undefined]);
   });
 
   it('splits a group when lines in between are filtered out, and merges nothing', () => {
     const run = [line(1, 'a', 'keep'), line(2, 'a', 'drop'), line(3, 'a', 'keep')];
-    const shown = filterBlame(run, blameSearchTexts(run), 'keep');
-    expect(groupBlame(shown).map((g) => g.lines.map((l) => l.line_number))).toEqual([[1], [3]]);
+    expect(groupedNumbers(run, blameSearchTexts(run), 'keep')).toEqual([[1], [3]]);
     // Lines 1-2 of "a" and 4-5 of "a" stay apart once "b" is filtered out.
-    const noB = filterBlame(BLAME, TEXTS, 'ada@example.test');
-    expect(groupBlame(noB).map((g) => g.lines.length)).toEqual([2, 2, 1]);
+    expect(groupedNumbers(BLAME, TEXTS, 'ada@example.test')).toEqual([[1, 2], [4, 5], [6]]);
+    // The same commit on lines that are not consecutive in the file.
+    const apart = [line(1, 'a', 'x'), line(5, 'a', 'x'), line(6, 'a', 'x')];
+    expect(groupedNumbers(apart, blameSearchTexts(apart), '')).toEqual([[1], [5, 6]]);
+  });
+
+  it('formats each commit date once', () => {
+    let calls = 0;
+    blameSearchTexts(BLAME, () => `day ${++calls}`);
+    expect(calls).toBe(1);
   });
 
   it.each([

@@ -54,11 +54,18 @@ export function blameTime(seconds: number | null | undefined): string {
   return Number.isNaN(date.getTime()) ? '' : formatLocal(date);
 }
 
-// Each line's lower-cased search text, built once per blame.
+// Each line's lower-cased search text, built once per blame. A blame has
+// few commits, so each commit's date is formatted once.
 export function blameSearchTexts(
   lines: readonly BlameLine[],
   time: (seconds: number) => string = blameTime,
 ): string[] {
+  const times = new Map<number, string>();
+  const timeOf = (seconds: number) => {
+    let text = times.get(seconds);
+    if (text === undefined) times.set(seconds, (text = time(seconds)));
+    return text;
+  };
   return lines.map((line) =>
     [
       String(line.line_number),
@@ -67,7 +74,7 @@ export function blameSearchTexts(
       line.short_hash,
       line.author_name,
       line.author_email,
-      time(line.author_time),
+      timeOf(line.author_time),
       line.summary,
       ...(line.is_uncommitted ? ['uncommitted not committed yet'] : []),
     ]
@@ -76,47 +83,101 @@ export function blameSearchTexts(
   );
 }
 
+// Each line's commit as a number, equal for the lines of one commit, so runs
+// of a commit are found by comparing numbers.
+export function blameCommits(lines: readonly BlameLine[]): Int32Array {
+  const numbers = new Map<string, number>();
+  const commits = new Int32Array(lines.length);
+  lines.forEach((line, index) => {
+    let number = numbers.get(line.commit_hash);
+    if (number === undefined) numbers.set(line.commit_hash, (number = numbers.size));
+    commits[index] = number;
+  });
+  return commits;
+}
+
 export function filterBlame(
   lines: readonly BlameLine[],
   texts: readonly string[],
   query: string,
 ): BlameLine[] {
-  return new BlameFilter(lines, texts).filter(query);
+  const shown = new BlameFilter(texts).filter(query);
+  return shown === null ? [...lines] : shown.map((index) => lines[index]);
 }
 
-// The lines of one blame that match each query as it is typed. A query
-// that holds the one before it can only match lines that one matched, so
-// only those are searched again; an empty query shows the lines as given.
+// The places of the lines that match each query as it is typed, or null
+// for all of them (an empty query). The texts are searched as one text, a
+// line at a time only for the few lines a query kept when the next one
+// holds it (it can only match lines that one matched); the same query again
+// gives the same list.
 export class BlameFilter {
-  #lines: readonly BlameLine[];
   #texts: readonly string[];
+  // All texts in one, parted by a character no typed query holds, and where
+  // each starts (and where one more would).
+  #all: string;
+  #starts: Int32Array;
   #needle = '';
   // The places of the lines the last needle matched.
   #matched: number[] = [];
 
-  constructor(lines: readonly BlameLine[], texts: readonly string[]) {
-    this.#lines = lines;
+  constructor(texts: readonly string[]) {
     this.#texts = texts;
+    // Joined in one step: an added part would leave a text made of two
+    // that each search first copies into one.
+    this.#all = texts.join(SEPARATOR);
+    this.#starts = new Int32Array(texts.length + 1);
+    let at = 0;
+    texts.forEach((text, index) => {
+      this.#starts[index] = at;
+      at += text.length + 1;
+    });
+    this.#starts[texts.length] = at;
   }
 
-  filter(query: string): BlameLine[] {
+  filter(query: string): readonly number[] | null {
     const needle = normalisedQuery(query);
+    if (needle === '') {
+      this.#needle = '';
+      return null;
+    }
+    if (needle === this.#needle) return this.#matched;
     const before = this.#needle !== '' && needle.includes(this.#needle) ? this.#matched : null;
-    this.#needle = needle;
-    this.#matched = [];
-    if (needle === '') return this.#lines as BlameLine[];
     const texts = this.#texts;
-    const matched: number[] = [];
-    if (before) {
-      for (const index of before) if (texts[index].includes(needle)) matched.push(index);
-    } else {
+    let matched: number[] = [];
+    if (needle.includes(SEPARATOR)) {
       for (let index = 0; index < texts.length; index++)
         if (texts[index].includes(needle)) matched.push(index);
-    }
+    } else if (before && before.length * FEW_LINES <= texts.length) {
+      for (const index of before) if (texts[index].includes(needle)) matched.push(index);
+    } else matched = this.#search(needle);
+    this.#needle = needle;
     this.#matched = matched;
-    return matched.map((index) => this.#lines[index]);
+    return matched;
+  }
+
+  // Each line that holds `needle` (which holds no separator), found in
+  // the one text: after a match, the search goes on at the next line.
+  #search(needle: string): number[] {
+    const all = this.#all;
+    const starts = this.#starts;
+    const matched: number[] = [];
+    const count = this.#texts.length;
+    let line = 0;
+    let at = all.indexOf(needle);
+    while (at !== -1) {
+      while (starts[line + 1] <= at) line++;
+      matched.push(line);
+      if (++line >= count) break;
+      at = all.indexOf(needle, starts[line]);
+    }
+    return matched;
   }
 }
+
+const SEPARATOR = '\u0000';
+// A query that holds the one before searches only that one's lines when
+// they are at most this part of all.
+const FEW_LINES = 8;
 
 export interface BlameGroup {
   id: string;
@@ -127,34 +188,8 @@ export interface BlameGroup {
   summary: string;
   authorTime: number;
   uncommitted: boolean;
-  lines: BlameLine[];
-}
-
-// A group is a run of shown lines of one commit with consecutive line
-// numbers, so a filter can split a group but never joins two.
-export function groupBlame(lines: readonly BlameLine[]): BlameGroup[] {
-  const groups: BlameGroup[] = [];
-  let current: BlameGroup | null = null;
-  let last = -1;
-  for (const line of lines) {
-    if (!current || current.hash !== line.commit_hash || line.line_number !== last + 1) {
-      current = {
-        id: `${line.commit_hash}-${line.line_number}`,
-        hash: line.commit_hash,
-        shortHash: line.short_hash,
-        authorName: line.author_name,
-        authorEmail: line.author_email,
-        summary: line.summary,
-        authorTime: line.author_time,
-        uncommitted: line.is_uncommitted,
-        lines: [],
-      };
-      groups.push(current);
-    }
-    current.lines.push(line);
-    last = line.line_number;
-  }
-  return groups;
+  // The number of its lines.
+  size: number;
 }
 
 export interface BlameRow {
@@ -164,31 +199,83 @@ export interface BlameRow {
   index: number;
 }
 
-// The shown lines as rows with their group, each made only when asked for:
-// only the rows on screen ever are.
+// The shown lines as rows with their group. A group is a run of shown lines
+// of one commit with consecutive line numbers, so a filter can split a
+// group but never joins two. Only where the groups start is found for all
+// lines, comparing numbers; a group and a row are made when first asked
+// for, and then kept, so a row asked for twice is the same row.
 export class BlameRows {
   readonly length: number;
-  #groups: readonly BlameGroup[];
+  #lines: readonly BlameLine[];
+  #shown: readonly number[] | null;
   // The row where each group starts.
   #starts: Int32Array;
+  #groups: (BlameGroup | undefined)[];
+  #rows = new Map<number, BlameRow>();
 
-  constructor(groups: readonly BlameGroup[]) {
-    this.#groups = groups;
-    this.#starts = new Int32Array(groups.length);
-    let row = 0;
-    groups.forEach((group, index) => {
-      this.#starts[index] = row;
-      row += group.lines.length;
-    });
-    this.length = row;
+  // `shown`: the places of the shown lines in `lines`, or null for all.
+  constructor(lines: readonly BlameLine[], commits: Int32Array, shown: readonly number[] | null) {
+    this.#lines = lines;
+    this.#shown = shown;
+    this.length = shown === null ? lines.length : shown.length;
+    const starts = new Int32Array(this.length);
+    let count = 0;
+    let last = -1;
+    for (let row = 0; row < this.length; row++) {
+      const place = shown === null ? row : shown[row];
+      if (
+        row === 0 ||
+        commits[place] !== commits[last] ||
+        lines[place].line_number !== lines[last].line_number + 1
+      )
+        starts[count++] = row;
+      last = place;
+    }
+    this.#starts = starts.subarray(0, count);
+    this.#groups = new Array<BlameGroup | undefined>(count);
+  }
+
+  get groupCount(): number {
+    return this.#starts.length;
+  }
+
+  #line(row: number): BlameLine {
+    return this.#lines[this.#shown === null ? row : this.#shown[row]];
+  }
+
+  group(number: number): BlameGroup {
+    let group = this.#groups[number];
+    if (group) return group;
+    const start = this.#starts[number];
+    const end = number + 1 < this.#starts.length ? this.#starts[number + 1] : this.length;
+    const line = this.#line(start);
+    group = {
+      id: `${line.commit_hash}-${line.line_number}`,
+      hash: line.commit_hash,
+      shortHash: line.short_hash,
+      authorName: line.author_name,
+      authorEmail: line.author_email,
+      summary: line.summary,
+      authorTime: line.author_time,
+      uncommitted: line.is_uncommitted,
+      size: end - start,
+    };
+    this.#groups[number] = group;
+    return group;
   }
 
   at(index: number): BlameRow | undefined {
     if (!Number.isInteger(index) || index < 0 || index >= this.length) return undefined;
-    const place = lastAtOrBefore(this.#starts, index);
-    const group = this.#groups[place];
-    const within = index - this.#starts[place];
-    return { line: group.lines[within], group, index: within };
+    let row = this.#rows.get(index);
+    if (row) return row;
+    const number = lastAtOrBefore(this.#starts, index);
+    row = {
+      line: this.#line(index),
+      group: this.group(number),
+      index: index - this.#starts[number],
+    };
+    this.#rows.set(index, row);
+    return row;
   }
 }
 
