@@ -14,8 +14,10 @@ import {
   isLineSelected,
   type LineSelection,
   linesPatch,
+  isHunk,
   parsePatch,
   type PatchActionName,
+  patchRows,
   selectedIds,
   toggleHunk,
   toggleLine,
@@ -372,5 +374,19 @@ describe('selection', () => {
     { row: 3, heads: [], hunk: 0 },
   ])('finds hunk $hunk at the top when row $row is', ({ row, heads, hunk }) => {
     expect(hunkAtRow(heads, row)).toBe(hunk);
+  });
+
+  it('lists each hunk head before its lines, by index, and nothing outside', () => {
+    const { rows, heads } = patchRows(parsed);
+    expect([rows.length, heads]).toEqual([10, [0, 7]]);
+    const shown = Array.from({ length: rows.length }, (_, index) => {
+      const row = rows.at(index)!;
+      return isHunk(row) ? row.header : row.text;
+    });
+    expect(shown).toEqual(SAMPLE.split('\n').slice(3, -1));
+    expect(rows.at(7)).toBe(parsed.hunks[1]);
+    expect(rows.at(8)).toBe(parsed.hunks[1].lines[0]);
+    expect([rows.at(-1), rows.at(10), rows.at(1.5)]).toEqual([undefined, undefined, undefined]);
+    expect(patchRows(parsePatch('')).rows.at(0)).toBeUndefined();
   });
 });

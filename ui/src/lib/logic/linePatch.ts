@@ -4,6 +4,8 @@
 // Lines are split at LF only: a CR before it belongs to the file's line, and
 // dropping it would make every patch of a CRLF file miss its target.
 
+import type { Rows } from './virtual';
+
 export type LineKind = 'add' | 'delete' | 'context' | 'meta';
 
 export interface PatchLine {
@@ -77,6 +79,25 @@ function kindOf(line: string): LineKind {
   }
 }
 
+// A line of a hunk. Its id is made only when asked for (building a patch of
+// selected lines): a patch of many thousand lines is read without making a
+// string for each.
+class Line implements PatchLine {
+  constructor(
+    private readonly hunk: number,
+    private readonly at: number,
+    readonly text: string,
+    readonly kind: LineKind,
+    readonly oldNumber: number | null,
+    readonly newNumber: number | null,
+    readonly order: number,
+  ) {}
+
+  get id(): string {
+    return `hunk-${this.hunk}-line-${this.at}`;
+  }
+}
+
 export function parsePatch(text: string): ParsedPatch {
   const headers: string[] = [];
   const hunks: Hunk[] = [];
@@ -118,14 +139,15 @@ export function parsePatch(text: string): ParsedPatch {
     if (kind === 'add') added++;
     if (kind === 'delete') deleted++;
     const changes = kind === 'add' || kind === 'delete';
-    const parsed: PatchLine = {
-      id: `${current.id}-line-${current.lines.length}`,
-      text: line,
+    const parsed = new Line(
+      current.index,
+      current.lines.length,
+      line,
       kind,
       oldNumber,
       newNumber,
-      order: changes ? changeable.length : -1,
-    };
+      changes ? changeable.length : -1,
+    );
     current.lines.push(parsed);
     if (changes) {
       changeable.push(parsed);
@@ -374,6 +396,32 @@ export function hunkMarkers(parsed: ParsedPatch): HunkMarker[] {
     before += sizes[index];
     return marker;
   });
+}
+
+// The rows of the dialog's list, each hunk's head followed by its lines,
+// found by their index without a row object for each, and the head row of
+// every hunk.
+export function patchRows(parsed: ParsedPatch): {
+  rows: Rows<Hunk | PatchLine>;
+  heads: number[];
+} {
+  const heads: number[] = [];
+  let length = 0;
+  for (const hunk of parsed.hunks) {
+    heads.push(length);
+    length += 1 + hunk.lines.length;
+  }
+  const at = (index: number): Hunk | PatchLine | undefined => {
+    if (!Number.isInteger(index) || index < 0 || index >= length) return undefined;
+    const hunk = parsed.hunks[hunkAtRow(heads, index)];
+    const offset = index - heads[hunk.index];
+    return offset === 0 ? hunk : hunk.lines[offset - 1];
+  };
+  return { rows: { length, at }, heads };
+}
+
+export function isHunk(row: Hunk | PatchLine): row is Hunk {
+  return 'lines' in row;
 }
 
 // The hunk shown at the top of the list: the last one whose head row is at
