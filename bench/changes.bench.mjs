@@ -211,13 +211,54 @@ try {
   await browser.executeAsync((done) =>
     requestAnimationFrame(() => setTimeout(done, 50)),
   );
-  await browser.execute(() =>
-    document
-      .querySelector(
-        '[data-testid="change-row"][data-path="big.txt"] [data-testid="row-details"]',
-      )
-      .click(),
-  );
+  // Opening the dialog: from the click to the first frame that shows its
+  // rows (the patch read by the backend, parsed and drawn), the longest time
+  // between two frames on the way (the task that parses the patch and makes
+  // the rows falls into one), and the frame that paints the rows. The first
+  // opening also loads the dialog's module and is left out.
+  const opening = [];
+  for (let run = 0; run <= runs; run++) {
+    const result = await browser.executeAsync((done) => {
+      requestAnimationFrame(() => {
+        const t0 = performance.now();
+        const gaps = [];
+        let last = t0;
+        document
+          .querySelector(
+            '[data-testid="change-row"][data-path="big.txt"] [data-testid="row-details"]',
+          )
+          .click();
+        const frame = () => {
+          const now = performance.now();
+          gaps.push(now - last);
+          last = now;
+          if (now - t0 > 60000) done({ error: "no patch rows after 60 s" });
+          else if (
+            document.querySelector('[data-testid="patch-rows"] [role="option"]')
+          ) {
+            // The frame that drew the rows ends when this message arrives.
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => {
+              gaps.push(performance.now() - last);
+              done({ total: performance.now() - t0, gaps });
+            };
+            channel.port2.postMessage(0);
+          } else requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      });
+    });
+    if (result.error) throw new Error(result.error);
+    if (run > 0) opening.push(result);
+    if (run < runs) {
+      await browser.execute(() =>
+        document.querySelector('[data-testid="patch-close"]').click(),
+      );
+      await browser.executeAsync((done) =>
+        requestAnimationFrame(() => setTimeout(done, 200)),
+      );
+    }
+  }
   await waitFor(
     "the patch rows",
     () =>
@@ -279,6 +320,20 @@ try {
     });
   }
   console.log(`line patch dialog with ${patchRows} rows:`);
+  console.log(
+    `  opening, from the click to the drawn rows: p50 ${percentile(
+      opening.map((result) => result.total),
+      0.5,
+    ).toFixed(
+      0,
+    )} ms; longest time between two frames on the way p50 ${percentile(
+      opening.map((result) => Math.max(...result.gaps)),
+      0.5,
+    ).toFixed(0)} ms, style, layout and paint of the rows p50 ${percentile(
+      opening.map((result) => result.gaps.at(-1)),
+      0.5,
+    ).toFixed(0)} ms (goal <= 16); ${opening.length} runs, load ${load()}`,
+  );
   report("  jump to the middle and draw", patchDrawing);
   report("  select the whole hunk", hunkAll);
   report("  Shift-range over every line", patchRange);

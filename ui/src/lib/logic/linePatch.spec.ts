@@ -14,8 +14,10 @@ import {
   isLineSelected,
   type LineSelection,
   linesPatch,
+  isHunk,
   parsePatch,
   type PatchActionName,
+  patchRows,
   selectedIds,
   toggleHunk,
   toggleLine,
@@ -372,5 +374,40 @@ describe('selection', () => {
     { row: 3, heads: [], hunk: 0 },
   ])('finds hunk $hunk at the top when row $row is', ({ row, heads, hunk }) => {
     expect(hunkAtRow(heads, row)).toBe(hunk);
+  });
+
+  it('reads lines in place as a split at LF would, one object per line', () => {
+    const text = '--- a/f\n+++ b/f\n@@ -1,2 +1,2 @@\n-a\r\n\n+b';
+    const read = parsePatch(text);
+    const hunk = read.hunks[0];
+    expect(read.headers).toEqual(['--- a/f', '+++ b/f']);
+    expect(hunk.lines.map((line) => [line.text, line.kind, line.order])).toEqual([
+      ['-a\r', 'delete', 0],
+      ['', 'meta', -1],
+      ['+b', 'add', 1],
+    ]);
+    expect([hunk.lineCount, read.changes, read.changeable.length]).toEqual([3, 2, 2]);
+    expect(hunk.lineAt(2)).toBe(hunk.lines[2]);
+    expect(read.changeable[1]).toBe(hunk.lines[2]);
+    expect(hunk.lines.map((line) => line.id)).toEqual([
+      'hunk-0-line-0',
+      'hunk-0-line-1',
+      'hunk-0-line-2',
+    ]);
+    expect(parsePatch('').hunks).toEqual([]);
+  });
+
+  it('lists each hunk head before its lines, by index, and nothing outside', () => {
+    const { rows, heads } = patchRows(parsed);
+    expect([rows.length, heads]).toEqual([10, [0, 7]]);
+    const shown = Array.from({ length: rows.length }, (_, index) => {
+      const row = rows.at(index)!;
+      return isHunk(row) ? row.header : row.text;
+    });
+    expect(shown).toEqual(SAMPLE.split('\n').slice(3, -1));
+    expect(rows.at(7)).toBe(parsed.hunks[1]);
+    expect(rows.at(8)).toBe(parsed.hunks[1].lines[0]);
+    expect([rows.at(-1), rows.at(10), rows.at(1.5)]).toEqual([undefined, undefined, undefined]);
+    expect(patchRows(parsePatch('')).rows.at(0)).toBeUndefined();
   });
 });

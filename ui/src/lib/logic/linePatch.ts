@@ -4,6 +4,8 @@
 // Lines are split at LF only: a CR before it belongs to the file's line, and
 // dropping it would make every patch of a CRLF file miss its target.
 
+import type { Rows } from './virtual';
+
 export type LineKind = 'add' | 'delete' | 'context' | 'meta';
 
 export interface PatchLine {
@@ -23,7 +25,12 @@ export interface Hunk {
   oldStart: number;
   newStart: number;
   suffix: string;
-  lines: PatchLine[];
+  // The hunk's lines, made on first use; `lineAt` makes one alone.
+  readonly lines: PatchLine[];
+  lineCount: number;
+  lineAt(offset: number): PatchLine;
+  hasAdds: boolean;
+  hasDeletes: boolean;
   // The hunk's changeable lines are `changeable[firstChange ..
   // firstChange + changeCount)` of the patch.
   firstChange: number;
@@ -33,8 +40,10 @@ export interface Hunk {
 export interface ParsedPatch {
   headers: string[];
   hunks: Hunk[];
-  // The add and delete lines of every hunk, in order.
-  changeable: PatchLine[];
+  // The add and delete lines of every hunk, in order (made on first use),
+  // and their number.
+  readonly changeable: PatchLine[];
+  changes: number;
   binary: boolean;
   added: number;
   deleted: number;
@@ -62,77 +71,208 @@ export function splitPatchLines(text: string): string[] {
   return lines;
 }
 
-function kindOf(line: string): LineKind {
-  // Inside a hunk only the first character counts: "++i" is an addition and
-  // "-- note" a deletion, never a file header.
-  switch (line[0]) {
-    case '+':
-      return 'add';
-    case '-':
-      return 'delete';
-    case ' ':
-      return 'context';
-    default:
-      return 'meta';
+// A line of a hunk. Its id is made only when asked for (building a patch of
+// selected lines): a patch of many thousand lines is read without making a
+// string for each.
+class Line implements PatchLine {
+  constructor(
+    private readonly hunk: number,
+    private readonly at: number,
+    readonly text: string,
+    readonly kind: LineKind,
+    readonly oldNumber: number | null,
+    readonly newNumber: number | null,
+    readonly order: number,
+  ) {}
+
+  get id(): string {
+    return `hunk-${this.hunk}-line-${this.at}`;
   }
 }
 
+const KINDS: LineKind[] = ['add', 'delete', 'context', 'meta'];
+const NO_NUMBER = -1;
+
+// The lines of every hunk as numbers: where each starts and ends in the
+// text, its kind, numbers and order. A line becomes an object only when it
+// is shown or a patch is built, and stays the same object afterwards.
+class LineStore {
+  readonly starts: Int32Array;
+  readonly ends: Int32Array;
+  readonly kinds: Uint8Array;
+  readonly olds: Int32Array;
+  readonly news: Int32Array;
+  readonly orders: Int32Array;
+  // The hunk of each line, and the first line of each hunk.
+  readonly hunkOf: Int32Array;
+  readonly hunkFirst: number[] = [];
+  readonly made: (Line | undefined)[] = [];
+  count = 0;
+
+  constructor(
+    private readonly text: string,
+    size: number,
+  ) {
+    this.starts = new Int32Array(size);
+    this.ends = new Int32Array(size);
+    this.kinds = new Uint8Array(size);
+    this.olds = new Int32Array(size);
+    this.news = new Int32Array(size);
+    this.orders = new Int32Array(size);
+    this.hunkOf = new Int32Array(size);
+  }
+
+  line(at: number): Line {
+    const made = this.made[at];
+    if (made) return made;
+    const hunk = this.hunkOf[at];
+    const old = this.olds[at];
+    const fresh = new Line(
+      hunk,
+      at - this.hunkFirst[hunk],
+      this.text.slice(this.starts[at], this.ends[at]),
+      KINDS[this.kinds[at]],
+      old === NO_NUMBER ? null : old,
+      this.news[at] === NO_NUMBER ? null : this.news[at],
+      this.orders[at],
+    );
+    this.made[at] = fresh;
+    return fresh;
+  }
+}
+
+class PatchHunk implements Hunk {
+  lineCount = 0;
+  hasAdds = false;
+  hasDeletes = false;
+  changeCount = 0;
+  #lines: PatchLine[] | null = null;
+
+  constructor(
+    private readonly store: LineStore,
+    private readonly first: number,
+    readonly index: number,
+    readonly header: string,
+    readonly oldStart: number,
+    readonly newStart: number,
+    readonly suffix: string,
+    readonly firstChange: number,
+  ) {}
+
+  get id(): string {
+    return `hunk-${this.index}`;
+  }
+
+  get lines(): PatchLine[] {
+    this.#lines ??= Array.from({ length: this.lineCount }, (_, offset) => this.lineAt(offset));
+    return this.#lines;
+  }
+
+  lineAt(offset: number): PatchLine {
+    return this.store.line(this.first + offset);
+  }
+}
+
+class Parsed implements ParsedPatch {
+  #changeable: PatchLine[] | null = null;
+
+  constructor(
+    private readonly store: LineStore,
+    readonly headers: string[],
+    readonly hunks: Hunk[],
+    readonly changes: number,
+    readonly binary: boolean,
+    readonly added: number,
+    readonly deleted: number,
+  ) {}
+
+  get changeable(): PatchLine[] {
+    if (this.#changeable) return this.#changeable;
+    const out: PatchLine[] = [];
+    const { store } = this;
+    for (let at = 0; at < store.count; at++) if (store.orders[at] >= 0) out.push(store.line(at));
+    this.#changeable = out;
+    return out;
+  }
+}
+
+// The kind of a hunk line by its first character ("++i" is an addition and
+// "-- note" a deletion, never a file header): an index into KINDS.
+function kindAt(text: string, at: number, end: number): number {
+  if (at === end) return 3;
+  switch (text.charCodeAt(at)) {
+    case 43: // +
+      return 0;
+    case 45: // -
+      return 1;
+    case 32: // space
+      return 2;
+    default:
+      return 3;
+  }
+}
+
+// Lines are read in place (split at LF, a last empty piece dropped, as
+// splitPatchLines does) without making a string for each.
 export function parsePatch(text: string): ParsedPatch {
+  let size = 1;
+  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) size++;
+  const store = new LineStore(text, size);
   const headers: string[] = [];
-  const hunks: Hunk[] = [];
-  const changeable: PatchLine[] = [];
-  let current: Hunk | null = null;
+  const hunks: PatchHunk[] = [];
+  let current: PatchHunk | null = null;
   let oldLine = 0;
   let newLine = 0;
   let added = 0;
   let deleted = 0;
-  for (const line of splitPatchLines(text)) {
-    if (line.startsWith('@@ ')) {
-      const match = HUNK_HEADER.exec(line);
-      const index = hunks.length;
-      current = {
-        id: `hunk-${index}`,
-        index,
-        header: line,
-        oldStart: match ? Number(match[1]) : 0,
-        newStart: match ? Number(match[2]) : 0,
-        suffix: match ? match[3] : '',
-        lines: [],
-        firstChange: changeable.length,
-        changeCount: 0,
-      };
+  let changes = 0;
+  for (let start = 0; start < text.length;) {
+    let end = text.indexOf('\n', start);
+    if (end < 0) end = text.length;
+    const next = end + 1;
+    if (text.startsWith('@@ ', start)) {
+      const header = text.slice(start, end);
+      const match = HUNK_HEADER.exec(header);
+      current = new PatchHunk(
+        store,
+        store.count,
+        hunks.length,
+        header,
+        match ? Number(match[1]) : 0,
+        match ? Number(match[2]) : 0,
+        match ? match[3] : '',
+        changes,
+      );
+      store.hunkFirst.push(store.count);
       hunks.push(current);
       oldLine = current.oldStart;
       newLine = current.newStart;
-      continue;
+    } else if (!current) {
+      headers.push(text.slice(start, end));
+    } else {
+      const kind = kindAt(text, start, end);
+      const at = store.count++;
+      store.starts[at] = start;
+      store.ends[at] = end;
+      store.kinds[at] = kind;
+      store.hunkOf[at] = current.index;
+      store.olds[at] = kind === 1 || kind === 2 ? oldLine++ : NO_NUMBER;
+      store.news[at] = kind === 0 || kind === 2 ? newLine++ : NO_NUMBER;
+      store.orders[at] = kind < 2 ? changes++ : -1;
+      current.lineCount++;
+      if (kind === 0) {
+        added++;
+        current.hasAdds = true;
+        current.changeCount++;
+      } else if (kind === 1) {
+        deleted++;
+        current.hasDeletes = true;
+        current.changeCount++;
+      }
     }
-    if (!current) {
-      headers.push(line);
-      continue;
-    }
-    const kind = kindOf(line);
-    let oldNumber: number | null = null;
-    let newNumber: number | null = null;
-    if (kind === 'context' || kind === 'delete') oldNumber = oldLine++;
-    if (kind === 'context' || kind === 'add') newNumber = newLine++;
-    if (kind === 'add') added++;
-    if (kind === 'delete') deleted++;
-    const changes = kind === 'add' || kind === 'delete';
-    const parsed: PatchLine = {
-      id: `${current.id}-line-${current.lines.length}`,
-      text: line,
-      kind,
-      oldNumber,
-      newNumber,
-      order: changes ? changeable.length : -1,
-    };
-    current.lines.push(parsed);
-    if (changes) {
-      changeable.push(parsed);
-      current.changeCount++;
-    }
+    start = next;
   }
-  return { headers, hunks, changeable, binary: BINARY.test(text), added, deleted };
+  return new Parsed(store, headers, hunks, changes, BINARY.test(text), added, deleted);
 }
 
 export function isChangeable(line: PatchLine): boolean {
@@ -273,7 +413,7 @@ export interface LineSelection {
 
 export function emptyLineSelection(parsed: ParsedPatch): LineSelection {
   return {
-    flags: new Uint8Array(parsed.changeable.length),
+    flags: new Uint8Array(parsed.changes),
     count: 0,
     hunkCounts: new Int32Array(parsed.hunks.length),
     anchor: -1,
@@ -360,12 +500,12 @@ export interface HunkMarker {
 
 // Positions of the overview strip's markers.
 export function hunkMarkers(parsed: ParsedPatch): HunkMarker[] {
-  const sizes = parsed.hunks.map((hunk) => Math.max(1, hunk.lines.length));
+  const sizes = parsed.hunks.map((hunk) => Math.max(1, hunk.lineCount));
   const total = sizes.reduce((sum, size) => sum + size, 0);
   let before = 0;
   return parsed.hunks.map((hunk, index) => {
-    const adds = hunk.lines.some((line) => line.kind === 'add');
-    const deletes = hunk.lines.some((line) => line.kind === 'delete');
+    const adds = hunk.hasAdds;
+    const deletes = hunk.hasDeletes;
     const marker: HunkMarker = {
       hunkId: hunk.id,
       percent: (before / Math.max(1, total - 1)) * 100,
@@ -374,6 +514,32 @@ export function hunkMarkers(parsed: ParsedPatch): HunkMarker[] {
     before += sizes[index];
     return marker;
   });
+}
+
+// The rows of the dialog's list, each hunk's head followed by its lines,
+// found by their index without a row object for each, and the head row of
+// every hunk.
+export function patchRows(parsed: ParsedPatch): {
+  rows: Rows<Hunk | PatchLine>;
+  heads: number[];
+} {
+  const heads: number[] = [];
+  let length = 0;
+  for (const hunk of parsed.hunks) {
+    heads.push(length);
+    length += 1 + hunk.lineCount;
+  }
+  const at = (index: number): Hunk | PatchLine | undefined => {
+    if (!Number.isInteger(index) || index < 0 || index >= length) return undefined;
+    const hunk = parsed.hunks[hunkAtRow(heads, index)];
+    const offset = index - heads[hunk.index];
+    return offset === 0 ? hunk : hunk.lineAt(offset - 1);
+  };
+  return { rows: { length, at }, heads };
+}
+
+export function isHunk(row: Hunk | PatchLine): row is Hunk {
+  return 'lines' in row;
 }
 
 // The hunk shown at the top of the list: the last one whose head row is at
