@@ -5,13 +5,13 @@
 #include <random>
 
 #include "core/logger.h"
-#include "http/curl_library.h"
+#include "http/http_client.h"
 
 namespace quarn {
 namespace {
 
 constexpr std::size_t max_queued_events = 500;
-constexpr long request_timeout_seconds = 10;
+constexpr std::chrono::seconds request_timeout{10};
 
 std::string utc_timestamp() {
   auto now = std::chrono::system_clock::now();
@@ -32,8 +32,6 @@ std::string new_session_id() {
   std::uint64_t high = (static_cast<std::uint64_t>(random()) << 32) | random();
   return std::to_string(std::time(nullptr)) + std::to_string(high % 100000000ULL);
 }
-
-std::size_t discard_body(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
 }  // namespace
 
@@ -97,36 +95,21 @@ void UsageEventClient::run() {
 }
 
 void UsageEventClient::send(const std::vector<UsageEvent>& events) {
-  auto loaded = curl_library();
-  if (!loaded) {
-    log_warn("quarn::usage", "usage events were not sent ({})", loaded.error());
-    return;
-  }
-  const CurlLibrary& libcurl = **loaded;
-  CURL* curl = libcurl.easy_init();
-  if (curl == nullptr) return;
-  std::string body =
-      write_json(usage_events_body(events, session_id_, app_version_, utc_timestamp()));
-  std::string url = endpoint_ + "/api/v0/events";
-  std::string key_header = "App-Key: " + key_;
-  curl_slist* headers = libcurl.slist_append(nullptr, "Content-Type: application/json");
-  headers = libcurl.slist_append(headers, key_header.c_str());
-  libcurl.easy_setopt(curl, CURLOPT_URL, url.c_str());
-  libcurl.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  libcurl.easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-  libcurl.easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  libcurl.easy_setopt(curl, CURLOPT_TIMEOUT, request_timeout_seconds);
-  libcurl.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  libcurl.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  libcurl.easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard_body);
-  CURLcode result = libcurl.easy_perform(curl);
-  long status = 0;
-  libcurl.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  if (result != CURLE_OK || status < 200 || status >= 300)
-    log_warn("quarn::usage", "usage events were not accepted ({})",
-             result != CURLE_OK ? libcurl.easy_strerror(result) : std::to_string(status).c_str());
-  libcurl.slist_free_all(headers);
-  libcurl.easy_cleanup(curl);
+  auto warn = [](std::string_view reason) {
+    log_warn("quarn::usage", "usage events were not accepted ({})", reason);
+  };
+  auto url = parse_url(endpoint_ + "/api/v0/events");
+  if (!url) return warn(url.error());
+  HttpRequest request;
+  request.method = "POST";
+  request.url = std::move(*url);
+  request.add_header("Content-Type", "application/json");
+  request.add_secret_header("App-Key", key_);
+  request.body = write_json(usage_events_body(events, session_id_, app_version_, utc_timestamp()));
+  auto client = HttpClient::build({.total_timeout = request_timeout});
+  auto response = client ? client->send(request) : std::unexpected(client.error());
+  if (!response) return warn(response.error());
+  if (response->status < 200 || response->status >= 300) warn(std::to_string(response->status));
 }
 
 }  // namespace quarn
