@@ -260,6 +260,21 @@ describe('explorer tree', () => {
       expect(facts(tree)).toEqual(facts(buildTree(entries)));
       expect(facts(updateTree(tree, next)!)).toEqual(facts(buildTree(next)));
     });
+
+    it('looks files up by path after a build and an update in slices', async () => {
+      const { clock, pause } = slicing();
+      const next = [
+        ...entries.slice(0, 4000),
+        entry('f0/new.txt', 'added'),
+        ...entries.slice(4001),
+      ];
+      const built = (await buildTreeInSteps(entries, pause, () => true, 2, clock))!;
+      expect(built.files.size).toBe(entries.length);
+      const updated = (await updateTreeInSteps(built, next, pause, () => true, 64, 1, clock))!;
+      expect(updated.files.size).toBe(next.length);
+      expect(updated.files.has(entries[4000].path)).toBe(false);
+      expect(updated.files.get('f0/new.txt')).toMatchObject({ name: 'new.txt', status: 'added' });
+    });
   });
 
   describe('an update in place', () => {

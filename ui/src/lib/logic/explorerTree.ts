@@ -94,24 +94,42 @@ function sortedLevel(nodes: TreeNode[]): TreeNode[] {
 // Files share one empty child list.
 const NO_CHILDREN: TreeNode[] = [];
 
-// A file's node; an untracked file other than .gitignore can be ignored.
-function makeFileNode(
-  path: string,
-  name: string,
-  depth: number,
-  entry: RepositoryFileEntry,
-): TreeNode {
-  return {
-    name,
-    path,
-    kind: 'file',
-    status: entry.status,
-    tracked: entry.tracked,
-    depth,
-    children: NO_CHILDREN,
-    holdsTracked: entry.tracked,
-    holdsIgnorable: !entry.tracked && name !== '.gitignore',
-  };
+// A file's node holds only what differs from file to file, and works out
+// the rest when read: a repository of 100,000 files has as many of these,
+// and every one of them is something the collector has to visit.
+// An untracked file other than .gitignore can be ignored.
+class FileNode implements TreeNode {
+  path: string;
+  depth: number;
+  status: FileStatus | null;
+  tracked: boolean;
+
+  constructor(path: string, depth: number, entry: RepositoryFileEntry) {
+    this.path = path;
+    this.depth = depth;
+    this.status = entry.status;
+    this.tracked = entry.tracked;
+  }
+
+  get kind(): NodeKind {
+    return 'file';
+  }
+
+  get name(): string {
+    return this.path.slice(this.path.lastIndexOf('/') + 1);
+  }
+
+  get children(): TreeNode[] {
+    return NO_CHILDREN;
+  }
+
+  get holdsTracked(): boolean {
+    return this.tracked;
+  }
+
+  get holdsIgnorable(): boolean {
+    return !this.tracked && this.name !== '.gitignore';
+  }
 }
 
 // Takes entries one at a time, in any order. A folder is found by its path,
@@ -123,12 +141,8 @@ export class TreeBuilder {
   #folders: string[] = [];
   #byPath = new Map<string, TreeNode>();
   #parents = new Map<TreeNode, TreeNode | null>();
-  #fileNodes: TreeNode[] = [];
-  // A list in strictly rising order names no path twice, and git lists
-  // paths in order: the paths met so far are kept in a set only once the
-  // list turns out not to be in order.
-  #lastPath = '';
-  #seen: Set<string> | null = null;
+  // Every file by its path: the first entry of a path named twice is kept.
+  #files = new Map<string, TreeNode>();
   // The folder of the last file: lists come sorted, so the next file is
   // mostly in the same one, found without cutting its path apart.
   #lastFolder: TreeNode | null = null;
@@ -144,22 +158,19 @@ export class TreeBuilder {
       path = segments.join('/');
       cut = path.lastIndexOf('/');
     }
-    if (this.#seen === null && path > this.#lastPath) this.#lastPath = path;
-    else if (!this.#noteOutOfOrder(path)) {
+    if (this.#files.has(path)) {
       this.#duplicates++;
       return;
     }
-    const name = cut < 0 ? path : path.slice(cut + 1);
     const parent = cut < 0 ? null : this.#folderOf(path, cut);
-    const depth = parent === null ? 0 : parent.depth + 1;
-    const node = makeFileNode(path, name, depth, entry);
-    const ignorable = node.holdsIgnorable;
-    this.#fileNodes.push(node);
+    const node = new FileNode(path, parent === null ? 0 : parent.depth + 1, entry);
+    this.#files.set(path, node);
     if (parent === null) {
       this.#roots.push(node);
       return;
     }
     parent.children.push(node);
+    const ignorable = node.holdsIgnorable;
     for (
       let folder: TreeNode | null | undefined = parent;
       folder;
@@ -193,16 +204,6 @@ export class TreeBuilder {
     return folder;
   }
 
-  // Whether `path`, met out of order, is new; the set of the paths met is
-  // made the first time.
-  #noteOutOfOrder(path: string): boolean {
-    let seen = this.#seen;
-    if (seen === null) seen = this.#seen = new Set(this.#fileNodes.map((node) => node.path));
-    if (seen.has(path)) return false;
-    seen.add(path);
-    return true;
-  }
-
   // The folder holding the file with these segments, made with any missing
   // folders above it.
   #makeFolders(segments: string[]): TreeNode {
@@ -222,29 +223,20 @@ export class TreeBuilder {
     return parent as TreeNode;
   }
 
-  // The files by path are mapped only when first asked for: mostly nothing
-  // is selected and nobody asks. `entries` is the whole list that was
-  // added, when it is known: a later list can then update the tree in place
-  // (`updateTree`).
+  // `entries` is the whole list that was added, when it is known: a later
+  // list can then update the tree in place (`updateTree`).
   finish(entries: readonly RepositoryFileEntry[] | null = null): ExplorerTree {
-    const nodes = this.#fileNodes;
-    let files: Map<string, TreeNode> | undefined;
     const tree: ExplorerTree = {
       roots: this.#roots,
       folders: this.#folders,
-      get files() {
-        files ??= new Map(nodes.map((node) => [node.path, node]));
-        return files;
-      },
+      files: this.#files,
       folderPaths: new Set(this.#folders),
     };
     if (entries !== null && this.#duplicates === 0)
       SOURCES.set(tree, {
         entries,
         folders: this.#byPath,
-        get files() {
-          return tree.files as Map<string, TreeNode>;
-        },
+        files: this.#files,
         folderPaths: tree.folderPaths as Set<string>,
       });
     return tree;
@@ -304,11 +296,6 @@ function nodePath(path: string): string | null {
   if (isPlainPath(path)) return path;
   const segments = pathSegments(path);
   return segments.length === 0 ? null : segments.join('/');
-}
-
-function fileNode(path: string, entry: RepositoryFileEntry): TreeNode {
-  const cut = path.lastIndexOf('/');
-  return makeFileNode(path, cut < 0 ? path : path.slice(cut + 1), segmentCount(path) - 1, entry);
 }
 
 function compareNodes(a: TreeNode, b: TreeNode): number {
@@ -491,7 +478,7 @@ function takeDifferences(
     touch(parentPath(path));
   }
   for (const [path, entry] of found.taken) {
-    const node = fileNode(path, entry);
+    const node = new FileNode(path, segmentCount(path) - 1, entry);
     const parent = parentPath(path);
     if (!files.has(path)) {
       // Missing folders are made top down; their facts are folded below.
