@@ -86,7 +86,13 @@ function folderNode(name: string, path: string, depth: number): TreeNode {
 const SORTED = new WeakSet<TreeNode[]>();
 function sortedLevel(nodes: TreeNode[]): TreeNode[] {
   if (SORTED.has(nodes)) return nodes;
-  nodes.sort(compareNodes);
+  // A file works its name out when asked: each is asked once here, not at
+  // every comparison.
+  const keyed = nodes.map((node) => ({ node, name: node.name, folder: node.kind === 'folder' }));
+  keyed.sort((a, b) =>
+    a.folder === b.folder ? COLLATOR.compare(a.name, b.name) : a.folder ? -1 : 1,
+  );
+  for (let index = 0; index < keyed.length; index++) nodes[index] = keyed[index].node;
   SORTED.add(nodes);
   return nodes;
 }
