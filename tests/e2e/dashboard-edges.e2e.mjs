@@ -206,6 +206,20 @@ try {
       JSON.stringify([alpha, gamma, beta, gone]),
   );
   assert.equal(await shownPath(browser), beta);
+  // The drag swallows only its own click: a tab chosen by keyboard right
+  // after it opens.
+  await browser.execute(
+    (selector) => document.querySelector(selector).focus(),
+    `${tabSelector(gamma)} [role="tab"]`,
+  );
+  await browser.keys(["Enter"]);
+  await waitFor(
+    "gamma chosen by keyboard",
+    async () => (await shownPath(browser)) === gamma,
+    10000,
+  );
+  await pressAndMove(browser, beta, 0);
+  await waitFor("beta again", async () => (await shownPath(browser)) === beta);
 
   // "Close tabs to the right" on the active tab keeps it shown.
   await openTabMenu(browser, beta);
