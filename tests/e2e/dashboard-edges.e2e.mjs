@@ -10,10 +10,12 @@ import assert from "node:assert/strict";
 import { rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  activeView,
   clickWhenEnabled,
   exists,
   fillField,
   git,
+  initRepository,
   makeSandbox,
   openInRunningProgram,
   screenshotScreen,
@@ -21,6 +23,7 @@ import {
   scriptContextMenu,
   sleep,
   startDriver,
+  tabPaths,
   textOf,
   waitFor,
   waitForMainWindow,
@@ -29,22 +32,10 @@ import {
 const { sandbox, env, remove } = makeSandbox("dashboard-edges-e2e");
 
 function repository(name) {
-  const path = join(sandbox, name);
-  git(env, sandbox, "init", "-q", "-b", "main", path);
+  const path = initRepository(env, join(sandbox, name));
   writeFileSync(join(path, "readme.txt"), `${name}\n`);
   git(env, path, "add", "readme.txt");
-  git(
-    env,
-    path,
-    "-c",
-    "user.name=Ada Lovelace",
-    "-c",
-    "user.email=ada@example.com",
-    "commit",
-    "-q",
-    "-m",
-    `${name} first`,
-  );
+  git(env, path, "commit", "-q", "-m", `${name} first`);
   return path;
 }
 // Nothing listens on port 9: every fetch of alpha fails at once.
@@ -54,20 +45,8 @@ const beta = repository("beta");
 const gamma = repository("gamma");
 const gone = repository("gone");
 
-const tabs = (browser) =>
-  browser.execute(() =>
-    [...document.querySelectorAll('[data-testid="repo-tab"]')].map(
-      (tab) => tab.dataset.path,
-    ),
-  );
+const tabs = tabPaths;
 const shownPath = (browser) => textOf(browser, '[data-testid="summary-path"]');
-const activeView = (browser) =>
-  browser.execute(
-    () =>
-      document.querySelector(
-        '[data-testid="main-navigation"] [aria-current="page"]',
-      )?.dataset.testid ?? "",
-  );
 const tabSelector = (path) => `[data-testid="repo-tab"][data-path="${path}"]`;
 const menuItems = (browser) =>
   browser.execute(() =>
