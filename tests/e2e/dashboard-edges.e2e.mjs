@@ -215,20 +215,37 @@ try {
   );
   assert.equal(await shownPath(browser), beta);
 
-  // While the reflog dialog is open, Ctrl+1 does not leave the repository.
+  // While the reflog dialog is open, Ctrl+1 does not leave the repository
+  // and the quick check does not reload it: a file made outside shows only
+  // once the dialog is closed.
+  const laneHas = (name) =>
+    browser.execute(
+      (name) =>
+        !!document
+          .querySelector('[data-testid="lane-unstaged"]')
+          ?.textContent.includes(name),
+      name,
+    );
   await clickWhenEnabled(browser, '[data-testid="toolbar-history"]');
   await clickWhenEnabled(browser, '[data-testid="history-reflog"]');
   await waitFor("the reflog dialog", () =>
     exists(browser, '[data-testid="reflog-dialog"]'),
   );
+  writeFileSync(join(beta, "under-dialog.txt"), "made outside\n");
   await browser.keys(["Control", "1"]);
-  await sleep(400);
+  await sleep(6000);
   assert.equal(await activeView(browser), "view-repository");
+  assert.equal(await laneHas("under-dialog.txt"), false);
   screenshotScreen("edges-52-reflog-blocks-view-shortcut");
   await browser.keys(["Escape"]);
   await waitFor(
     "the reflog dialog closed",
     async () => !(await exists(browser, '[data-testid="reflog-dialog"]')),
+  );
+  await waitFor(
+    "the file after the dialog",
+    () => laneHas("under-dialog.txt"),
+    15000,
   );
   await browser.keys(["Control", "1"]);
   await waitFor(
