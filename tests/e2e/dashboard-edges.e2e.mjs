@@ -237,6 +237,17 @@ try {
   assert.equal(await activeView(browser), "view-repository");
   assert.equal(await laneHas("under-dialog.txt"), false);
   screenshotScreen("edges-52-reflog-blocks-view-shortcut");
+  // Escape with the palette over the dialog closes the palette only.
+  await browser.keys(["Control", "k"]);
+  await waitFor("the palette", () =>
+    exists(browser, '[data-testid="command-palette"]'),
+  );
+  await browser.keys(["Escape"]);
+  await waitFor(
+    "the palette closed",
+    async () => !(await exists(browser, '[data-testid="command-palette"]')),
+  );
+  assert.ok(await exists(browser, '[data-testid="reflog-dialog"]'));
   await browser.keys(["Escape"]);
   await waitFor(
     "the reflog dialog closed",
