@@ -215,6 +215,35 @@ try {
   );
   assert.equal(await shownPath(browser), beta);
 
+  // A strip too narrow for its tabs keeps the active one in view.
+  await browser.execute(() => {
+    document.querySelector('[data-testid="tab-strip"]').style.flex =
+      "0 0 120px";
+  });
+  const activeInView = () =>
+    browser.execute(() => {
+      const strip = document
+        .querySelector('[data-testid="tab-strip"]')
+        .getBoundingClientRect();
+      const tab = document
+        .querySelector('[role="tab"][aria-selected="true"]')
+        ?.getBoundingClientRect();
+      return (
+        !!tab && tab.left >= strip.left - 1 && tab.right <= strip.right + 1
+      );
+    });
+  for (const path of [alpha, beta]) {
+    await scriptClick(browser, `${tabSelector(path)} [role="tab"]`);
+    await waitFor(
+      "the tab shown",
+      async () => (await shownPath(browser)) === path,
+    );
+    await waitFor("the active tab in view", activeInView, 5000);
+  }
+  await browser.execute(() => {
+    document.querySelector('[data-testid="tab-strip"]').style.flex = "";
+  });
+
   // While the reflog dialog is open, Ctrl+1 does not leave the repository
   // and the quick check does not reload it: a file made outside shows only
   // once the dialog is closed.
