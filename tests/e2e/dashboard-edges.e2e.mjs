@@ -152,6 +152,14 @@ try {
     ["Close tabs to the right", true],
   ]);
   screenshotScreen("edges-51-tab-menu-last-tab");
+  // A context menu of another panel, which keeps its event to itself,
+  // still closes the tab menu.
+  assert.ok(await scriptContextMenu(browser, '[data-testid="branch-row"]'));
+  await waitFor(
+    "the tab menu closed by another menu",
+    async () => !(await exists(browser, '[data-testid="tab-menu"]')),
+    5000,
+  );
   await browser.keys(["Escape"]);
   await waitFor(
     "the tab menu closed",
