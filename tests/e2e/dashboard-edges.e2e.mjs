@@ -1,11 +1,13 @@
 // The dashboard and the tab strip at their edges, in the real program: the
 // background fetch of a repository whose remote cannot be reached shows
-// nothing; the tab menu on the first and the last tab; a press that moves
-// less than 5 px is a click, a longer drag reorders; "Close tabs to the
-// right" on the active tab keeps it; the view shortcut is blocked while a
-// listed dialog is open; a repository whose folder was deleted fails to open
-// without losing its entry; favourites and the recent list; the workspace
-// dialog's checks in English and German.
+// nothing; the tab menu on the first and the last tab, closed by another
+// panel's context menu; a press that moves less than 5 px is a click, a
+// longer drag reorders and swallows only its own click; a narrow strip keeps
+// the active tab in view; "Close tabs to the right" on the active tab keeps
+// it; under the reflog dialog the view shortcut and the quick check wait, and
+// Escape closes the palette above it first; a repository whose folder was
+// deleted fails to open without losing its entry; favourites and the recent
+// list; the workspace dialog's checks in English and German.
 import assert from "node:assert/strict";
 import { rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
