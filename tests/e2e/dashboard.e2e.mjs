@@ -11,6 +11,7 @@ import { spawn } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  activeView,
   chooseInNativeDialog,
   git,
   makeSandbox,
@@ -18,6 +19,7 @@ import {
   sleep,
   startDriver,
   startLater,
+  tabPaths,
   textOf,
   waitFor,
   waitForMainWindow,
@@ -66,19 +68,7 @@ await sleep(500);
 
 const handOver = (path) => startLater(env, sandbox, path);
 const click = async (browser, selector) => (await browser.$(selector)).click();
-const tabs = (browser) =>
-  browser.execute(() =>
-    [...document.querySelectorAll('[data-testid="repo-tab"]')].map(
-      (tab) => tab.dataset.path,
-    ),
-  );
-const activeView = (browser) =>
-  browser.execute(
-    () =>
-      document.querySelector(
-        '[data-testid="main-navigation"] [aria-current="page"]',
-      )?.dataset.testid ?? "",
-  );
+const tabs = tabPaths;
 // Ctrl+digit, then waits until the navigation marks the view.
 async function switchView(browser, digit, view) {
   await browser.keys(["Control", digit]);

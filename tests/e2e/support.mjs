@@ -377,3 +377,20 @@ export async function openInRunningProgram(browser, env, cwd, path) {
       (await textOf(browser, '[data-testid="summary-path"]')) === path,
   );
 }
+
+// The paths of the repository tabs, in tab order.
+export const tabPaths = (browser) =>
+  browser.execute(() =>
+    [...document.querySelectorAll('[data-testid="repo-tab"]')].map(
+      (tab) => tab.dataset.path,
+    ),
+  );
+
+// The test id of the view the main navigation marks as current.
+export const activeView = (browser) =>
+  browser.execute(
+    () =>
+      document.querySelector(
+        '[data-testid="main-navigation"] [aria-current="page"]',
+      )?.dataset.testid ?? "",
+  );

@@ -6,6 +6,7 @@ import {
   dragTargetIndex,
   escapeTarget,
   type OverlayState,
+  quickCheckBlocked,
   reorderedTabs,
   tabMenuPosition,
   viewShortcut,
@@ -118,6 +119,31 @@ describe('shortcuts', () => {
     expect(viewShortcutBlocked(false, shown(['mergeDialog', 'syncDialog', 'confirmation']))).toBe(
       false,
     );
+  });
+
+  it.each([
+    ['conflictResolver', true],
+    ['compareDialog', true],
+    ['compareSelector', true],
+    ['interactiveRebase', true],
+    ['reflog', true],
+    ['bisect', true],
+    ['worktreeDialog', true],
+    ['submoduleDialog', true],
+    ['submodulePrompt', true],
+    ['largeFileDialog', true],
+    ['branchFromCommit', true],
+    ['commitNote', true],
+    ['globalSearch', true],
+    ['help', true],
+    ['settings', false],
+    ['fileHistory', false],
+    ['linePatchDialog', false],
+    ['commandPalette', false],
+    ['tabMenu', false],
+  ])('the quick check under %s: blocked %s', (overlay, blocked) => {
+    expect(quickCheckBlocked((shown) => shown === overlay)).toBe(blocked);
+    expect(quickCheckBlocked(() => false)).toBe(false);
   });
 
   it.each([

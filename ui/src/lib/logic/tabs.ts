@@ -134,13 +134,42 @@ export const SHORTCUT_BLOCKERS = [
 
 export type BlockingOverlay = (typeof SHORTCUT_BLOCKERS)[number];
 
-export function viewShortcutBlocked(busy: boolean, shown: (overlay: string) => boolean): boolean {
+// Every overlay the shell keeps track of: the blocking ones and the tab menu.
+export type ShellOverlay = BlockingOverlay | 'tabMenu';
+
+export function viewShortcutBlocked(
+  busy: boolean,
+  shown: (overlay: ShellOverlay) => boolean,
+): boolean {
   return busy || SHORTCUT_BLOCKERS.some((overlay) => shown(overlay));
+}
+
+// Overlays under which the quick status check does not reload the
+// repository: they show data of it that a reload would change or reset.
+export const QUICK_CHECK_BLOCKERS = [
+  'conflictResolver',
+  'compareDialog',
+  'compareSelector',
+  'interactiveRebase',
+  'reflog',
+  'bisect',
+  'worktreeDialog',
+  'submoduleDialog',
+  'submodulePrompt',
+  'largeFileDialog',
+  'branchFromCommit',
+  'commitNote',
+  'globalSearch',
+  'help',
+] as const satisfies readonly BlockingOverlay[];
+
+export function quickCheckBlocked(shown: (overlay: ShellOverlay) => boolean): boolean {
+  return QUICK_CHECK_BLOCKERS.some((overlay) => shown(overlay));
 }
 
 // The overlays Escape closes, topmost first. `idle` lines are skipped while
 // the overlay is busy (or loading).
-export const ESCAPE_ORDER: readonly { overlay: string; idle: boolean }[] = [
+export const ESCAPE_ORDER = [
   { overlay: 'commandPalette', idle: false },
   { overlay: 'help', idle: false },
   { overlay: 'compareDialog', idle: false },
@@ -159,13 +188,15 @@ export const ESCAPE_ORDER: readonly { overlay: string; idle: boolean }[] = [
   { overlay: 'bisect', idle: true },
   { overlay: 'compareSelector', idle: false },
   { overlay: 'globalSearch', idle: false },
-];
+] as const satisfies readonly { overlay: ShellOverlay; idle: boolean }[];
+
+export type EscapeOverlay = (typeof ESCAPE_ORDER)[number]['overlay'];
 
 export type OverlayState = 'hidden' | 'shown' | 'busy';
 
 // The first line that matches is acted on; an overlay that closes only
 // when idle does not match while busy.
-export function escapeTarget(state: (overlay: string) => OverlayState): string | null {
+export function escapeTarget(state: (overlay: ShellOverlay) => OverlayState): EscapeOverlay | null {
   for (const { overlay, idle } of ESCAPE_ORDER) {
     const current = state(overlay);
     if (current === 'shown' || (current === 'busy' && !idle)) return overlay;
