@@ -318,6 +318,54 @@ describe('a background reload in steps', () => {
   });
 });
 
+describe('worktrees', () => {
+  const worktree = (path: string) => ({
+    path,
+    head: 'abc',
+    short_head: 'abc',
+    branch: 'main',
+    bare: false,
+    detached: false,
+    locked: false,
+    lock_reason: null,
+    prunable: false,
+    prune_reason: null,
+    missing: false,
+    is_main: path === '/a',
+    is_current: path === '/a',
+    clean: true,
+    changed_files: 0,
+  });
+
+  it('shows the loading note only until a list of the repository is shown, and keeps an unchanged list', async () => {
+    let answer = [worktree('/a')];
+    const { repository } = setup({
+      open_repository_bundle: () => Promise.resolve(bundle('/a', 3)),
+      list_worktrees: () => Promise.resolve(answer.map((item) => ({ ...item }))),
+    });
+    await repository.open('/a');
+    const first = repository.reloadWorktrees('/a');
+    await first;
+    const shown = repository.worktrees;
+    expect(shown).toHaveLength(1);
+
+    const again = repository.reloadWorktrees('/a');
+    expect(repository.worktreesLoading).toBe(false);
+    await again;
+    expect(repository.worktrees).toBe(shown);
+
+    answer = [worktree('/a'), worktree('/a-linked')];
+    await repository.reloadWorktrees('/a');
+    expect(repository.worktrees.map((item) => item.path)).toEqual(['/a', '/a-linked']);
+
+    repository.reset(false);
+    const fresh = repository.reloadWorktrees('/a');
+    expect(repository.worktreesLoading).toBe(true);
+    await fresh;
+    expect(repository.worktreesLoading).toBe(false);
+  });
+});
+
 describe('a repository loaded ahead', () => {
   it('opens with the bundle loaded ahead, once', async () => {
     const { repository, sent } = setup({

@@ -102,6 +102,8 @@ export class RepositoryState {
   #openCounter = 0;
   #commitCounter = 0;
   #worktreeCounter = 0;
+  // The repository whose worktrees are shown.
+  #worktreesPath = '';
   #submoduleCounter = 0;
   #deps: RepositoryDeps;
 
@@ -366,16 +368,24 @@ export class RepositoryState {
     if (this.isActive(path)) this.applyBundle(path, bundle, limit);
   }
 
+  // A list already shown for the repository stays as it is while it is
+  // loaded again, and stays the same list when nothing in it changed: a
+  // reload after every change outside would otherwise flash the loading note.
   async reloadWorktrees(path: string): Promise<void> {
     const ticket = ++this.#worktreeCounter;
-    this.worktreesLoading = true;
-    this.worktreeError = '';
+    if (this.#worktreesPath !== path || this.worktreeError !== '') {
+      this.worktreesLoading = true;
+      this.worktreeError = '';
+    }
     try {
       // Not answered by this build's backend yet: the section stays empty.
       const list = LANDED.has('list_worktrees')
         ? await this.#deps.call('list_worktrees', { path })
         : [];
-      if (ticket === this.#worktreeCounter && this.isActive(path)) this.worktrees = list;
+      if (ticket === this.#worktreeCounter && this.isActive(path)) {
+        this.worktrees = this.#worktreesPath === path ? keepIfSame(this.worktrees, list) : list;
+        this.#worktreesPath = path;
+      }
     } catch (failure) {
       if (ticket === this.#worktreeCounter && this.isActive(path))
         this.worktreeError = errorText(failure);
@@ -436,6 +446,7 @@ export class RepositoryState {
     this.#commitCounter++;
     this.files = [];
     this.worktrees = [];
+    this.#worktreesPath = '';
     this.#worktreeCounter++;
     this.submoduleCount = 0;
     this.#submoduleCounter++;
