@@ -4,7 +4,8 @@
 //   system time of every live process, plus what reaped children such as git
 //   used) against the CPU time of 15 `get_status` runs through quarn-invoke;
 // - the longest main-thread task while the quick check applies a reloaded
-//   bundle (a file made and removed outside, three times each), from the
+//   bundle (a file made and removed outside, three times each, then a
+//   tracked file changed and put back, twice each), from the
 //   long-task observer where the web view has one, else from a heartbeat;
 //   beside it the CPU time the page's main thread ran in the heartbeat's
 //   largest gaps (bench/lib/thread_cpu.mjs), which a loaded machine does not
@@ -129,6 +130,17 @@ function getStatusSeconds() {
 const { env, remove } = makeSandbox("refresh-bench");
 const driver = await startDriver(env);
 const probe = join(filesRepo, "refresh-bench-probe.txt");
+// A tracked file deep in the list, changed and put back: the reload then
+// brings a changed entry in the middle of the list instead of a new one.
+const trackedName = execFileSync("git", ["-C", filesRepo, "ls-files"], {
+  encoding: "utf8",
+  maxBuffer: 64 << 20,
+})
+  .split("\n")
+  .filter(Boolean)
+  .at(-5000);
+const tracked = join(filesRepo, trackedName);
+const trackedText = readFileSync(tracked);
 let failed = false;
 let thread = null;
 let helpers = null;
@@ -228,39 +240,48 @@ try {
       return `${(at - first).toFixed(0).padStart(6)} +${cpu.toFixed(0).padStart(3)} cpu  ${what}`;
     });
   };
-  const shows = (present) =>
+  const shows = (name, present) =>
     browser.execute(
-      (present) =>
-        document
-          .querySelector('[data-testid="lane-unstaged"]')
-          ?.textContent.includes("refresh-bench-probe.txt") === present,
+      (name, present) =>
+        document.querySelector('[data-testid="lane-unstaged"]')?.textContent.includes(name) ===
+        present,
+      name,
       present,
     );
-  for (let round = 1; round <= 3; round++) {
-    for (const present of [true, false]) {
-      await browser.execute(() => {
-        window.__longest = 0;
-        window.__gaps = [];
-        performance.clearMarks();
-      });
-      const started = Date.now();
-      if (present) writeFileSync(probe, "probe\n");
-      else rmSync(probe, { force: true });
-      await waitFor("the reloaded bundle", () => shows(present), 60000);
-      await sleep(500);
-      const longest = await browser.execute(() => window.__longest);
-      const seen = await gapsAndMarks();
-      if (showMarks) for (const line of timeline(seen)) console.log(`  ${line}`);
-      const works = seen.gaps.map((gap) => gap.work).sort((a, b) => b - a);
-      const work = works[0] ?? 0;
-      console.log(
-        `bundle applied (${present ? "file made" : "file removed"}) after ${Date.now() - started} ms; ` +
-          `longest main-thread task ${longest.toFixed(0)} ms (${kind}; goal < 50 ms), ` +
-          `most main-thread CPU in one gap ${work.toFixed(0)} ms ` +
-          `(next: ${works.slice(1, 5).map((ms) => ms.toFixed(0)).join(", ")}; ` +
-          `gaps over 50 ms: ${works.filter((ms) => ms > 50).length}; load ${loadAverage()})`,
-      );
-    }
+  const baseName = trackedName.slice(trackedName.lastIndexOf("/") + 1);
+  const changes = [];
+  for (let round = 1; round <= 3; round++)
+    changes.push(
+      ["file made", "refresh-bench-probe.txt", true, () => writeFileSync(probe, "probe\n")],
+      ["file removed", "refresh-bench-probe.txt", false, () => rmSync(probe, { force: true })],
+    );
+  for (let round = 1; round <= 2; round++)
+    changes.push(
+      ["tracked file changed", baseName, true, () => writeFileSync(tracked, "changed\n")],
+      ["tracked file restored", baseName, false, () => writeFileSync(tracked, trackedText)],
+    );
+  for (const [label, name, present, change] of changes) {
+    await browser.execute(() => {
+      window.__longest = 0;
+      window.__gaps = [];
+      performance.clearMarks();
+    });
+    const started = Date.now();
+    change();
+    await waitFor("the reloaded bundle", () => shows(name, present), 60000);
+    await sleep(500);
+    const longest = await browser.execute(() => window.__longest);
+    const seen = await gapsAndMarks();
+    if (showMarks) for (const line of timeline(seen)) console.log(`  ${line}`);
+    const works = seen.gaps.map((gap) => gap.work).sort((a, b) => b - a);
+    const work = works[0] ?? 0;
+    console.log(
+      `bundle applied (${label}) after ${Date.now() - started} ms; ` +
+        `longest main-thread task ${longest.toFixed(0)} ms (${kind}; goal < 50 ms), ` +
+        `most main-thread CPU in one gap ${work.toFixed(0)} ms ` +
+        `(next: ${works.slice(1, 5).map((ms) => ms.toFixed(0)).join(", ")}; ` +
+        `gaps over 50 ms: ${works.filter((ms) => ms > 50).length}; load ${loadAverage()})`,
+    );
   }
   await browser.deleteSession();
 } catch (error) {
@@ -268,6 +289,7 @@ try {
   console.error(error);
 } finally {
   rmSync(probe, { force: true });
+  writeFileSync(tracked, trackedText);
   thread?.stop();
   helpers?.stop();
   await driver.stop();
