@@ -10,25 +10,10 @@ import {
   moveDestination,
   worktreeLabel,
 } from './worktrees';
+import { gitWorktree } from '../testing/shell';
 
-const worktree = (fields: Partial<GitWorktree>): GitWorktree => ({
-  path: '/w/main',
-  head: null,
-  short_head: null,
-  branch: null,
-  bare: false,
-  detached: false,
-  locked: false,
-  lock_reason: null,
-  prunable: false,
-  prune_reason: null,
-  missing: false,
-  is_main: false,
-  is_current: false,
-  clean: true,
-  changed_files: 0,
-  ...fields,
-});
+const worktree = (fields: Partial<GitWorktree>): GitWorktree =>
+  gitWorktree('/w/main', { head: null, short_head: null, branch: null, ...fields });
 const branch = (name: string, remote = false): GitBranch => ({
   name,
   remote,

@@ -5,6 +5,7 @@ import { useStore } from '../logic/storage';
 import { BusyState } from './busy.svelte';
 import { RepositoryState } from './repository.svelte';
 import { RepositoryLists } from './repositoryLists.svelte';
+import { gitWorktree } from '../testing/shell';
 
 const status = (root: string): RepoStatus => ({
   repo_path: root,
@@ -319,23 +320,8 @@ describe('a background reload in steps', () => {
 });
 
 describe('worktrees', () => {
-  const worktree = (path: string) => ({
-    path,
-    head: 'abc',
-    short_head: 'abc',
-    branch: 'main',
-    bare: false,
-    detached: false,
-    locked: false,
-    lock_reason: null,
-    prunable: false,
-    prune_reason: null,
-    missing: false,
-    is_main: path === '/a',
-    is_current: path === '/a',
-    clean: true,
-    changed_files: 0,
-  });
+  const worktree = (path: string) =>
+    gitWorktree(path, { branch: 'main', is_main: path === '/a', is_current: path === '/a' });
 
   it('shows the loading note only until a list of the repository is shown, and keeps an unchanged list', async () => {
     let answer = [worktree('/a')];

@@ -1,11 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { callerFor } from '../api/commands';
-import type { GitWorktree, RepoStatus } from '../api/types';
+import type { RepoStatus } from '../api/types';
 import { useStore } from '../logic/storage';
 import { BusyState } from './busy.svelte';
 import { RepositoryState } from './repository.svelte';
 import { RepositoryLists } from './repositoryLists.svelte';
 import { WorktreeActions } from './worktrees.svelte';
+import { gitWorktree } from '../testing/shell';
 
 const status: RepoStatus = {
   repo_path: '/work/repo',
@@ -20,24 +21,7 @@ const status: RepoStatus = {
   merge_in_progress: false,
 };
 
-const worktree = (path: string, fields: Partial<GitWorktree> = {}): GitWorktree => ({
-  path,
-  head: 'abc',
-  short_head: 'abc',
-  branch: 'feature',
-  bare: false,
-  detached: false,
-  locked: false,
-  lock_reason: null,
-  prunable: false,
-  prune_reason: null,
-  missing: false,
-  is_main: false,
-  is_current: false,
-  clean: true,
-  changed_files: 0,
-  ...fields,
-});
+const worktree = gitWorktree;
 
 type Handler = (args: Record<string, unknown>) => Promise<unknown>;
 

@@ -2,7 +2,7 @@
 // command, answered by per-command handlers, an in-memory store, and the
 // repository state wired to the repository lists as the shell wires them.
 import { callerFor } from '../api/commands';
-import type { RepoStatus, RepositoryBundle } from '../api/types';
+import type { GitWorktree, RepoStatus, RepositoryBundle } from '../api/types';
 import { useStore } from '../logic/storage';
 import { BusyState } from '../managers/busy.svelte';
 import { RepositoryState } from '../managers/repository.svelte';
@@ -51,6 +51,28 @@ export function repoBundle(root: string, changed = 0): RepositoryBundle {
 }
 
 // A fresh in-memory store; returns its map.
+// A clean worktree on `feature`, with `fields` over it.
+export function gitWorktree(path: string, fields: Partial<GitWorktree> = {}): GitWorktree {
+  return {
+    path,
+    head: 'abc',
+    short_head: 'abc',
+    branch: 'feature',
+    bare: false,
+    detached: false,
+    locked: false,
+    lock_reason: null,
+    prunable: false,
+    prune_reason: null,
+    missing: false,
+    is_main: false,
+    is_current: false,
+    clean: true,
+    changed_files: 0,
+    ...fields,
+  };
+}
+
 export function memoryStore(): Map<string, string> {
   const data = new Map<string, string>();
   useStore({
