@@ -7,7 +7,9 @@ import type { CommitInfo, RepositoryFileEntry } from '../api/types';
 export function sameCommits(shown: readonly CommitInfo[], loaded: readonly CommitInfo[]): boolean {
   if (shown.length !== loaded.length) return false;
   for (let index = 0; index < shown.length; index++) {
-    const [a, b] = [shown[index], loaded[index]];
+    const a = shown[index];
+    const b = loaded[index];
+    if (a === b) continue;
     if (a.hash !== b.hash || a.has_note !== b.has_note || a.refs.length !== b.refs.length)
       return false;
     if (a.refs.some((ref, at) => ref !== b.refs[at])) return false;
@@ -20,8 +22,12 @@ export function sameFiles(
   loaded: readonly RepositoryFileEntry[],
 ): boolean {
   if (shown.length !== loaded.length) return false;
+  // Entries a reload parsed before are the same objects; no pair is made
+  // per entry, as this walks every entry of a list of 100,000 in one task.
   for (let index = 0; index < shown.length; index++) {
-    const [a, b] = [shown[index], loaded[index]];
+    const a = shown[index];
+    const b = loaded[index];
+    if (a === b) continue;
     if (a.path !== b.path || a.tracked !== b.tracked || a.status !== b.status) return false;
   }
   return true;
