@@ -74,6 +74,36 @@ describe('timers and passes', () => {
     world.background.stop();
   });
 
+  it('quick check reloads a file list left behind by a status applied on its own, once', async () => {
+    let changed = 0;
+    let behind = 0;
+    const world = setup({
+      open_repository_bundle: (args) =>
+        Promise.resolve({
+          ...bundle(String(args.path), changed),
+          status: status('/r', changed, behind),
+        }),
+      get_status: () => Promise.resolve(status('/r', changed, behind)),
+      fetch: () => Promise.reject('offline'),
+    });
+    await world.repository.open('/r');
+    world.background.start();
+    const bundles = () => world.commands('open_repository_bundle').length;
+    // A fetch's answer that only moves the upstream keeps the list.
+    behind = 1;
+    world.repository.apply(status('/r', changed, behind));
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(bundles()).toBe(1);
+    // One that also brings a file changed outside since the last check does not.
+    changed = 2;
+    world.repository.apply(status('/r', changed, behind));
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(bundles()).toBe(2);
+    await vi.advanceTimersByTimeAsync(8000);
+    expect(bundles()).toBe(2);
+    world.background.stop();
+  });
+
   it('drops a quick-check bundle read before a user action applied a newer state', async () => {
     let changed = 0;
     let release: () => void = () => {};

@@ -127,8 +127,8 @@ export class BackgroundRefresh {
     const ticket = repository.openTicket;
     try {
       const status = await call('get_status', { path });
-      if (!this.#current(path, ticket) || statusFingerprint(status) === repository.fingerprint)
-        return;
+      if (!this.#current(path, ticket)) return;
+      if (statusFingerprint(status) === repository.fingerprint && repository.filesCurrent) return;
       const limit = reloadLimit(repository.commits.length);
       const before = repository.fingerprint;
       mark('refresh: reading');

@@ -77,6 +77,11 @@ export class RepositoryState {
   activePath = $state('');
   status = $state.raw<RepoStatus | null>(null);
   fingerprint = $state('');
+  // The status the file list was loaded with. A status applied on its own
+  // (a fetch, an action followed by a light refresh) that changes the
+  // working tree's files leaves the list behind, and the next quick check
+  // reloads it.
+  #filesStatus: RepoStatus | null = null;
   view = $state<View>('management');
   openedAt = 0;
 
@@ -222,6 +227,19 @@ export class RepositoryState {
       .catch(() => undefined);
   }
 
+  // Whether the file list shown was loaded with the current branch and
+  // changed files.
+  get filesCurrent(): boolean {
+    const loaded = this.#filesStatus;
+    const current = this.status;
+    if (loaded === current) return true;
+    if (loaded === null || current === null) return false;
+    return (
+      loaded.current_branch === current.current_branch &&
+      JSON.stringify(loaded.files) === JSON.stringify(current.files)
+    );
+  }
+
   // `requestedLimit` is the commit limit the bundle was asked for.
   applyBundle(path: string, bundle: RepositoryBundle, requestedLimit: number): void {
     this.apply(bundle.status);
@@ -229,6 +247,7 @@ export class RepositoryState {
     if (!this.isActive(active)) return;
     this.#takeRefs(active, bundle);
     this.#takeFiles(bundle.files);
+    this.#filesStatus = this.status;
     this.#takeFirstPage(bundle.commits, requestedLimit);
     void this.reloadWorktrees(active);
   }
@@ -257,6 +276,7 @@ export class RepositoryState {
     if (!going()) return;
     mark('refresh: files');
     this.#takeFiles(bundle.files);
+    this.#filesStatus = this.status;
     await pause();
     if (!going()) return;
     mark('refresh: history');
@@ -312,8 +332,12 @@ export class RepositoryState {
     if (want.tags) keep(call('list_tags', { path }), (tags) => this.#takeRefs(path, { tags }));
     if (want.stashes)
       keep(call('list_stashes', { path }), (stashes) => this.#takeRefs(path, { stashes }));
+    const asked = this.status;
     if (want.files)
-      keep(call('list_repository_files', { path }), (value) => this.#takeFiles(value));
+      keep(call('list_repository_files', { path }), (value) => {
+        this.#takeFiles(value);
+        this.#filesStatus = asked;
+      });
     if (want.commits) steps.push(this.reloadFirstPage(path));
     const results = await Promise.allSettled(steps);
     const failed = results.find((result) => result.status === 'rejected');
@@ -433,6 +457,7 @@ export class RepositoryState {
       this.typedPath = '';
       this.status = null;
       this.fingerprint = '';
+      this.#filesStatus = null;
       this.#deps.call('set_sync_badge', { ahead: 0, behind: 0, changes: 0 }).catch(() => undefined);
     }
     this.branches = [];
