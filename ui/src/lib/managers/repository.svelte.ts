@@ -457,7 +457,6 @@ export class RepositoryState {
       this.typedPath = '';
       this.status = null;
       this.fingerprint = '';
-      this.#filesStatus = null;
       this.#deps.call('set_sync_badge', { ahead: 0, behind: 0, changes: 0 }).catch(() => undefined);
     }
     this.branches = [];
@@ -470,6 +469,7 @@ export class RepositoryState {
     this.newestHash = '';
     this.#commitCounter++;
     this.files = [];
+    this.#filesStatus = null;
     this.worktrees = [];
     this.#worktreesPath = '';
     this.#worktreeCounter++;
