@@ -97,7 +97,12 @@ async function pressAndMove(browser, path, dx) {
       origin: "viewport",
       duration: 20,
     });
-  await pointer.up({ button: 0 }).perform();
+  // The pointer leaves the strip, so that no tab's tooltip stays up over
+  // what the later screenshots show.
+  await pointer
+    .up({ button: 0 })
+    .move({ x: 900, y: 700, origin: "viewport" })
+    .perform();
 }
 // Neither a toast nor a dialog has appeared since the page loaded.
 const quiet = (browser) =>
