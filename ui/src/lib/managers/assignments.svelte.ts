@@ -38,27 +38,63 @@ async function editorAccount(
   };
 }
 
+// What both saving editors share: the state the item had when loaded, the
+// user's selection, and a save that reports its answer and keeps it only
+// while the editor still shows the same item.
+abstract class SelectionEditor<T> {
+  remembered = $state.raw<T[]>([]);
+  selection = $state.raw<T[]>([]);
+  saving = $state(false);
+  error = $state('');
+  protected generation = 0;
+  protected source: IntegrationSource | undefined;
+  protected readonly deps: EditorDeps;
+
+  constructor(deps: EditorDeps) {
+    this.deps = deps;
+  }
+
+  abstract get dirty(): boolean;
+
+  cancel(): void {
+    this.selection = this.remembered;
+    this.error = '';
+  }
+
+  protected async saveWith(
+    send: (account: IntegrationAccountArgs) => Promise<T[]>,
+    onSaved?: (saved: T[]) => void,
+  ): Promise<void> {
+    const source = this.source;
+    if (!source || !this.dirty || this.saving) return;
+    const generation = this.generation;
+    this.saving = true;
+    this.error = '';
+    try {
+      const saved = await send(await editorAccount(this.deps, source));
+      // Reported also when the panel moved on to another item meanwhile.
+      onSaved?.(saved);
+      if (generation !== this.generation) return;
+      this.remembered = saved;
+      this.selection = saved;
+    } catch (failure) {
+      if (generation === this.generation) this.error = errorText(failure);
+    } finally {
+      this.saving = false;
+    }
+  }
+}
+
 export const labelField = (source: IntegrationSource | undefined) =>
   source?.provider === 'azure-devops' ? 'Tags' : 'Labels';
 
-export class LabelEditorState {
+export class LabelEditorState extends SelectionEditor<IntegrationLabel> {
   available = $state.raw<IntegrationLabel[]>([]);
-  remembered = $state.raw<IntegrationLabel[]>([]);
-  selection = $state.raw<IntegrationLabel[]>([]);
   loading = $state(false);
-  saving = $state(false);
   ready = $state(false);
   availableError = $state('');
-  error = $state('');
-  #generation = 0;
-  #source: IntegrationSource | undefined;
   #repository = '';
   #number = 0;
-  readonly #deps: EditorDeps;
-
-  constructor(deps: EditorDeps) {
-    this.#deps = deps;
-  }
 
   get dirty(): boolean {
     return this.#number !== 0 && this.ready && !sameNames(this.selection, this.remembered);
@@ -80,8 +116,8 @@ export class LabelEditorState {
     repository: string,
     number: number,
   ): Promise<void> {
-    const generation = ++this.#generation;
-    this.#source = source;
+    const generation = ++this.generation;
+    this.source = source;
     this.#repository = repository;
     this.#number = number;
     this.available = [];
@@ -93,14 +129,14 @@ export class LabelEditorState {
     if (number !== 0) this.selection = [];
     if (!this.loading || !source) return;
     try {
-      const account = await editorAccount(this.#deps, source);
+      const account = await editorAccount(this.deps, source);
       const [available, current] = await Promise.allSettled([
-        this.#deps.call('list_integration_labels', { ...account, repository }),
+        this.deps.call('list_integration_labels', { ...account, repository }),
         number === 0
           ? Promise.resolve(null)
-          : this.#deps.call('get_integration_issue_labels', { ...account, repository, number }),
+          : this.deps.call('get_integration_issue_labels', { ...account, repository, number }),
       ]);
-      if (generation !== this.#generation) return;
+      if (generation !== this.generation) return;
       if (available.status === 'fulfilled') this.available = available.value;
       else this.availableError = errorText(available.reason);
       if (current.status === 'fulfilled' && current.value) {
@@ -111,9 +147,9 @@ export class LabelEditorState {
         this.error = errorText(current.reason);
       }
     } catch (failure) {
-      if (generation === this.#generation) this.availableError = errorText(failure);
+      if (generation === this.generation) this.availableError = errorText(failure);
     } finally {
-      if (generation === this.#generation) this.loading = false;
+      if (generation === this.generation) this.loading = false;
     }
   }
 
@@ -127,35 +163,18 @@ export class LabelEditorState {
     this.selection = this.selection.filter((label) => label.name !== name);
   }
 
-  cancel(): void {
-    this.selection = this.remembered;
-    this.error = '';
-  }
-
-  async save(onSaved?: (labels: IntegrationLabel[]) => void): Promise<void> {
-    const source = this.#source;
-    if (!source || !this.dirty || this.saving) return;
-    const generation = this.#generation;
-    this.saving = true;
-    this.error = '';
-    try {
-      const account = await editorAccount(this.#deps, source);
-      const saved = await this.#deps.call('set_integration_issue_labels', {
-        ...account,
-        repository: this.#repository,
-        number: this.#number,
-        labels: this.selection,
-        expected: this.remembered.map((label) => label.name),
-      });
-      onSaved?.(saved);
-      if (generation !== this.#generation) return;
-      this.remembered = saved;
-      this.selection = saved;
-    } catch (failure) {
-      if (generation === this.#generation) this.error = errorText(failure);
-    } finally {
-      this.saving = false;
-    }
+  save(onSaved?: (labels: IntegrationLabel[]) => void): Promise<void> {
+    return this.saveWith(
+      (account) =>
+        this.deps.call('set_integration_issue_labels', {
+          ...account,
+          repository: this.#repository,
+          number: this.#number,
+          labels: this.selection,
+          expected: this.remembered.map((label) => label.name),
+        }),
+      onSaved,
+    );
   }
 }
 
@@ -211,29 +230,18 @@ export function pickUser(
   return [...selection, user];
 }
 
-export class AssignmentEditorState {
-  remembered = $state.raw<IntegrationAssignee[]>([]);
-  selection = $state.raw<IntegrationAssignee[]>([]);
+export class AssignmentEditorState extends SelectionEditor<IntegrationAssignee> {
   loading = $state(false);
   ready = $state(false);
-  saving = $state(false);
-  error = $state('');
-  #generation = 0;
-  #source: IntegrationSource | undefined;
   #target: AssignmentTarget | undefined;
-  readonly #deps: EditorDeps;
-
-  constructor(deps: EditorDeps) {
-    this.#deps = deps;
-  }
 
   get dirty(): boolean {
     return this.ready && !sameIds(this.selection, this.remembered);
   }
 
   async load(source: IntegrationSource | undefined, target: AssignmentTarget): Promise<void> {
-    const generation = ++this.#generation;
-    this.#source = source;
+    const generation = ++this.generation;
+    this.source = source;
     this.#target = target;
     this.loading = true;
     this.error = '';
@@ -242,46 +250,26 @@ export class AssignmentEditorState {
     this.selection = [];
     try {
       if (!source) return;
-      const account = await editorAccount(this.#deps, source);
-      const current = await this.#deps.call('get_integration_assignees', { ...account, target });
-      if (generation !== this.#generation) return;
+      const account = await editorAccount(this.deps, source);
+      const current = await this.deps.call('get_integration_assignees', { ...account, target });
+      if (generation !== this.generation) return;
       this.remembered = current;
       this.selection = current;
       this.ready = true;
     } catch (failure) {
-      if (generation === this.#generation) this.error = errorText(failure);
+      if (generation === this.generation) this.error = errorText(failure);
     } finally {
-      if (generation === this.#generation) this.loading = false;
+      if (generation === this.generation) this.loading = false;
     }
   }
 
-  cancel(): void {
-    this.selection = this.remembered;
-  }
-
-  async save(onSaved?: (users: IntegrationAssignee[]) => void): Promise<void> {
-    const source = this.#source;
+  save(onSaved?: (users: IntegrationAssignee[]) => void): Promise<void> {
     const target = this.#target;
-    if (!source || !target || !this.dirty || this.saving) return;
-    const generation = this.#generation;
-    this.saving = true;
-    this.error = '';
-    try {
-      const account = await editorAccount(this.#deps, source);
-      const saved = await this.#deps.call('set_integration_assignees', {
-        ...account,
-        target,
-        users: this.selection,
-      });
-      // Reported also when the panel moved on to another item meanwhile.
-      onSaved?.(saved);
-      if (generation !== this.#generation) return;
-      this.remembered = saved;
-      this.selection = saved;
-    } catch (failure) {
-      if (generation === this.#generation) this.error = errorText(failure);
-    } finally {
-      this.saving = false;
-    }
+    if (!target) return Promise.resolve();
+    return this.saveWith(
+      (account) =>
+        this.deps.call('set_integration_assignees', { ...account, target, users: this.selection }),
+      onSaved,
+    );
   }
 }

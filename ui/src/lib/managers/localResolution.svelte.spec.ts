@@ -1,7 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { GitBranch, GitRemote, RepoStatus } from '../api/types';
-import { defaultIntegrations } from '../logic/integrations';
-import { review } from '../testing/reviews';
+import { giteaIntegrations, review } from '../testing/reviews';
 import { memoryStore, repoStatus, shellHarness, type Handler } from '../testing/shell';
 import { LocalResolution } from './localResolution.svelte';
 
@@ -13,18 +12,6 @@ const branch = (name: string, remote = false): GitBranch => ({
   remote,
   upstream: null,
 });
-
-function integrations() {
-  const settings = defaultIntegrations();
-  settings.providers.gitea = {
-    provider: 'gitea',
-    enabled: true,
-    baseUrl: GITEA,
-    username: '',
-    tokenStored: true,
-  };
-  return settings;
-}
 
 interface Options {
   handlers?: Record<string, Handler>;
@@ -85,7 +72,7 @@ function setup(options: Options = {}) {
   const flow = new LocalResolution({
     call: shell.call,
     loadCredential: () => Promise.resolve({ username: 'oauth2', password: 'tok', mode: 'token' }),
-    integrations,
+    integrations: () => giteaIntegrations(GITEA),
     knownPaths: () => ['/other', '/clone'],
     language: () => 'en',
     busy,

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { GitRemote } from '../api/types';
-import { defaultIntegrations, type StoredIntegrations } from '../logic/integrations';
+import { defaultIntegrations } from '../logic/integrations';
 import type { Clock } from '../logic/timeLimit';
-import { review } from '../testing/reviews';
+import { giteaIntegrations, review } from '../testing/reviews';
 import { memoryStore, shellHarness, type Handler } from '../testing/shell';
 import { PullRequestBadges } from './pullRequestBadges.svelte';
 
@@ -10,18 +10,6 @@ const remote = (name: string, url: string): GitRemote => ({ name, fetch_url: url
 const never: Clock = {
   after: () => ({ done: new Promise(() => undefined), stop: () => undefined }),
 };
-
-function withGitea(): StoredIntegrations {
-  const settings = defaultIntegrations();
-  settings.providers.gitea = {
-    provider: 'gitea',
-    enabled: true,
-    baseUrl: 'http://127.0.0.1:3000',
-    username: '',
-    tokenStored: true,
-  };
-  return settings;
-}
 
 const REMOTES: Record<string, GitRemote[]> = {
   '/a': [
@@ -39,7 +27,7 @@ beforeEach(() => void (store = memoryStore()));
 
 function setup(
   handlers: Record<string, Handler> = {},
-  integrations = withGitea(),
+  integrations = giteaIntegrations(),
   paths = ['/a', '/b', '/elsewhere'],
 ) {
   const shell = shellHarness({
@@ -71,7 +59,7 @@ function setup(
 
 describe('pull-request badges', () => {
   it('counts per repository with one list call per account, and caches the result', async () => {
-    const shell = setup({}, withGitea(), ['/a', '/b', '/elsewhere', '/broken']);
+    const shell = setup({}, giteaIntegrations(), ['/a', '/b', '/elsewhere', '/broken']);
     await shell.badges.sync();
     expect(shell.commands('list_integration_review_requests')).toHaveLength(1);
     expect(shell.badges.badges).toEqual({
@@ -150,7 +138,7 @@ describe('pull-request badges', () => {
     const badges = new PullRequestBadges({
       call: shell.call,
       loadCredential: () => Promise.resolve(null),
-      integrations: withGitea,
+      integrations: () => giteaIntegrations(),
       paths: () => ['/b'],
       language: () => 'de',
       clock: never,
@@ -168,7 +156,7 @@ describe('pull-request badges', () => {
       {
         list_integration_review_requests: () => new Promise((resolve) => answers.push(resolve)),
       },
-      withGitea(),
+      giteaIntegrations(),
       ['/b'],
     );
     const first = shell.badges.refresh();
@@ -188,7 +176,7 @@ describe('pull-request badges', () => {
     const badges = new PullRequestBadges({
       call: shell.call,
       loadCredential: () => Promise.resolve({ username: 'u', password: 't', mode: 'token' }),
-      integrations: withGitea,
+      integrations: () => giteaIntegrations(),
       paths: () => ['/b'],
       language: () => 'en',
       clock: never,

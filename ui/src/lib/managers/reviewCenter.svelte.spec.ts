@@ -1,10 +1,9 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { IntegrationReviewRequest } from '../api/types';
 import { CANCELLED, type ConfirmRequest, type ConfirmResult } from '../logic/confirm';
-import { defaultIntegrations } from '../logic/integrations';
 import type { Clock } from '../logic/timeLimit';
 import { memoryStore, shellHarness, type Handler } from '../testing/shell';
-import { review } from '../testing/reviews';
+import { giteaIntegrations, review } from '../testing/reviews';
 import { MERGE_STATUS_WAITS, ReviewCenter } from './reviewCenter.svelte';
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -27,18 +26,6 @@ function testClock(passing: readonly number[] = []) {
   return { clock, fire };
 }
 
-function integrations() {
-  const settings = defaultIntegrations();
-  settings.providers.gitea = {
-    provider: 'gitea',
-    enabled: true,
-    baseUrl: 'http://127.0.0.1:3000',
-    username: 'robot',
-    tokenStored: true,
-  };
-  return settings;
-}
-
 interface Setup {
   handlers?: Record<string, Handler>;
   answer?: (request: ConfirmRequest) => ConfirmResult;
@@ -58,7 +45,7 @@ function setup({ handlers = {}, answer, localPath = '', clock, token = 'tok' }: 
       asked.push(request);
       return Promise.resolve(answer ? answer(request) : { ...CANCELLED });
     },
-    integrations,
+    integrations: () => giteaIntegrations('http://127.0.0.1:3000', 'robot'),
     language: () => 'en',
     localRepositoryPath: () => localPath,
     onCleanupStateChange: (active, path) => void cleanup.push(`${active} ${path}`),

@@ -1,5 +1,6 @@
 // A review request of a test, with the fields a case cares about.
 import type { IntegrationReviewRequest } from '../api/types';
+import { defaultIntegrations, type StoredIntegrations } from '../logic/integrations';
 
 export function review(fields: Partial<IntegrationReviewRequest> = {}): IntegrationReviewRequest {
   return {
@@ -19,4 +20,20 @@ export function review(fields: Partial<IntegrationReviewRequest> = {}): Integrat
     updatedAt: '2026-01-02T00:00:00Z',
     ...fields,
   };
+}
+
+// Settings with one usable Gitea account at `baseUrl`.
+export function giteaIntegrations(
+  baseUrl = 'http://127.0.0.1:3000',
+  username = '',
+): StoredIntegrations {
+  const settings = defaultIntegrations();
+  settings.providers.gitea = {
+    provider: 'gitea',
+    enabled: true,
+    baseUrl,
+    username,
+    tokenStored: true,
+  };
+  return settings;
 }
