@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  awaitingCheck,
   cleanupFailure,
   errorBannerTitle,
   filterRequests,
@@ -7,9 +8,13 @@ import {
   linkLabel,
   mergeMethodLabel,
   primaryAction,
+  primaryDisabled,
   relativeTime,
   repositoryOptions,
   requestKind,
+  resolutionButtons,
+  type ResolutionView,
+  showsResolutionBox,
   sortRequests,
 } from './reviews';
 import { review } from '../testing/reviews';
@@ -186,5 +191,91 @@ describe('messages', () => {
     expect(
       cleanupFailure('Could not merge review request: MERGE_ACCEPTED_CLEANUP_FAILED:'),
     ).toBeNull();
+  });
+});
+
+describe('the local resolution in the list and panel', () => {
+  const conflicted = review({ id: 'r', mergeStatus: 'conflicts' });
+  const flow = (phase: ResolutionView['phase'], requestId = 'r'): ResolutionView => ({
+    requestId,
+    phase,
+  });
+
+  it.each([
+    ['completed and still conflicted', conflicted, flow('complete'), true],
+    [
+      'completed and mergeable',
+      review({ id: 'r', mergeStatus: 'mergeable' }),
+      flow('complete'),
+      false,
+    ],
+    ['another request completed', conflicted, flow('complete', 'other'), false],
+  ])('awaiting the check: %s', (_name, request, state, expected) => {
+    expect(awaitingCheck(request, state)).toBe(expected);
+  });
+
+  it.each([
+    ['row: any action running', 'merge', review(), flow('idle'), true, false, true],
+    ['row: checking', 'checking', conflicted, flow('complete'), false, false, true],
+    [
+      'row: conflict without branches',
+      'resolve',
+      review({ id: 'r', sourceBranch: '' }),
+      flow('idle'),
+      false,
+      false,
+      true,
+    ],
+    ['row: conflict while preparing', 'resolve', conflicted, flow('preparing'), false, false, true],
+    [
+      'row: conflict of another preparing flow',
+      'resolve',
+      conflicted,
+      flow('preparing', 'x'),
+      false,
+      false,
+      false,
+    ],
+    [
+      'panel: resolve while another action runs',
+      'resolve',
+      conflicted,
+      flow('idle'),
+      true,
+      true,
+      false,
+    ],
+    ['panel: resolve while preparing', 'resolve', conflicted, flow('preparing'), false, true, true],
+    ['panel: merge while an action runs', 'merge', review(), flow('idle'), true, true, true],
+    [
+      'panel: reopen while an action runs',
+      'reopen',
+      review({ state: 'closed' }),
+      flow('idle'),
+      true,
+      true,
+      false,
+    ],
+  ] as const)('%s', (_name, action, request, state, running, panel, expected) => {
+    expect(primaryDisabled(action, request, state, running, panel)).toBe(expected);
+  });
+
+  it.each([
+    ['idle', ['resolve']],
+    ['error', ['resolve']],
+    ['preparing', []],
+    ['conflicts', ['open-editor', 'abort']],
+    ['ready-to-continue', ['complete-merge', 'abort']],
+    ['ready-to-push', ['push']],
+    ['complete', []],
+  ] as const)('buttons in phase %s', (phase, buttons) => {
+    expect(resolutionButtons(conflicted, flow(phase))).toEqual(buttons);
+    expect(resolutionButtons(conflicted, flow(phase, 'other'))).toEqual(['resolve']);
+  });
+
+  it('the box shows for conflicts and for the flow request while it is not idle', () => {
+    expect(showsResolutionBox(conflicted, flow('idle', 'x'))).toBe(true);
+    expect(showsResolutionBox(review({ id: 'r' }), flow('complete'))).toBe(true);
+    expect(showsResolutionBox(review({ id: 'r' }), flow('idle'))).toBe(false);
   });
 });

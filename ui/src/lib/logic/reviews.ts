@@ -252,3 +252,66 @@ export function timeoutMessage(label: string, milliseconds: number, language: La
     `${label} hat nach ${seconds} Sekunden nicht geantwortet.`,
   );
 }
+
+// The local conflict flow as the Review Center sees it.
+export interface ResolutionView {
+  requestId: string;
+  phase:
+    | 'idle'
+    | 'preparing'
+    | 'conflicts'
+    | 'ready-to-continue'
+    | 'ready-to-push'
+    | 'complete'
+    | 'error';
+}
+
+// A completed local resolution whose request the service still reports as
+// conflicted: the provider is checking the pushed branch.
+export const awaitingCheck = (request: IntegrationReviewRequest, flow: ResolutionView) =>
+  flow.requestId === request.id && flow.phase === 'complete' && request.mergeStatus === 'conflicts';
+
+// Whether a row's primary button is disabled; the detail panel only
+// disables a resolution while it prepares and a merge while any action runs.
+export function primaryDisabled(
+  action: PrimaryAction,
+  request: IntegrationReviewRequest,
+  flow: ResolutionView,
+  anyRunning: boolean,
+  inPanel: boolean,
+): boolean {
+  const preparing = flow.requestId === request.id && flow.phase === 'preparing';
+  if (inPanel) {
+    if (action === 'resolve') return preparing;
+    return action === 'merge' && anyRunning;
+  }
+  if (anyRunning || action === 'checking') return true;
+  return action === 'resolve' && (!branchesKnown(request) || preparing);
+}
+
+export type ResolutionButton = 'resolve' | 'open-editor' | 'abort' | 'complete-merge' | 'push';
+
+export function resolutionButtons(
+  request: IntegrationReviewRequest,
+  flow: ResolutionView,
+): ResolutionButton[] {
+  const phase = flow.requestId === request.id ? flow.phase : 'idle';
+  switch (phase) {
+    case 'conflicts':
+      return ['open-editor', 'abort'];
+    case 'ready-to-continue':
+      return ['complete-merge', 'abort'];
+    case 'ready-to-push':
+      return ['push'];
+    case 'idle':
+    case 'error':
+      return ['resolve'];
+    default:
+      return [];
+  }
+}
+
+// The detail panel shows the resolution box for a conflicted request and
+// for the request of a running flow.
+export const showsResolutionBox = (request: IntegrationReviewRequest, flow: ResolutionView) =>
+  request.mergeStatus === 'conflicts' || (flow.requestId === request.id && flow.phase !== 'idle');

@@ -14,12 +14,12 @@ import {
   type StoredIntegrations,
 } from '../logic/integrations';
 import { type NamedRemote, remoteForRequest, sourceHost } from '../logic/remoteIdentity';
+import type { ResolutionView } from '../logic/reviews';
 import { type Language, pick } from '../texts/language';
 import { recordUsage } from '../usage';
 import { type LoadCredential, missingTokenText } from './hostingAccount';
 
-export type ResolutionPhase =
-  'idle' | 'preparing' | 'conflicts' | 'ready-to-continue' | 'ready-to-push' | 'complete' | 'error';
+export type ResolutionPhase = ResolutionView['phase'];
 
 // What the flow needs of the shell.
 export interface LocalResolutionDeps {
