@@ -128,6 +128,7 @@ describe('when the dialog may generate and create', () => {
     ['a blank title', { title: '  ' }, false, true],
     ['the same branch in another form', { source: 'refs/heads/main' }, false, false],
     ['a source not in the list', { source: 'gone' }, false, true],
+    ['a listed source with its prefix', { source: 'refs/heads/feature' }, true, true],
     ['branches loading', { branchesLoading: true }, false, false],
     ['a branch error', { branchError: 'x' }, false, true],
     ['repositories loading', { repositoriesLoading: true }, false, true],

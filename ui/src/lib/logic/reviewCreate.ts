@@ -70,6 +70,9 @@ export function otherOfTwo(branches: string[], target: string): string {
   return branches.find((branch) => !sameBranch(branch, target)) ?? '';
 }
 
+const listed = (branches: string[], name: string) =>
+  branches.some((branch) => sameBranch(branch, name));
+
 export const branchesClash = (source: string, target: string) =>
   source.trim() !== '' && sameBranch(source, target);
 
@@ -103,8 +106,8 @@ export function canCreate(form: ReviewForm): boolean {
     !form.branchesLoading &&
     form.branchError === '' &&
     form.repositoryId !== '' &&
-    form.branches.includes(form.source) &&
-    form.branches.includes(form.target) &&
+    listed(form.branches, form.source) &&
+    listed(form.branches, form.target) &&
     branchesChosen(form) &&
     form.title.trim() !== ''
   );
