@@ -2,7 +2,8 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { IntegrationIssueComment } from '../api/types';
 import { issue } from '../testing/hosting';
 import { shellHarness, type Handler } from '../testing/shell';
-import { IssueCommentsState, unsentComments } from './issueComments.svelte';
+import { unsentComments } from './hostingMemory';
+import { IssueCommentsState } from './issueComments.svelte';
 
 const SOURCE = {
   id: 'gitea',

@@ -9,9 +9,7 @@ import type { IntegrationSource } from '../logic/integrations';
 import { draftKey, mergeById } from '../logic/issues';
 import { pick } from '../texts/language';
 import { accountArgs, type LoadCredential } from './hostingAccount';
-
-// draftKey(source, issue id) -> the text being written.
-export const unsentComments = new Map<string, string>();
+import { unsentComments } from './hostingMemory';
 
 export interface IssueCommentsDeps {
   call: Caller;

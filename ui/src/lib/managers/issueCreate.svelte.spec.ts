@@ -155,7 +155,7 @@ describe('creating once', () => {
     expect(shell.created).toHaveLength(1);
   });
 
-  it('closing reports an issue that exists, else only closes', async () => {
+  it('closing reports an issue that exists, else only closes', () => {
     const shell = setup(GITLAB, {});
     shell.dialog.close();
     expect(shell.closed()).toBe(1);

@@ -5,7 +5,8 @@ import { sourceKey } from '../logic/issues';
 import { readRaw, STORAGE, writeRaw } from '../logic/storage';
 import { issue } from '../testing/hosting';
 import { memoryStore, shellHarness, type Handler } from '../testing/shell';
-import { issuePageCache, IssuesViewState } from './issuesView.svelte';
+import { issuePageCache } from './hostingMemory';
+import { IssuesViewState } from './issuesView.svelte';
 
 const GITHUB = {
   id: 'github',

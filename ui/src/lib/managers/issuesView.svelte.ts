@@ -29,22 +29,19 @@ import {
   stateApplicable,
   updateIssue,
   type IssueFilters,
-  type IssueListPage,
 } from '../logic/issues';
 import { issueFilters, STORAGE } from '../logic/storage';
 import { withTimeLimit, type TimeLimit } from '../logic/timeLimit';
+import { SvelteSet } from 'svelte/reactivity';
 import { pick } from '../texts/language';
 import { accountArgs, type LoadCredential } from './hostingAccount';
+import { issuePageCache } from './hostingMemory';
 import { realTimers, type Timers } from './background.svelte';
 
 export const KEYRING_LIMIT_MS = 15_000;
 export const ISSUE_PAGE_LIMIT_MS = 40_000;
 export const STATE_LIST_LIMIT_MS = 70_000;
 export const ISSUES_REFRESH_MS = 180_000;
-
-// Source key -> the loaded issues and the next cursor, for the whole run
-// and every instance of the view.
-export const issuePageCache = new Map<string, IssueListPage>();
 
 export type IssueViewMode = 'list' | 'board';
 
@@ -80,7 +77,7 @@ export class IssuesViewState {
   // pairKey(source key, issue id) -> the state a close answered.
   closedTo = $state.raw<Record<string, string>>({});
   // pairKey(source key, repository) of collapsed groups.
-  collapsed = $state.raw<ReadonlySet<string>>(new Set());
+  readonly collapsed = new SvelteSet<string>();
 
   #loadGeneration = 0;
   #stateGeneration = 0;
@@ -203,9 +200,7 @@ export class IssuesViewState {
 
   toggleGroup(repository: string): void {
     const entry = pairKey(this.key, repository);
-    const next = new Set(this.collapsed);
-    if (!next.delete(entry)) next.add(entry);
-    this.collapsed = next;
+    if (!this.collapsed.delete(entry)) this.collapsed.add(entry);
   }
 
   select(issueId: string | null): void {
@@ -423,12 +418,7 @@ export class IssuesViewState {
     this.nextCursor = page.nextCursor;
     this.viewMode = 'list';
     this.filters = NO_FILTERS;
-    const group = pairKey(key, issue.repositoryName);
-    if (this.collapsed.has(group)) {
-      const next = new Set(this.collapsed);
-      next.delete(group);
-      this.collapsed = next;
-    }
+    this.collapsed.delete(pairKey(key, issue.repositoryName));
     this.#persist();
     this.select(issue.id);
   }
