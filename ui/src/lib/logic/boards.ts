@@ -2,7 +2,7 @@
 // the remembered board directory, board labels, card filters, and the card
 // move as a reducer that changes the board at once and can put it back.
 import type { BoardCard, BoardColumn, DiscoveredBoard, IntegrationBoard } from '../api/types';
-import { distinctSorted } from './issues';
+import { distinctSorted, textMatches } from './issues';
 import type { IntegrationProvider } from './integrations';
 import { isGitLab } from './reviewCreate';
 
@@ -124,19 +124,14 @@ export interface BoardFilters {
 
 export function cardMatches(card: BoardCard, filters: BoardFilters): boolean {
   if (filters.repositoryFilter !== '' && card.repository !== filters.repositoryFilter) return false;
-  const query = filters.query.trim().toLowerCase();
-  if (query === '') return true;
-  const haystack = [
+  return textMatches(filters.query, [
     card.title,
     String(card.number),
     card.repository,
     card.labels.join(' '),
     card.assignees.join(' '),
     card.lane,
-  ]
-    .join(' ')
-    .toLowerCase();
-  return haystack.includes(query);
+  ]);
 }
 
 // The columns with only their shown cards; columns stay when empty.

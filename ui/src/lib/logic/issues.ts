@@ -65,19 +65,21 @@ export function issueMatches(issue: IntegrationIssue, filters: IssueFilters): bo
     return false;
   }
   if (filters.stateFilter !== '' && issue.state !== filters.stateFilter) return false;
-  const query = filters.query.trim().toLowerCase();
-  if (query === '') return true;
-  const haystack = [
+  return textMatches(filters.query, [
     issue.title,
     String(issue.number),
     issue.repositoryName,
     issue.author,
     issue.labels.join(' '),
     issue.assignees.join(' '),
-  ]
-    .join(' ')
-    .toLowerCase();
-  return haystack.includes(query);
+  ]);
+}
+
+// The search of the issue list and the board: the fields joined by blanks,
+// lower-cased, contain the trimmed, lower-cased query.
+export function textMatches(query: string, fields: string[]): boolean {
+  const wanted = query.trim().toLowerCase();
+  return wanted === '' || fields.join(' ').toLowerCase().includes(wanted);
 }
 
 export const filterIssues = (issues: IntegrationIssue[], filters: IssueFilters) =>

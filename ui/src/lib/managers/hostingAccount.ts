@@ -9,11 +9,14 @@ import { noTimeLimit, type TimeLimit } from '../logic/timeLimit';
 
 export type LoadCredential = (key: string) => Promise<Credential | null>;
 
+// The hosting views that race the keyring read give it 15 s.
+export const KEYRING_LIMIT_MS = 15_000;
+
 export interface KeyringRead {
   loadCredential: LoadCredential;
   limit?: TimeLimit;
-  // The limit's time and text; no limit when absent.
-  keyringLimit?: { ms: number; message: string };
+  // The view's text for a reached limit; the read has no limit without it.
+  timedOut?: string;
 }
 
 export async function accountArgs(
@@ -23,9 +26,10 @@ export async function accountArgs(
 ): Promise<IntegrationAccountArgs> {
   const lookup = read.loadCredential(integrationAccountKey(source.provider, source.accountId));
   const limit = read.limit ?? noTimeLimit;
-  const credential = read.keyringLimit
-    ? await limit(lookup, read.keyringLimit.ms, read.keyringLimit.message)
-    : await lookup;
+  const credential =
+    read.timedOut === undefined
+      ? await lookup
+      : await limit(lookup, KEYRING_LIMIT_MS, read.timedOut);
   if (!credential?.password) throw new Error(missing);
   return {
     provider: source.provider,

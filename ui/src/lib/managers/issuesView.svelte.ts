@@ -38,7 +38,6 @@ import { accountArgs, type LoadCredential } from './hostingAccount';
 import { issuePageCache } from './hostingMemory';
 import { realTimers, type Timers } from './background.svelte';
 
-export const KEYRING_LIMIT_MS = 15_000;
 export const ISSUE_PAGE_LIMIT_MS = 40_000;
 export const STATE_LIST_LIMIT_MS = 70_000;
 export const ISSUES_REFRESH_MS = 180_000;
@@ -225,7 +224,7 @@ export class IssuesViewState {
       {
         loadCredential: this.#deps.loadCredential,
         limit: this.#deps.limit ?? withTimeLimit,
-        keyringLimit: { ms: KEYRING_LIMIT_MS, message: this.#timedOut() },
+        timedOut: this.#timedOut(),
       },
       source,
       missing,

@@ -31,7 +31,6 @@ import { realTimers, type Timers } from './background.svelte';
 import { accountArgs, type LoadCredential } from './hostingAccount';
 import { boardMemory } from './hostingMemory';
 
-export const BOARD_KEYRING_LIMIT_MS = 15_000;
 export const DISCOVERY_LIMIT_MS = 75_000;
 export const BOARD_LOAD_LIMIT_MS = 70_000;
 export const BOARD_RELOAD_MS = 180_000;
@@ -188,7 +187,7 @@ export class ProjectBoardState {
       {
         loadCredential: this.#deps.loadCredential,
         limit: this.#deps.limit ?? withTimeLimit,
-        keyringLimit: { ms: BOARD_KEYRING_LIMIT_MS, message: this.#timedOut() },
+        timedOut: this.#timedOut(),
       },
       this.#deps.source,
       missing,
