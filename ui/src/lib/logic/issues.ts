@@ -90,6 +90,10 @@ export function distinctSorted(values: string[]): string[] {
   return [...new Set(values)].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
 }
 
+// A repository option or group header; issues without one are grouped too.
+export const repositoryLabel = (name: string, language: string) =>
+  name !== '' ? name : language === 'de' ? 'Ohne Repository' : 'No repository';
+
 export const repositoryNames = (issues: IntegrationIssue[]) =>
   distinctSorted(issues.map((issue) => issue.repositoryName));
 

@@ -347,6 +347,8 @@ export class ProjectBoardState {
   async move(move: CardMove): Promise<void> {
     if (this.moving || this.loading || !canMoveCard(this.board, move)) return;
     const address = this.address;
+    // The token goes only to the account's origin, whatever the board shows.
+    if (!sameOrigin(address, this.#baseUrl)) return;
     const before: BoardView = {
       board: this.board,
       selectedCardId: this.selectedCardId,
