@@ -4,7 +4,7 @@ import { AI_DEFAULTS } from '../logic/aiSettings';
 import type { IntegrationSource } from '../logic/integrations';
 import { hostedRepository } from '../testing/hosting';
 import { memoryStore, shellHarness, type Handler } from '../testing/shell';
-import { ReviewCreateDialogState } from './reviewCreate.svelte';
+import { ReviewCreateDialogState } from './reviewCreateDialog.svelte';
 
 const GITEA: IntegrationSource = {
   id: 'gitea',

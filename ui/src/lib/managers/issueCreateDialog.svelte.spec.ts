@@ -3,7 +3,7 @@ import type { IntegrationIssue } from '../api/types';
 import type { IntegrationSource } from '../logic/integrations';
 import { hostedRepository, issue } from '../testing/hosting';
 import { shellHarness, type Handler } from '../testing/shell';
-import { IssueCreateDialogState } from './issueCreate.svelte';
+import { IssueCreateDialogState } from './issueCreateDialog.svelte';
 
 const GITLAB: IntegrationSource = {
   id: 'gitlab',
