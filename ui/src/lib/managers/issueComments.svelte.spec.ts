@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { IntegrationIssueComment } from '../api/types';
-import { issue } from '../testing/hosting';
+import { issue, token } from '../testing/hosting';
 import { shellHarness, type Handler } from '../testing/shell';
 import { unsentComments } from './hostingMemory';
 import { IssueCommentsState } from './issueComments.svelte';
@@ -11,7 +11,6 @@ const SOURCE = {
   label: 'Gitea',
   baseUrl: 'https://git.example.org',
 } as const;
-const token = { username: 'me', password: 'tok', mode: 'token' as const };
 
 const comment = (id: string, body = `body ${id}`): IntegrationIssueComment => ({
   id,

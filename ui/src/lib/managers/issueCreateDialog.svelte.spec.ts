@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { IntegrationIssue } from '../api/types';
 import type { IntegrationSource } from '../logic/integrations';
-import { hostedRepository, issue } from '../testing/hosting';
+import { hostedRepository, issue, token } from '../testing/hosting';
 import { shellHarness, type Handler } from '../testing/shell';
 import { IssueCreateDialogState } from './issueCreateDialog.svelte';
 
@@ -18,7 +18,6 @@ const AZURE: IntegrationSource = {
   baseUrl: 'https://dev.azure.com/contoso',
   accountId: 'o1',
 };
-const token = { username: 'me', password: 'tok', mode: 'token' as const };
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 function setup(

@@ -3,7 +3,7 @@ import type { IntegrationIssuePage } from '../api/types';
 import { defaultIntegrations, type StoredIntegrations } from '../logic/integrations';
 import { sourceKey } from '../logic/issues';
 import { readRaw, STORAGE, writeRaw } from '../logic/storage';
-import { issue } from '../testing/hosting';
+import { issue, token } from '../testing/hosting';
 import { memoryStore, shellHarness, type Handler } from '../testing/shell';
 import { issuePageCache } from './hostingMemory';
 import { IssuesViewState } from './issuesView.svelte';
@@ -36,7 +36,6 @@ function integrations(): StoredIntegrations {
   return settings;
 }
 
-const token = { username: 'me', password: 'tok', mode: 'token' as const };
 const page = (
   ids: string[],
   nextCursor: string | null = null,

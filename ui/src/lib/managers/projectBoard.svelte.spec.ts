@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { IntegrationBoard } from '../api/types';
 import type { IntegrationSource } from '../logic/integrations';
 import { boardDirectory, boardFilters, lastBoard } from '../logic/storage';
-import { board, card, column } from '../testing/hosting';
+import { board, card, column, token } from '../testing/hosting';
 import { memoryStore, shellHarness, type Handler } from '../testing/shell';
 import { boardMemory } from './hostingMemory';
 import { ProjectBoardState } from './projectBoard.svelte';
@@ -14,7 +14,6 @@ const GITLAB: IntegrationSource = {
   baseUrl: 'https://gitlab.example.org',
 };
 const BOARD = 'https://gitlab.example.org/team/app/-/boards/1';
-const token = { username: 'me', password: 'tok', mode: 'token' as const };
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 const sprint = (): IntegrationBoard =>

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { IntegrationReviewRequest } from '../api/types';
 import { AI_DEFAULTS } from '../logic/aiSettings';
 import type { IntegrationSource } from '../logic/integrations';
-import { hostedRepository } from '../testing/hosting';
+import { hostedRepository, token } from '../testing/hosting';
 import { memoryStore, shellHarness, type Handler } from '../testing/shell';
 import { ReviewCreateDialogState } from './reviewCreateDialog.svelte';
 
@@ -12,7 +12,6 @@ const GITEA: IntegrationSource = {
   label: 'Gitea',
   baseUrl: 'https://git.example.org',
 };
-const token = { username: 'me', password: 'tok', mode: 'token' as const };
 const APP = hostedRepository('team/app');
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 

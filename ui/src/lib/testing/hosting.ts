@@ -66,3 +66,6 @@ export function column(id: string, cards: BoardCard[], movable = true): BoardCol
 export function board(columns: BoardColumn[], title = 'Board'): IntegrationBoard {
   return { title, webUrl: '', columns, notice: '' };
 }
+
+// The keyring item of an account with a token.
+export const token = { username: 'me', password: 'tok', mode: 'token' as const };
