@@ -4,15 +4,13 @@
 import type { IntegrationReviewRequest } from '../api/types';
 import { type Language, pick } from '../texts/language';
 import { providerLabel, type IntegrationProvider } from './integrations';
+import { isGitLab } from './reviewCreate';
 
 export type ReviewState = 'open' | 'draft' | 'merged' | 'closed';
 export type ListState = 'open' | 'merged' | 'closed';
 
-export const isGitLab = (provider: string) =>
-  provider === 'gitlab' || provider === 'gitlab-self-hosted';
-
 export const requestKind = (provider: string) =>
-  isGitLab(provider) ? 'Merge Request' : 'Pull Request';
+  isGitLab(provider as IntegrationProvider) ? 'Merge Request' : 'Pull Request';
 
 export const linkLabel = (provider: string) =>
   provider === 'azure-devops'
@@ -107,7 +105,7 @@ const METHODS: Record<string, string> = {
 };
 
 export function mergeMethodLabel(provider: string, method: string): string {
-  const table = isGitLab(provider) ? GITLAB_METHODS : METHODS;
+  const table = isGitLab(provider as IntegrationProvider) ? GITLAB_METHODS : METHODS;
   return Object.hasOwn(table, method) ? table[method] : 'Use project default';
 }
 
@@ -315,3 +313,11 @@ export function resolutionButtons(
 // for the request of a running flow.
 export const showsResolutionBox = (request: IntegrationReviewRequest, flow: ResolutionView) =>
   request.mergeStatus === 'conflicts' || (flow.requestId === request.id && flow.phase !== 'idle');
+
+export function missingTokenText(language: Language): string {
+  return pick(
+    language,
+    'No token is stored for this integration.',
+    'Kein Token für diese Integration gespeichert.',
+  );
+}

@@ -1,37 +1,22 @@
-// The hosting views' own limits on a backend call. The call itself is not
-// cancelled: when the limit wins, its late answer is simply ignored.
+// The hosting views race each backend call against a limit of their own;
+// once the limit is reached the call fails with the view's text and its
+// late answer is ignored (the call itself is never cancelled).
+export type TimeLimit = <T>(work: Promise<T>, ms: number, message: string) => Promise<T>;
 
-export class TimeLimitError extends Error {}
+export const withTimeLimit: TimeLimit = (work, ms, message) =>
+  new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(message)), ms);
+    work.then(
+      (value) => {
+        clearTimeout(timer);
+        resolve(value);
+      },
+      (failure: unknown) => {
+        clearTimeout(timer);
+        reject(failure instanceof Error ? failure : new Error(String(failure)));
+      },
+    );
+  });
 
-// How a view waits: the real clock, or a test's.
-export interface Clock {
-  // Resolves after `ms`; the returned function stops the wait.
-  after(ms: number): { done: Promise<void>; stop: () => void };
-}
-
-export const realClock: Clock = {
-  after(ms) {
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const done = new Promise<void>((resolve) => (timer = setTimeout(resolve, ms)));
-    return { done, stop: () => clearTimeout(timer) };
-  },
-};
-
-export async function withTimeLimit<T>(
-  clock: Clock,
-  work: Promise<T>,
-  ms: number,
-  message: string,
-): Promise<T> {
-  const wait = clock.after(ms);
-  try {
-    return await Promise.race([
-      work,
-      wait.done.then(() => {
-        throw new TimeLimitError(message);
-      }),
-    ]);
-  } finally {
-    wait.stop();
-  }
-}
+// For tests and callers without limits.
+export const noTimeLimit: TimeLimit = (work) => work;

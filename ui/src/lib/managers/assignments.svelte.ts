@@ -10,10 +10,10 @@ import type {
   IntegrationLabel,
 } from '../api/types';
 import { errorText } from '../logic/errors';
-import { integrationAccountKey, type IntegrationSource } from '../logic/integrations';
+import type { IntegrationSource } from '../logic/integrations';
 import { sameIds, sameNames } from '../logic/people';
 import { type Language, pick } from '../texts/language';
-import type { LoadCredential } from './hostingAccount';
+import { accountArgs, type LoadCredential } from './hostingAccount';
 
 export interface EditorDeps {
   call: Caller;
@@ -21,21 +21,15 @@ export interface EditorDeps {
   language: () => Language;
 }
 
-async function editorAccount(
+function editorAccount(
   deps: EditorDeps,
   source: IntegrationSource,
 ): Promise<IntegrationAccountArgs> {
-  const stored = await deps.loadCredential(
-    integrationAccountKey(source.provider, source.accountId),
+  return accountArgs(
+    deps,
+    source,
+    pick(deps.language(), 'No token stored.', 'Kein Token gespeichert.'),
   );
-  if (!stored?.password)
-    throw new Error(pick(deps.language(), 'No token stored.', 'Kein Token gespeichert.'));
-  return {
-    provider: source.provider,
-    baseUrl: source.baseUrl,
-    username: stored.username,
-    token: stored.password,
-  };
 }
 
 // What both saving editors share: the state the item had when loaded, the

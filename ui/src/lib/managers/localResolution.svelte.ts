@@ -14,10 +14,10 @@ import {
   type StoredIntegrations,
 } from '../logic/integrations';
 import { type NamedRemote, remoteForRequest, sourceHost } from '../logic/remoteIdentity';
-import type { ResolutionView } from '../logic/reviews';
+import { missingTokenText, type ResolutionView } from '../logic/reviews';
 import { type Language, pick } from '../texts/language';
 import { recordUsage } from '../usage';
-import { type LoadCredential, missingTokenText } from './hostingAccount';
+import type { LoadCredential } from './hostingAccount';
 
 export type ResolutionPhase = ResolutionView['phase'];
 

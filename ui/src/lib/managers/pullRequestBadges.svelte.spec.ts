@@ -1,15 +1,12 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { GitRemote } from '../api/types';
 import { defaultIntegrations } from '../logic/integrations';
-import type { Clock } from '../logic/timeLimit';
+import { noTimeLimit } from '../logic/timeLimit';
 import { giteaIntegrations, review } from '../testing/reviews';
 import { memoryStore, shellHarness, type Handler } from '../testing/shell';
 import { PullRequestBadges } from './pullRequestBadges.svelte';
 
 const remote = (name: string, url: string): GitRemote => ({ name, fetch_url: url, push_url: url });
-const never: Clock = {
-  after: () => ({ done: new Promise(() => undefined), stop: () => undefined }),
-};
 
 const REMOTES: Record<string, GitRemote[]> = {
   '/a': [
@@ -52,7 +49,7 @@ function setup(
     integrations: () => integrations,
     paths: () => paths,
     language: () => 'en',
-    clock: never,
+    limit: noTimeLimit,
   });
   return { ...shell, badges };
 }
@@ -141,7 +138,7 @@ describe('pull-request badges', () => {
       integrations: () => giteaIntegrations(),
       paths: () => ['/b'],
       language: () => 'de',
-      clock: never,
+      limit: noTimeLimit,
     });
     await badges.sync();
     expect(badges.badges['/b']).toMatchObject({
@@ -179,7 +176,7 @@ describe('pull-request badges', () => {
       integrations: () => giteaIntegrations(),
       paths: () => ['/b'],
       language: () => 'en',
-      clock: never,
+      limit: noTimeLimit,
       every: (run) => ((tick = run), () => undefined),
     });
     badges.start();

@@ -21,7 +21,7 @@ import {
 } from '../logic/integrations';
 import { requestMatchesIdentity, servingSource } from '../logic/remoteIdentity';
 import { STORAGE } from '../logic/storage';
-import { type Clock, realClock, withTimeLimit } from '../logic/timeLimit';
+import { type TimeLimit, withTimeLimit } from '../logic/timeLimit';
 import { type Language, pick } from '../texts/language';
 import { KEYRING_LIMIT_MS, type LoadCredential } from './hostingAccount';
 
@@ -36,7 +36,7 @@ export interface PullRequestBadgeDeps {
   // Every repository the dashboard knows, without duplicates.
   paths: () => string[];
   language: () => Language;
-  clock?: Clock;
+  limit?: TimeLimit;
   every?: (run: () => void, ms: number) => () => void;
 }
 
@@ -57,11 +57,11 @@ export class PullRequestBadges {
   #changeKey = '';
   #stop: (() => void) | null = null;
   readonly #deps: PullRequestBadgeDeps;
-  readonly #clock: Clock;
+  readonly #limit: TimeLimit;
 
   constructor(deps: PullRequestBadgeDeps) {
     this.#deps = deps;
-    this.#clock = deps.clock ?? realClock;
+    this.#limit = deps.limit ?? withTimeLimit;
   }
 
   #text(english: string, german: string): string {
@@ -173,8 +173,7 @@ export class PullRequestBadges {
     groups: Record<string, Member[]>,
   ): Promise<void> {
     try {
-      const remotes = await withTimeLimit(
-        this.#clock,
+      const remotes = await this.#limit(
         this.#deps.call('list_remotes', { path }),
         REMOTES_LIMIT_MS,
         'Remote lookup timed out.',
@@ -208,8 +207,7 @@ export class PullRequestBadges {
   async #count(run: number, source: IntegrationSource, members: Member[]): Promise<void> {
     let requests: IntegrationReviewRequest[];
     try {
-      const stored = await withTimeLimit(
-        this.#clock,
+      const stored = await this.#limit(
         this.#deps.loadCredential(integrationAccountKey(source.provider, source.accountId)),
         KEYRING_LIMIT_MS,
         this.#text(
@@ -221,8 +219,7 @@ export class PullRequestBadges {
         throw new Error(
           this.#text('No integration token stored.', 'Kein Integrationstoken gespeichert.'),
         );
-      requests = await withTimeLimit(
-        this.#clock,
+      requests = await this.#limit(
         this.#deps.call('list_integration_review_requests', {
           provider: source.provider,
           baseUrl: source.baseUrl,

@@ -1,40 +1,35 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { IntegrationReviewRequest } from '../api/types';
 import { CANCELLED, type ConfirmRequest, type ConfirmResult } from '../logic/confirm';
-import type { Clock } from '../logic/timeLimit';
+import type { TimeLimit } from '../logic/timeLimit';
 import { memoryStore, shellHarness, type Handler } from '../testing/shell';
 import { giteaIntegrations, review } from '../testing/reviews';
-import { MERGE_STATUS_WAITS, ReviewCenter } from './reviewCenter.svelte';
+import { ReviewCenter } from './reviewCenter.svelte';
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-// Waits of the listed lengths pass at once; the others (time limits) only
-// when the test fires them.
-function testClock(passing: readonly number[] = []) {
-  const pending: { ms: number; fire: () => void }[] = [];
-  const clock: Clock = {
-    after(ms) {
-      if (passing.includes(ms)) return { done: Promise.resolve(), stop: () => undefined };
-      let fire = () => undefined as void;
-      const done = new Promise<void>((resolve) => (fire = resolve));
-      const entry = { ms, fire };
-      pending.push(entry);
-      return { done, stop: () => pending.splice(pending.indexOf(entry), 1) };
-    },
-  };
-  const fire = (ms: number) => pending.filter((entry) => entry.ms === ms).forEach((e) => e.fire());
-  return { clock, fire };
+// Limits that are reached only when the test says so.
+function testLimit() {
+  const pending: { ms: number; reach: () => void }[] = [];
+  const limit: TimeLimit = (work, ms, message) =>
+    new Promise((resolve, reject) => {
+      pending.push({ ms, reach: () => reject(new Error(message)) });
+      work.then(resolve, reject);
+    });
+  const reach = (ms: number) =>
+    pending.filter((entry) => entry.ms === ms).forEach((e) => e.reach());
+  return { limit, reach };
 }
 
 interface Setup {
   handlers?: Record<string, Handler>;
   answer?: (request: ConfirmRequest) => ConfirmResult;
   localPath?: string;
-  clock?: Clock;
+  limit?: TimeLimit;
   token?: string;
 }
 
-function setup({ handlers = {}, answer, localPath = '', clock, token = 'tok' }: Setup = {}) {
+function setup({ handlers = {}, answer, localPath = '', limit, token = 'tok' }: Setup = {}) {
   const shell = shellHarness(handlers);
   const asked: ConfirmRequest[] = [];
   const cleanup: string[] = [];
@@ -49,7 +44,8 @@ function setup({ handlers = {}, answer, localPath = '', clock, token = 'tok' }: 
     language: () => 'en',
     localRepositoryPath: () => localPath,
     onCleanupStateChange: (active, path) => void cleanup.push(`${active} ${path}`),
-    clock: clock ?? testClock().clock,
+    limit: limit ?? testLimit().limit,
+    wait: () => Promise.resolve(),
   });
   return { ...shell, center, asked, cleanup };
 }
@@ -140,16 +136,16 @@ describe('loading the list', () => {
 
   it('a list past its limit fails with the limit text; the late answer changes nothing', async () => {
     let answer: (list: IntegrationReviewRequest[]) => void = () => undefined;
-    const { clock, fire } = testClock();
+    const { limit, reach } = testLimit();
     const shell = setup({
-      clock,
+      limit,
       handlers: {
         list_integration_review_requests: () => new Promise((resolve) => (answer = resolve)),
       },
     });
     const loading = shell.center.show('', '');
     await settle();
-    fire(46_000);
+    reach(46_000);
     await loading;
     expect(shell.center.errors).toEqual([
       { source: 'Gitea', message: 'Gitea did not respond within 46 seconds.' },
@@ -385,7 +381,6 @@ describe('watching the merge status after a local resolution', () => {
   it('asks again after each pause until the service reports mergeable', async () => {
     const statuses = ['checking', 'conflicts', 'mergeable'];
     const shell = setup({
-      clock: testClock(MERGE_STATUS_WAITS).clock,
       handlers: {
         list_integration_review_requests: listing({
           open: [review({ number: 4, mergeStatus: 'conflicts' })],
@@ -408,7 +403,6 @@ describe('watching the merge status after a local resolution', () => {
 
   it('gives up after the fourth check with the still-checking notice', async () => {
     const shell = setup({
-      clock: testClock(MERGE_STATUS_WAITS).clock,
       handlers: {
         list_integration_review_requests: listing({ open: [review({ mergeStatus: 'conflicts' })] }),
         get_integration_review_details: (args) => Promise.resolve(args.request),

@@ -18,6 +18,7 @@ import {
   actionSucceeded,
   branchesKnown,
   cleanupFailure,
+  missingTokenText,
   filterRequests,
   groupRequests,
   listStateOf,
@@ -30,10 +31,10 @@ import {
   type ReviewAction,
   type ReviewState,
 } from '../logic/reviews';
-import { type Clock, realClock, withTimeLimit } from '../logic/timeLimit';
+import { type TimeLimit, withTimeLimit } from '../logic/timeLimit';
 import { SvelteSet } from 'svelte/reactivity';
 import { type Language, pick } from '../texts/language';
-import { hostingAccount, type LoadCredential, MissingTokenError } from './hostingAccount';
+import { accountArgs, KEYRING_LIMIT_MS, type LoadCredential } from './hostingAccount';
 
 export const LIST_LIMIT_MS = 46_000;
 export const DETAILS_LIMIT_MS = 46_000;
@@ -56,8 +57,11 @@ export interface ReviewCenterDeps {
   // The shell shows its busy label while a merge cleans up a local clone,
   // and reloads that clone afterwards.
   onCleanupStateChange?: (active: boolean, path: string) => Promise<void> | void;
-  clock?: Clock;
+  limit?: TimeLimit;
+  wait?: (ms: number) => Promise<void>;
 }
+
+const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 export class ReviewCenter {
   requests = $state.raw<IntegrationReviewRequest[]>([]);
@@ -81,11 +85,13 @@ export class ReviewCenter {
   #generation = 0;
   #completion = '';
   readonly #deps: ReviewCenterDeps;
-  readonly #clock: Clock;
+  readonly #limitCall: TimeLimit;
+  readonly #wait: (ms: number) => Promise<void>;
 
   constructor(deps: ReviewCenterDeps) {
     this.#deps = deps;
-    this.#clock = deps.clock ?? realClock;
+    this.#limitCall = deps.limit ?? withTimeLimit;
+    this.#wait = deps.wait ?? pause;
   }
 
   get sources(): IntegrationSource[] {
@@ -148,11 +154,24 @@ export class ReviewCenter {
   }
 
   #account(source: IntegrationSource): Promise<IntegrationAccountArgs> {
-    return hostingAccount(source, this.#deps.loadCredential, this.#clock, this.#language);
+    return accountArgs(
+      {
+        loadCredential: this.#deps.loadCredential,
+        limit: this.#limitCall,
+        timedOut: timeoutMessage(`${source.label} keychain`, KEYRING_LIMIT_MS, this.#language),
+      },
+      source,
+      missingTokenText(this.#language),
+    );
+  }
+
+  // Reads that stop silently without a token.
+  #missingToken(failure: unknown): boolean {
+    return errorText(failure) === missingTokenText(this.#language);
   }
 
   #limit<T>(work: Promise<T>, ms: number, label: string): Promise<T> {
-    return withTimeLimit(this.#clock, work, ms, timeoutMessage(label, ms, this.#language));
+    return this.#limitCall(work, ms, timeoutMessage(label, ms, this.#language));
   }
 
   // The view is created anew each time the shell shows it.
@@ -297,7 +316,7 @@ export class ReviewCenter {
       );
       if (generation === this.#generation) this.#replace(record);
     } catch (failure) {
-      if (!(failure instanceof MissingTokenError) && generation === this.#generation)
+      if (!this.#missingToken(failure) && generation === this.#generation)
         this.#fail(failure, source.label);
     } finally {
       if (this.detailsLoadingId === request.id) this.detailsLoadingId = '';
@@ -528,8 +547,8 @@ export class ReviewCenter {
     );
     try {
       const account = await this.#account(source);
-      for (const pause of MERGE_STATUS_WAITS) {
-        await this.#clock.after(pause).done;
+      for (const ms of MERGE_STATUS_WAITS) {
+        await this.#wait(ms);
         if (stale()) return;
         const latest = this.requests.find((request) => request.id === requestId);
         if (!latest) return;
@@ -554,7 +573,7 @@ export class ReviewCenter {
         'Der Anbieter prüft den aktualisierten Branch noch. Aktualisiere den Status in ein paar Sekunden erneut.',
       );
     } catch (failure) {
-      if (!(failure instanceof MissingTokenError) && !stale())
+      if (!this.#missingToken(failure) && !stale())
         this.errors = [...this.errors, { source: source.label, message: errorText(failure) }];
     }
   }
