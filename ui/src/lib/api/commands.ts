@@ -2,7 +2,7 @@
 // calls to its arguments and result, and one table of the keys each command
 // sends with the defaults and normalisations applied before sending.
 // `landed` says whether the backend of this build answers the command yet.
-import { invokeCommand } from '../backend';
+import { invokeCommand } from './client';
 import type * as T from './types';
 
 type Opt<V> = V | null | undefined;
