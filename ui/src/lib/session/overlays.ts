@@ -64,7 +64,7 @@ import type { Session } from './session.svelte';
 export const compareDialog = () => import('../components/history/CompareDialog.svelte');
 const linePatchDialog = () => import('../components/LinePatchDialog.svelte');
 
-function registrations(s: Session): Overlay[] {
+export function registrations(s: Session): Overlay[] {
   const { busy, repository, commitHistory: history, inspection, remote, branchActions } = s;
   // Dialogs of the repository view count only while it shows them.
   const inRepository = (shown: () => boolean) => () => repository.shown && shown();
