@@ -1,10 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { callWith, COMMANDS, type CommandName, commandArgs, LANDED } from './commands';
+import { callWith, COMMANDS, type CommandName, commandArgs } from './commands';
 
 describe('the command table', () => {
-  it('names every command the interface calls, the landed ones among them', () => {
+  it('names every command the interface calls', () => {
     expect(Object.keys(COMMANDS)).toHaveLength(149);
-    for (const name of LANDED) expect(COMMANDS).toHaveProperty(name);
     expect(COMMANDS).not.toHaveProperty('open_repository');
     expect(COMMANDS).not.toHaveProperty('compare_file_to_head');
   });

@@ -2,7 +2,7 @@
 // applied, the reloads every action uses afterwards and the commit pages.
 // Answers for a repository that is no longer active, or that a newer
 // request has overtaken, are dropped.
-import { type Caller, LANDED } from '../api/commands';
+import type { Caller } from '../api/commands';
 import type {
   CommitInfo,
   GitBranch,
@@ -402,10 +402,7 @@ export class RepositoryState {
       this.worktreeError = '';
     }
     try {
-      // Not answered by this build's backend yet: the section stays empty.
-      const list = LANDED.has('list_worktrees')
-        ? await this.#deps.call('list_worktrees', { path })
-        : [];
+      const list = await this.#deps.call('list_worktrees', { path });
       if (ticket === this.#worktreeCounter && this.isActive(path)) {
         this.worktrees = this.#worktreesPath === path ? keepIfSame(this.worktrees, list) : list;
         this.#worktreesPath = path;
@@ -419,7 +416,6 @@ export class RepositoryState {
   }
 
   async countSubmodules(path: string): Promise<void> {
-    if (!LANDED.has('list_submodules')) return;
     const ticket = ++this.#submoduleCounter;
     try {
       const list = await this.#deps.call('list_submodules', { path, recursive: true });
