@@ -86,6 +86,11 @@ long milliseconds_since_exec();
 
 bool is_local_page(WebKitWebView* view);
 
+// Whether `dri_directory` (normally /dev/dri) holds a GPU render node. Without
+// one, WebKit's compositing runs on software GL: the views then draw without
+// it (see the README's note on rendering).
+bool has_render_node(const std::string& dri_directory);
+
 class DesktopShell final : public ShellHandle {
  public:
   DesktopShell(const ShellStart& start, AppContext context, bool automation)
@@ -161,6 +166,8 @@ class DesktopShell final : public ShellHandle {
   ShellStart start_;
   AppContext context_;
   bool automation_;
+  // A GPU render node was found at start: WebKit may composite with it.
+  bool gpu_rendering_ = false;
   UsageEventClient usage_events_;
   WorkerPool pool_;
   Dispatcher dispatcher_;

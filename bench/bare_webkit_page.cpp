@@ -1,0 +1,104 @@
+// The reference for the start-up benchmark: the least a WebKitGTK program
+// does before a page's first script runs. One window, one web view, one page
+// served from a custom scheme with a script that posts a message; the program
+// prints how long after its exec the message arrived, as the real shell logs
+// it. With --exit it quits there, otherwise it runs until it is closed.
+// With --rows N the page holds N rows in a scrolling list (the flick
+// reference): a plain page of that many rows, nothing else.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+bool exit_at_script = false;
+int row_count = 0;
+
+long milliseconds_since_exec() {
+  FILE* stat = std::fopen("/proc/self/stat", "r");
+  if (stat == nullptr) return -1;
+  char buffer[1024];
+  std::size_t size = std::fread(buffer, 1, sizeof buffer - 1, stat);
+  std::fclose(stat);
+  buffer[size] = '\0';
+  const char* rest = std::strrchr(buffer, ')');
+  if (rest == nullptr) return -1;
+  unsigned long long start_ticks = 0;
+  int field = 2;
+  for (const char* at = rest + 1; *at != '\0' && field < 22; ++at) {
+    if (*at == ' ') {
+      ++field;
+      if (field == 22) start_ticks = std::strtoull(at + 1, nullptr, 10);
+    }
+  }
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  long long started_ms = static_cast<long long>(start_ticks) * 1000 / sysconf(_SC_CLK_TCK);
+  long long now_ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return static_cast<long>(now_ms - started_ms);
+}
+
+std::string page() {
+  std::string html =
+      "<!doctype html><html><head><meta charset=utf-8><style>"
+      "body{margin:0;font:13px sans-serif}#list{height:100vh;overflow-y:auto}"
+      ".row{height:28px;line-height:28px;padding:0 8px;white-space:nowrap}"
+      "</style></head><body><div id=list></div><script>"
+      "window.webkit.messageHandlers.ipc.postMessage('running');";
+  if (row_count > 0) {
+    html += "const list=document.getElementById('list');const parts=[];for(let i=0;i<" +
+            std::to_string(row_count) +
+            ";i++)parts.push('<div class=row>'+i+' commit message of a row in a long history"
+            "</div>');list.innerHTML=parts.join('');";
+  }
+  html += "</script></body></html>";
+  return html;
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer) {
+  std::string html = page();
+  GInputStream* stream = g_memory_input_stream_new_from_data(g_strdup(html.c_str()),
+                                                             static_cast<gssize>(html.size()), g_free);
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(html.size()), "text/html");
+  g_object_unref(stream);
+}
+
+void on_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
+  static bool seen = false;
+  if (seen) return;
+  seen = true;
+  std::printf("page is running, %ld ms after start\n", milliseconds_since_exec());
+  std::fflush(stdout);
+  if (exit_at_script) std::_Exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--exit") == 0) exit_at_script = true;
+    if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) row_count = std::atoi(argv[++i]);
+  }
+  gtk_init(&argc, &argv);
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(context, "bare", on_request, nullptr, nullptr);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler(content, "ipc");
+  g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(on_message), nullptr);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", content, nullptr));
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  gtk_widget_show_all(window);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://page/index.html");
+  gtk_main();
+  return 0;
+}
