@@ -3,8 +3,10 @@
 // served from a custom scheme with a script that posts a message; the program
 // prints how long after its exec the message arrived, as the real shell logs
 // it. With --exit it quits there, otherwise it runs until it is closed.
-// With --rows N the page holds N rows in a scrolling list (the flick
-// reference): a plain page of that many rows, nothing else.
+// With --rows N the page holds N rows in a scrolling list, and with --flick
+// it then scrolls that list 600 px a frame from end to end, prints the
+// frame intervals' median and 95th percentile and quits (the reference of
+// the history flicks).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -19,6 +21,7 @@ namespace {
 
 bool exit_at_script = false;
 int row_count = 0;
+bool flick = false;
 
 long milliseconds_since_exec() {
   FILE* stat = std::fopen("/proc/self/stat", "r");
@@ -57,6 +60,16 @@ std::string page() {
             ";i++)parts.push('<div class=row>'+i+' commit message of a row in a long history"
             "</div>');list.innerHTML=parts.join('');";
   }
+  if (flick) {
+    html +=
+        "setTimeout(()=>{const gaps=[];let last=0;const step=(t)=>{if(last)gaps.push(t-last);"
+        "last=t;list.scrollTop+=600;if(list.scrollTop+list.clientHeight<list.scrollHeight&&"
+        "gaps.length<300)requestAnimationFrame(step);else{gaps.sort((a,b)=>a-b);"
+        "const q=(p)=>gaps[Math.min(gaps.length-1,Math.floor(p*gaps.length))].toFixed(1);"
+        "window.webkit.messageHandlers.ipc.postMessage('flicks of 600 px over '+"
+        "list.children.length+' rows: frame interval p50 '+q(0.5)+' ms, p95 '+q(0.95)+"
+        "' ms ('+gaps.length+' frames)');}};requestAnimationFrame(step);},1000);";
+  }
   html += "</script></body></html>";
   return html;
 }
@@ -69,9 +82,15 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
 }
 
-void on_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
+void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
   static bool seen = false;
-  if (seen) return;
+  if (seen) {
+    char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+    std::printf("%s\n", text);
+    g_free(text);
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
   seen = true;
   std::printf("page is running, %ld ms after start\n", milliseconds_since_exec());
   std::fflush(stdout);
@@ -84,6 +103,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--exit") == 0) exit_at_script = true;
     if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) row_count = std::atoi(argv[++i]);
+    if (std::strcmp(argv[i], "--flick") == 0) flick = true;
   }
   gtk_init(&argc, &argv);
   WebKitWebContext* context = webkit_web_context_new();

@@ -4,7 +4,8 @@
 //    through "Load older commits" (the page asks for all of them), then the
 //    list scrolls in jumps that land on rows never drawn before, and in
 //    wheel-sized steps.
-// 2. A repository whose last commit rewrites a file over 20,000 lines: from
+// 2. Fast flicks: 600 px a frame through 5,000 loaded commits.
+// 3. A repository whose last commit rewrites a file over 20,000 lines: from
 //    the click on the file in the commit's file list to the frame that shows
 //    its rows side by side, then the panes scroll in the same two ways.
 import {
@@ -19,8 +20,10 @@ import { describeFrames, frameWork, scrollSteps } from "./lib/frames.mjs";
 const historyRepo = process.env.BENCH_HISTORY_REPO;
 const rewriteRepo = process.env.BENCH_REWRITE_REPO;
 const runs = Number(process.env.RUNS ?? 3);
-// HISTORY_VIEW_PARTS=compare (or history) runs one half alone.
-const parts = (process.env.HISTORY_VIEW_PARTS ?? "history,compare").split(",");
+// HISTORY_VIEW_PARTS=compare (or history, or flick) runs that part alone.
+const parts = (
+  process.env.HISTORY_VIEW_PARTS ?? "history,flick,compare"
+).split(",");
 
 const { env, remove } = makeSandbox("history-view-bench");
 const driver = await startDriver(env);
@@ -186,6 +189,53 @@ try {
     console.log(
       `history, 120 px steps with the rows' content hidden (the floor): ${describeFrames(floor)}`,
     );
+    await browser.deleteSession();
+  })();
+
+  // Fast flicks: 600 px a frame through 5,000 loaded commits, the frames'
+  // work and intervals beside the bare WebKitGTK page of 5,000 rows that
+  // history-view.sh flicks the same way (HISTORY_VIEW_PARTS=flick).
+  await (async () => {
+    if (!parts.includes("flick")) return;
+    const browser = await driver.session([historyRepo]);
+    await browser.setTimeout({ script: 300000 });
+    await waitForMainWindow(browser);
+    await waitFor(
+      "the first history rows",
+      () => exists(browser, '[data-testid="commit-row"]'),
+      180000,
+    );
+    await browser.execute(() => {
+      window.__QUARN_PAGE_SIZE__ = 4900;
+      document.querySelector('[data-testid="load-older"]').click();
+    });
+    await waitFor(
+      "5,000 commits",
+      () =>
+        browser.execute(
+          () =>
+            Number(
+              document.querySelector('[data-testid="history-list"]').dataset
+                .count,
+            ) >= 5000,
+        ),
+      600000,
+    );
+    await sleep(6000);
+    for (let run = 1; run <= runs; run++) {
+      const flicks = await scrolled(
+        browser,
+        '[data-testid="history-list"]',
+        '[data-testid="commit-row"]',
+        await scrollSteps(browser, '[data-testid="history-list"]', {
+          pixels: 600,
+          maxSteps: 300,
+        }),
+      );
+      console.log(
+        `history of ${flicks.count} commits, run ${run}, 600 px flicks: ${describeFrames(flicks)}`,
+      );
+    }
     await browser.deleteSession();
   })();
 

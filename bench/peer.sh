@@ -6,6 +6,7 @@
 # been idle for a second (or after PEER_SETTLE_LIMIT seconds). Medians of
 # RUNS pairs (default 3) and their ratio. gitg is installed by `make bench`
 # (scripts/setup --bench); without it only Quarn's figure is printed.
+# QUARN_BIN picks another build of the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-3}
@@ -13,7 +14,7 @@ RUNS=${RUNS:-3}
 if [ -z "${QUARN_BENCH_INSIDE:-}" ]; then
   source bench/lib/common.sh
   source bench/lib/history_repo.sh
-  [ -x build/quarn ] || { echo "peer bench: build/quarn is missing (make build)" >&2; exit 1; }
+  [ -x "${QUARN_BIN:-build/quarn}" ] || { echo "peer bench: build/quarn is missing (make build)" >&2; exit 1; }
   commits=${PEER_BENCH_COMMITS:-100000}
   repo=$PWD/build/bench-repos/history-$commits
   ensure_history_repo "$repo" "$commits" peer
@@ -63,7 +64,7 @@ quarn_pss=()
 peer_pss=()
 for run in $(seq "$RUNS"); do
   log=$sandbox/quarn-$run.log
-  build/quarn "$PEER_REPO" 2>"$log" &
+  "${QUARN_BIN:-build/quarn}" "$PEER_REPO" 2>"$log" &
   pid=$!
   for _ in $(seq 600); do
     grep -q "window splashscreen closed" "$log" 2>/dev/null && break
