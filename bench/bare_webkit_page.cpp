@@ -8,6 +8,7 @@
 // frame intervals' median and 95th percentile and quits (the reference of
 // the history flicks).
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -76,8 +76,8 @@ std::string page() {
 
 void on_request(WebKitURISchemeRequest* request, gpointer) {
   std::string html = page();
-  GInputStream* stream = g_memory_input_stream_new_from_data(g_strdup(html.c_str()),
-                                                             static_cast<gssize>(html.size()), g_free);
+  GInputStream* stream = g_memory_input_stream_new_from_data(
+      g_strdup(html.c_str()), static_cast<gssize>(html.size()), g_free);
   webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(html.size()), "text/html");
   g_object_unref(stream);
 }

@@ -57,9 +57,9 @@ TEST(LoadRepositoryBundle, WholeRepositoryFromASubdirectoryWithPageLimit) {
   EXPECT_EQ((*bundle)["files"].size(), 3u);
 
   // Without the file list: everything else as before, the files empty.
-  auto slim = test::invoke_command(
-      "open_repository_bundle",
-      {{"path", repo.join("sub")}, {"commitLimit", 2}, {"withFiles", false}});
+  auto slim =
+      test::invoke_command("open_repository_bundle",
+                           {{"path", repo.join("sub")}, {"commitLimit", 2}, {"withFiles", false}});
   ASSERT_TRUE(slim) << slim.error();
   EXPECT_EQ((*slim)["files"], Json::array());
   EXPECT_EQ((*slim)["status"], (*bundle)["status"]);
