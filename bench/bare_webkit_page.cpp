@@ -8,44 +8,20 @@
 // frame intervals' median and 95th percentile and quits (the reference of
 // the history flicks).
 #include <gtk/gtk.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
+
+#include "core/exec_clock.h"
 
 namespace {
 
 bool exit_at_script = false;
 int row_count = 0;
 bool flick = false;
-
-long milliseconds_since_exec() {
-  FILE* stat = std::fopen("/proc/self/stat", "r");
-  if (stat == nullptr) return -1;
-  char buffer[1024];
-  std::size_t size = std::fread(buffer, 1, sizeof buffer - 1, stat);
-  std::fclose(stat);
-  buffer[size] = '\0';
-  const char* rest = std::strrchr(buffer, ')');
-  if (rest == nullptr) return -1;
-  unsigned long long start_ticks = 0;
-  int field = 2;
-  for (const char* at = rest + 1; *at != '\0' && field < 22; ++at) {
-    if (*at == ' ') {
-      ++field;
-      if (field == 22) start_ticks = std::strtoull(at + 1, nullptr, 10);
-    }
-  }
-  timespec now{};
-  clock_gettime(CLOCK_BOOTTIME, &now);
-  long long started_ms = static_cast<long long>(start_ticks) * 1000 / sysconf(_SC_CLK_TCK);
-  long long now_ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-  return static_cast<long>(now_ms - started_ms);
-}
 
 std::string page() {
   std::string html =
@@ -92,7 +68,7 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
     std::_Exit(0);
   }
   seen = true;
-  std::printf("page is running, %ld ms after start\n", milliseconds_since_exec());
+  std::printf("page is running, %ld ms after start\n", quarn::milliseconds_since_exec());
   std::fflush(stdout);
   if (exit_at_script) std::_Exit(0);
 }

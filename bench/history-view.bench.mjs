@@ -118,39 +118,45 @@ async function scrolls(browser, selector, rows) {
   return { jumps, wheel };
 }
 
+// A session on the history repository with `total` commits loaded: the
+// first page, then one page of the older ones through "Load older commits".
+// Answers the session and how long that page took to show.
+async function historyLoaded(total) {
+  const browser = await driver.session([historyRepo]);
+  await browser.setTimeout({ script: 300000 });
+  // The first-run notice would stay open above the list, and its
+  // backdrop and shadows would be painted under every measured frame.
+  await waitForMainWindow(browser);
+  await waitFor(
+    "the first history rows",
+    () => exists(browser, '[data-testid="commit-row"]'),
+    180000,
+  );
+  await browser.execute((total) => {
+    window.__QUARN_PAGE_SIZE__ = total;
+    window.loadStart = performance.now();
+    document.querySelector('[data-testid="load-older"]').click();
+  }, total);
+  const loaded = await waitFor(
+    `${total} commits`,
+    () =>
+      browser.execute((total) => {
+        const count = Number(
+          document.querySelector('[data-testid="history-list"]').dataset.count,
+        );
+        return count >= total
+          ? { ms: performance.now() - window.loadStart, count }
+          : null;
+      }, total),
+    600000,
+  );
+  return { browser, loaded };
+}
+
 try {
   await (async () => {
     if (!parts.includes("history")) return;
-    const browser = await driver.session([historyRepo]);
-    await browser.setTimeout({ script: 300000 });
-    // The first-run notice would stay open above the list, and its
-    // backdrop and shadows would be painted under every measured frame.
-    await waitForMainWindow(browser);
-    await waitFor(
-      "the first history rows",
-      () => exists(browser, '[data-testid="commit-row"]'),
-      180000,
-    );
-    // One page of all older commits.
-    await browser.execute(() => {
-      window.__QUARN_PAGE_SIZE__ = 100000;
-      window.loadStart = performance.now();
-      document.querySelector('[data-testid="load-older"]').click();
-    });
-    const loaded = await waitFor(
-      "100,000 commits",
-      () =>
-        browser.execute(() => {
-          const count = Number(
-            document.querySelector('[data-testid="history-list"]').dataset
-              .count,
-          );
-          return count >= 100000
-            ? { ms: performance.now() - window.loadStart, count }
-            : null;
-        }),
-      600000,
-    );
+    const { browser, loaded } = await historyLoaded(100000);
     console.log(
       `history: ${loaded.count} commits shown ${loaded.ms.toFixed(0)} ms after "Load older commits" (one page of all of them)`,
     );
@@ -197,30 +203,7 @@ try {
   // history-view.sh flicks the same way (HISTORY_VIEW_PARTS=flick).
   await (async () => {
     if (!parts.includes("flick")) return;
-    const browser = await driver.session([historyRepo]);
-    await browser.setTimeout({ script: 300000 });
-    await waitForMainWindow(browser);
-    await waitFor(
-      "the first history rows",
-      () => exists(browser, '[data-testid="commit-row"]'),
-      180000,
-    );
-    await browser.execute(() => {
-      window.__QUARN_PAGE_SIZE__ = 4900;
-      document.querySelector('[data-testid="load-older"]').click();
-    });
-    await waitFor(
-      "5,000 commits",
-      () =>
-        browser.execute(
-          () =>
-            Number(
-              document.querySelector('[data-testid="history-list"]').dataset
-                .count,
-            ) >= 5000,
-        ),
-      600000,
-    );
+    const { browser } = await historyLoaded(5000);
     await sleep(6000);
     for (let run = 1; run <= runs; run++) {
       const flicks = await scrolled(

@@ -38,34 +38,6 @@ bool has_render_node(const std::string& dri_directory) {
   return found;
 }
 
-// Time since this process was started by exec, from the kernel's start time
-// (clock ticks since boot), for the start-up figures in the log.
-long milliseconds_since_exec() {
-  FILE* stat = std::fopen("/proc/self/stat", "r");
-  if (stat == nullptr) return -1;
-  char buffer[1024];
-  std::size_t size = std::fread(buffer, 1, sizeof buffer - 1, stat);
-  std::fclose(stat);
-  buffer[size] = '\0';
-  // Fields after the command name, which may hold blanks, end with ')'.
-  const char* rest = std::strrchr(buffer, ')');
-  if (rest == nullptr) return -1;
-  unsigned long long start_ticks = 0;
-  int field = 2;
-  for (const char* at = rest + 1; *at != '\0' && field < 22; ++at) {
-    if (*at == ' ') {
-      ++field;
-      if (field == 22) start_ticks = std::strtoull(at + 1, nullptr, 10);
-    }
-  }
-  timespec now{};
-  clock_gettime(CLOCK_BOOTTIME, &now);
-  long ticks_per_second = sysconf(_SC_CLK_TCK);
-  long long started_ms = static_cast<long long>(start_ticks) * 1000 / ticks_per_second;
-  long long now_ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-  return static_cast<long>(now_ms - started_ms);
-}
-
 bool is_local_page(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   return uri != nullptr && g_str_has_prefix(uri, "quarn:");

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/dispatcher.h"
+#include "core/exec_clock.h"
 #include "core/json.h"
 #include "core/shell_handle.h"
 #include "core/worker_pool.h"
@@ -79,10 +80,6 @@ inline constexpr std::size_t kReplyPiece = 256 * 1024;
 // Where the pieces of `text` end: each about `piece` bytes, never inside a
 // UTF-8 sequence. One piece when the text is not longer than `piece`.
 std::vector<std::size_t> reply_piece_ends(std::string_view text, std::size_t piece = kReplyPiece);
-
-// Time since this process was started by exec, for the start-up figures in
-// the log; -1 when unknown.
-long milliseconds_since_exec();
 
 bool is_local_page(WebKitWebView* view);
 
