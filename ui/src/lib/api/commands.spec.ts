@@ -13,6 +13,11 @@ describe('the command table', () => {
     ['list_commits', { path: '/r', limit: 51, skip: 50 }, { path: '/r', limit: 51, skip: 50 }],
     ['open_repository_bundle', { path: '/r' }, { path: '/r', commitLimit: 100 }],
     [
+      'open_repository_bundle',
+      { path: '/r', withFiles: false },
+      { path: '/r', commitLimit: 100, withFiles: false },
+    ],
+    [
       'create_tag',
       { path: '/r', name: 'v1', message: '  ' },
       { path: '/r', name: 'v1', target: null, message: null },

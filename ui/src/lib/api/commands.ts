@@ -46,7 +46,10 @@ export interface Commands {
     },
     T.RepositoryBundle,
   ];
-  open_repository_bundle: [Path & { commitLimit?: Opt<number> }, T.RepositoryBundle];
+  open_repository_bundle: [
+    Path & { commitLimit?: Opt<number>; withFiles?: Opt<boolean> },
+    T.RepositoryBundle,
+  ];
   cred_load: [{ key: string }, T.StoredCredential | null];
   cred_save: [{ key: string; username: string; password: string; mode?: Opt<string> }, null];
   cred_delete: [{ key: string }, null];
@@ -416,7 +419,10 @@ export const COMMANDS: Record<CommandName, CommandRule> = {
       sparsePaths: [],
     }),
   ),
-  open_repository_bundle: rule([...PATH, 'commitLimit'], defaults({ commitLimit: 100 })),
+  open_repository_bundle: rule(
+    [...PATH, 'commitLimit', 'withFiles'],
+    defaults({ commitLimit: 100 }),
+  ),
   cred_load: rule(['key']),
   cred_save: rule(['key', 'username', 'password', 'mode'], defaults({ mode: 'credentials' })),
   cred_delete: rule(['key']),
