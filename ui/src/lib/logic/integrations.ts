@@ -146,6 +146,13 @@ function firstPathSegment(url: string): string {
   }
 }
 
+// An organisation's shown name: its own, else the organisation path of its
+// address, else the fallback the caller names.
+export const organizationLabel = (
+  organization: Pick<AzureOrganizationSettings, 'name' | 'baseUrl'>,
+  fallback: string,
+) => organization.name.trim() || firstPathSegment(organization.baseUrl) || fallback;
+
 const usable = (account: { enabled: boolean; tokenStored: boolean; baseUrl: string }) =>
   account.enabled && account.tokenStored && account.baseUrl.trim() !== '';
 
@@ -166,7 +173,7 @@ export function enabledIntegrationSources(settings: StoredIntegrations): Integra
     sources.push({
       id: `azure-devops:${organization.id}`,
       provider: 'azure-devops',
-      label: organization.name.trim() || firstPathSegment(organization.baseUrl) || 'Azure DevOps',
+      label: organizationLabel(organization, 'Azure DevOps'),
       baseUrl: organization.baseUrl,
       accountId: organization.id,
     });

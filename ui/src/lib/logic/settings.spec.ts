@@ -5,7 +5,6 @@ import {
   normaliseColour,
   paletteAfterChoice,
   seedPalette,
-  usableAccountCount,
 } from './settings';
 import { DEFAULT_DARK_PALETTE, DEFAULT_LIGHT_PALETTE } from './theme';
 
@@ -60,28 +59,5 @@ describe('theme generator colours', () => {
     expect(defaultPalette('dark')).toEqual(DEFAULT_DARK_PALETTE);
     expect(defaultPalette('light')).toEqual(DEFAULT_LIGHT_PALETTE);
     expect(defaultPalette('system')).toEqual(DEFAULT_LIGHT_PALETTE);
-  });
-});
-
-describe('usable integration accounts', () => {
-  it('counts enabled accounts with a stored token and a base URL', () => {
-    const account = (enabled: boolean, tokenStored: boolean, baseUrl: string) => ({
-      enabled,
-      tokenStored,
-      baseUrl,
-    });
-    expect(
-      usableAccountCount({
-        providers: {
-          github: account(true, true, 'https://github.com'),
-          gitlab: account(true, false, 'https://gitlab.com'),
-          gitea: account(false, true, 'https://git.example'),
-          'gitlab-self-hosted': account(true, true, '  '),
-          'azure-devops': account(true, true, 'https://dev.azure.com/'),
-        },
-        azureDevOpsOrganizations: [account(true, true, 'https://dev.azure.com/a'), 'junk'],
-      }),
-    ).toBe(2);
-    expect(usableAccountCount(null)).toBe(0);
   });
 });

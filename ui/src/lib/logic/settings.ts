@@ -107,30 +107,3 @@ export function browserColourParser(document: Document): ColourParser {
     }
   };
 }
-
-const SINGLE_ACCOUNT_PROVIDERS = ['github', 'gitlab', 'gitlab-self-hosted', 'gitea'];
-
-function usable(entry: unknown): boolean {
-  if (typeof entry !== 'object' || entry === null) return false;
-  const account = entry as Record<string, unknown>;
-  return (
-    account.enabled === true &&
-    account.tokenStored === true &&
-    typeof account.baseUrl === 'string' &&
-    account.baseUrl.trim() !== ''
-  );
-}
-
-// Hosting accounts the other views can use: enabled, with a stored token and
-// a base URL.
-export function usableAccountCount(integrations: Record<string, unknown> | null): number {
-  if (!integrations) return 0;
-  const providers = integrations.providers;
-  let count = 0;
-  if (typeof providers === 'object' && providers !== null)
-    for (const id of SINGLE_ACCOUNT_PROVIDERS)
-      if (usable((providers as Record<string, unknown>)[id])) count += 1;
-  const organisations = integrations.azureDevOpsOrganizations;
-  if (Array.isArray(organisations)) count += organisations.filter(usable).length;
-  return count;
-}

@@ -2,7 +2,7 @@
 // to the keyring first, and only when all of them got there is anything
 // else taken over, stored and applied.
 import type { Caller } from '../api/commands';
-import type { StoredCredential } from '../api/types';
+import type { Credential } from '../logic/credentials';
 import { errorText } from '../logic/errors';
 import type { PendingSecretChange, SavedSettings } from '../logic/settings';
 import { integrationAccountKey, type IntegrationProvider } from '../logic/integrations';
@@ -34,7 +34,7 @@ function accountOf(
 export interface SecretDeps {
   call: Caller;
   // The shell's credential cache: what a key holds now (null: nothing).
-  remember?: (key: string, credential: StoredCredential | null) => void;
+  remember?: (key: string, credential: Credential | null) => void;
   // Drops every cached entry that is not an integration key, so a remote
   // whose token changed reads the keyring again on its next fetch or push.
   forgetRemoteCredentials?: () => void;

@@ -416,6 +416,8 @@ export class Session {
   async saveSettings(values: SavedSettings): Promise<void> {
     await saveSettingsInShell(values, {
       call: this.call,
+      remember: (key, credential) => this.credentials.remember(key, credential),
+      forgetRemoteCredentials: () => this.credentials.forgetRemoteCredentials(),
       language: () => this.language,
       showError: (message) => this.busy.showError(message),
       autoRefresh: () => this.autoRefresh,

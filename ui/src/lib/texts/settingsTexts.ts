@@ -44,10 +44,6 @@ const TEXTS = {
     'Connect Quarn to your Git hosting services.',
     'Verbinde Quarn mit deinen Git-Hosting-Diensten.',
   ],
-  integrationsPending: [
-    'Hosting accounts can be set up here in a later version.',
-    'Hosting-Konten lassen sich hier in einer späteren Version einrichten.',
-  ],
   generalHeading: ['General', 'Allgemein'],
   generalIntro: [
     'Appearance, language, and background behavior.',

@@ -1,0 +1,152 @@
+// Hosting accounts and the Review Center in the real program, against the
+// Gitea-shaped stand-in: a token saved on the integrations page lands in the
+// keyring (a private gnome-keyring on this run's session bus) and nowhere in
+// the page's storage.
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { makeCertificate } from "./git_http_server.mjs";
+import { makeHostedRepository, startHostingStandIn } from "./hosting_stand_in.mjs";
+import {
+  fillField,
+  invoke,
+  makeSandbox,
+  screenshotScreen,
+  startDriver,
+  startKeyring,
+  textOf,
+  waitFor,
+  waitForMainWindow,
+} from "./support.mjs";
+
+const TOKEN = "stand-in-token-7c41e9";
+const { sandbox, env, remove } = makeSandbox("reviews-e2e");
+const children = [];
+children.push(await startKeyring(env, sandbox));
+
+const work = mkdtempSync(join(tmpdir(), "quarn-reviews-"));
+const at = (minutes) => new Date(Date.now() - minutes * 60000).toISOString();
+const bare = makeHostedRepository(work, "team/app", {
+  feature: { "feature.txt": "new\n" },
+  cleanup: { "cleanup.txt": "tidy\n" },
+});
+const service = await startHostingStandIn({
+  kind: "gitea",
+  projectRoot: work,
+  certificate: makeCertificate(work),
+  token: TOKEN,
+  gitUsers: new Map([["robot:" + TOKEN, null]]),
+  repositories: [{ id: 7, fullName: "team/app", bare }],
+  users: [
+    { id: 11, login: "ada", name: "Ada Lovelace" },
+    { id: 12, login: "grace", name: "Grace Hopper" },
+  ],
+  pulls: [
+    {
+      number: 1,
+      repository: "team/app",
+      title: "Add the feature",
+      body: '<img src=x onerror="document.title=\'owned\'"> <b>plain</b>',
+      author: "ada",
+      head: "feature",
+      base: "main",
+      state: "open",
+      createdAt: at(90),
+      updatedAt: at(5),
+      reviewers: [],
+    },
+    {
+      number: 2,
+      repository: "team/app",
+      title: "Tidy up",
+      body: "",
+      author: "grace",
+      head: "cleanup",
+      base: "main",
+      state: "open",
+      createdAt: at(60),
+      updatedAt: at(30),
+      reviewers: [],
+    },
+  ],
+});
+
+const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
+const setTheme = (browser, theme) =>
+  browser.execute((theme) => document.documentElement.setAttribute("data-theme", theme), theme);
+
+const output = {};
+const driver = await startDriver(env, output);
+let browser;
+let failed = false;
+try {
+  browser = await driver.session([]);
+  await waitForMainWindow(browser);
+
+  // The integrations page: a Gitea account with a typed token, saved.
+  await click(browser, "settings-button");
+  await browser.$('[data-testid="settings-view"]').waitForDisplayed({ timeout: 10000 });
+  await click(browser, "settings-page-integrations");
+  await click(browser, "integrations-tab-gitea");
+  assert.equal(await textOf(browser, '[data-testid="integrations-status"]'), "Not connected");
+  await fillField(browser, '[data-testid="integrations-url"]', service.origin);
+  await fillField(browser, '[data-testid="integrations-username"]', "robot");
+  await fillField(browser, '[data-testid="integrations-token"]', TOKEN);
+  await click(browser, "integrations-enabled");
+  assert.equal(
+    await browser.$('[data-testid="integrations-token"]').getAttribute("type"),
+    "password",
+  );
+  screenshotScreen("reviews-01-integrations-light");
+  await setTheme(browser, "dark");
+  await click(browser, "integrations-tab-azure-devops");
+  await click(browser, "integrations-add-first-org");
+  screenshotScreen("reviews-02-integrations-azure-dark");
+  await click(browser, "integrations-remove-org");
+  await click(browser, "integrations-tab-gitea");
+  await click(browser, "settings-save");
+  await waitFor(
+    "the settings view to close",
+    async () => !(await browser.$('[data-testid="settings-view"]').isExisting()),
+  );
+
+  const saved = await invoke(browser, "cred_load", { key: "integration:gitea" });
+  assert.deepEqual(saved, { username: "robot", password: TOKEN, mode: "token" });
+  const storage = await browser.execute(() =>
+    Object.fromEntries(Object.keys(localStorage).map((key) => [key, localStorage.getItem(key)])),
+  );
+  for (const [key, value] of Object.entries(storage))
+    assert.ok(!value.includes(TOKEN), `the token is in local storage under ${key}`);
+  const stored = JSON.parse(storage["pelvark.integrations.v1"]);
+  assert.equal(stored.providers.gitea.tokenStored, true);
+  assert.equal(stored.providers.gitea.enabled, true);
+  assert.deepEqual(stored.azureDevOpsOrganizations, []);
+
+  // Opened again, the account reads as configured and the token stays hidden.
+  await click(browser, "settings-button");
+  await click(browser, "settings-page-integrations");
+  await click(browser, "integrations-tab-gitea");
+  assert.equal(await textOf(browser, '[data-testid="integrations-status"]'), "Configured");
+  assert.equal(await browser.$('[data-testid="integrations-token"]').getValue(), "");
+  assert.equal(
+    await browser.$('[data-testid="integrations-token"]').getAttribute("placeholder"),
+    "Token is stored securely",
+  );
+  await click(browser, "settings-cancel");
+  await setTheme(browser, "light");
+  console.log("reviews e2e: passed");
+} catch (error) {
+  failed = true;
+  console.error(error);
+  console.error(output.log ?? "");
+  screenshotScreen("reviews-failure");
+} finally {
+  await browser?.deleteSession().catch(() => undefined);
+  await driver.stop();
+  await service.close();
+  for (const child of children) child.kill("SIGTERM");
+  rmSync(work, { recursive: true, force: true });
+  remove();
+}
+process.exit(failed ? 1 : 0);
