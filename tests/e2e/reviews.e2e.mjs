@@ -3,12 +3,14 @@
 // keyring (a private gnome-keyring on this run's session bus) and nowhere in
 // the page's storage.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { makeCertificate } from "./git_http_server.mjs";
 import { makeHostedRepository, startHostingStandIn } from "./hosting_stand_in.mjs";
 import {
+  exists,
   fillField,
   invoke,
   makeSandbox,
@@ -72,6 +74,13 @@ const service = await startHostingStandIn({
   ],
 });
 
+const rows = (browser) =>
+  browser.execute(() =>
+    [...document.querySelectorAll('[data-testid="reviews-row"]')].map((row) => row.dataset.number),
+  );
+const openPanel = (browser, number) =>
+  browser.$(`[data-testid="reviews-row"][data-number="${number}"] [data-testid="reviews-open-panel"]`).click();
+const gitIn = (bare, ...args) => execFileSync("git", ["-C", bare, ...args], { encoding: "utf8" }).trim();
 const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
 const setTheme = (browser, theme) =>
   browser.execute((theme) => document.documentElement.setAttribute("data-theme", theme), theme);
@@ -112,7 +121,7 @@ try {
   );
 
   const saved = await invoke(browser, "cred_load", { key: "integration:gitea" });
-  assert.deepEqual(saved, { username: "robot", password: TOKEN, mode: "token" });
+  assert.deepEqual(saved.value, { username: "robot", password: TOKEN, mode: "token" });
   const storage = await browser.execute(() =>
     Object.fromEntries(Object.keys(localStorage).map((key) => [key, localStorage.getItem(key)])),
   );
@@ -135,6 +144,78 @@ try {
   );
   await click(browser, "settings-cancel");
   await setTheme(browser, "light");
+
+  // The Review Center lists the stand-in's open requests.
+  await click(browser, "view-review-center");
+  await waitFor("the two open requests", async () => (await rows(browser)).length === 2);
+  assert.deepEqual((await rows(browser)).sort(), ["1", "2"]);
+  await waitFor("the background counts", async () =>
+    (await textOf(browser, '[data-testid="review-center"]')).includes("1 file changed"),
+  );
+  screenshotScreen("reviews-03-list-light");
+
+  // Details: the description holding HTML is shown as its text.
+  await openPanel(browser, 1);
+  await waitFor("the description", async () =>
+    (await exists(browser, '[data-testid="reviews-description"]')),
+  );
+  assert.equal(
+    (await textOf(browser, '[data-testid="reviews-description"]')).trim(),
+    service.pulls[0].body,
+  );
+  assert.equal(await exists(browser, '[data-testid="reviews-panel"] img, [data-testid="reviews-panel"] b'), false);
+  assert.notEqual(await browser.getTitle(), "owned");
+
+  // A comment, posted and shown after the details reload.
+  await fillField(browser, '[data-testid="reviews-composer"] textarea', "  Looks good  ");
+  await browser.$('[data-testid="reviews-composer"] .btn-primary').click();
+  await waitFor("the comment", async () => (await exists(browser, '[data-testid="reviews-comment"]')));
+  assert.deepEqual(service.record.comments, [{ number: 1, body: "Looks good" }]);
+  await setTheme(browser, "dark");
+  screenshotScreen("reviews-04-details-dark");
+
+  // Merge with the second method: the stand-in records the head shown.
+  const head = gitIn(bare, "rev-parse", "refs/heads/feature");
+  await click(browser, "reviews-panel-primary");
+  await browser.$('[data-testid="confirm-dialog"]').waitForDisplayed({ timeout: 10000 });
+  await browser.$('[data-testid="confirm-dialog"] [aria-haspopup="listbox"]').click();
+  await browser.$('[data-testid="select-menu-list"] [role="option"]:nth-of-type(2)').click();
+  screenshotScreen("reviews-05-merge-confirm-dark");
+  await click(browser, "confirm-button");
+  await waitFor("the merge", () => service.record.merges.length === 1);
+  assert.deepEqual(service.record.merges, [{ number: 1, pinned: head, method: "squash" }]);
+  await waitFor("the merged request to leave the open list", async () =>
+    (await rows(browser)).length === 1,
+  );
+
+  // Close: cancelled sends nothing, confirmed closes.
+  await openPanel(browser, 2);
+  await click(browser, "reviews-panel-close-request");
+  await browser.$('[data-testid="confirm-dialog"]').waitForDisplayed({ timeout: 10000 });
+  await browser.$('[data-testid="confirm-dialog"] .btn:not(.btn-danger):not(.btn-primary)').click();
+  await waitFor("the question to close", async () => !(await exists(browser, '[data-testid="confirm-dialog"]')));
+  assert.deepEqual(service.record.stateChanges, []);
+  await openPanel(browser, 2);
+  await click(browser, "reviews-panel-close-request");
+  await browser.$('[data-testid="confirm-dialog"]').waitForDisplayed({ timeout: 10000 });
+  await click(browser, "confirm-button");
+  await waitFor("the close", () => service.record.stateChanges.length === 1);
+  await waitFor("the empty list", async () => (await rows(browser)).length === 0);
+
+  // German, light.
+  await setTheme(browser, "light");
+  await click(browser, "reviews-state-closed");
+  await waitFor("the closed request", async () => (await rows(browser)).length === 1);
+  screenshotScreen("reviews-06-closed-light");
+  await browser.execute(() => localStorage.setItem("pelvark.language.v1", "de"));
+  await browser.refresh();
+  await waitForMainWindow(browser);
+  await click(browser, "view-review-center");
+  await waitFor("the open request", async () => (await rows(browser)).length === 0);
+  await click(browser, "reviews-state-closed");
+  await waitFor("the closed request in German", async () => (await rows(browser)).length === 1);
+  assert.match(await textOf(browser, '[data-testid="reviews-row"]'), /Geschlossen/);
+  screenshotScreen("reviews-07-closed-german");
   console.log("reviews e2e: passed");
 } catch (error) {
   failed = true;

@@ -6,7 +6,8 @@ import { untrack } from 'svelte';
 import { type Caller, call as backendCall } from '../api/commands';
 import { listen, resume, suspend } from '../api/client';
 import type { UnlistenFn } from '../api/bridge';
-import type { IntegrationSource } from '../logic/integrations';
+import { type IntegrationSource, normalizeIntegrationSettings } from '../logic/integrations';
+import type { ReviewCenterDeps } from '../managers/reviewCenter.svelte';
 import type { RepositoryFileEntry, StatusFile } from '../api/types';
 import { AI_DEFAULTS, type AiSettings, loadAiSettings, saveAiSettings } from '../logic/aiSettings';
 import { credentialKeyForUrl, remoteScheme } from '../logic/credentials';
@@ -467,6 +468,19 @@ export class Session {
     } else {
       this.refs.stashRowOpen = !this.refs.stashRowOpen;
     }
+  }
+
+  // The Review Center is built anew each time it is shown; this is what it
+  // reads from the shell.
+  reviewCenterDeps(): ReviewCenterDeps {
+    return {
+      call: this.call,
+      loadCredential: (key) => this.credentials.load(key),
+      ask: (request) => this.confirmations.ask(request),
+      integrations: () => normalizeIntegrationSettings(this.integrations),
+      language: () => this.language,
+      localRepositoryPath: () => this.repository.activePath,
+    };
   }
 
   loadIntegrationRepositories(source: IntegrationSource) {
