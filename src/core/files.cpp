@@ -1,9 +1,11 @@
 #include "core/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "core/file_descriptor.h"
 #include "core/process.h"
@@ -41,6 +43,39 @@ std::expected<std::string, std::string> read_whole_file(const std::string& path)
     }
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));
+  }
+  return content;
+}
+
+std::expected<std::optional<std::string>, std::string> read_repository_file(const std::string& path,
+                                                                            std::size_t limit,
+                                                                            bool follow_link) {
+  // O_NONBLOCK: a FIFO in place of the file must not hang the open.
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_link ? 0 : O_NOFOLLOW);
+  FileDescriptor file(::open(path.c_str(), flags));
+  if (!file.valid()) {
+    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return std::nullopt;
+    return last_error();
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return last_error();
+  if (!S_ISREG(info.st_mode)) return std::nullopt;
+  auto too_large = [&] {
+    return std::unexpected("'" + path + "' is larger than " + std::to_string(limit) + " bytes.");
+  };
+  if (static_cast<std::uint64_t>(info.st_size) > limit) return too_large();
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+    // A file that grows while it is read is held to the same bound.
+    if (content.size() > limit) return too_large();
   }
   return content;
 }
