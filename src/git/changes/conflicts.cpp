@@ -176,8 +176,12 @@ std::expected<ConflictFile, std::string> read_conflict(const std::string& path,
   // The path was resolved inside the tree above; the read is bounded.
   auto read = read_repository_file(target, repository_file_limit, true);
   if (!read) return std::unexpected("Could not read conflict file: " + read.error());
-  if (!*read)
+  if (!*read) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0)
+      return std::unexpected("Could not read conflict file: " + os_error_text(errno));
     return std::unexpected(std::string("Could not read conflict file: not a regular file."));
+  }
   std::optional<std::string> bytes = std::move(*read);
 
   ConflictFile conflict;
