@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -52,11 +51,10 @@ std::expected<std::string, std::string> read_side(const std::string& root, std::
                                                   const DiffSide& side) {
   if (!side.revision.empty())
     return git_show_bytes(root, std::string(side.revision) + std::string(file));
-  struct stat info {};
-  if (::stat(file_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string();
-  auto content = read_whole_file(file_path);
+  // Only a regular file (a device or FIFO in its place is empty), bounded.
+  auto content = read_repository_file(file_path, repository_file_limit, true);
   if (!content) return std::unexpected("Could not read working file: " + content.error());
-  return content;
+  return content->value_or(std::string());
 }
 
 std::string comparison_name(std::string_view file) { return last_path_name(file).value_or("file"); }
