@@ -336,9 +336,9 @@ describe('memo and geometry', () => {
     );
     expect([laid.columnsIn(0, 1), laid.columnsIn(0, 3), laid.columnsIn(4, 6)]).toEqual([2, 3, 1]);
     expect(laid.columnsIn(5, 99)).toBe(1);
-    expect([shownGutterWidth(3, 1000), shownGutterWidth(20, 500), shownGutterWidth(1, 60)]).toEqual([
-      72, 200, 42,
-    ]);
+    expect([shownGutterWidth(3, 1000), shownGutterWidth(20, 500), shownGutterWidth(1, 60)]).toEqual(
+      [72, 200, 42],
+    );
   });
 
   it('draws straight lines within a lane and curves between lanes', () => {
