@@ -22,6 +22,11 @@ export function laneFiles(files: readonly StatusFile[], lane: Lane): StatusFile[
   return files.filter(inLane(lane));
 }
 
+// The share of the height each lane gets where the lanes are stacked: a
+// lane with files takes more room than an empty one, and a long lane never
+// squeezes the other down to its head.
+export const laneShare = (count: number) => 1 + Math.min(Math.max(count, 0), 6);
+
 export function selectionKey(file: StatusFile): string {
   return `${file.old_path ?? ''}:${file.path}`;
 }
