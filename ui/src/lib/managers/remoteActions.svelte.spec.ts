@@ -93,9 +93,7 @@ describe('remote actions and their credentials', () => {
     const missing = 'This branch has no upstream and no remote is configured.';
     const { remote, busy, sentOf } = setup({
       get_remote_url: () => null,
-      push: () => {
-        throw missing;
-      },
+      push: () => Promise.reject(missing),
     });
     await remote.start('push');
     expect(remote.dialog).toBeNull();

@@ -117,8 +117,7 @@ export class WorkingTreeActions {
   }
 
   stageAll(): Promise<void> {
-    const files =
-      this.#deps.repository.status?.files.filter(inLane('unstaged')) ?? [];
+    const files = this.#deps.repository.status?.files.filter(inLane('unstaged')) ?? [];
     return this.#stageOrUnstage(files, true, 'Staging all', true);
   }
 
