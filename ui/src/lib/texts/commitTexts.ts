@@ -32,7 +32,7 @@ const TEXTS = {
   amendTitle: ['Amend the last commit', 'Letzten Commit ergänzen'],
   commitTitle: ['Commit staged changes', 'Gestagte Änderungen committen'],
   amend: ['Amend', 'Ergänzen'],
-  commit: ['Commit', 'Committen'],
+  commit: ['Commit', 'Commit'],
 } as const satisfies Record<string, readonly [string, string]>;
 
 export type CommitTextKey = keyof typeof TEXTS;
