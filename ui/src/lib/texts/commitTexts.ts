@@ -1,5 +1,7 @@
 // Texts of the commit panel, in the interface's current language.
+import { fillPlaceholders, type Params } from './dictionary';
 import { currentLanguage } from './i18n.svelte';
+import { pick } from './language';
 
 const TEXTS = {
   eyebrow: ['Create revision', 'Revision erstellen'],
@@ -37,9 +39,7 @@ const TEXTS = {
 
 export type CommitTextKey = keyof typeof TEXTS;
 
-export function commitText(key: CommitTextKey, params: Record<string, string | number> = {}) {
-  let text: string = TEXTS[key][currentLanguage() === 'de' ? 1 : 0];
-  for (const [name, value] of Object.entries(params))
-    text = text.split(`{${name}}`).join(String(value));
-  return text;
+export function commitText(key: CommitTextKey, params?: Params): string {
+  const [english, german] = TEXTS[key];
+  return fillPlaceholders(pick(currentLanguage(), english, german), params);
 }
