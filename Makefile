@@ -35,6 +35,7 @@ test: build build-sanitize lint test-core test-sanitize
 	@scripts/test-extra
 
 bench: build
+	@scripts/setup --bench
 	@cmake --build --preset default --target quarn_benches -j $(JOBS)
 	@scripts/bench
 

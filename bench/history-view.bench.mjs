@@ -4,7 +4,8 @@
 //    through "Load older commits" (the page asks for all of them), then the
 //    list scrolls in jumps that land on rows never drawn before, and in
 //    wheel-sized steps.
-// 2. A repository whose last commit rewrites a file over 20,000 lines: from
+// 2. Fast flicks: 600 px a frame through 5,000 loaded commits.
+// 3. A repository whose last commit rewrites a file over 20,000 lines: from
 //    the click on the file in the commit's file list to the frame that shows
 //    its rows side by side, then the panes scroll in the same two ways.
 import {
@@ -19,8 +20,10 @@ import { describeFrames, frameWork, scrollSteps } from "./lib/frames.mjs";
 const historyRepo = process.env.BENCH_HISTORY_REPO;
 const rewriteRepo = process.env.BENCH_REWRITE_REPO;
 const runs = Number(process.env.RUNS ?? 3);
-// HISTORY_VIEW_PARTS=compare (or history) runs one half alone.
-const parts = (process.env.HISTORY_VIEW_PARTS ?? "history,compare").split(",");
+// HISTORY_VIEW_PARTS=compare (or history, or flick) runs that part alone.
+const parts = (
+  process.env.HISTORY_VIEW_PARTS ?? "history,flick,compare"
+).split(",");
 
 const { env, remove } = makeSandbox("history-view-bench");
 const driver = await startDriver(env);
@@ -115,39 +118,45 @@ async function scrolls(browser, selector, rows) {
   return { jumps, wheel };
 }
 
+// A session on the history repository with `total` commits loaded: the
+// first page, then one page of the older ones through "Load older commits".
+// Answers the session and how long that page took to show.
+async function historyLoaded(total) {
+  const browser = await driver.session([historyRepo]);
+  await browser.setTimeout({ script: 300000 });
+  // The first-run notice would stay open above the list, and its
+  // backdrop and shadows would be painted under every measured frame.
+  await waitForMainWindow(browser);
+  await waitFor(
+    "the first history rows",
+    () => exists(browser, '[data-testid="commit-row"]'),
+    180000,
+  );
+  await browser.execute((total) => {
+    window.__QUARN_PAGE_SIZE__ = total;
+    window.loadStart = performance.now();
+    document.querySelector('[data-testid="load-older"]').click();
+  }, total);
+  const loaded = await waitFor(
+    `${total} commits`,
+    () =>
+      browser.execute((total) => {
+        const count = Number(
+          document.querySelector('[data-testid="history-list"]').dataset.count,
+        );
+        return count >= total
+          ? { ms: performance.now() - window.loadStart, count }
+          : null;
+      }, total),
+    600000,
+  );
+  return { browser, loaded };
+}
+
 try {
   await (async () => {
     if (!parts.includes("history")) return;
-    const browser = await driver.session([historyRepo]);
-    await browser.setTimeout({ script: 300000 });
-    // The first-run notice would stay open above the list, and its
-    // backdrop and shadows would be painted under every measured frame.
-    await waitForMainWindow(browser);
-    await waitFor(
-      "the first history rows",
-      () => exists(browser, '[data-testid="commit-row"]'),
-      180000,
-    );
-    // One page of all older commits.
-    await browser.execute(() => {
-      window.__QUARN_PAGE_SIZE__ = 100000;
-      window.loadStart = performance.now();
-      document.querySelector('[data-testid="load-older"]').click();
-    });
-    const loaded = await waitFor(
-      "100,000 commits",
-      () =>
-        browser.execute(() => {
-          const count = Number(
-            document.querySelector('[data-testid="history-list"]').dataset
-              .count,
-          );
-          return count >= 100000
-            ? { ms: performance.now() - window.loadStart, count }
-            : null;
-        }),
-      600000,
-    );
+    const { browser, loaded } = await historyLoaded(100000);
     console.log(
       `history: ${loaded.count} commits shown ${loaded.ms.toFixed(0)} ms after "Load older commits" (one page of all of them)`,
     );
@@ -186,6 +195,30 @@ try {
     console.log(
       `history, 120 px steps with the rows' content hidden (the floor): ${describeFrames(floor)}`,
     );
+    await browser.deleteSession();
+  })();
+
+  // Fast flicks: 600 px a frame through 5,000 loaded commits, the frames'
+  // work and intervals beside the bare WebKitGTK page of 5,000 rows that
+  // history-view.sh flicks the same way (HISTORY_VIEW_PARTS=flick).
+  await (async () => {
+    if (!parts.includes("flick")) return;
+    const { browser } = await historyLoaded(5000);
+    await sleep(6000);
+    for (let run = 1; run <= runs; run++) {
+      const flicks = await scrolled(
+        browser,
+        '[data-testid="history-list"]',
+        '[data-testid="commit-row"]',
+        await scrollSteps(browser, '[data-testid="history-list"]', {
+          pixels: 600,
+          maxSteps: 300,
+        }),
+      );
+      console.log(
+        `history of ${flicks.count} commits, run ${run}, 600 px flicks: ${describeFrames(flicks)}`,
+      );
+    }
     await browser.deleteSession();
   })();
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The history panel and the side-by-side comparison in the real program
-# under Xvfb: frames while the 100,000-commit history scrolls, and a file
-# rewritten over 20,000 lines opened side by side and scrolled. The
-# repositories are built once under build/bench-repos/.
+# under Xvfb: frames while the 100,000-commit history scrolls, fast flicks
+# (600 px a frame) through 5,000 loaded commits beside a bare WebKitGTK page
+# of 5,000 rows flicked the same way, and a file rewritten over 20,000 lines
+# opened side by side and scrolled. The repositories are built once under
+# build/bench-repos/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/common.sh
@@ -32,4 +34,9 @@ if [ ! -f "$rewrite_repo/.git/quarn-built" ]; then
 fi
 echo "load: $(uptime)"
 export BENCH_HISTORY_REPO=$history_repo BENCH_REWRITE_REPO=$rewrite_repo
+# The flicks' reference: a bare WebKitGTK page of 5,000 rows flicked the same way.
+if [ -x build/bare_webkit_page ] && [[ "${HISTORY_VIEW_PARTS:-flick}" == *flick* ]]; then
+  echo "bare WebKitGTK page, $(dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" \
+    build/bare_webkit_page --rows 5000 --flick 2>/dev/null | tail -n 1)"
+fi
 exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" node bench/history-view.bench.mjs

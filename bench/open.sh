@@ -3,7 +3,8 @@
 # against the git runs they stand for, in one hyperfine run each, on the
 # synthetic history repository (100,000 commits, 10,000 files) and on a
 # repository of 100,000 files. The bundle is compared with the runs before
-# its fan-out plus its slowest loader's runs; the listing with all its runs.
+# its fan-out plus its slowest loader's runs; the listing with all its runs;
+# the bundle without the file list (the interface's opening) with `git status`.
 # Repositories are generated once and kept under build/bench-repos/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,6 +66,15 @@ for repo in "$history_repo" "$files_repo"; do
     -n "quarn list_repository_files" "$invoke list_repository_files '{\"path\":\"$repo\"}'" \
     -n "git runs" "sh -c \"$(status_runs "$repo") && $(file_runs "$repo")\""
   report+=("list_repository_files $name: $(median_ratio "$results/files-$name.json") x its git runs (goal <= 1.3)")
+
+  # The opening the interface makes: everything but the file list, which
+  # follows. Its answer holds the changed files.
+  echo "== open_repository_bundle without the file list, $name"
+  hyperfine -N --warmup 2 --runs "$runs" --export-json "$results/open-$name.json" \
+    -n "quarn open_repository_bundle, withFiles false" \
+    "$invoke open_repository_bundle '{\"path\":\"$repo\",\"withFiles\":false}'" \
+    -n "git status" "git -C $repo status"
+  report+=("open_repository_bundle without files $name: $(median_ratio "$results/open-$name.json") x git status (goal <= 1.5)")
 done
 
 echo "== ratios"

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Start-up of the real program under Xvfb: time from exec to the main page's
-# first script and to the splash hand-over, and the memory (PSS) of the whole
-# process tree once the main window shows. Medians of RUNS starts (default 5).
+# Start-up of the real program under Xvfb beside a bare WebKitGTK page
+# (bench/bare_webkit_page.cpp), started in turn: time from exec to the main
+# page's first script (the bare page's script) with the ratio of the medians,
+# the splash hand-over, the process tree's PSS once the main window shows
+# and the CPU time the tree used until then. Medians of RUNS pairs (default 5).
+# QUARN_BIN picks another build of the program (a comparison of two builds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-5}
 
 if [ -z "${QUARN_BENCH_INSIDE:-}" ]; then
-  [ -x build/quarn ] || { echo "startup: build/quarn is missing; run make build" >&2; exit 1; }
+  [ -x "${QUARN_BIN:-build/quarn}" ] || { echo "startup: build/quarn is missing; run make build" >&2; exit 1; }
+  [ -x build/bare_webkit_page ] || { echo "startup: build/bare_webkit_page is missing; run make bench" >&2; exit 1; }
   export QUARN_BENCH_INSIDE=1
   exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" "$PWD/bench/startup.sh" "$@"
 fi
@@ -33,12 +37,26 @@ ms_of() { awk -v pattern="$1" '$0 ~ pattern { for (i = 1; i <= NF; i++) if ($i =
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
+# CPU seconds (user + system) used so far by a process and its descendants.
+tree_cpu() {
+  local pid=$1 total child
+  total=$(awk '{ printf "%d", $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || echo 0)
+  for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do
+    total=$((total + $(tree_cpu "$child")))
+  done
+  echo "$total"
+}
+ticks=$(getconf CLK_TCK)
+
 first_script=()
+bare_script=()
 hand_over=()
 pss=()
+cpu=()
 for run in $(seq "$RUNS"); do
+  bare_script+=("$(build/bare_webkit_page --exit | awk '{ for (i = 1; i <= NF; i++) if ($i == "ms") print $(i - 1) }')")
   log=$sandbox/run-$run.log
-  build/quarn 2>"$log" &
+  "${QUARN_BIN:-build/quarn}" 2>"$log" &
   pid=$!
   for _ in $(seq 300); do
     grep -q "window splashscreen closed" "$log" 2>/dev/null && break
@@ -49,15 +67,21 @@ for run in $(seq "$RUNS"); do
     kill "$pid" 2>/dev/null || true
     exit 1
   fi
+  cpu+=("$(($(tree_cpu "$pid") * 1000 / ticks))")
   sleep 1 # let the main window settle before reading memory
   pss+=("$(tree_pss "$pid")")
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   first_script+=("$(ms_of "page of window main is running" "$log")")
   hand_over+=("$(ms_of "window splashscreen closed" "$log")")
-  echo "run $run: first page script ${first_script[-1]} ms, splash hand-over ${hand_over[-1]} ms, PSS $((pss[-1] / 1024)) MiB"
+  echo "run $run: first page script ${first_script[-1]} ms (bare page ${bare_script[-1]} ms)," \
+    "splash hand-over ${hand_over[-1]} ms, CPU until then ${cpu[-1]} ms, PSS $((pss[-1] / 1024)) MiB"
 done
 
-echo "median of $RUNS: exec to first page script $(printf '%s\n' "${first_script[@]}" | median) ms," \
+script_median=$(printf '%s\n' "${first_script[@]}" | median)
+bare_median=$(printf '%s\n' "${bare_script[@]}" | median)
+echo "median of $RUNS: exec to first page script $script_median ms, bare WebKitGTK page $bare_median ms," \
+  "ratio $(awk -v a="$script_median" -v b="$bare_median" 'BEGIN { printf "%.2f", a / b }')x (goal 1.30x);" \
   "exec to splash hand-over $(printf '%s\n' "${hand_over[@]}" | median) ms," \
+  "CPU until the hand-over $(printf '%s\n' "${cpu[@]}" | median) ms," \
   "process tree PSS $(($(printf '%s\n' "${pss[@]}" | median) / 1024)) MiB"

@@ -24,32 +24,18 @@ constexpr char automation_flag[] = "--automation";
 
 }  // namespace
 
-// Time since this process was started by exec, from the kernel's start time
-// (clock ticks since boot), for the start-up figures in the log.
-long milliseconds_since_exec() {
-  FILE* stat = std::fopen("/proc/self/stat", "r");
-  if (stat == nullptr) return -1;
-  char buffer[1024];
-  std::size_t size = std::fread(buffer, 1, sizeof buffer - 1, stat);
-  std::fclose(stat);
-  buffer[size] = '\0';
-  // Fields after the command name, which may hold blanks, end with ')'.
-  const char* rest = std::strrchr(buffer, ')');
-  if (rest == nullptr) return -1;
-  unsigned long long start_ticks = 0;
-  int field = 2;
-  for (const char* at = rest + 1; *at != '\0' && field < 22; ++at) {
-    if (*at == ' ') {
-      ++field;
-      if (field == 22) start_ticks = std::strtoull(at + 1, nullptr, 10);
+bool has_render_node(const std::string& dri_directory) {
+  GDir* directory = g_dir_open(dri_directory.c_str(), 0, nullptr);
+  if (directory == nullptr) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(directory)) {
+    if (std::string_view(name).starts_with("renderD")) {
+      found = true;
+      break;
     }
   }
-  timespec now{};
-  clock_gettime(CLOCK_BOOTTIME, &now);
-  long ticks_per_second = sysconf(_SC_CLK_TCK);
-  long long started_ms = static_cast<long long>(start_ticks) * 1000 / ticks_per_second;
-  long long now_ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-  return static_cast<long>(now_ms - started_ms);
+  g_dir_close(directory);
+  return found;
 }
 
 bool is_local_page(WebKitWebView* view) {
@@ -145,6 +131,13 @@ void DesktopShell::create_window(const WindowConfig& config) {
   WebKitSettings* settings = webkit_web_view_get_settings(window->view);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // Compositing on software GL costs more than it gives: the splash's
+  // animation alone keeps more than two cores busy, the first paint comes
+  // later and every view holds more memory. Without a GPU the views draw
+  // without it.
+  if (!gpu_rendering_)
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 #ifdef QUARN_DEVTOOLS
   webkit_settings_set_enable_developer_extras(settings, TRUE);
 #else
@@ -312,6 +305,8 @@ int DesktopShell::run(int argc, char** argv) {
   g_set_prgname(std::string(config.short_name).c_str());
   g_set_application_name(std::string(config.product_name).c_str());
 
+  gpu_rendering_ = has_render_node("/dev/dri");
+  log_info("quarn::shell", "rendering {}", gpu_rendering_ ? "with the GPU" : "without compositing");
   web_context_ = create_web_context();
   for (const WindowConfig& window : config.windows) create_window(window);
   // Visible windows load first: the splash should paint while the hidden

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/dispatcher.h"
+#include "core/exec_clock.h"
 #include "core/json.h"
 #include "core/shell_handle.h"
 #include "core/worker_pool.h"
@@ -80,11 +81,12 @@ inline constexpr std::size_t kReplyPiece = 256 * 1024;
 // UTF-8 sequence. One piece when the text is not longer than `piece`.
 std::vector<std::size_t> reply_piece_ends(std::string_view text, std::size_t piece = kReplyPiece);
 
-// Time since this process was started by exec, for the start-up figures in
-// the log; -1 when unknown.
-long milliseconds_since_exec();
-
 bool is_local_page(WebKitWebView* view);
+
+// Whether `dri_directory` (normally /dev/dri) holds a GPU render node. Without
+// one, WebKit's compositing runs on software GL: the views then draw without
+// it (see the README's note on rendering).
+bool has_render_node(const std::string& dri_directory);
 
 class DesktopShell final : public ShellHandle {
  public:
@@ -161,6 +163,8 @@ class DesktopShell final : public ShellHandle {
   ShellStart start_;
   AppContext context_;
   bool automation_;
+  // A GPU render node was found at start: WebKit may composite with it.
+  bool gpu_rendering_ = false;
   UsageEventClient usage_events_;
   WorkerPool pool_;
   Dispatcher dispatcher_;

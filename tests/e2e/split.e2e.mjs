@@ -4,7 +4,6 @@
 // commit stays, the rest stays in the working tree, and the error says
 // "1 of 2 commits were created…".
 import assert from "node:assert/strict";
-import { createServer } from "node:http";
 import { chmodSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
@@ -19,6 +18,7 @@ import {
   waitForMainWindow,
   initRepository,
 } from "./support.mjs";
+import { customAiSettings, startAiStandIn } from "./ai_stand_in.mjs";
 
 const { sandbox, env, remove } = makeSandbox("split-e2e");
 
@@ -55,22 +55,8 @@ const plan = {
     { message: "docs: describe the api", reason: "", files: ["docs.md"] },
   ],
 };
-const requests = [];
-const service = createServer((request, response) => {
-  let body = "";
-  request.on("data", (chunk) => (body += chunk));
-  request.on("end", () => {
-    requests.push({ method: request.method, url: request.url, body });
-    response.writeHead(200, { "Content-Type": "application/json" });
-    response.end(
-      JSON.stringify({
-        choices: [{ message: { content: JSON.stringify(plan) } }],
-      }),
-    );
-  });
-});
-await new Promise((done) => service.listen(0, "127.0.0.1", done));
-const baseUrl = `http://127.0.0.1:${service.address().port}/v1`;
+const service = await startAiStandIn({ reply: () => JSON.stringify(plan) });
+const { baseUrl, requests } = service;
 
 await startKeyring(env, sandbox);
 const driver = await startDriver(env);
@@ -81,18 +67,9 @@ try {
   // The custom provider is chosen in the stored AI settings, read at start.
   browser = await driver.session([repo]);
   await waitForMainWindow(browser);
-  await browser.execute((baseUrl) => {
-    localStorage.setItem(
-      "pelvark.aiSettings.v1",
-      JSON.stringify({
-        provider: "custom",
-        openaiModel: "gpt-4o-mini",
-        anthropicModel: "claude-3-5-haiku-latest",
-        customBaseUrl: baseUrl,
-        customModel: "stand-in-model",
-      }),
-    );
-  }, baseUrl);
+  await browser.execute((settings) => {
+    localStorage.setItem("pelvark.aiSettings.v1", JSON.stringify(settings));
+  }, customAiSettings(baseUrl));
   await browser.deleteSession();
   browser = await driver.session([repo]);
   await waitForMainWindow(browser);
@@ -153,7 +130,7 @@ try {
 } finally {
   await browser?.deleteSession().catch(() => undefined);
   await driver.stop();
-  service.close();
+  await service.close();
   remove();
 }
 process.exit(failed ? 1 : 0);

@@ -36,4 +36,18 @@ try {
   // The page's default (dark) stays.
 }
 
-export default mount(App, { target });
+// The bundled fonts are read before the first layout: text laid out while
+// they load would match every other family of the stacks on the system.
+// A font that fails to load leaves the stacks to the system, as before.
+async function fontsReady(): Promise<void> {
+  try {
+    await Promise.all([
+      document.fonts.load('13px Inter'),
+      document.fonts.load('13px "Cascadia Code"'),
+    ]);
+  } catch {
+    // The page goes on with the system's fonts.
+  }
+}
+
+export default fontsReady().then(() => mount(App, { target }));

@@ -110,12 +110,33 @@ std::expected<RepoStatus, std::string> init_repository(std::string_view path,
   return read_repository_status(directory);
 }
 
+namespace {
+
+const RepositoryLoaders& loaders_without_files() {
+  static const RepositoryLoaders loaders = [] {
+    RepositoryLoaders copy = repository_loaders();
+    copy.files = [](const std::string&, const PendingStatus&) {
+      return std::expected<std::vector<RepositoryFile>, std::string>(std::vector<RepositoryFile>{});
+    };
+    return copy;
+  }();
+  return loaders;
+}
+
+}  // namespace
+
 CommandResult open_repository_bundle_command(CommandContext& call) {
   QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
   QUARN_TRY(auto commit_limit, read_arg<std::optional<std::uint32_t>>(call, "commitLimit"));
+  // Without the file list (withFiles false) the answer stays small in a
+  // large working tree: the interface shows the status and the history
+  // first and asks for the files afterwards.
+  QUARN_TRY(auto with_files, read_arg<std::optional<bool>>(call, "withFiles"));
+  const RepositoryLoaders& loaders =
+      with_files.value_or(true) ? repository_loaders() : loaders_without_files();
   return run_blocking_work("Could not load repository", [&]() -> CommandResult {
     QUARN_TRY(std::string root, resolve_repo_root(path));
-    QUARN_TRY(RepositoryBundle bundle, load_repository_bundle(root, commit_limit));
+    QUARN_TRY(RepositoryBundle bundle, load_repository_bundle(root, commit_limit, loaders));
     return repository_bundle_json(bundle);
   });
 }

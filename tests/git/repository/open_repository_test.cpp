@@ -56,6 +56,16 @@ TEST(LoadRepositoryBundle, WholeRepositoryFromASubdirectoryWithPageLimit) {
   EXPECT_EQ((*bundle)["commits"].size(), 2u);
   EXPECT_EQ((*bundle)["files"].size(), 3u);
 
+  // Without the file list: everything else as before, the files empty.
+  auto slim =
+      test::invoke_command("open_repository_bundle",
+                           {{"path", repo.join("sub")}, {"commitLimit", 2}, {"withFiles", false}});
+  ASSERT_TRUE(slim) << slim.error();
+  EXPECT_EQ((*slim)["files"], Json::array());
+  EXPECT_EQ((*slim)["status"], (*bundle)["status"]);
+  EXPECT_EQ((*slim)["commits"], (*bundle)["commits"]);
+  EXPECT_EQ((*slim)["tags"], (*bundle)["tags"]);
+
   auto one = load_repository_bundle(repo.path(), 0);
   ASSERT_TRUE(one) << one.error();
   EXPECT_EQ(one->commits.size(), 1u);

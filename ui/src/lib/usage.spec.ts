@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { callerFor } from './api/commands';
-import { setBridge } from './bridge';
+import { setBridge } from './api/bridge';
 import { useStore } from './logic/storage';
 import { saveSettingsInShell } from './managers/settingsSave';
 import type { SavedSettings } from './logic/settings';

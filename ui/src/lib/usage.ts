@@ -1,8 +1,8 @@
 // Usage events, frontend logs and the consent behind them. Nothing is
 // recorded until the user has answered the analytics notice and allowed it:
 // events raised before the answer are dropped, not queued.
-import { sendFrontendLog, setTelemetry } from './backend';
-import { bridge } from './bridge';
+import { sendFrontendLog, setTelemetry } from './api/client';
+import { bridge } from './api/bridge';
 import { scrub, type UsageEventName, usageLogMessage, type UsageProps } from './logic/analytics';
 import { type AnalyticsSettings, STORAGE } from './logic/storage';
 

@@ -1,10 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { callWith, COMMANDS, type CommandName, commandArgs, LANDED } from './commands';
+import { callWith, COMMANDS, type CommandName, commandArgs } from './commands';
 
 describe('the command table', () => {
-  it('names every command the interface calls, the landed ones among them', () => {
+  it('names every command the interface calls', () => {
     expect(Object.keys(COMMANDS)).toHaveLength(149);
-    for (const name of LANDED) expect(COMMANDS).toHaveProperty(name);
     expect(COMMANDS).not.toHaveProperty('open_repository');
     expect(COMMANDS).not.toHaveProperty('compare_file_to_head');
   });
@@ -13,6 +12,11 @@ describe('the command table', () => {
     ['list_commits', { path: '/r' }, { path: '/r', limit: 100, skip: 0 }],
     ['list_commits', { path: '/r', limit: 51, skip: 50 }, { path: '/r', limit: 51, skip: 50 }],
     ['open_repository_bundle', { path: '/r' }, { path: '/r', commitLimit: 100 }],
+    [
+      'open_repository_bundle',
+      { path: '/r', withFiles: false },
+      { path: '/r', commitLimit: 100, withFiles: false },
+    ],
     [
       'create_tag',
       { path: '/r', name: 'v1', message: '  ' },

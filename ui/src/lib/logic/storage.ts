@@ -2,6 +2,8 @@
 // with its value form, default, range and reader. Reads and writes are
 // guarded: an unavailable store reads as the default and skips writes, and a
 // value that does not parse, or has the wrong shape, reads as the default.
+import type { DiscoveredBoard } from '../api/types';
+import { usableDirectory } from './boards';
 
 export interface KeyValueStore {
   getItem(key: string): string | null;
@@ -580,9 +582,11 @@ export function graphVisibility(repositoryPath: string) {
   );
 }
 
-export function issueFilters(sourceId: string) {
+// Stored under the source key (the JSON of id, provider, account id and base
+// URL), so two accounts of one service keep their own filters.
+export function issueFilters(sourceKey: string) {
   const fallback = { stateFilter: '', repositoryFilter: '', query: '' };
-  return json(`quarn.issues.v1:${sourceId}`, fallback, (value) => textsOf(value, fallback));
+  return json(`quarn.issues.v1:${sourceKey}`, fallback, (value) => textsOf(value, fallback));
 }
 
 export function boardKey(sourceId: string, baseUrl: string): string {
@@ -598,16 +602,11 @@ export function lastBoard(sourceId: string, baseUrl: string) {
   );
 }
 
+// Only entries whose three fields are text and whose address may receive
+// the account's token are read back.
 export function boardDirectory(sourceId: string, baseUrl: string) {
-  return json<{ title: string; webUrl: string; scope: string }[]>(
-    `${boardKey(sourceId, baseUrl)}:directory`,
-    [],
-    (value) =>
-      Array.isArray(value)
-        ? value
-            .map((entry) => textsOf(entry, { title: '', webUrl: '', scope: '' }))
-            .filter((entry) => entry !== undefined)
-        : undefined,
+  return json<DiscoveredBoard[]>(`${boardKey(sourceId, baseUrl)}:directory`, [], (value) =>
+    Array.isArray(value) ? usableDirectory(value, baseUrl) : undefined,
   );
 }
 

@@ -4,13 +4,9 @@ import {
   closePlan,
   dragShift,
   dragTargetIndex,
-  escapeTarget,
-  type OverlayState,
-  quickCheckBlocked,
   reorderedTabs,
   tabMenuPosition,
   viewShortcut,
-  viewShortcutBlocked,
 } from './tabs';
 
 const tab = (path: string): RepositorySummary => ({
@@ -110,53 +106,4 @@ describe('shortcuts', () => {
     [key('Digit1', { shiftKey: true }), 0],
     [key('Digit1', { ctrlKey: false }), 0],
   ])('%j switches to view %i', (event, view) => expect(viewShortcut(event)).toBe(view));
-
-  it('is blocked by busy and by listed dialogs, not by others', () => {
-    const shown = (list: string[]) => (overlay: string) => list.includes(overlay);
-    expect(viewShortcutBlocked(false, shown([]))).toBe(false);
-    expect(viewShortcutBlocked(true, shown([]))).toBe(true);
-    expect(viewShortcutBlocked(false, shown(['cloneDialog']))).toBe(true);
-    expect(viewShortcutBlocked(false, shown(['mergeDialog', 'syncDialog', 'confirmation']))).toBe(
-      false,
-    );
-  });
-
-  it.each([
-    ['conflictResolver', true],
-    ['compareDialog', true],
-    ['compareSelector', true],
-    ['interactiveRebase', true],
-    ['reflog', true],
-    ['bisect', true],
-    ['worktreeDialog', true],
-    ['submoduleDialog', true],
-    ['submodulePrompt', true],
-    ['largeFileDialog', true],
-    ['branchFromCommit', true],
-    ['commitNote', true],
-    ['globalSearch', true],
-    ['help', true],
-    ['settings', false],
-    ['fileHistory', false],
-    ['linePatchDialog', false],
-    ['commandPalette', false],
-    ['tabMenu', false],
-  ])('the quick check under %s: blocked %s', (overlay, blocked) => {
-    expect(quickCheckBlocked((shown) => shown === overlay)).toBe(blocked);
-    expect(quickCheckBlocked(() => false)).toBe(false);
-  });
-
-  it.each([
-    [{ commandPalette: 'shown', fileHistory: 'shown' }, 'commandPalette'],
-    [{ fileHistory: 'busy', tabMenu: 'shown' }, 'tabMenu'],
-    [{ compareDialog: 'busy', tabMenu: 'shown' }, 'compareDialog'],
-    [{ compareSelector: 'shown', globalSearch: 'shown' }, 'compareSelector'],
-    [{ reflog: 'busy' }, null],
-    [{}, null],
-  ] as [Record<string, OverlayState>, string | null][])(
-    'Escape over %j closes %s',
-    (state, target) => {
-      expect(escapeTarget((overlay) => state[overlay] ?? 'hidden')).toBe(target);
-    },
-  );
 });

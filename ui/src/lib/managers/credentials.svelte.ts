@@ -89,6 +89,13 @@ export class CredentialStore {
     this.state.credentialCache.set(key, { ...credential });
   }
 
+  // Remote keys may have been answered with a hosting token that a save has
+  // just changed or removed; they are read again on their next use.
+  forgetRemoteCredentials(): void {
+    for (const key of [...this.state.credentialCache.keys()])
+      if (!key.startsWith('integration:')) this.state.credentialCache.delete(key);
+  }
+
   remember(key: string, credential: Credential | null): void {
     this.state.credentialCache.set(key, credential ? { ...credential } : null);
   }

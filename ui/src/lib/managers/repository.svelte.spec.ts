@@ -52,6 +52,9 @@ function setup(handlers: Record<string, Handler>) {
     call: callerFor((command, args) => {
       sent.push([command, args]);
       const handler = handlers[command];
+      // Every opening asks for the file list after the rest.
+      if (!handler && command === 'list_repository_files')
+        return Promise.resolve(bundle('/', 0).files);
       return handler ? handler(args ?? {}) : Promise.resolve(null);
     }),
     busy,
@@ -80,8 +83,9 @@ describe('opening a repository', () => {
     await repository.open('  /work/repo/src  ');
     expect(sent[0]).toEqual([
       'open_repository_bundle',
-      { path: '/work/repo/src', commitLimit: 51 },
+      { path: '/work/repo/src', commitLimit: 51, withFiles: false },
     ]);
+    expect(sent).toContainEqual(['list_repository_files', { path: '/work/repo' }]);
     expect(repository.activePath).toBe('/work/repo');
     expect(repository.view).toBe('repository');
     expect(repository.commits).toHaveLength(50);

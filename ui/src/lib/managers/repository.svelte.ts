@@ -2,7 +2,7 @@
 // applied, the reloads every action uses afterwards and the commit pages.
 // Answers for a repository that is no longer active, or that a newer
 // request has overtaken, are dropped.
-import { type Caller, LANDED } from '../api/commands';
+import type { Caller } from '../api/commands';
 import type {
   CommitInfo,
   GitBranch,
@@ -178,11 +178,15 @@ export class RepositoryState {
     const bundle = this.#deps.call('open_repository_bundle', {
       path: target,
       commitLimit: OPEN_COMMIT_LIMIT,
+      withFiles: false,
     });
     bundle.catch(() => undefined);
     this.#prefetched = { path: target, bundle };
   }
 
+  // The opening asks for everything but the file list, which in a large
+  // working tree is the bulk of the answer: the changed files and the
+  // history show first, and the file list is loaded after them.
   async open(path?: string): Promise<void> {
     const { busy, call, frame } = this.#deps;
     const target = (path ?? this.typedPath).trim();
@@ -198,10 +202,14 @@ export class RepositoryState {
     await busy.run(OPENING, async () => {
       await frame();
       const bundle = await (early ??
-        call('open_repository_bundle', { path: target, commitLimit: OPEN_COMMIT_LIMIT }));
+        call('open_repository_bundle', {
+          path: target,
+          commitLimit: OPEN_COMMIT_LIMIT,
+          withFiles: false,
+        }));
       if (ticket !== this.#openCounter) return;
       this.reset(false);
-      this.applyBundle(target, bundle, OPEN_COMMIT_LIMIT);
+      this.applyBundle(target, bundle, OPEN_COMMIT_LIMIT, false);
       this.view = 'repository';
       this.openedAt = Date.now();
       recordUsage('repository_opened', {
@@ -209,6 +217,7 @@ export class RepositoryState {
         has_upstream: this.status?.upstream ? 1 : 0,
       });
       this.#deps.opened?.(this.activePath);
+      void this.loadFiles(this.activePath).catch(() => undefined);
     });
   }
 
@@ -241,14 +250,23 @@ export class RepositoryState {
     );
   }
 
-  // `requestedLimit` is the commit limit the bundle was asked for.
-  applyBundle(path: string, bundle: RepositoryBundle, requestedLimit: number): void {
+  // `requestedLimit` is the commit limit the bundle was asked for; a bundle
+  // asked for without the file list (`withFiles` false) leaves the list as
+  // it is.
+  applyBundle(
+    path: string,
+    bundle: RepositoryBundle,
+    requestedLimit: number,
+    withFiles = true,
+  ): void {
     this.apply(bundle.status);
     const active = this.activePath || path;
     if (!this.isActive(active)) return;
     this.#takeRefs(active, bundle);
-    this.#takeFiles(bundle.files);
-    this.#filesStatus = this.status;
+    if (withFiles) {
+      this.#takeFiles(bundle.files);
+      this.#filesStatus = this.status;
+    }
     this.#takeFirstPage(bundle.commits, requestedLimit);
     void this.reloadWorktrees(active);
   }
@@ -333,16 +351,20 @@ export class RepositoryState {
     if (want.tags) keep(call('list_tags', { path }), (tags) => this.#takeRefs(path, { tags }));
     if (want.stashes)
       keep(call('list_stashes', { path }), (stashes) => this.#takeRefs(path, { stashes }));
-    const asked = this.status;
-    if (want.files)
-      keep(call('list_repository_files', { path }), (value) => {
-        this.#takeFiles(value);
-        this.#filesStatus = asked;
-      });
+    if (want.files) steps.push(this.loadFiles(path));
     if (want.commits) steps.push(this.reloadFirstPage(path));
     const results = await Promise.allSettled(steps);
     const failed = results.find((result) => result.status === 'rejected');
     if (failed) throw failed.reason;
+  }
+
+  // The file list, marked as loaded with the status shown when it was asked for.
+  async loadFiles(path: string): Promise<void> {
+    const asked = this.status;
+    const files = await this.#deps.call('list_repository_files', { path });
+    if (!this.isActive(path)) return;
+    this.#takeFiles(files);
+    this.#filesStatus = asked;
   }
 
   async lightRefresh(path: string): Promise<void> {
@@ -403,10 +425,7 @@ export class RepositoryState {
       this.worktreeError = '';
     }
     try {
-      // Not answered by this build's backend yet: the section stays empty.
-      const list = LANDED.has('list_worktrees')
-        ? await this.#deps.call('list_worktrees', { path })
-        : [];
+      const list = await this.#deps.call('list_worktrees', { path });
       if (ticket === this.#worktreeCounter && this.isActive(path)) {
         this.worktrees = this.#worktreesPath === path ? keepIfSame(this.worktrees, list) : list;
         this.#worktreesPath = path;
@@ -420,7 +439,6 @@ export class RepositoryState {
   }
 
   async countSubmodules(path: string): Promise<void> {
-    if (!LANDED.has('list_submodules')) return;
     const ticket = ++this.#submoduleCounter;
     try {
       const list = await this.#deps.call('list_submodules', { path, recursive: true });

@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { callerFor } from '../api/commands';
-import { setBridge } from '../bridge';
+import { setBridge } from '../api/bridge';
 import type { SavedSettings } from '../logic/settings';
 import { useStore } from '../logic/storage';
-import { integrationAccountKey, saveSettingsInShell } from './settingsSave';
+import { integrationAccountKey } from '../logic/integrations';
+import { saveSettingsInShell } from './settingsSave';
 import { defaultToolConfig } from '../logic/tools';
 
 let stored: Map<string, string>;
@@ -61,6 +62,7 @@ function run(saved: SavedSettings, wasRefreshing = false, language: 'en' | 'de' 
   const done = saveSettingsInShell(saved, {
     call,
     remember: (key, credential) => log.push(`remember ${key} ${credential ? 'set' : 'none'}`),
+    forgetRemoteCredentials: () => log.push('forget remote credentials'),
     language: () => language,
     showError: (message) => log.push(`error ${message}`),
     autoRefresh: () => wasRefreshing,
@@ -108,7 +110,7 @@ describe('settings save in the shell', () => {
         },
       ],
     ]);
-    expect(log.slice(-3)).toEqual(['apply', 'close', 'refresh']);
+    expect(log.slice(-4)).toEqual(['forget remote credentials', 'apply', 'close', 'refresh']);
     const integrations = JSON.parse(stored.get('pelvark.integrations.v1') ?? '') as {
       providers: Record<string, { tokenStored: boolean }>;
       azureDevOpsOrganizations: { tokenStored: boolean }[];
@@ -140,19 +142,23 @@ describe('settings save in the shell', () => {
     expect(sent.map(([, args]) => args?.key)).toEqual(['integration:github', 'integration:gitea']);
     expect(log).toEqual([
       'remember integration:github set',
+      'forget remote credentials',
       'error Integration konnte nicht gespeichert werden: Keychain unavailable: no bus',
     ]);
     expect([...stored.keys()]).toEqual([]);
     sent = [];
     const english = run(values([{ provider: 'gitea', token: 'b' }]), false, 'en');
     await english.done;
-    expect(english.log).toEqual(['error Could not save integration: Keychain unavailable: no bus']);
+    expect(english.log).toEqual([
+      'forget remote credentials',
+      'error Could not save integration: Keychain unavailable: no bus',
+    ]);
   });
 
   it('refreshes at once only when automatic refresh has just been switched on', async () => {
     const { log, done } = run(values([]), true);
     await done;
-    expect(log).toEqual(['apply', 'close']);
+    expect(log).toEqual(['forget remote credentials', 'apply', 'close']);
   });
 
   it('forms the keyring key of an account', () => {

@@ -5,15 +5,11 @@ import type { Caller } from '../api/commands';
 import type { StoredCredential } from '../api/types';
 import { errorText } from '../logic/errors';
 import type { PendingSecretChange, SavedSettings } from '../logic/settings';
+import { integrationAccountKey, type IntegrationProvider } from '../logic/integrations';
 import { isRecord, STORAGE } from '../logic/storage';
+import { keyringUsername } from '../logic/tokenChanges';
 import { type Language, pick } from '../texts/language';
 import { recordUsage, saveAnalytics } from '../usage';
-
-export function integrationAccountKey(provider: string, accountId?: string): string {
-  if (provider === 'azure-devops' && accountId !== undefined && accountId !== 'default')
-    return `integration:azure-devops:${accountId}`;
-  return `integration:${provider}`;
-}
 
 type Integrations = Record<string, unknown>;
 
@@ -39,6 +35,9 @@ export interface SecretDeps {
   call: Caller;
   // The shell's credential cache: what a key holds now (null: nothing).
   remember?: (key: string, credential: StoredCredential | null) => void;
+  // Drops every cached entry that is not an integration key, so a remote
+  // whose token changed reads the keyring again on its next fetch or push.
+  forgetRemoteCredentials?: () => void;
 }
 
 // Writes the token changes in order; the copy's `tokenStored` flags follow.
@@ -47,20 +46,25 @@ export async function applySecretChanges(
   changes: readonly PendingSecretChange[],
   deps: SecretDeps,
 ): Promise<void> {
-  for (const change of changes) {
-    const key = integrationAccountKey(change.provider, change.accountId);
-    const account = accountOf(integrations, change);
-    if (change.removeToken) {
-      await deps.call('cred_delete', { key });
-      deps.remember?.(key, null);
-      if (account) account.tokenStored = false;
-    } else if (change.token !== undefined && change.token !== '') {
-      const configured = typeof account?.username === 'string' ? account.username.trim() : '';
-      const username = configured || (change.provider === 'github' ? 'x-access-token' : 'oauth2');
-      await deps.call('cred_save', { key, username, password: change.token, mode: 'token' });
-      deps.remember?.(key, { username, password: change.token, mode: 'token' });
-      if (account) account.tokenStored = true;
+  try {
+    for (const change of changes) {
+      const key = integrationAccountKey(change.provider as IntegrationProvider, change.accountId);
+      const account = accountOf(integrations, change);
+      if (change.removeToken) {
+        await deps.call('cred_delete', { key });
+        deps.remember?.(key, null);
+        if (account) account.tokenStored = false;
+      } else if (change.token !== undefined && change.token !== '') {
+        const configured = typeof account?.username === 'string' ? account.username : '';
+        const username = keyringUsername(change.provider, configured);
+        await deps.call('cred_save', { key, username, password: change.token, mode: 'token' });
+        deps.remember?.(key, { username, password: change.token, mode: 'token' });
+        if (account) account.tokenStored = true;
+      }
     }
+  } finally {
+    // Also after a failure: the keyring changes made so far stay made.
+    deps.forgetRemoteCredentials?.();
   }
 }
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Caller } from '../api/commands';
-import type { EventHandler } from '../bridge';
+import type { EventHandler } from '../api/bridge';
 import { TerminalSession } from './terminalSession.svelte';
 
 // A stand-in backend: records calls, fails the commands it is told to, and

@@ -3,7 +3,7 @@
 // straight into the terminal widget (no reactive state per chunk, so that
 // long output never wakes the rest of the page).
 import type { Caller } from '../api/commands';
-import type { EventHandler, UnlistenFn } from '../bridge';
+import type { EventHandler, UnlistenFn } from '../api/bridge';
 import { errorText } from '../logic/errors';
 
 interface TerminalData {

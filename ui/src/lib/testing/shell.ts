@@ -89,6 +89,8 @@ export function shellHarness(handlers: Record<string, Handler>, opened?: (path: 
   const call = callerFor((command, args) => {
     sent.push([command, args ?? {}]);
     const handler = handlers[command];
+    // Every opening asks for the file list after the rest.
+    if (!handler && command === 'list_repository_files') return Promise.resolve([]);
     return handler ? handler(args ?? {}) : Promise.resolve(null);
   });
   const busy = new BusyState();
@@ -108,7 +110,8 @@ export function shellHarness(handlers: Record<string, Handler>, opened?: (path: 
 }
 
 // A repository opened at `root` against the harness: `sent` lists only the
-// calls made after the opening; commands without a handler answer null.
+// calls made after the opening; commands without a handler answer null (the
+// file list an empty list).
 export async function openedRepository(
   root: string,
   bundle: (root: string) => RepositoryBundle,

@@ -1,6 +1,6 @@
 import { runInNewContext } from 'node:vm';
 import { describe, expect, it } from 'vitest';
-import script from '../../bridge/page-bridge.js?raw';
+import script from '../../../bridge/page-bridge.js?raw';
 
 interface Delivered {
   event: string;

@@ -7,7 +7,7 @@ import {
   setTelemetry,
   suspend,
   type FrontendSpan,
-} from './backend';
+} from './client';
 
 interface Sent {
   command: string;

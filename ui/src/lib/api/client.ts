@@ -2,7 +2,7 @@
 // Every command goes through `invokeCommand`, which times it and reports the
 // call as a telemetry span while telemetry is on; the three telemetry
 // commands go straight to the bridge and are never suspended.
-import type { FrontendLog, FrontendSpan } from './api/types';
+import type { FrontendLog, FrontendSpan } from './types';
 import { bridge, type EventHandler, type UnlistenFn } from './bridge';
 
 export type { FrontendLog, FrontendSpan };

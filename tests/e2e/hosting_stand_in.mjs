@@ -1,0 +1,421 @@
+// Gitea- and GitLab-shaped hosting services on 127.0.0.1 for the end-to-end
+// runs: the REST paths the review commands use, answered from a small model
+// whose branches live in real bare repositories, which the same port serves
+// over smart HTTP. Whatever the program writes (merges with the head they
+// pinned, comments, reviewers, approvals, state changes) is recorded so a
+// test can check it.
+import { execFileSync, spawnSync } from "node:child_process";
+import { join } from "node:path";
+import { startGitServer } from "./git_http_server.mjs";
+
+const git = (bare, ...args) =>
+  execFileSync("git", ["-C", bare, ...args], { encoding: "utf8" }).trim();
+
+// A trial merge of the two branches in the bare repository; null when it
+// stops on conflicts.
+function mergedTree(bare, base, head) {
+  const run = spawnSync(
+    "git",
+    ["-C", bare, "merge-tree", "--write-tree", `refs/heads/${base}`, `refs/heads/${head}`],
+    { encoding: "utf8" },
+  );
+  return run.status === 0 ? run.stdout.split("\n")[0].trim() : null;
+}
+
+function readBody(request) {
+  return new Promise((resolve) => {
+    let text = "";
+    request.setEncoding("utf8");
+    request.on("data", (chunk) => (text += chunk));
+    request.on("end", () => {
+      try {
+        resolve(text === "" ? null : JSON.parse(text));
+      } catch {
+        resolve(null);
+      }
+    });
+  });
+}
+
+function send(response, status, body) {
+  response.writeHead(status, { "Content-Type": "application/json" });
+  response.end(JSON.stringify(body));
+}
+
+// repositories: [{ id, fullName, bare }]; pulls: [{ number, repository (its
+// fullName), title, body, author, head, base, state ("open", "draft",
+// "closed", "merged"), createdAt, updatedAt, reviewers: [login] }].
+// users: [{ id, login, name }].
+export async function startHostingStandIn({
+  kind,
+  projectRoot,
+  certificate,
+  token,
+  gitUsers,
+  repositories,
+  pulls,
+  users,
+  mergeMethods = ["merge", "squash"],
+}) {
+  const record = {
+    tokens: [],
+    merges: [],
+    refusedMerges: [],
+    comments: [],
+    approvals: [],
+    stateChanges: [],
+    reviewerSets: [],
+    requests: [],
+  };
+  let nextCommentId = 100;
+  let port = 0;
+  const origin = () => `http://127.0.0.1:${port}`;
+  const repositoryOf = (pull) =>
+    repositories.find((repository) => repository.fullName === pull.repository);
+  const headSha = (pull) => git(repositoryOf(pull).bare, "rev-parse", `refs/heads/${pull.head}`);
+  const mergeable = (pull) =>
+    mergedTree(repositoryOf(pull).bare, pull.base, pull.head) !== null;
+  const touch = (pull) => (pull.updatedAt = new Date().toISOString());
+  const person = (login) => users.find((user) => user.login === login) ?? { id: 0, login, name: login };
+  const diffStat = (pull) => {
+    const bare = repositoryOf(pull).bare;
+    const lines = git(bare, "diff", "--numstat", `refs/heads/${pull.base}...refs/heads/${pull.head}`)
+      .split("\n")
+      .filter(Boolean)
+      .map((line) => line.split("\t"));
+    return {
+      additions: lines.reduce((sum, [added]) => sum + Number(added), 0),
+      deletions: lines.reduce((sum, [, removed]) => sum + Number(removed), 0),
+      files: lines.length,
+    };
+  };
+
+  function merge(pull, pinned, method) {
+    const current = headSha(pull);
+    if (pinned && pinned !== current) {
+      record.refusedMerges.push({ number: pull.number, pinned, current });
+      return { status: 409, message: "The head of the pull request has moved." };
+    }
+    const bare = repositoryOf(pull).bare;
+    const tree = mergedTree(bare, pull.base, pull.head);
+    if (tree === null) return { status: 405, message: "The pull request has merge conflicts." };
+    const base = git(bare, "rev-parse", `refs/heads/${pull.base}`);
+    const commit = git(
+      bare,
+      "-c",
+      "user.name=Stand-in",
+      "-c",
+      "user.email=stand-in@127.0.0.1",
+      "commit-tree",
+      tree,
+      "-p",
+      base,
+      "-p",
+      current,
+      "-m",
+      `Merge #${pull.number}`,
+    );
+    git(bare, "update-ref", `refs/heads/${pull.base}`, commit);
+    record.merges.push({ number: pull.number, pinned: pinned ?? null, method });
+    pull.state = "merged";
+    touch(pull);
+    return { status: 200 };
+  }
+
+  const authorised = (request) => {
+    const header =
+      kind === "gitlab"
+        ? request.headers["private-token"]
+        : (request.headers.authorization ?? "").replace(/^token /, "");
+    record.tokens.push(header ?? "");
+    return header === token;
+  };
+
+  // ---- Gitea ----
+  const giteaComment = (comment) => ({
+    id: comment.id,
+    user: { login: comment.author },
+    body: comment.body,
+    created_at: comment.createdAt,
+  });
+  function giteaPull(pull, detailed) {
+    const repository = repositoryOf(pull);
+    const merged = pull.state === "merged";
+    const item = {
+      number: pull.number,
+      title: pull.title,
+      body: pull.body,
+      user: { login: pull.author },
+      state: pull.state === "open" || pull.state === "draft" ? "open" : "closed",
+      html_url: `${origin()}/${repository.fullName}/pulls/${pull.number}`,
+      created_at: pull.createdAt,
+      updated_at: pull.updatedAt,
+    };
+    if (!detailed) {
+      // The issue search knows neither branches nor the head.
+      return {
+        ...item,
+        repository: { id: repository.id, full_name: repository.fullName },
+        pull_request: { merged, merged_at: merged ? pull.updatedAt : null },
+      };
+    }
+    const stat = diffStat(pull);
+    return {
+      ...item,
+      head: { ref: pull.head, label: pull.head, sha: headSha(pull) },
+      base: { ref: pull.base, label: pull.base },
+      mergeable: mergeable(pull),
+      merged,
+      additions: stat.additions,
+      deletions: stat.deletions,
+      changed_files: stat.files,
+      requested_reviewers: pull.reviewers.map((login) => ({ login })),
+      assignees: pull.reviewers.map((login) => ({ login, full_name: person(login).name })),
+    };
+  }
+
+  async function gitea(request, response, path, query) {
+    if (path === "/api/v1/repos/issues/search") {
+      const state = query.get("state");
+      const page = Number(query.get("page") ?? "1");
+      const list = pulls.filter((pull) =>
+        state === "open" ? pull.state === "open" || pull.state === "draft" : pull.state === "closed" || pull.state === "merged",
+      );
+      return send(response, 200, page > 1 ? [] : list.map((pull) => giteaPull(pull, false)));
+    }
+    const match = /^\/api\/v1\/repos\/([^/]+)\/([^/]+)(\/.*)?$/.exec(path);
+    if (!match) return send(response, 404, { message: "Not found" });
+    const fullName = `${decodeURIComponent(match[1])}/${decodeURIComponent(match[2])}`;
+    const repository = repositories.find((entry) => entry.fullName === fullName);
+    if (!repository) return send(response, 404, { message: "Repository not found" });
+    const rest = match[3] ?? "";
+    if (rest === "") {
+      return send(response, 200, {
+        id: repository.id,
+        full_name: fullName,
+        allow_merge_commits: mergeMethods.includes("merge"),
+        allow_squash_merge: mergeMethods.includes("squash"),
+        allow_rebase: mergeMethods.includes("rebase"),
+        allow_rebase_explicit: mergeMethods.includes("rebase-merge"),
+        allow_fast_forward_only_merge: mergeMethods.includes("fast-forward-only"),
+      });
+    }
+    if (rest === "/assignees") {
+      const page = Number(query.get("page") ?? "1");
+      return send(
+        response,
+        200,
+        page > 1 ? [] : users.map((user) => ({ id: user.id, login: user.login, full_name: user.name })),
+      );
+    }
+    const item = /^\/(pulls|issues)\/(\d+)(\/.*)?$/.exec(rest);
+    const pull = item && pulls.find((entry) => entry.repository === fullName && entry.number === Number(item[2]));
+    if (!pull) return send(response, 404, { message: "Pull request not found" });
+    const tail = item[3] ?? "";
+    const method = request.method;
+    if (item[1] === "pulls" && tail === "" && method === "GET") return send(response, 200, giteaPull(pull, true));
+    if (item[1] === "pulls" && tail === "" && method === "PATCH") {
+      const body = await readBody(request);
+      record.stateChanges.push({ number: pull.number, state: body?.state });
+      pull.state = body?.state === "closed" ? "closed" : "open";
+      touch(pull);
+      return send(response, 201, giteaPull(pull, true));
+    }
+    if (item[1] === "pulls" && tail === "/merge" && method === "POST") {
+      const body = await readBody(request);
+      const outcome = merge(pull, body?.head_commit_id, body?.Do);
+      return outcome.status === 200 ? send(response, 200, {}) : send(response, outcome.status, { message: outcome.message });
+    }
+    if (item[1] === "pulls" && tail === "/reviews" && method === "POST") {
+      const body = await readBody(request);
+      record.approvals.push({ number: pull.number, event: body?.event });
+      return send(response, 200, { id: 1, state: "APPROVED" });
+    }
+    if (item[1] === "issues" && tail === "/comments") {
+      if (method === "GET") {
+        const page = Number(query.get("page") ?? "1");
+        return send(response, 200, page > 1 ? [] : (pull.comments ?? []).map(giteaComment));
+      }
+      const body = await readBody(request);
+      const comment = { id: nextCommentId++, author: "robot", body: body?.body ?? "", createdAt: new Date().toISOString() };
+      (pull.comments ??= []).push(comment);
+      record.comments.push({ number: pull.number, body: comment.body });
+      touch(pull);
+      return send(response, 201, giteaComment(comment));
+    }
+    if (item[1] === "issues" && tail === "") {
+      if (method === "PATCH") {
+        const body = await readBody(request);
+        pull.reviewers = [...(body?.assignees ?? [])];
+        record.reviewerSets.push({ number: pull.number, users: pull.reviewers });
+      }
+      return send(response, 201, {
+        number: pull.number,
+        assignees: pull.reviewers.map((login) => ({ login, full_name: person(login).name })),
+      });
+    }
+    return send(response, 404, { message: "Not found" });
+  }
+
+  // ---- GitLab ----
+  const gitlabState = (pull) => (pull.state === "open" || pull.state === "draft" ? "opened" : pull.state);
+  const gitlabStatus = (pull) => (pull.state === "merged" ? "not_open" : mergeable(pull) ? "mergeable" : "conflict");
+  function gitlabRequest(pull) {
+    const repository = repositoryOf(pull);
+    const stat = diffStat(pull);
+    return {
+      iid: pull.number,
+      project_id: repository.id,
+      references: { full: `${repository.fullName}!${pull.number}` },
+      title: pull.title,
+      description: pull.body,
+      author: { name: pull.author, username: pull.author },
+      state: gitlabState(pull),
+      draft: pull.state === "draft",
+      source_branch: pull.head,
+      target_branch: pull.base,
+      web_url: `${origin()}/${repository.fullName}/-/merge_requests/${pull.number}`,
+      created_at: pull.createdAt,
+      updated_at: pull.updatedAt,
+      reviewers: pull.reviewers.map((login) => ({ id: person(login).id, username: login, name: person(login).name })),
+      assignees: pull.reviewers.map((login) => ({ id: person(login).id, username: login, name: person(login).name })),
+      changes_count: String(stat.files),
+      detailed_merge_status: gitlabStatus(pull),
+      sha: headSha(pull),
+    };
+  }
+  const gitlabNote = (comment) => ({
+    id: comment.id,
+    author: { name: comment.author, username: comment.author },
+    body: comment.body,
+    created_at: comment.createdAt,
+    system: comment.system ?? false,
+  });
+
+  async function gitlab(request, response, path, query) {
+    if (path === "/api/v4/merge_requests") {
+      const state = query.get("state");
+      const list = pulls.filter((pull) => gitlabState(pull) === state);
+      return send(response, 200, list.map(gitlabRequest));
+    }
+    const match = /^\/api\/v4\/projects\/([^/]+)(\/.*)?$/.exec(path);
+    if (!match) return send(response, 404, { message: "404 Not found" });
+    const key = decodeURIComponent(match[1]);
+    const repository = repositories.find((entry) => String(entry.id) === key || entry.fullName === key);
+    if (!repository) return send(response, 404, { message: "404 Project Not Found" });
+    const rest = match[2] ?? "";
+    if (rest === "")
+      return send(response, 200, {
+        id: repository.id,
+        path_with_namespace: repository.fullName,
+        squash_option: mergeMethods.includes("squash") ? "default_off" : "never",
+      });
+    if (rest === "/members/all") {
+      const page = Number(query.get("page") ?? "1");
+      return send(
+        response,
+        200,
+        page > 1 ? [] : users.map((user) => ({ id: user.id, username: user.login, name: user.name, state: "active" })),
+      );
+    }
+    const item = /^\/merge_requests\/(\d+)(\/.*)?$/.exec(rest);
+    const pull =
+      item && pulls.find((entry) => entry.repository === repository.fullName && entry.number === Number(item[1]));
+    if (!pull) return send(response, 404, { message: "404 Not found" });
+    const tail = item[2] ?? "";
+    const method = request.method;
+    if (tail === "" && method === "GET") return send(response, 200, gitlabRequest(pull));
+    if (tail === "" && method === "PUT") {
+      const event = query.get("state_event");
+      if (event) {
+        record.stateChanges.push({ number: pull.number, state: event });
+        pull.state = event === "close" ? "closed" : "open";
+      } else {
+        const body = await readBody(request);
+        pull.reviewers = (body?.assignee_ids ?? [])
+          .filter((id) => id !== 0)
+          .map((id) => users.find((user) => user.id === id)?.login ?? String(id));
+        record.reviewerSets.push({ number: pull.number, users: pull.reviewers });
+      }
+      touch(pull);
+      return send(response, 200, gitlabRequest(pull));
+    }
+    if (tail === "/diffs") {
+      const bare = repositoryOf(pull).bare;
+      const text = git(bare, "diff", `refs/heads/${pull.base}...refs/heads/${pull.head}`);
+      return send(response, 200, text === "" ? [] : [{ diff: text }]);
+    }
+    if (tail === "/notes") {
+      if (method === "GET") return send(response, 200, (pull.comments ?? []).map(gitlabNote));
+      const body = await readBody(request);
+      const comment = { id: nextCommentId++, author: "robot", body: body?.body ?? "", createdAt: new Date().toISOString() };
+      (pull.comments ??= []).push(comment);
+      record.comments.push({ number: pull.number, body: comment.body });
+      touch(pull);
+      return send(response, 201, gitlabNote(comment));
+    }
+    if (tail === "/merge" && method === "PUT") {
+      const body = await readBody(request);
+      const outcome = merge(pull, body?.sha, body?.squash === true ? "squash" : body?.squash === false ? "merge" : "default");
+      return outcome.status === 200
+        ? send(response, 200, gitlabRequest(pull))
+        : send(response, outcome.status, { message: outcome.message });
+    }
+    if (tail === "/approve" && method === "POST") {
+      record.approvals.push({ number: pull.number, event: "approve" });
+      return send(response, 201, { approved: true });
+    }
+    return send(response, 404, { message: "404 Not found" });
+  }
+
+  const api = (request, response) => {
+    if (!request.url.startsWith("/api/")) return false;
+    const url = new URL(request.url, "http://127.0.0.1");
+    record.requests.push(`${request.method} ${url.pathname}`);
+    if (!authorised(request)) {
+      send(response, 401, { message: "token is required" });
+      return true;
+    }
+    const handle = kind === "gitlab" ? gitlab : gitea;
+    handle(request, response, url.pathname, url.searchParams).catch((error) =>
+      send(response, 500, { message: String(error) }),
+    );
+    return true;
+  };
+
+  const server = await startGitServer({ projectRoot, certificate, users: gitUsers, api });
+  port = server.port;
+  return { ...server, origin: origin(), record, pulls };
+}
+
+// A bare repository under `root` named like the service names it, with a
+// main branch and the given branches, each a commit on main that writes
+// one file. Answers its path.
+export function makeHostedRepository(root, fullName, branches) {
+  const bare = join(root, `${fullName}.git`);
+  const work = join(root, "seed", fullName);
+  const run = (cwd, ...args) =>
+    execFileSync("git", args, {
+      cwd,
+      env: {
+        ...process.env,
+        GIT_AUTHOR_NAME: "Seed",
+        GIT_AUTHOR_EMAIL: "seed@127.0.0.1",
+        GIT_COMMITTER_NAME: "Seed",
+        GIT_COMMITTER_EMAIL: "seed@127.0.0.1",
+      },
+    });
+  execFileSync("git", ["init", "-q", "--bare", "-b", "main", bare]);
+  execFileSync("git", ["init", "-q", "-b", "main", work]);
+  run(work, "commit", "-q", "--allow-empty", "-m", "Start");
+  for (const [branch, files] of Object.entries(branches)) {
+    run(work, "checkout", "-q", "-B", branch, "main");
+    for (const [file, text] of Object.entries(files)) {
+      execFileSync("sh", ["-c", 'printf "%s" "$1" > "$2"', "sh", text, join(work, file)]);
+      run(work, "add", file);
+    }
+    run(work, "commit", "-q", "-m", `Change on ${branch}`);
+  }
+  run(work, "push", "-q", bare, "--all");
+  return bare;
+}
