@@ -89,9 +89,9 @@ std::expected<void, std::string> run_external_tool_and_wait(const ExternalToolCo
   ExternalToolCommand adjusted = adjust_tool_arguments(command);
   QUARN_TRY(auto arguments, validate_external_tool_command(adjusted, placeholders));
   auto child = ChildProcess::spawn(external_tool_process(adjusted, std::move(arguments), root));
-  if (!child) return std::unexpected("Could not launch external tool: " + child.error().text());
+  if (!child) return std::unexpected(launch_failure(adjusted.program, child.error().text()));
   auto status = child->wait();
-  if (!status) return std::unexpected("Could not launch external tool: " + status.error().text());
+  if (!status) return std::unexpected(launch_failure(adjusted.program, status.error().text()));
   if (status->code == 0 || (status->code == 1 && !exit_one_fails)) return {};
   if (is_beyond_compare(tool_program_name(adjusted.program)) && status->code) {
     switch (*status->code) {
