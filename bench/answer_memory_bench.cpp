@@ -4,7 +4,8 @@
 // refuses. Each case runs in a child process of its own; the counters are
 // the child's peak resident memory above what it held before the command
 // (MB) and that figure over the answer's size (`ratio`). Goal: the single
-// answer at most 12 times its size, the paged list refused below 1.5 GB.
+// answer at most 6 times its size; the paged list refused once what it
+// keeps passes 64 MiB, at most 4 times what it kept.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

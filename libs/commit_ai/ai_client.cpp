@@ -289,8 +289,8 @@ namespace {
 // status message and in the reader's message (which quotes a value of the
 // wrong type); both pass through without_key here, once for every flow.
 template <typename Record>
-std::expected<Record, std::string> ask_for_record(const AiHttpRequest& request,
-                                                  AiProtocol protocol, AiMessageFamily family,
+std::expected<Record, std::string> ask_for_record(const AiHttpRequest& request, AiProtocol protocol,
+                                                  AiMessageFamily family,
                                                   const AiTransport& transport) {
   QUARN_TRY(std::string text, exchange_ai_request(request, protocol, family, transport));
   auto record = read_ai_record<Record>(text);
@@ -320,9 +320,8 @@ std::expected<std::string, std::string> ask_openai_compatible(
     const AiPrompt& prompt, const AiFlowParameters& flow, const AiTransport& transport) {
   OpenAiChatRequest body{
       std::string(model), {{"system", prompt.system}, {"user", prompt.user}}, flow.temperature};
-  QUARN_TRY(OpenAiResponse response,
-            ask_openai_record(openai_http_request(url, api_key, body), AiMessageFamily::assistant,
-                              transport));
+  QUARN_TRY(OpenAiResponse response, ask_openai_record(openai_http_request(url, api_key, body),
+                                                       AiMessageFamily::assistant, transport));
   const std::string empty(flow.empty_reply_message);
   if (response.choices.empty() || !response.choices.front().message.content) {
     return std::unexpected(empty);

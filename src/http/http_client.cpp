@@ -76,8 +76,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   // by doubling, which would hold up to three times its size at once.
   if (equal_ignoring_case(header.name, "Content-Length")) {
     std::size_t length = 0;
-    auto [end, error] = std::from_chars(header.value.data(),
-                                        header.value.data() + header.value.size(), length);
+    auto [end, error] =
+        std::from_chars(header.value.data(), header.value.data() + header.value.size(), length);
     if (error == std::errc() && end == header.value.data() + header.value.size() &&
         length <= transfer->limit)
       transfer->response->body.reserve(length);

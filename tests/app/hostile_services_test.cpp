@@ -106,8 +106,9 @@ TEST(HostileServices, DeepAnswersAreRefusedByEveryCommand) {
   const std::string deep = deep_answer();
   for (int status : {200, 500}) {
     HttpStandIn server;
-    server.answer_with(
-        [&](const test::RecordedRequest&) { return test::StandInAnswer{status, deep}; });
+    server.answer_with([&](const test::RecordedRequest&) {
+      return test::StandInAnswer{status, deep};
+    });
     CommandHarness harness;
     harness.state().github_endpoints = {server.url(), server.url(), server.url("/graphql")};
     for (std::string_view provider : {"github", "gitea", "gitlab", "azure-devops"}) {
@@ -117,10 +118,10 @@ TEST(HostileServices, DeepAnswersAreRefusedByEveryCommand) {
         // A command that never reads a successful answer may succeed, and so
         // may the board list, which leaves out a service that fails, and
         // Azure DevOps's fixed merge options.
-        bool may_succeed = status == 200 || call.command == "list_integration_boards" ||
-                           (call.command == "get_integration_review_merge_options" &&
-                            provider == "azure-devops");
-        if (!may_succeed) EXPECT_FALSE(answer) << call.command << " " << provider;
+        bool may_succeed =
+            status == 200 || call.command == "list_integration_boards" ||
+            (call.command == "get_integration_review_merge_options" && provider == "azure-devops");
+        EXPECT_TRUE(may_succeed || !answer) << call.command << " " << provider;
       }
     }
     EXPECT_GT(server.request_count(), 50u) << "the answers were asked for";

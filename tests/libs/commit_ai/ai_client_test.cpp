@@ -243,8 +243,8 @@ TEST(AskAi, NoMessageQuotesTheKey) {
       for (AiProtocol protocol : {AiProtocol::openai_compatible, AiProtocol::anthropic}) {
         ResolvedAiProvider provider{protocol, "http://h/x", "m", key};
         all.push_back(ask_ai(provider, prompt, flow, fake.transport()).error());
-        AiProviderSettings settings{protocol == AiProtocol::anthropic ? "anthropic" : "custom",
-                                    "m", key, "http://h"};
+        AiProviderSettings settings{protocol == AiProtocol::anthropic ? "anthropic" : "custom", "m",
+                                    key, "http://h"};
         AiServices services{AiEndpoints{"http://h", "http://h"}, fake.transport()};
         auto draft = generate_pull_request_draft(settings, "changes", "en", services);
         all.push_back(draft ? "no error" : draft.error());
@@ -259,8 +259,8 @@ TEST(AskAi, NoMessageQuotesTheKey) {
     }
     fake.reply(in_json, 429);
     for (const std::string& message : messages()) {
-      EXPECT_EQ(message.find("quota exceeded for key [redacted]"),
-                message.find("quota exceeded")) << message;
+      EXPECT_EQ(message.find("quota exceeded for key [redacted]"), message.find("quota exceeded"))
+          << message;
       EXPECT_NE(message.find("[redacted]"), std::string::npos) << message;
     }
   }
