@@ -85,12 +85,13 @@ std::string replaced(std::string text, std::string_view mark, std::string_view v
   return text;
 }
 
-struct Call {
+struct HostingCall {
   std::string command;
   Json args;
 };
 
-Call hosting_call(const std::string& line, std::string_view provider, std::string_view base) {
+HostingCall hosting_call(const std::string& line, std::string_view provider,
+                         std::string_view base) {
   std::size_t space = line.find(' ');
   std::string args = replaced(replaced(line.substr(space + 1), "PROVIDER", provider), "BASE", base);
   return {line.substr(0, space), Json::parse(args)};
@@ -113,7 +114,7 @@ TEST(HostileServices, DeepAnswersAreRefusedByEveryCommand) {
     harness.state().github_endpoints = {server.url(), server.url(), server.url("/graphql")};
     for (std::string_view provider : {"github", "gitea", "gitlab", "azure-devops"}) {
       for (const std::string& line : hosting_calls()) {
-        Call call = hosting_call(line, provider, base_for(provider, server));
+        HostingCall call = hosting_call(line, provider, base_for(provider, server));
         auto answer = harness.call(call.command, call.args);
         // A command that never reads a successful answer may succeed, and so
         // may the board list, which leaves out a service that fails, and
@@ -154,10 +155,10 @@ TEST(HostileServices, WritesAreSentOnceWhenTheConnectionBreaks) {
       if (candidate.starts_with(std::string(c.line) + " ")) line = candidate;
     }
     // A read first leaves a connection open to the service for the write.
-    Call read = hosting_call(hosting_calls()[3], "gitea", server.url());
+    HostingCall read = hosting_call(hosting_calls()[3], "gitea", server.url());
     ASSERT_TRUE(harness.call(read.command, read.args)) << "list_integration_labels";
     std::size_t before = server.writes();
-    Call write = hosting_call(line, "gitea", server.url());
+    HostingCall write = hosting_call(line, "gitea", server.url());
     auto answer = harness.call(write.command, write.args);
     ASSERT_FALSE(answer) << c.line;
     EXPECT_TRUE(answer.error().starts_with(c.message_start)) << answer.error();
@@ -173,7 +174,7 @@ TEST(HostileServices, HeaderValuesWithControlCharactersAreNeverSent) {
   for (std::string token : {std::string("tok\r\nX-Injected: yes"), std::string("tok\nx"),
                             std::string("tok\rx"), std::string("tok\0x", 5)}) {
     for (std::size_t index : {0u, 2u, 3u, 14u}) {
-      Call call = hosting_call(hosting_calls()[index], "gitea", server.url());
+      HostingCall call = hosting_call(hosting_calls()[index], "gitea", server.url());
       call.args["token"] = token;
       auto answer = harness.call(call.command, call.args);
       ASSERT_FALSE(answer) << call.command;
@@ -195,7 +196,7 @@ TEST(HostileServices, GitHubCommentsRefuseABaseNamingAnotherServer) {
   CommandHarness harness;
   harness.state().github_endpoints = {github.url(), github.url(), github.url("/graphql")};
   for (const std::string& line : {hosting_calls()[1], hosting_calls()[2]}) {
-    Call refused = hosting_call(line, "github", elsewhere.url());
+    HostingCall refused = hosting_call(line, "github", elsewhere.url());
     auto answer = harness.call(refused.command, refused.args);
     ASSERT_FALSE(answer) << refused.command;
     EXPECT_EQ(answer.error(), "The GitHub integration URL must be https://github.com.");
@@ -203,7 +204,7 @@ TEST(HostileServices, GitHubCommentsRefuseABaseNamingAnotherServer) {
   EXPECT_EQ(elsewhere.request_count(), 0u);
   EXPECT_EQ(github.request_count(), 0u);
 
-  Call listed = hosting_call(hosting_calls()[1], "github", "https://www.GitHub.com/");
+  HostingCall listed = hosting_call(hosting_calls()[1], "github", "https://www.GitHub.com/");
   auto answer = harness.call(listed.command, listed.args);
   ASSERT_TRUE(answer) << answer.error();
   ASSERT_EQ(github.request_count(), 1u);
