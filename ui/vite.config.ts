@@ -22,5 +22,8 @@ export default defineConfig({
     // keep no state across files (they also pass in shuffled order).
     pool: 'threads',
     isolate: false,
+    // A few specs parse or build lists of many thousands of entries; on a
+    // busy two-core machine they run for seconds, which is no failure.
+    testTimeout: 30_000,
   },
 });

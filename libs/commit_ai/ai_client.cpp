@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "core/quoting.h"
 #include "core/text.h"
 #include "http/http_client.h"
 #include "http/url.h"
@@ -68,14 +69,6 @@ std::string custom_endpoint(std::string_view base_url) {
 bool is_key_header(std::string_view name) {
   const std::string lowered = ascii_lower(name);
   return lowered == "authorization" || lowered == "x-api-key";
-}
-
-bool is_header_safe(std::string_view value) {
-  for (char c : value) {
-    auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
-  }
-  return true;
 }
 
 std::string family_message(AiMessageFamily family, std::string_view assistant_prefix,
@@ -216,9 +209,13 @@ std::string without_key(std::string message, const AiHttpRequest& request) {
       continue;
     }
     if (trim(secret).empty()) continue;
-    for (std::size_t at = message.find(secret); at != std::string::npos;
-         at = message.find(secret, at + redacted_key.size())) {
-      message.replace(at, secret.size(), redacted_key);
+    // As sent, and as a reader message quotes it inside a string.
+    std::string quoted = debug_quote(secret);
+    for (std::string_view form : {secret, std::string_view(quoted).substr(1, quoted.size() - 2)}) {
+      for (std::size_t at = message.find(form); at != std::string::npos;
+           at = message.find(form, at + redacted_key.size())) {
+        message.replace(at, form.size(), redacted_key);
+      }
     }
   }
   return message;
@@ -228,11 +225,12 @@ namespace {
 
 std::expected<AiHttpResponse, AiTransportFailure> send_checked(const AiHttpRequest& request,
                                                                const AiTransport& transport) {
-  // A key holding a line break would end its header and start another.
+  // A key holding a line break would end its header and start another; the
+  // HTTP client's own rule, checked here for every transport.
   for (const auto& header : request.headers) {
-    if (!is_header_safe(header.second)) {
+    if (!is_sendable_header_value(header.second)) {
       return std::unexpected(
-          AiTransportFailure{AiTransportStage::send, "a request header holds a control character"});
+          AiTransportFailure{AiTransportStage::send, std::string(unsendable_header_error)});
     }
   }
   if (!transport) {
@@ -285,21 +283,50 @@ std::expected<std::string, std::string> exchange_ai_request(const AiHttpRequest&
   return text;
 }
 
+namespace {
+
+// The answer as one record. The service's words reach the user in the
+// status message and in the reader's message (which quotes a value of the
+// wrong type); both pass through without_key here, once for every flow.
+template <typename Record>
+std::expected<Record, std::string> ask_for_record(const AiHttpRequest& request, AiProtocol protocol,
+                                                  AiMessageFamily family,
+                                                  const AiTransport& transport) {
+  QUARN_TRY(std::string text, exchange_ai_request(request, protocol, family, transport));
+  auto record = read_ai_record<Record>(text);
+  if (!record) {
+    return std::unexpected(without_key(
+        family_message(family, "Could not process response: ", "", record.error()), request));
+  }
+  return record;
+}
+
+}  // namespace
+
+std::expected<OpenAiResponse, std::string> ask_openai_record(const AiHttpRequest& request,
+                                                             AiMessageFamily family,
+                                                             const AiTransport& transport) {
+  return ask_for_record<OpenAiResponse>(request, AiProtocol::openai_compatible, family, transport);
+}
+
+std::expected<AnthropicResponse, std::string> ask_anthropic_record(const AiHttpRequest& request,
+                                                                   AiMessageFamily family,
+                                                                   const AiTransport& transport) {
+  return ask_for_record<AnthropicResponse>(request, AiProtocol::anthropic, family, transport);
+}
+
 std::expected<std::string, std::string> ask_openai_compatible(
     std::string_view url, std::string_view model, const std::optional<std::string>& api_key,
     const AiPrompt& prompt, const AiFlowParameters& flow, const AiTransport& transport) {
   OpenAiChatRequest body{
       std::string(model), {{"system", prompt.system}, {"user", prompt.user}}, flow.temperature};
-  QUARN_TRY(std::string text, exchange_ai_request(openai_http_request(url, api_key, body),
-                                                  AiProtocol::openai_compatible,
-                                                  AiMessageFamily::assistant, transport));
-  auto response = read_openai_response(text);
-  if (!response) return std::unexpected("Could not process response: " + response.error());
+  QUARN_TRY(OpenAiResponse response, ask_openai_record(openai_http_request(url, api_key, body),
+                                                       AiMessageFamily::assistant, transport));
   const std::string empty(flow.empty_reply_message);
-  if (response->choices.empty() || !response->choices.front().message.content) {
+  if (response.choices.empty() || !response.choices.front().message.content) {
     return std::unexpected(empty);
   }
-  std::string reply = clean_ai_text(response->choices.front().message.content->text);
+  std::string reply = clean_ai_text(response.choices.front().message.content->text);
   if (reply.empty()) return std::unexpected(empty);
   return reply;
 }
@@ -309,14 +336,10 @@ std::expected<std::string, std::string> ask_anthropic(
     const AiFlowParameters& flow, const AiTransport& transport) {
   AnthropicMessagesRequest body{
       std::string(model), flow.max_tokens, prompt.system, {{"user", prompt.user}}};
-  const AiHttpRequest request = anthropic_http_request(url, api_key, body);
-  QUARN_TRY(std::string text, exchange_ai_request(request, AiProtocol::anthropic,
-                                                  AiMessageFamily::assistant, transport));
-  auto response = read_anthropic_response(text);
-  if (!response) {
-    return std::unexpected("Could not process response: " + without_key(response.error(), request));
-  }
-  for (const AnthropicContentBlock& block : response->content) {
+  QUARN_TRY(AnthropicResponse response,
+            ask_anthropic_record(anthropic_http_request(url, api_key, body),
+                                 AiMessageFamily::assistant, transport));
+  for (const AnthropicContentBlock& block : response.content) {
     if (!block.text) continue;
     // Only the first block with a text counts, even when it cleans to nothing.
     std::string reply = clean_ai_text(block.text->text);

@@ -209,6 +209,17 @@ std::expected<std::string, std::string> exchange_ai_request(const AiHttpRequest&
                                                             AiMessageFamily family,
                                                             const AiTransport& transport);
 
+// Sends one request and reads the whole answer as the protocol's record:
+// exchange_ai_request's messages, then the family's parse-failure message
+// (the assistant flows' "Could not process response: {}", the draft's
+// reader text alone). No message carries the request's key.
+std::expected<OpenAiResponse, std::string> ask_openai_record(const AiHttpRequest& request,
+                                                             AiMessageFamily family,
+                                                             const AiTransport& transport);
+std::expected<AnthropicResponse, std::string> ask_anthropic_record(const AiHttpRequest& request,
+                                                                   AiMessageFamily family,
+                                                                   const AiTransport& transport);
+
 struct AiPrompt {
   std::string system;
   std::string user;

@@ -128,9 +128,11 @@ std::size_t count_characters(std::string_view text) {
 // The reply text as the draft reads it: the first choice's content, or every
 // text block joined with line feeds, uncleaned.
 std::expected<std::string, std::string> draft_reply_text(AiProtocol protocol,
-                                                         std::string_view body) {
+                                                         const AiHttpRequest& request,
+                                                         const AiTransport& transport) {
+  constexpr auto family = AiMessageFamily::pull_request_draft;
   if (protocol == AiProtocol::anthropic) {
-    QUARN_TRY(AnthropicResponse response, read_anthropic_response(body));
+    QUARN_TRY(AnthropicResponse response, ask_anthropic_record(request, family, transport));
     std::string joined;
     bool first = true;
     for (const AnthropicContentBlock& block : response.content) {
@@ -141,7 +143,7 @@ std::expected<std::string, std::string> draft_reply_text(AiProtocol protocol,
     }
     return joined;
   }
-  QUARN_TRY(OpenAiResponse response, read_openai_response(body));
+  QUARN_TRY(OpenAiResponse response, ask_openai_record(request, family, transport));
   if (response.choices.empty() || !response.choices.front().message.content) return std::string();
   return std::move(response.choices.front().message.content->text);
 }
@@ -194,13 +196,8 @@ std::expected<std::string, std::string> generate_pull_request_draft(
                   truncate_text(changes, pull_request_budget)};
   QUARN_TRY(ResolvedAiProvider provider,
             resolve_pull_request_provider(settings, services.endpoints));
-  const AiHttpRequest request = draft_http_request(provider, prompt);
-  QUARN_TRY(std::string body,
-            exchange_ai_request(request, provider.protocol, AiMessageFamily::pull_request_draft,
-                                services.transport));
-  auto reply = draft_reply_text(provider.protocol, body);
-  if (!reply) return std::unexpected(without_key(std::move(reply.error()), request));
-  return reply;
+  return draft_reply_text(provider.protocol, draft_http_request(provider, prompt),
+                          services.transport);
 }
 
 std::expected<PullRequestDraft, std::string> parse_pull_request_draft(std::string_view reply) {

@@ -253,32 +253,16 @@ std::string json_text_error(std::string_view text, const JsonReadError& error) {
          position_suffix(text, scanner.locate(outermost_first, error.at_value_start));
 }
 
-std::expected<Json, std::string> parse_json_text(std::string_view text) {
-  try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& error) {
-    std::string what = error.what();
-    std::string reason = "expected value";
-    if (what.find("unexpected end of input") != std::string::npos) {
-      reason = "EOF while parsing a value";
-    } else if (what.find("expected end of input") != std::string::npos) {
-      reason = "trailing characters";
-    }
-    std::size_t consumed = error.byte > 0 ? error.byte : 0;
-    if (reason == "EOF while parsing a value") consumed = text.size();
-    return std::unexpected(reason + position_suffix(text, consumed));
-  } catch (const Json::exception&) {
-    // Numbers beyond the range of a double are the only other parse failure.
-    return std::unexpected("number out of range" + position_suffix(text, text.size()));
-  }
-}
-
 namespace {
 
-// Builds the value like the library's own reader, noting repeated keys.
-class DuplicateMarkingBuilder {
+// Builds the value from the library's parse events, one pass and no copies:
+// refuses containers nested deeper than max_json_depth before they are made
+// (deep values overflow the stack of every recursive copy, comparison or
+// writer later on), and optionally lists the keys an object repeats.
+class BoundedBuilder {
  public:
-  explicit DuplicateMarkingBuilder(Json& root) : root_(root) {}
+  BoundedBuilder(Json& root, bool mark_duplicates)
+      : root_(root), mark_duplicates_(mark_duplicates) {}
 
   bool null() { return add(Json(nullptr)); }
   bool boolean(bool value) { return add(Json(value)); }
@@ -293,13 +277,23 @@ class DuplicateMarkingBuilder {
   bool end_array() { return close(); }
   bool key(Json::string_t& name) {
     Json& object = *stack_.back();
-    if (object.contains(name)) object[json_duplicate_keys_member].push_back(name);
+    if (mark_duplicates_ && object.contains(name))
+      object[json_duplicate_keys_member].push_back(name);
     pending_key_ = std::move(name);
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& error) {
+    error_position_ = position;
+    error_id_ = error.id;
+    error_text_ = error.what();
     return false;
   }
+
+  bool too_deep() const { return too_deep_; }
+  std::size_t error_position() const { return error_position_; }
+  int error_id() const { return error_id_; }
+  const std::string& error_text() const { return error_text_; }
 
  private:
   Json* place(Json value) {
@@ -321,6 +315,10 @@ class DuplicateMarkingBuilder {
     return true;
   }
   bool open(Json container) {
+    if (stack_.size() + 1 >= max_json_depth) {
+      too_deep_ = true;
+      return false;
+    }
     stack_.push_back(place(std::move(container)));
     return true;
   }
@@ -330,20 +328,71 @@ class DuplicateMarkingBuilder {
   }
 
   Json& root_;
+  bool mark_duplicates_;
   std::vector<Json*> stack_;
   std::string pending_key_;
+  bool too_deep_ = false;
+  std::size_t error_position_ = 0;
+  int error_id_ = 0;
+  std::string error_text_;
 };
+
+// The offset of the bracket that opens the first container past the depth
+// limit, in text that is well-formed up to there.
+std::size_t too_deep_offset(std::string_view text) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    char c = text[at];
+    if (in_string) {
+      if (c == '\\') {
+        ++at;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth >= max_json_depth) return at;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return text.size();
+}
+
+std::expected<Json, std::string> parse_bounded(std::string_view text, bool mark_duplicates) {
+  Json root;
+  BoundedBuilder builder(root, mark_duplicates);
+  if (Json::sax_parse(text, &builder)) return root;
+  if (builder.too_deep()) {
+    return std::unexpected("recursion limit exceeded" +
+                           position_suffix(text, too_deep_offset(text) + 1));
+  }
+  // Numbers beyond the range of a double are the only failure that is not
+  // a syntax error.
+  if (builder.error_id() == 406)
+    return std::unexpected("number out of range" + position_suffix(text, text.size()));
+  const std::string& what = builder.error_text();
+  std::string reason = "expected value";
+  std::size_t consumed = builder.error_position();
+  if (what.find("unexpected end of input") != std::string::npos) {
+    reason = "EOF while parsing a value";
+    consumed = text.size();
+  } else if (what.find("expected end of input") != std::string::npos) {
+    reason = "trailing characters";
+  }
+  return std::unexpected(reason + position_suffix(text, consumed));
+}
 
 }  // namespace
 
+std::expected<Json, std::string> parse_json_text(std::string_view text) {
+  return parse_bounded(text, false);
+}
+
 std::expected<Json, std::string> parse_json_text_marking_duplicates(std::string_view text) {
-  // The plain reader first, for its error messages.
-  auto checked = parse_json_text(text);
-  if (!checked) return checked;
-  Json root;
-  DuplicateMarkingBuilder builder(root);
-  if (!Json::sax_parse(text, &builder)) return checked;
-  return root;
+  return parse_bounded(text, true);
 }
 
 }  // namespace quarn

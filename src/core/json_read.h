@@ -304,6 +304,13 @@ requires detail::HasEnum<T>::value struct JsonReader<T> {
   }
 };
 
+// Arrays and objects nested this deep in JSON text are refused while it is
+// read ("recursion limit exceeded at ..."), before any value is made: every
+// copy, comparison and writer of a value recurses, and an answer nested some
+// ten thousand levels would overflow the stack. Every text from outside (an
+// answer, a stored file, the page's arguments) is read by these functions.
+inline constexpr std::size_t max_json_depth = 128;
+
 // Reads a record (or any readable type) from JSON text. Errors end with
 // " at line {} column {}" pointing into the text.
 std::string json_text_error(std::string_view text, const JsonReadError& error);

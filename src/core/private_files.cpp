@@ -105,6 +105,31 @@ std::expected<std::string, SystemError> PrivateFile::read_all() const {
   }
 }
 
+std::expected<std::string, SystemError> PrivateFile::read_tail(std::size_t limit) const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return last_system_error();
+  auto size = static_cast<std::size_t>(info.st_size);
+  if (size <= limit) return read_all();
+  std::string content(limit, '\0');
+  std::size_t filled = 0;
+  while (filled < limit) {
+    ssize_t count = ::pread(fd_, content.data() + filled, limit - filled,
+                            static_cast<off_t>(size - limit + filled));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return last_system_error();
+    }
+    if (count == 0) break;
+    filled += static_cast<std::size_t>(count);
+  }
+  content.resize(filled);
+  // The cut fell inside a line: start at the next one, as keep_tail does.
+  std::size_t line_end = content.find('\n');
+  if (line_end != std::string::npos && line_end + 1 < content.size())
+    content.erase(0, line_end + 1);
+  return content;
+}
+
 std::expected<void, SystemError> PrivateFile::close(bool sync) {
   if (fd_ < 0) return {};
   int fd = std::exchange(fd_, -1);

@@ -50,6 +50,8 @@ class PrivateFile {
   std::expected<void, SystemError> write_all(std::string_view content);
   // The whole content from the start, wherever the descriptor stands.
   std::expected<std::string, SystemError> read_all() const;
+  // About the last `limit` bytes, cut as keep_tail cuts.
+  std::expected<std::string, SystemError> read_tail(std::size_t limit) const;
   // Flushes to disk and closes; the file stays until `remove`. A full disk
   // may only show here.
   std::expected<void, SystemError> close(bool sync = false);

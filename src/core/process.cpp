@@ -1,5 +1,6 @@
 #include "core/process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,8 +14,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <thread>
+
+#include "core/file_descriptor.h"
+#include "core/text.h"
 
 extern char** environ;
 
@@ -135,6 +140,63 @@ std::expected<void, SystemError> connect_output(SpawnSetup& setup, OutputMode mo
   return {};
 }
 
+std::optional<std::uint64_t> io_counter(std::string_view io, std::string_view name) {
+  std::size_t at = io.find(name);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::uint64_t value = 0;
+  for (std::size_t index = at + name.size(); index < io.size(); ++index) {
+    char c = io[index];
+    if (c == ' ') continue;
+    if (c < '0' || c > '9') break;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
+std::string small_file(const std::string& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) return {};
+  char buffer[1024];
+  ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+  return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+}
+
+// Everything the processes of a group have done so far: CPU ticks and bytes
+// read and written, summed. It stands still only while all of them wait.
+std::uint64_t group_activity(pid_t group) {
+  std::uint64_t total = 0;
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) return 0;
+  while (dirent* entry = ::readdir(processes)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::string folder = std::string("/proc/") + entry->d_name + "/";
+    std::string stat = small_file(folder + "stat");
+    // The fields after the command name, which may hold blanks: state is
+    // the first, the group the third, user and system time the 12th and 13th.
+    std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::vector<std::uint64_t> fields;
+    std::size_t at = name_end + 2;
+    while (at < stat.size() && fields.size() < 13) {
+      std::size_t end = stat.find(' ', at);
+      if (end == std::string::npos) end = stat.size();
+      std::uint64_t value = 0;
+      for (std::size_t index = at; index < end; ++index) {
+        if (stat[index] >= '0' && stat[index] <= '9')
+          value = value * 10 + static_cast<std::uint64_t>(stat[index] - '0');
+      }
+      fields.push_back(value);
+      at = end + 1;
+    }
+    if (fields.size() < 13 || fields[2] != static_cast<std::uint64_t>(group)) continue;
+    total += fields[11] + fields[12];
+    std::string io = small_file(folder + "io");
+    total += io_counter(io, "rchar:").value_or(0) + io_counter(io, "wchar:").value_or(0);
+  }
+  ::closedir(processes);
+  return total;
+}
+
 }  // namespace
 
 std::string os_error_text(int code) {
@@ -233,7 +295,7 @@ std::expected<ChildProcess, SystemError> ChildProcess::spawn(const ProcessSpec& 
   ::posix_spawnattr_setsigdefault(&setup.attributes_, &default_signals);
   ::posix_spawnattr_setpgroup(&setup.attributes_, 0);
   // A session leader also leads its own process group.
-  short group_flag = spec.terminal ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP;
+  short group_flag = spec.terminal || spec.own_session ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP;
   ::posix_spawnattr_setflags(&setup.attributes_,
                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | group_flag);
 
@@ -263,6 +325,8 @@ std::expected<ChildProcess, SystemError> ChildProcess::spawn(const ProcessSpec& 
   std::swap(child.stdin_fd_, input.write_end);
   std::swap(child.stdout_fd_, output.read_end);
   std::swap(child.stderr_fd_, error_output.read_end);
+  child.stderr_tail_ = spec.stderr_tail;
+  child.inactivity_limit_ = spec.inactivity_limit;
   if (child.stdin_fd_ >= 0) {
     int flags = ::fcntl(child.stdin_fd_, F_GETFL);
     if (flags >= 0) ::fcntl(child.stdin_fd_, F_SETFL, flags | O_NONBLOCK);
@@ -282,6 +346,8 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   stdin_fd_ = std::exchange(other.stdin_fd_, -1);
   stdout_fd_ = std::exchange(other.stdout_fd_, -1);
   stderr_fd_ = std::exchange(other.stderr_fd_, -1);
+  stderr_tail_ = std::exchange(other.stderr_tail_, 0);
+  inactivity_limit_ = std::exchange(other.inactivity_limit_, std::nullopt);
   cleanup_ = std::move(other.cleanup_);
   return *this;
 }
@@ -410,6 +476,15 @@ std::expected<ProcessOutput, ChildFailure> ChildProcess::communicate(std::string
   if (stdin_fd_ >= 0 && input.empty()) close_fd(stdin_fd_);
 
   std::array<char, 65536> buffer;
+  using Clock = std::chrono::steady_clock;
+  auto last_activity = Clock::now();
+  std::uint64_t last_sample = inactivity_limit_ ? group_activity(pid_) : 0;
+  // Checked a few times within the limit, at most once a second.
+  int poll_timeout = -1;
+  if (inactivity_limit_) {
+    poll_timeout =
+        static_cast<int>(std::clamp<std::int64_t>(inactivity_limit_->count() / 4, 10, 1000));
+  }
   while (stdin_fd_ >= 0 || stdout_fd_ >= 0 || stderr_fd_ >= 0) {
     std::array<pollfd, 3> watched{};
     nfds_t count = 0;
@@ -425,10 +500,22 @@ std::expected<ProcessOutput, ChildFailure> ChildProcess::communicate(std::string
     watch(stdin_fd_, POLLOUT, nullptr);
     watch(stdout_fd_, POLLIN, &output.stdout_bytes);
     watch(stderr_fd_, POLLIN, &output.stderr_bytes);
-    if (::poll(watched.data(), count, -1) < 0) {
+    int ready = ::poll(watched.data(), count, poll_timeout);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       failure = ChildFailure{ChildFailureStage::read_output, SystemError{errno}};
       break;
+    }
+    if (inactivity_limit_) {
+      std::uint64_t sample = group_activity(pid_);
+      if (ready > 0 || sample != last_sample) last_activity = Clock::now();
+      last_sample = sample;
+      if (Clock::now() - last_activity >= *inactivity_limit_) {
+        // Whatever still holds the pipes open is not waited for.
+        kill();
+        output.ended_inactive = true;
+        break;
+      }
     }
     for (nfds_t index = 0; index < count; ++index) {
       if (watched[index].revents == 0) continue;
@@ -457,8 +544,14 @@ std::expected<ProcessOutput, ChildFailure> ChildProcess::communicate(std::string
         continue;
       }
       sinks[index]->append(buffer.data(), static_cast<std::size_t>(result));
+      // Trimmed in steps, so a long stream costs no more than twice the tail.
+      if (sinks[index] == &output.stderr_bytes && stderr_tail_ > 0 &&
+          output.stderr_bytes.size() > 2 * stderr_tail_) {
+        keep_tail(output.stderr_bytes, stderr_tail_);
+      }
     }
   }
+  if (stderr_tail_ > 0) keep_tail(output.stderr_bytes, stderr_tail_);
   close_pipes();
   auto status = wait();
   if (failure) return std::unexpected(*failure);

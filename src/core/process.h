@@ -57,6 +57,18 @@ struct ProcessSpec {
   // A pseudo-terminal's slave device: the child starts a new session with it
   // as controlling terminal and standard streams (the modes above unused).
   std::optional<std::string> terminal;
+  // A new session without a controlling terminal: nothing the child starts
+  // (a hook, a credential prompt) can open /dev/tty and wait on it, nor be
+  // stopped for reading from the program's own terminal.
+  bool own_session = false;
+  // When not 0, a captured standard error keeps only about its last this
+  // many bytes (from a line start): the end, where a failing program says
+  // why. What a hook prints without end never fills the memory.
+  std::size_t stderr_tail = 0;
+  // When set, a child whose process group neither reads, writes nor
+  // computes anything for this long (a remote that accepted the connection
+  // and then says nothing) is ended; its output says so.
+  std::optional<std::chrono::milliseconds> inactivity_limit;
 
   ProcessSpec& arg(std::string value) {
     args.push_back(std::move(value));
@@ -75,6 +87,8 @@ struct ProcessOutput {
   std::string stdout_bytes;
   std::string stderr_bytes;
   ExitStatus status;
+  // Ended by the inactivity limit of its description.
+  bool ended_inactive = false;
 };
 
 // Which step of talking to a running child failed.
@@ -146,6 +160,8 @@ class ChildProcess {
   int stdin_fd_ = -1;
   int stdout_fd_ = -1;
   int stderr_fd_ = -1;
+  std::size_t stderr_tail_ = 0;
+  std::optional<std::chrono::milliseconds> inactivity_limit_;
   SignalCleanupEntry cleanup_;
 };
 

@@ -196,4 +196,12 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
   return text.substr(0, cut);
 }
 
+void keep_tail(std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return;
+  std::size_t start = text.size() - limit;
+  std::size_t line_end = text.find('\n', start);
+  if (line_end != std::string::npos && line_end + 1 < text.size()) start = line_end + 1;
+  text.erase(0, start);
+}
+
 }  // namespace quarn

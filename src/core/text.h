@@ -27,6 +27,9 @@ Utf8Break find_utf8_break(std::string_view bytes);
 std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
 // Bytes as valid UTF-8 (see to_valid_utf8), trimmed at both ends.
 std::string decoded_trimmed(std::string_view bytes);
+// Drops all but about the last `limit` bytes of `text`: the kept part starts
+// after a line break where the cut falls inside a line that has one.
+void keep_tail(std::string& text, std::size_t limit);
 // 0-9, a-f and A-F.
 bool is_hex_digit(char c);
 // A-Z to a-z, every other byte as it is; independent of the locale.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -52,11 +51,10 @@ std::expected<std::string, std::string> read_side(const std::string& root, std::
                                                   const DiffSide& side) {
   if (!side.revision.empty())
     return git_show_bytes(root, std::string(side.revision) + std::string(file));
-  struct stat info {};
-  if (::stat(file_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string();
-  auto content = read_whole_file(file_path);
+  // Only a regular file (a device or FIFO in its place is empty), bounded.
+  auto content = read_repository_file(file_path, repository_file_limit, true);
   if (!content) return std::unexpected("Could not read working file: " + content.error());
-  return content;
+  return content->value_or(std::string());
 }
 
 std::string comparison_name(std::string_view file) { return last_path_name(file).value_or("file"); }
@@ -91,9 +89,9 @@ std::expected<void, std::string> run_external_tool_and_wait(const ExternalToolCo
   ExternalToolCommand adjusted = adjust_tool_arguments(command);
   QUARN_TRY(auto arguments, validate_external_tool_command(adjusted, placeholders));
   auto child = ChildProcess::spawn(external_tool_process(adjusted, std::move(arguments), root));
-  if (!child) return std::unexpected("Could not launch external tool: " + child.error().text());
+  if (!child) return std::unexpected(launch_failure(adjusted.program, child.error().text()));
   auto status = child->wait();
-  if (!status) return std::unexpected("Could not launch external tool: " + status.error().text());
+  if (!status) return std::unexpected(launch_failure(adjusted.program, status.error().text()));
   if (status->code == 0 || (status->code == 1 && !exit_one_fails)) return {};
   if (is_beyond_compare(tool_program_name(adjusted.program)) && status->code) {
     switch (*status->code) {

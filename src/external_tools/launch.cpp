@@ -178,6 +178,10 @@ std::string tool_program_name(std::string_view program) {
   return ascii_lower(last_path_name(trimmed).value_or(std::string(trimmed)));
 }
 
+std::string launch_failure(std::string_view program, const std::string& reason) {
+  return "Could not launch external tool: " + std::string(trim(program)) + ": " + reason;
+}
+
 bool is_beyond_compare(std::string_view name) {
   return name.size() >= 5 && name.starts_with("bcomp");
 }
@@ -275,7 +279,7 @@ std::expected<void, std::string> launch_external_tool(std::string_view path,
   ExternalToolCommand adjusted = adjust_tool_arguments(command);
   QUARN_TRY(auto arguments, validate_external_tool_command(adjusted, placeholders));
   auto started = spawn_detached(external_tool_process(adjusted, std::move(arguments), root));
-  if (!started) return std::unexpected("Could not launch external tool: " + started.error().text());
+  if (!started) return std::unexpected(launch_failure(adjusted.program, started.error().text()));
   return {};
 }
 

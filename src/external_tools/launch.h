@@ -46,6 +46,9 @@ std::optional<std::string> last_path_name(std::string_view text);
 // The program's name as the flag rules know it: the last component of the
 // trimmed text (the whole text when that is no plain name), ASCII lower case.
 std::string tool_program_name(std::string_view program);
+// The answer when a tool cannot be started: it names the program, so that the
+// user knows which setting to change, and gives the system's reason.
+std::string launch_failure(std::string_view program, const std::string& reason);
 // Beyond Compare under any of its names ("bcompare", "bcomp.exe").
 bool is_beyond_compare(std::string_view name);
 // Flags that make well-known programs open a new window; the program stays.

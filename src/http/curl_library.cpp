@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <mutex>
 
 namespace quarn {
@@ -9,6 +10,10 @@ namespace {
 
 // The soname of the libcurl ABI the program is built against.
 constexpr const char* curl_soname = "libcurl.so.4";
+// The OpenSSL that libcurl is linked with, and its option that registers no
+// clean-up at exit (OPENSSL_INIT_NO_ATEXIT).
+constexpr const char* crypto_soname = "libcrypto.so.3";
+constexpr std::uint64_t openssl_init_no_atexit = 0x00080000;
 
 template <typename Function>
 bool find_symbol(void* library, const char* name, Function& out) {
@@ -16,7 +21,21 @@ bool find_symbol(void* library, const char* name, Function& out) {
   return out != nullptr;
 }
 
+// OpenSSL frees its global state in an exit handler of its own, while
+// threads that made requests may still be ending (worker threads of a
+// command that outran its time limit, the telemetry exporter) and free their
+// thread state into it: a double free at exit. Asked before libcurl starts
+// it, OpenSSL leaves that clean-up to the end of the process.
+void keep_tls_state_until_exit() {
+  void* crypto = ::dlopen(crypto_soname, RTLD_NOW | RTLD_LOCAL);
+  if (crypto == nullptr) return;  // a libcurl over another TLS library
+  using Init = int (*)(std::uint64_t, const void*);
+  auto init = reinterpret_cast<Init>(::dlsym(crypto, "OPENSSL_init_crypto"));
+  if (init != nullptr) init(openssl_init_no_atexit, nullptr);
+}
+
 std::expected<CurlLibrary, std::string> load_curl() {
+  keep_tls_state_until_exit();
   // Kept for the life of the process: handles live in thread-local storage
   // until their threads end.
   void* library = ::dlopen(curl_soname, RTLD_NOW | RTLD_LOCAL);

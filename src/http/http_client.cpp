@@ -1,8 +1,10 @@
 #include "http/http_client.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 
+#include "core/json_read.h"
 #include "core/text.h"
 #include "http/curl_library.h"
 
@@ -66,10 +68,20 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   }
   auto colon = line.find(':');
   if (colon == std::string_view::npos) return bytes;
-  transfer->response->headers.push_back(HttpHeader{
+  HttpHeader& header = transfer->response->headers.emplace_back(HttpHeader{
       std::string(trim_header_space(line.substr(0, colon))),
       std::string(trim_header_space(line.substr(colon + 1))),
   });
+  // A body of known length is read into one allocation rather than grown
+  // by doubling, which would hold up to three times its size at once.
+  if (equal_ignoring_case(header.name, "Content-Length")) {
+    std::size_t length = 0;
+    auto [end, error] =
+        std::from_chars(header.value.data(), header.value.data() + header.value.size(), length);
+    if (error == std::errc() && end == header.value.data() + header.value.size() &&
+        length <= transfer->limit)
+      transfer->response->body.reserve(length);
+  }
   return bytes;
 }
 
@@ -90,6 +102,20 @@ bool is_redirect_status(int status) {
 }
 
 }  // namespace
+
+bool is_sendable_header_value(std::string_view value) {
+  return std::none_of(value.begin(), value.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+  });
+}
+
+bool is_sendable_header_name(std::string_view name) {
+  return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7F || c == ':';
+  });
+}
 
 bool is_credential_header(std::string_view name) {
   return equal_ignoring_case(name, "Authorization") ||
@@ -320,11 +346,9 @@ std::string status_line(int status) {
 }
 
 std::expected<Json, std::string> read_json_body(std::string_view body) {
-  try {
-    return Json::parse(body);
-  } catch (const Json::exception&) {
-    return std::unexpected(std::string(body_decoding_error));
-  }
+  auto parsed = parse_json_text(body);
+  if (!parsed) return std::unexpected(std::string(body_decoding_error));
+  return parsed;
 }
 
 std::expected<HttpClient, std::string> HttpClient::build(HttpClientSettings settings) {
@@ -332,6 +356,10 @@ std::expected<HttpClient, std::string> HttpClient::build(HttpClientSettings sett
 }
 
 std::expected<HttpResponse, std::string> HttpClient::send(const HttpRequest& request) const {
+  for (const auto& h : request.headers) {
+    if (!is_sendable_header_name(h.name) || !is_sendable_header_value(h.value))
+      return std::unexpected(std::string(unsendable_header_error));
+  }
   auto deadline = std::chrono::steady_clock::now() + settings_.total_timeout;
   HttpRequest current = request;
   for (int hops = 0;; ++hops) {
@@ -404,6 +432,11 @@ std::expected<HttpResponse, std::string> HttpClient::send_once(
   libcurl.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   libcurl.easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   libcurl.easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  // libcurl resends a request whose reused connection broke; a write must
+  // not be made twice, so it never rides on a reused connection.
+  bool write = request.method != "GET" && request.method != "HEAD";
+  libcurl.easy_setopt(curl, CURLOPT_FRESH_CONNECT, write ? 1L : 0L);
+  libcurl.easy_setopt(curl, CURLOPT_FORBID_REUSE, write ? 1L : 0L);
   if (request.method == "HEAD") {
     libcurl.easy_setopt(curl, CURLOPT_NOBODY, 1L);
   } else if (request.body || request.method == "POST") {

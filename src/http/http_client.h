@@ -18,6 +18,14 @@
 //   hops, credential headers dropped once the address leaves the first
 //   origin, and never from https to http: such a redirect is handed back to
 //   the caller as the 3xx answer it is.
+// - A write (any method but GET and HEAD) goes out once: on a connection of
+//   its own, never a reused one, because libcurl sends a request again on a
+//   new connection when a reused one breaks after sending, and a comment,
+//   an issue or a merge would be made twice. Its loss is the caller's
+//   transport failure.
+// - A header name or value that holds a control character (CR, LF and NUL
+//   among them: a token "t\r\nX-Other: 1" would add a header of its own)
+//   fails the request before anything is sent.
 // - No verbose output and no URL in error texts: tokens travel only in
 //   headers, and headers are never written anywhere.
 // - Proxies from the environment (http_proxy, https_proxy, no_proxy), as
@@ -55,6 +63,13 @@ struct HttpHeader {
   // that is_credential_header names (for API-key headers of other names).
   bool secret = false;
 };
+
+// Whether a header value can be sent as it stands: no control character but
+// the tab, no DEL. Names must also be free of blanks and colons.
+bool is_sendable_header_value(std::string_view value);
+bool is_sendable_header_name(std::string_view name);
+inline constexpr std::string_view unsendable_header_error =
+    "a request header holds a line break or another control character";
 
 // Authorization, Proxy-Authorization, Cookie and PRIVATE-TOKEN, in any case.
 bool is_credential_header(std::string_view name);

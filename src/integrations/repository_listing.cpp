@@ -78,6 +78,7 @@ RepositoryList list_repositories(const HttpClient& client, std::string_view root
 
   std::vector<IntegrationRepository> repositories;
   std::optional<Json> previous;
+  std::size_t kept_bytes = 0;
   std::uint64_t page = 1;
   for (std::size_t requests = 0; requests < max_result_pages; ++requests) {
     HttpRequest request;
@@ -93,6 +94,8 @@ RepositoryList list_repositories(const HttpClient& client, std::string_view root
     if (!response) return std::unexpected(reach + response.error());
     if (response->status < 200 || response->status > 299)
       return std::unexpected(provider_status_error(*response, listing.service));
+    if (!keep_page_bytes(kept_bytes, response->body.size()))
+      return std::unexpected(std::string(list_too_large_message));
     auto body = parse_json_text_marking_duplicates(response->body);
     if (!body) return std::unexpected(unreadable(listing.service));
     std::size_t before = repositories.size();

@@ -1,5 +1,6 @@
 #include "integrations/requests.h"
 
+#include "core/json_read.h"
 #include "core/text.h"
 #include "integrations/base_url.h"
 #include "integrations/provider.h"
@@ -75,11 +76,12 @@ std::expected<HttpRequest, std::string> build_provider_request(std::string_view 
 std::string provider_status_error(const HttpResponse& response, std::string_view name) {
   std::string status = status_line(response.status);
   std::string detail;
-  auto parsed = Json::parse(to_valid_utf8(response.body), nullptr, false);
-  if (parsed.is_object()) {
-    auto message = parsed.find("message");
-    if (message == parsed.end()) message = parsed.find("error");
-    if (message != parsed.end() && message->is_string()) detail = message->get<std::string>();
+  auto parsed = is_valid_utf8(response.body) ? parse_json_text(response.body)
+                                             : parse_json_text(to_valid_utf8(response.body));
+  if (parsed && parsed->is_object()) {
+    auto message = parsed->find("message");
+    if (message == parsed->end()) message = parsed->find("error");
+    if (message != parsed->end() && message->is_string()) detail = message->get<std::string>();
   }
   if (trim(detail).empty()) return std::string(name) + " returned " + status + ".";
   return std::string(name) + " returned " + status + ": " + detail;
@@ -128,12 +130,23 @@ std::optional<bool> link_has_next(const HttpResponse& response) {
   return link->find("rel=\"next\"") != std::string_view::npos;
 }
 
+bool keep_page_bytes(std::size_t& kept, std::size_t page_bytes) {
+  kept += page_bytes;
+  return kept <= max_paged_list_bytes;
+}
+
 std::expected<std::vector<Json>, std::string> fetch_all_pages(
     const IntegrationRequestContext& context, const Url& list_url) {
   bool azure = context.provider == provider_id::azure_devops;
   bool gitea = context.provider == provider_id::gitea;
   std::vector<Json> items;
-  std::optional<Json> previous;
+  std::size_t kept_bytes = 0;
+  // The page before, without copies: its items are the last
+  // `previous_count` of `items`, and for Azure DevOps the rest of its body
+  // is kept beside them.
+  bool has_previous = false;
+  std::size_t previous_count = 0;
+  Json previous_rest;
   for (std::size_t page = 1; page <= max_result_pages; ++page) {
     Url url = list_url;
     if (azure) {
@@ -150,24 +163,42 @@ std::expected<std::vector<Json>, std::string> fetch_all_pages(
     if (!is_success(response->status))
       return std::unexpected(provider_status_error(*response, context.provider));
     std::optional<bool> next = link_has_next(*response);
+    if (!keep_page_bytes(kept_bytes, response->body.size()))
+      return std::unexpected(std::string(list_too_large_message));
     auto body = read_json_body(response->body);
     if (!body) return std::unexpected(std::move(body.error()));
+    response->body = std::string();
 
     if (gitea && body->is_null()) return items;
-    const Json* page_items = &*body;
+    Json* page_items = &*body;
     Json none;
+    Json rest;
     if (azure) {
       auto value = body->is_object() ? body->find("value") : body->end();
       page_items = body->is_object() && value != body->end() ? &*value : &none;
+      if (page_items->is_array()) {
+        // The members beside the list, for the comparison with the next page.
+        rest = Json::object();
+        for (auto& [key, member] : body->items()) {
+          if (key != "value") rest[key] = std::move(member);
+        }
+      }
     }
     if (!page_items->is_array()) return std::unexpected("Invalid entry list.");
     if (page_items->empty()) return items;
-    if (previous && same_json(*previous, *body))
-      return std::unexpected(std::string(repeated_page_message));
-    items.insert(items.end(), page_items->begin(), page_items->end());
-    bool more = next ? *next : page_items->size() == 100;
+    if (has_previous && previous_count == page_items->size() && same_json(previous_rest, rest)) {
+      bool same = true;
+      std::size_t first = items.size() - previous_count;
+      for (std::size_t i = 0; same && i < previous_count; ++i)
+        same = same_json(items[first + i], (*page_items)[i]);
+      if (same) return std::unexpected(std::string(repeated_page_message));
+    }
+    previous_count = page_items->size();
+    for (Json& item : *page_items) items.push_back(std::move(item));
+    bool more = next ? *next : previous_count == 100;
     if (!more) return items;
-    previous = std::move(*body);
+    has_previous = true;
+    previous_rest = std::move(rest);
   }
   return std::unexpected(std::string(too_many_pages_message));
 }

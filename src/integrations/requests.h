@@ -60,6 +60,14 @@ inline constexpr std::string_view too_many_pages_message =
     "Too many result pages returned by the provider.";
 inline constexpr std::string_view repeated_page_message = "The provider repeated a result page.";
 
+// What one paged command keeps of a list in all, counted in the bytes of its
+// pages' answers: the items of a list past it would take gigabytes once read.
+inline constexpr std::size_t max_paged_list_bytes = 64 * 1024 * 1024;
+inline constexpr std::string_view list_too_large_message =
+    "The provider's list is too large to load.";
+// Adds a page's answer to what a paged command has kept; false past the bound.
+bool keep_page_bytes(std::size_t& kept, std::size_t page_bytes);
+
 // Every item of every page of a list, 100 to a page, as JSON values.
 std::expected<std::vector<Json>, std::string> fetch_all_pages(
     const IntegrationRequestContext& context, const Url& list_url);

@@ -289,7 +289,8 @@ std::expected<void, std::string> resize_terminal_session(TerminalState& state,
                                                          std::uint16_t rows) {
   std::lock_guard lock(state.mutex);
   auto found = state.sessions.find(id);
-  if (found == state.sessions.end()) return std::unexpected(no_longer_running);
+  // A panel may resize a session that ended a moment ago: nothing to size.
+  if (found == state.sessions.end()) return {};
   winsize size = terminal_size(cols, rows);
   if (::ioctl(found->second.master.get(), TIOCSWINSZ, &size) != 0)
     return std::unexpected("Could not resize the terminal: " + os_error_text(errno));

@@ -2,7 +2,10 @@
 // and its two streams.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "core/process.h"
+#include "support/http_stand_in.h"
 
 namespace quarn {
 namespace {
@@ -96,6 +99,51 @@ TEST(QuarnInvoke, StdinRunsCallsAgainstOneState) {
   EXPECT_NE(run.err.find(R"({"event":"terminal:exit","payload":{"id":"t","message":)"),
             std::string::npos)
       << run.err;
+}
+
+// Many short runs that each made a request, side by side: every one ends by
+// its answer, never by a signal at exit (worker threads still freeing their
+// TLS state while the process cleans up). Half the runs speak TLS, to a
+// stand-in whose certificate is refused, so each of them set up OpenSSL.
+TEST(QuarnInvoke, ShortRunsWithRequestsEndByTheirAnswer) {
+  test::HttpStandIn plain;
+  test::HttpStandIn tls(test::HttpStandIn::Tls::self_signed);
+  plain.answer("GET", "/api/v1/repos/o/r/labels", {200, R"([{"id":1,"name":"bug"}])"});
+  auto run = [](const std::string& base) {
+    std::string args = R"({"provider":"gitea","baseUrl":")" + base +
+                       R"(","username":"","token":"t","repository":"o/r"})";
+    return invoke({"list_integration_labels", args});
+  };
+  constexpr int streams = 12;
+#ifdef __SANITIZE_ADDRESS__
+  constexpr int runs_per_stream = 2;  // each run is several times slower there
+#else
+  constexpr int runs_per_stream = 10;
+#endif
+  std::vector<std::future<std::vector<Invocation>>> running;
+  for (int stream = 0; stream < streams; ++stream) {
+    running.push_back(std::async(std::launch::async, [&, stream] {
+      std::vector<Invocation> done;
+      for (int i = 0; i < runs_per_stream; ++i)
+        done.push_back(run((stream + i) % 2 == 0 ? plain.url() : tls.url()));
+      return done;
+    }));
+  }
+  int plain_runs = 0;
+  for (auto& stream : running) {
+    for (const Invocation& result : stream.get()) {
+      if (result.out.empty()) {
+        // The refused certificate, or a handshake that timed out on a busy machine.
+        ASSERT_EQ(result.exit_code, 1) << result.err;
+      } else {
+        ++plain_runs;
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.out, R"([{"id":"1","name":"bug","color":"","description":""}])"
+                              "\n");
+      }
+    }
+  }
+  EXPECT_EQ(plain_runs, streams * runs_per_stream / 2);
 }
 
 }  // namespace

@@ -194,6 +194,40 @@ TEST(JsonTextReading, ErrorsCarryTheirPositionInTheText) {
   EXPECT_EQ(ok->mode, Mode::credentials);
 }
 
+// Nesting is refused while reading, before a value deep enough to overflow
+// the stack of a copy or a comparison exists; an earlier syntax error is
+// still the one reported.
+TEST(JsonTextReading, RefusesNestingPastTheDepthLimit) {
+  auto nested = [](std::size_t depth, char open, char close) {
+    return std::string(depth, open) + std::string(depth, close);
+  };
+  const std::string deepest = nested(max_json_depth - 1, '[', ']');
+  ASSERT_TRUE(parse_json_text(deepest).has_value());
+  ASSERT_TRUE(parse_json_text_marking_duplicates(deepest).has_value());
+  Json copy = *parse_json_text(deepest);
+  EXPECT_EQ(copy, *parse_json_text(deepest));
+
+  std::string objects;
+  for (std::size_t i = 0; i < max_json_depth; ++i) objects += R"({"a\"[":)";
+  objects += "1" + std::string(max_json_depth, '}');
+  const std::string huge = R"({"detail":)" + nested(70'000, '[', ']') + R"(,"message":"boom"})";
+  struct Case {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {nested(max_json_depth, '[', ']'), "recursion limit exceeded at line 1 column 128"},
+      {"\n  " + nested(max_json_depth, '[', ']'), "recursion limit exceeded at line 2 column 130"},
+      {objects, "recursion limit exceeded at line 1 column 1017"},
+      {huge, "recursion limit exceeded at line 1 column 137"},
+      {"[x" + nested(70'000, '[', ']') + "]", "expected value at line 1 column 2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_json_text(c.text).error(), c.error) << c.text.substr(0, 40);
+    EXPECT_EQ(parse_json_text_marking_duplicates(c.text).error(), c.error);
+    EXPECT_EQ(read_json_text<Credential>(c.text).error(), c.error);
+  }
+}
+
 TEST(JsonWriting, FollowsTheResultRules) {
   Json record;
   record["repo_path"] = "/tmp/ä";

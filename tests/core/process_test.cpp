@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -185,6 +186,64 @@ TEST(SpawnDetached, TheChildIsReapedWithoutWaitingForIt) {
   for (int i = 0; i < 2000 && process_exists(*pid); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_FALSE(process_exists(*pid)) << "the finished child was left as a zombie";
+}
+
+// The inactivity limit ends a child whose processes all wait, and never one
+// that still moves, however little and however it moves (limits scaled
+// down from the remote runs' minutes).
+TEST(Process, InactivityLimitEndsOnlyAWaitingChild) {
+  using namespace std::chrono_literals;
+  std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("quarn-inactive-" + std::to_string(::getpid()));
+  struct Case {
+    const char* name;
+    std::string script;
+    bool ended;
+  } cases[] = {
+      {"waits", "sleep 5", true},
+      {"waits_in_a_grandchild", "sh -c 'sleep 5'; echo never", true},
+      {"writes_a_file_slowly",
+       "i=0; while [ $i -lt 12 ]; do printf x >> '" + scratch.string() +
+           "'; sleep 0.1; i=$((i+1)); done",
+       false},
+      {"prints_slowly", "i=0; while [ $i -lt 12 ]; do printf x; sleep 0.1; i=$((i+1)); done",
+       false},
+      {"computes", "i=0; while [ $i -lt 150000 ]; do i=$((i+1)); done", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessSpec spec = shell(c.script);
+    spec.inactivity_limit = 400ms;
+    auto started = std::chrono::steady_clock::now();
+    auto output = run_process(spec);
+    ASSERT_TRUE(output.has_value());
+    EXPECT_EQ(output->ended_inactive, c.ended);
+    EXPECT_EQ(output->status.success(), !c.ended);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+  }
+  std::filesystem::remove(scratch);
+}
+
+// A child in its own session has no controlling terminal to wait on.
+TEST(Process, OwnSessionLeavesTheTerminalBehind) {
+  ProcessSpec spec = shell(
+      "read -r pid comm state ppid pgrp sid rest < /proc/$$/stat; "
+      "[ \"$sid\" = \"$$\" ] && printf own");
+  spec.own_session = true;
+  auto output = run_process(spec);
+  ASSERT_TRUE(output.has_value());
+  EXPECT_EQ(output->stdout_bytes, "own");
+}
+
+// Only the end of a long error output is kept, from a line start.
+TEST(Process, StderrTailKeepsTheEnd) {
+  ProcessSpec spec = shell(
+      "head -c 3000000 /dev/zero | tr '\\0' x >&2; echo >&2; "
+      "echo 'first reason' >&2; echo 'last reason' >&2");
+  spec.stderr_tail = 4096;
+  auto output = run_process(spec);
+  ASSERT_TRUE(output.has_value());
+  EXPECT_EQ(output->stderr_bytes, "first reason\nlast reason\n");
 }
 
 }  // namespace

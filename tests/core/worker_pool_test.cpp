@@ -144,6 +144,35 @@ TEST(BlockingWork, OuterLimitAnswersAtOnceWhileTheBodyRunsOn) {
   EXPECT_EQ(body_done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
+// What a worker's thread-local state frees at its end (a libcurl handle, TLS
+// state) is freed before the pool is gone, never while the process exits.
+std::atomic<int> thread_states_freed = 0;
+struct SlowThreadState {
+  ~SlowThreadState() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ++thread_states_freed;
+  }
+};
+
+TEST(WorkerPool, EveryWorkerHasEndedWhenThePoolIsGone) {
+  thread_states_freed = 0;
+  {
+    WorkerPool pool;
+    std::atomic<int> ran = 0;
+    for (int i = 0; i < 4; ++i) {
+      pool.submit([&] {
+        thread_local SlowThreadState state;
+        (void)state;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ++ran;
+      });
+    }
+    pool.wait_idle();
+    EXPECT_EQ(ran, 4);
+  }
+  EXPECT_EQ(thread_states_freed, 4);
+}
+
 TEST(SideBySide, RunsEveryIndexAFewAtATime) {
   const std::size_t count = side_by_side_limit * 2 + 3;
   std::vector<std::atomic<int>> calls(count);

@@ -287,8 +287,8 @@ try {
   assert.equal(narrow.author.width, 0);
   assert.ok(narrow.summary.width >= 150 && narrow.summary.whole);
   assert.ok(narrow.date.whole);
-  // In German the commit button keeps its English word, the row's kind mark
-  // is German, and the date follows the system's locale, not the language.
+  // In German the commit button keeps its word, the row's kind mark is
+  // German, and the date takes the German form, as in every other view.
   assert.equal(
     await textOf(browser, '[data-testid="commit-submit"]'),
     "Commit",
@@ -301,7 +301,7 @@ try {
     return {
       kind: row.querySelector('[data-testid="commit-kind"]').innerText.trim(),
       date: date.innerText.trim(),
-      system: new Intl.DateTimeFormat(undefined, {
+      system: new Intl.DateTimeFormat("de-DE", {
         dateStyle: "medium",
         timeStyle: "short",
       }).format(new Date(date.getAttribute("datetime"))),

@@ -170,7 +170,8 @@ TEST_F(ExternalHandOff, RefusalsLeaveNoFolderBehind) {
                                              {"command", {"no-such-tool-anywhere", Json::array()}},
                                              {"scope", "head"}}),
       std::unexpected(
-          std::string("Could not launch external tool: No such file or directory (os error 2)")));
+          std::string("Could not launch external tool: no-such-tool-anywhere: No such file or "
+                      "directory (os error 2)")));
   EXPECT_EQ(harness_.call("launch_external_diff", {{"path", repo.path()},
                                                    {"file", "c.txt"},
                                                    {"command", {"meld", Json::array()}},

@@ -210,7 +210,8 @@ TEST(LaunchExternalTool, AnswersItsErrors) {
       launch({{"path", repo.path()}, {"command", {"no-such-tool-anywhere", Json::array()}}});
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(),
-            "Could not launch external tool: No such file or directory (os error 2)");
+            "Could not launch external tool: no-such-tool-anywhere: No such file or directory "
+            "(os error 2)");
 }
 
 }  // namespace

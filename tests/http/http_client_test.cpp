@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "support/http_stand_in.h"
+#include "support/write_dropping_server.h"
 
 namespace quarn {
 namespace {
@@ -237,6 +238,53 @@ TEST(ReadJsonBody, WholeBodyOrTheDecodingError) {
   EXPECT_EQ(read_json_body(" [1, 2]\n"), Json::parse("[1,2]"));
   EXPECT_EQ(read_json_body(""), std::unexpected(std::string(body_decoding_error)));
   EXPECT_EQ(read_json_body("[1] x"), std::unexpected(std::string(body_decoding_error)));
+  const std::string deep = std::string(70'000, '[') + std::string(70'000, ']');
+  EXPECT_EQ(read_json_body(deep), std::unexpected(std::string(body_decoding_error)));
+}
+
+// libcurl sends a request again on a new connection when a reused one
+// breaks after sending; a write must reach the service once.
+TEST(HttpClient, WritesAreNeverSentTwice) {
+  test::WriteDroppingServer server;
+  for (const char* method : {"POST", "PUT", "PATCH", "DELETE"}) {
+    auto read = client().send(request_to("GET", server.url("/list")));
+    ASSERT_TRUE(read.has_value()) << read.error();
+    HttpRequest write = request_to(method, server.url("/items"));
+    write.body = "{}";
+    std::size_t before = server.writes();
+    auto lost = client().send(write);
+    EXPECT_FALSE(lost.has_value()) << method;
+    EXPECT_EQ(server.writes(), before + 1) << method;
+  }
+  // Reads still share a connection.
+  std::size_t requests = server.requests().size();
+  ASSERT_TRUE(client().send(request_to("GET", server.url("/a"))).has_value());
+  ASSERT_TRUE(client().send(request_to("GET", server.url("/b"))).has_value());
+  EXPECT_EQ(server.requests().size(), requests + 2);
+}
+
+TEST(HttpClient, HeadersWithControlCharactersAreNeverSent) {
+  HttpStandIn server;
+  const std::vector<HttpHeader> refused{
+      {"Authorization", "Bearer tok\r\nX-Injected: yes"},
+      {"PRIVATE-TOKEN", "tok\n"},
+      {"X-Key", "a\rb"},
+      {"X-Key", std::string("a\0b", 3)},
+      {"X-Key", "a\x7f"},
+      {"X-Injected: yes\r\nX-Key", "v"},
+      {"X Key", "v"},
+      {"", "v"},
+  };
+  for (const HttpHeader& header : refused) {
+    HttpRequest request = request_to("GET", server.url("/a"));
+    request.headers.push_back(header);
+    EXPECT_EQ(client().send(request), std::unexpected(std::string(unsendable_header_error)))
+        << header.name;
+  }
+  EXPECT_EQ(server.request_count(), 0u);
+  HttpRequest tab = request_to("GET", server.url("/a"));
+  tab.add_header("X-Key", "a\tb");
+  EXPECT_TRUE(client().send(tab).has_value());
 }
 
 }  // namespace

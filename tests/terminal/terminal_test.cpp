@@ -182,8 +182,9 @@ TEST_F(TerminalTest, ExitEndsTheSessionBeforeItsOneExitEvent) {
   // The session is gone before the event: the interface may write at once.
   EXPECT_EQ(write_terminal_input(state_, "t", "x"),
             std::unexpected(std::string("This terminal session is no longer running.")));
-  EXPECT_EQ(resize_terminal_session(state_, "t", 10, 10),
-            std::unexpected(std::string("This terminal session is no longer running.")));
+  // Resizing an ended session does nothing and succeeds, as for one never opened.
+  EXPECT_TRUE(resize_terminal_session(state_, "t", 10, 10).has_value());
+  EXPECT_TRUE(resize_terminal_session(state_, "never", 10, 10).has_value());
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(shell_.exits("t"), 1);
   EXPECT_TRUE(process_gone(pid)) << "the shell was left as a zombie";
@@ -373,6 +374,7 @@ TEST(TerminalCommands, ReadTheirArgumentsAndAnswerNull) {
   EXPECT_EQ(harness.call("terminal_write", {{"id", "a"}, {"data", "echo hi\n"}}), "null");
   EXPECT_EQ(harness.call("terminal_resize", {{"id", "a"}, {"cols", 90}, {"rows", 20}}), "null");
   EXPECT_EQ(harness.call("terminal_close", {{"id", "a"}}), "null");
+  EXPECT_EQ(harness.call("terminal_resize", {{"id", "a"}, {"cols", 90}, {"rows", 20}}), "null");
   EXPECT_EQ(harness.call("terminal_write", {{"id", "a"}, {"data", "x"}}),
             std::unexpected(std::string("This terminal session is no longer running.")));
 }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/files.h"
 #include "core/private_files.h"
 #include "core/process.h"
 #include "core/text.h"
@@ -61,26 +62,6 @@ bool stays_below_root(const fs::path& relative) {
     if (equals_ignoring_ascii_case(part.native(), ".git")) return false;
   }
   return true;
-}
-
-std::expected<std::string, SystemError> read_file_bytes(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(SystemError{errno});
-  std::string bytes;
-  char buffer[65536];
-  while (true) {
-    ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      SystemError error{errno};
-      ::close(fd);
-      return std::unexpected(error);
-    }
-    if (count == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  return bytes;
 }
 
 std::atomic<unsigned> resolve_file_counter{0};
@@ -192,8 +173,16 @@ std::expected<ConflictFile, std::string> read_conflict(const std::string& path,
                                                        const std::string& file) {
   QUARN_TRY(std::string root, root_checking_file(path, file));
   QUARN_TRY(std::string target, worktree_file_path(root, file));
-  auto bytes = read_file_bytes(target);
-  if (!bytes) return std::unexpected("Could not read conflict file: " + bytes.error().text());
+  // The path was resolved inside the tree above; the read is bounded.
+  auto read = read_repository_file(target, repository_file_limit, true);
+  if (!read) return std::unexpected("Could not read conflict file: " + read.error());
+  if (!*read) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0)
+      return std::unexpected("Could not read conflict file: " + os_error_text(errno));
+    return std::unexpected(std::string("Could not read conflict file: not a regular file."));
+  }
+  std::optional<std::string> bytes = std::move(*read);
 
   ConflictFile conflict;
   conflict.path = file;

@@ -56,7 +56,11 @@ std::expected<std::string, std::string> run_network_git(
     const std::optional<std::string>& username, const std::optional<std::string>& password) {
   if (has_credentials(username, password))
     return run_git_authenticated(root, args, *username, *password);
-  return run_git(root, args);
+  ProcessSpec spec = git_in(root, args);
+  limit_remote_silence(spec);
+  QUARN_TRY(GitProcessOutput output, run_git_command(spec));
+  if (!output.success()) return std::unexpected(git_failure_message(default_git_context, output));
+  return std::move(output.stdout_bytes);
 }
 
 void delete_sync_ref(const std::string& root) {

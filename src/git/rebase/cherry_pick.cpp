@@ -36,6 +36,11 @@ std::expected<std::string, std::string> root_with_cherry_pick_in_progress(const 
   return root;
 }
 
+bool index_matches_head(const std::string& root) {
+  auto output = run_git_output(root, {"diff-index", "--cached", "--quiet", "HEAD", "--"});
+  return output && output->success();
+}
+
 }  // namespace
 
 std::expected<RepoStatus, std::string> finish_cherry_pick_step(const std::string& root,
@@ -65,7 +70,18 @@ std::expected<RepoStatus, std::string> cherry_pick_continue(const std::string& p
   QUARN_TRY(std::string root, root_with_cherry_pick_in_progress(path));
   QUARN_TRY(GitProcessOutput process, run_git_command(without_message_editor(
                                           git_command_in(root, cherry_pick_continue_arguments()))));
-  return finish_cherry_pick_step(root, process, "Cherry-pick continue failed");
+  QUARN_TRY(RepoStatus status,
+            finish_cherry_pick_step(root, process, "Cherry-pick continue failed"));
+  // A continue that left the pick where it was has done nothing: the user
+  // has to hear why, and unresolved conflicts are the only stop to show.
+  if (process.success() || has_conflicted_file(status) || !status.cherry_pick_in_progress)
+    return status;
+  if (index_matches_head(root)) {
+    return std::unexpected(std::string(
+        "Cherry-pick continue failed: The cherry-pick is empty because its changes are already "
+        "on this branch. Abort the cherry-pick to end it."));
+  }
+  return std::unexpected("Cherry-pick continue failed: " + git_failure_detail(process));
 }
 
 std::expected<RepoStatus, std::string> cherry_pick_abort(const std::string& path) {

@@ -25,12 +25,14 @@ std::optional<std::string> environment_value(std::string_view name) {
   return std::string(value);
 }
 
-// Git's todo list takes the plan's bytes and its permission bits.
+// Git's todo list takes the plan's bytes (with git's own update-ref lines)
+// and its permission bits.
 std::expected<void, std::string> copy_plan_over(const std::string& plan,
                                                 const std::string& target) {
   struct stat info {};
   if (::stat(plan.c_str(), &info) != 0) return std::unexpected(os_error_text(errno));
   QUARN_TRY(std::string content, read_whole_file(plan));
+  if (auto git_todo = read_whole_file(target)) content = with_update_refs(content, *git_todo);
   if (auto written = write_whole_file(target, content); !written) return written;
   if (::chmod(target.c_str(), info.st_mode & 07777) != 0)
     return std::unexpected(os_error_text(errno));
@@ -105,7 +107,77 @@ bool is_subject_text(std::string_view line) {
   return !text.empty() && !text.starts_with('#');
 }
 
+std::vector<std::string_view> line_words(std::string_view line, std::size_t count) {
+  std::vector<std::string_view> words;
+  while (words.size() < count) {
+    std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) break;
+    line.remove_prefix(start);
+    std::size_t end = line.find_first_of(" \t");
+    words.push_back(line.substr(0, end));
+    line = end == std::string_view::npos ? std::string_view{} : line.substr(end);
+  }
+  return words;
+}
+
+bool is_update_ref(std::string_view word) { return word == "update-ref" || word == "u"; }
+
 }  // namespace
+
+std::string with_update_refs(std::string_view plan, std::string_view git_todo) {
+  // Each update-ref line of git's list, with the commits before it, nearest
+  // first: its anchor is the nearest one the plan still has.
+  struct UpdateRef {
+    std::string line;
+    std::vector<std::string> before;
+  };
+  std::vector<UpdateRef> updates;
+  std::vector<std::string> commits;
+  for (const MessageLine& line : split_message_lines(git_todo)) {
+    auto words = line_words(line.text, 2);
+    if (words.size() < 2 || words[0].starts_with('#')) continue;
+    if (is_update_ref(words[0])) {
+      updates.push_back({std::string(trim(line.text)), {commits.rbegin(), commits.rend()}});
+    } else if (std::all_of(words[1].begin(), words[1].end(), is_hex_digit)) {
+      commits.emplace_back(words[1]);
+    }
+  }
+  if (updates.empty()) return std::string(plan);
+
+  std::vector<MessageLine> lines = split_message_lines(plan);
+  // After line i (or before the first when npos) come these updates.
+  std::vector<std::vector<std::string>> after(lines.size());
+  std::vector<std::string> first;
+  for (UpdateRef& update : updates) {
+    std::optional<std::size_t> anchor;
+    for (const std::string& commit : update.before) {
+      for (std::size_t index = 0; index < lines.size() && !anchor; ++index) {
+        auto words = line_words(lines[index].text, 2);
+        if (words.size() == 2 && names_commit(commit, words[1])) anchor = index;
+      }
+      if (anchor) break;
+    }
+    if (!anchor) {
+      first.push_back(std::move(update.line));
+      continue;
+    }
+    // A branch points at the commit its squashes and fixups end in.
+    std::size_t at = *anchor;
+    while (at + 1 < lines.size()) {
+      auto words = line_words(lines[at + 1].text, 1);
+      if (words.empty() || (words[0] != "squash" && words[0] != "fixup")) break;
+      ++at;
+    }
+    after[at].push_back(std::move(update.line));
+  }
+  std::string merged;
+  for (const std::string& update : first) merged.append(update).append("\n");
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    merged.append(lines[index].text).append(lines[index].end.empty() ? "\n" : lines[index].end);
+    for (const std::string& update : after[index]) merged.append(update).append("\n");
+  }
+  return merged;
+}
 
 std::optional<std::string> commit_of_current_rebase_step(std::string_view done_list) {
   std::optional<std::string_view> last;

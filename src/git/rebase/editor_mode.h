@@ -31,6 +31,10 @@ std::expected<EditorModeOutcome, std::string> run_git_editor_mode(int argc, char
 std::optional<std::string> commit_of_current_rebase_step(std::string_view done_list);
 // Whether `id` as git wrote it names `commit` (a full id; git may shorten).
 bool names_commit(std::string_view id, std::string_view commit);
+// The plan's todo list with the "update-ref" lines of git's own list (with
+// rebase.updateRefs, one per branch stacked on the rewritten commits), each
+// after the plan's step of the commit it followed in git's list.
+std::string with_update_refs(std::string_view plan, std::string_view git_todo);
 
 // The message with its subject (the first paragraph that is not a comment)
 // replaced by `subject`; the body, trailers and comments stay as they are.

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
+#include "core/files.h"
 #include "core/process.h"
 #include "core/quoting.h"
 #include "core/text.h"
@@ -22,8 +24,11 @@ std::vector<std::string> merges_in_range_arguments(const std::string& range) {
 std::vector<std::string> commits_in_range_arguments(const std::string& range) {
   return {"log", "--reverse", "--format=%H%x1f%h%x1f%s%x1f%an%x1f%aI%x1e", range};
 }
-std::vector<std::string> interactive_rebase_arguments(const std::string& base) {
-  return {"rebase", "-i", base};
+std::vector<std::string> interactive_rebase_arguments(const std::vector<std::string>& config,
+                                                      const std::string& base) {
+  std::vector<std::string> args = config;
+  args.insert(args.end(), {"rebase", "-i", base});
+  return args;
 }
 
 constexpr std::string_view rebase_markers[] = {"rebase-merge", "rebase-apply"};
@@ -42,6 +47,16 @@ bool rebase_in_progress(const std::string& root) {
 }
 
 void remove_file(const std::string& path) { (void)::unlink(path.c_str()); }
+
+void remove_hand_off_files(const InteractiveRebaseFiles& files) {
+  for (const std::string* path :
+       {&files.todo, &files.queue, &files.sequence_editor, &files.commit_editor, &files.owner})
+    remove_file(*path);
+}
+
+std::string rebase_owner_text(std::string_view orig_head, std::string_view onto) {
+  return std::string(orig_head) + " " + std::string(onto) + "\n";
+}
 
 std::string quoted_list(const std::vector<RewordEntry>& entries) {
   std::string list;
@@ -64,9 +79,10 @@ std::expected<void, std::string> create_editor_copies(const std::string& executa
 }
 
 ProcessSpec interactive_rebase_command(const std::string& root, const std::string& base,
+                                       const std::vector<std::string>& config,
                                        const InteractiveRebaseFiles& files,
                                        const std::string& executable) {
-  ProcessSpec spec = git_command_in(root, interactive_rebase_arguments(base));
+  ProcessSpec spec = git_command_in(root, interactive_rebase_arguments(config, base));
   // Absolute and quoted: git hands an editor command holding special
   // characters to "sh -c", and a relative one would be looked up in the
   // working tree, where a branch can put any file.
@@ -108,7 +124,8 @@ InteractiveRebaseFiles interactive_rebase_files(std::string_view git_dir) {
   return {(directory / rebase_todo_file_name).string(),
           (directory / reword_queue_file_name).string(),
           (directory / sequence_editor_copy_name).string(),
-          (directory / commit_editor_copy_name).string()};
+          (directory / commit_editor_copy_name).string(),
+          (directory / rebase_owner_file_name).string()};
 }
 
 std::expected<std::vector<CommitSummary>, std::string> parse_rebase_commit_records(
@@ -151,23 +168,42 @@ std::expected<std::vector<CommitSummary>, std::string> list_rebase_commits(const
 
 std::expected<RepoStatus, std::string> finish_rebase_step(const std::string& root,
                                                           const GitProcessOutput& process,
-                                                          std::string_view context,
-                                                          bool allow_stopped) {
+                                                          std::string_view context) {
   if (process.success()) return read_repository_status(root);
   QUARN_TRY(RepoStatus status, read_repository_status(root));
   if (has_conflicted_file(status)) return status;
-  if (allow_stopped && status.rebase_in_progress) return status;
   return std::unexpected(std::string(context) + ": " + git_failure_detail(process));
 }
 
 void remove_interactive_rebase_files(const std::string& root) {
   auto git_dir = resolve_git_dir(root);
   if (!git_dir) return;
+  remove_hand_off_files(interactive_rebase_files(*git_dir));
+}
+
+void remove_stale_interactive_rebase_files(const std::string& root) {
+  auto git_dir = resolve_git_dir(root);
+  if (!git_dir) return;
   InteractiveRebaseFiles files = interactive_rebase_files(*git_dir);
-  remove_file(files.todo);
-  remove_file(files.queue);
-  remove_file(files.sequence_editor);
-  remove_file(files.commit_editor);
+  auto owner = read_whole_file(files.owner);
+  std::string state = *git_dir + "/rebase-merge/";
+  auto orig_head = read_whole_file(state + "orig-head");
+  auto onto = read_whole_file(state + "onto");
+  if (owner && orig_head && onto && *owner == rebase_owner_text(trim(*orig_head), trim(*onto))) {
+    return;
+  }
+  remove_hand_off_files(files);
+}
+
+std::vector<std::string> comment_char_arguments(const std::vector<RewordEntry>& entries) {
+  for (char candidate : std::string_view("#;@!$%^&|:")) {
+    bool taken = std::any_of(entries.begin(), entries.end(), [&](const RewordEntry& entry) {
+      return entry.message.starts_with(candidate);
+    });
+    if (!taken) return {"-c", std::string("core.commentChar=") + candidate};
+  }
+  // Every candidate begins a subject: git then picks one no line begins with.
+  return {"-c", "core.commentChar=auto"};
 }
 
 std::expected<RepoStatus, std::string> settle_interactive_rebase_files(
@@ -180,10 +216,7 @@ std::expected<RepoStatus, std::string> settle_interactive_rebase_files(
     if (auto entries = parse_reword_queue(*queue)) unapplied = std::move(*entries);
   }
   std::erase_if(unapplied, [](const RewordEntry& entry) { return entry.applied; });
-  remove_file(files.todo);
-  remove_file(files.queue);
-  remove_file(files.sequence_editor);
-  remove_file(files.commit_editor);
+  remove_hand_off_files(files);
   if (outcome && !unapplied.empty()) {
     return std::unexpected("The rebase finished, but these new commit messages were not applied: " +
                            quoted_list(unapplied) + ".");
@@ -211,9 +244,13 @@ std::expected<RepoStatus, std::string> start_interactive_rebase(
   QUARN_TRY(std::string todo, build_rebase_todo(commits, plan));
   QUARN_TRY(std::string queue, build_reword_queue(commits, plan));
   QUARN_TRY(std::string git_dir, resolve_git_dir(root));
+  QUARN_TRY(std::string head, resolve_commit(root, "HEAD"));
+  QUARN_TRY(std::vector<RewordEntry> rewords, parse_reword_queue(queue));
 
   remove_interactive_rebase_files(root);
   InteractiveRebaseFiles files = interactive_rebase_files(git_dir);
+  if (auto written = write_whole_file(files.owner, rebase_owner_text(head, base_hash)); !written)
+    return std::unexpected("Could not prepare interactive rebase plan: " + written.error());
   if (auto written = write_whole_file(files.todo, todo); !written)
     return std::unexpected("Could not prepare interactive rebase plan: " + written.error());
   if (auto written = write_whole_file(files.queue, queue); !written)
@@ -223,9 +260,10 @@ std::expected<RepoStatus, std::string> start_interactive_rebase(
   if (auto copied = create_editor_copies(*executable, files); !copied)
     return std::unexpected("Could not prepare interactive rebase helpers: " + copied.error());
 
-  auto process = run_git_command(interactive_rebase_command(root, base_hash, files, *executable));
+  auto process = run_git_command(interactive_rebase_command(
+      root, base_hash, comment_char_arguments(rewords), files, *executable));
   if (!process) return std::unexpected(std::move(process.error()));
-  auto outcome = finish_rebase_step(root, *process, "Interactive rebase failed", true);
+  auto outcome = finish_rebase_step(root, *process, "Interactive rebase failed");
   remove_file(files.todo);
   remove_file(files.sequence_editor);
   return settle_interactive_rebase_files(root, files, std::move(outcome));

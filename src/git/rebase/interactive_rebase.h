@@ -24,6 +24,7 @@ struct InteractiveRebaseFiles {
   std::string queue;
   std::string sequence_editor;
   std::string commit_editor;
+  std::string owner;
 };
 InteractiveRebaseFiles interactive_rebase_files(std::string_view git_dir);
 
@@ -35,15 +36,22 @@ std::expected<std::vector<CommitSummary>, std::string> parse_rebase_commit_recor
 std::expected<std::vector<CommitSummary>, std::string> list_rebase_commits(const std::string& root,
                                                                            std::string_view base);
 
-// The answer of a rebase run: the status when git succeeded, stopped on a
-// conflict or (with `allow_stopped`) stopped for another reason; else
+// The answer of a rebase run: the status when git succeeded (also when it
+// stopped where the plan asked it to) or stopped on a conflict; any other
+// failure, also one that leaves the rebase in progress, is
 // "{context}: {git's detail}".
 std::expected<RepoStatus, std::string> finish_rebase_step(const std::string& root,
                                                           const GitProcessOutput& process,
-                                                          std::string_view context,
-                                                          bool allow_stopped);
+                                                          std::string_view context);
 // Removes the hand-off files and the editor copies; never fails.
 void remove_interactive_rebase_files(const std::string& root);
+// Removes them unless the rebase in progress is the one they were made for:
+// a rebase aborted or finished outside the program leaves them behind.
+void remove_stale_interactive_rebase_files(const std::string& root);
+// "-c core.commentChar={c}" for a rebase whose commit editor writes these
+// new subjects: a character none of them starts with ("#" where it can),
+// so git's clean-up never strips a subject such as "#42 fix crash".
+std::vector<std::string> comment_char_arguments(const std::vector<RewordEntry>& entries);
 // After a run of git: while the rebase is in progress its queue and commit
 // editor stay for the next continue; once it has ended they go, and rewords
 // git never applied turn a successful answer into a report of them.

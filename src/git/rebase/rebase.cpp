@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "core/files.h"
 #include "core/text.h"
 #include "git/changes/merge.h"
 #include "git/rebase/interactive_rebase.h"
@@ -50,19 +51,29 @@ std::expected<RepoStatus, std::string> rebase_branch(const std::string& path,
   std::string_view name = trim(branch);
   if (name.empty()) return std::unexpected(std::string("Branch name must not be empty."));
   bool busy_before = operation_in_progress(root);
+  // No rebase of ours runs here: what an earlier one left must not reach
+  // the continues of this one.
+  if (!busy_before) remove_stale_interactive_rebase_files(root);
   QUARN_TRY(GitProcessOutput process, run_git_output(root, rebase_onto_arguments(name)));
   if (!process.success() && busy_before)
     return std::unexpected("Rebase failed: " + git_failure_detail(process));
-  return finish_rebase_step(root, process, "Rebase failed", true);
+  return finish_rebase_step(root, process, "Rebase failed");
 }
 
 std::expected<RepoStatus, std::string> rebase_continue(const std::string& path) {
   QUARN_TRY(std::string root, root_with_rebase_in_progress(path));
   QUARN_TRY(std::string git_dir, resolve_git_dir(root));
   InteractiveRebaseFiles files = interactive_rebase_files(git_dir);
+  remove_stale_interactive_rebase_files(root);
 
   ProcessSpec spec = git_command_in(root, rebase_continue_arguments());
   if (file_exists(files.queue) && file_exists(files.commit_editor)) {
+    std::vector<RewordEntry> rewords;
+    if (auto queue = read_whole_file(files.queue)) {
+      if (auto entries = parse_reword_queue(*queue)) rewords = std::move(*entries);
+    }
+    spec = git_command_in(root,
+                          git_args(comment_char_arguments(rewords), rebase_continue_arguments()));
     auto installed = installed_executable_path();
     use_commit_editor_copy(spec, files, installed ? *installed : std::string());
   } else {
@@ -70,7 +81,7 @@ std::expected<RepoStatus, std::string> rebase_continue(const std::string& path) 
     spec.set_env("GIT_EDITOR", "true");
   }
   QUARN_TRY(GitProcessOutput process, run_git_command(spec));
-  auto outcome = finish_rebase_step(root, process, "Rebase continue failed", false);
+  auto outcome = finish_rebase_step(root, process, "Rebase continue failed");
   return settle_interactive_rebase_files(root, files, std::move(outcome));
 }
 

@@ -49,6 +49,9 @@ struct JsonRecord<RebasePlanItem> {
 // nothing a branch checks out can replace or shadow them.
 inline constexpr std::string_view rebase_todo_file_name = "quarn-interactive-rebase-todo";
 inline constexpr std::string_view reword_queue_file_name = "quarn-interactive-rebase-messages";
+// "{original HEAD} {onto}\n" of the rebase the files were made for, as git
+// records them in rebase-merge/orig-head and rebase-merge/onto.
+inline constexpr std::string_view rebase_owner_file_name = "quarn-interactive-rebase-owner";
 inline constexpr std::string_view sequence_editor_copy_name = ".quarn-sequence-editor";
 inline constexpr std::string_view commit_editor_copy_name = ".quarn-commit-editor";
 inline constexpr std::string_view sequence_editor_plan_variable = "QUARN_SEQUENCE_EDITOR_PLAN";

@@ -28,7 +28,8 @@ std::vector<std::string> delete_push_args(bool atomic, const std::string& remote
   std::vector<std::string> args{"push"};
   if (atomic) args.push_back("--atomic");
   args.insert(args.end(), {"--delete", "--end-of-options", remote});
-  args.insert(args.end(), names.begin(), names.end());
+  // Full refs, so a name such as "+x" is never read as a forced update.
+  for (const std::string& name : names) args.push_back("refs/heads/" + name);
   return args;
 }
 std::vector<std::string> prune_args(const std::string& remote) {

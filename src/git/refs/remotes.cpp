@@ -48,6 +48,65 @@ struct RemoteUrls {
   std::optional<std::string> push;
 };
 
+// The user part of an address with a scheme, or nothing.
+std::optional<std::string_view> url_userinfo(std::string_view url) {
+  std::size_t separator = url.find("://");
+  if (separator == std::string_view::npos) return std::nullopt;
+  std::size_t authority_start = separator + 3;
+  std::size_t authority_end = url.find_first_of("/?#", authority_start);
+  if (authority_end == std::string_view::npos) authority_end = url.size();
+  std::string_view authority = url.substr(authority_start, authority_end - authority_start);
+  std::size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::nullopt;
+  return authority.substr(0, at);
+}
+
+bool is_web_url(std::string_view url) {
+  std::string lowered = ascii_lower(url.substr(0, 8));
+  return lowered.starts_with("https://") || lowered.starts_with("http://");
+}
+
+// Access tokens of the hosting services, or anything that reads like one: a
+// long run of letters, digits, "_" and "-" with a digit in it.
+bool looks_like_token(std::string_view user) {
+  for (std::string_view prefix : {"ghp_", "gho_", "ghu_", "ghs_", "ghr_", "github_pat_", "glpat-"})
+    if (user.starts_with(prefix)) return true;
+  if (user.size() < 20) return false;
+  bool digit = false;
+  for (char c : user) {
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    bool number = c >= '0' && c <= '9';
+    if (!letter && !number && c != '_' && c != '-') return false;
+    digit = digit || number;
+  }
+  return digit;
+}
+
+// An address as list_remotes shows it, with "***" in place of a secret.
+bool has_masked_credentials(std::string_view url) {
+  auto userinfo = url_userinfo(url);
+  return userinfo && (*userinfo == "***" || userinfo->ends_with(":***"));
+}
+
+// A masked address that comes back unchanged stands for the stored one, so
+// its secret is kept; any other address holding the mask is refused rather
+// than "***" being stored as the password.
+std::expected<std::string, std::string> stored_url_behind_mask(const std::string& root,
+                                                               const std::string& name,
+                                                               const std::string& url,
+                                                               bool adding) {
+  if (!adding) {
+    auto stored = run_git_output(root, {"config", "--get", "remote." + name + ".url"});
+    if (stored && stored->success()) {
+      std::string stored_url(trim(to_valid_utf8(stored->stdout_bytes)));
+      if (mask_url_password(stored_url) == url) return stored_url;
+    }
+  }
+  return std::unexpected(std::string(
+      "The remote URL holds a hidden password (***). Enter the password again or remove it from "
+      "the URL."));
+}
+
 // Answers the root. git itself refuses to add a remote that exists or to
 // change one that does not, so whether the name is taken is looked up only
 // when git refused, or when the URL is refused first: its answer outranks
@@ -64,6 +123,9 @@ std::expected<std::string, std::string> change_remote(const std::string& path,
   if (!valid_url) {
     QUARN_TRY([[maybe_unused]] std::string checked, checked_name());
     return std::unexpected(std::move(valid_url.error()));
+  }
+  if (has_masked_credentials(*valid_url)) {
+    QUARN_TRY(valid_url, stored_url_behind_mask(root, valid_name, *valid_url, adding));
   }
   auto args = adding ? add_remote_args(valid_name, *valid_url)
                      : set_remote_url_args(valid_name, *valid_url);
@@ -185,6 +247,11 @@ std::string mask_url_password(std::string_view url) {
   std::size_t at = authority.rfind('@');
   if (at == std::string_view::npos) return std::string(url);
   std::size_t colon = authority.substr(0, at).find(':');
+  if (colon == std::string_view::npos && is_web_url(url) &&
+      looks_like_token(authority.substr(0, at))) {
+    return std::string(url.substr(0, authority_start)) + "***" +
+           std::string(url.substr(authority_start + at));
+  }
   if (colon == std::string_view::npos || colon + 1 == at) return std::string(url);
   std::string masked(url.substr(0, authority_start + colon + 1));
   masked += "***";

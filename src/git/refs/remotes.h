@@ -35,7 +35,9 @@ struct JsonRecord<GitRemote> {
 // itself). One record per remote in git's order; the first push URL wins.
 std::vector<GitRemote> parse_remote_list(std::string_view output);
 
-// "scheme://user:secret@host/..." becomes "scheme://user:***@host/...".
+// "scheme://user:secret@host/..." becomes "scheme://user:***@host/...", and
+// an access token standing alone as the user part of a web address
+// ("https://ghp_...@host/...") becomes "https://***@host/...".
 std::string mask_url_password(std::string_view url);
 
 // The remotes of the repository holding `path`, URLs masked.

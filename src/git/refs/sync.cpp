@@ -8,6 +8,7 @@
 #include "git/changes/commit.h"
 #include "git/changes/merge.h"
 #include "git/changes/status.h"
+#include "git/refs/branch_names.h"
 #include "git/refs/branches.h"
 #include "git/refs/remote_names.h"
 #include "git/repository/lfs.h"
@@ -29,9 +30,13 @@ std::vector<std::string> pull_strategy_args(std::string_view strategy) {
   if (strategy == "ff-only") return {"pull", "--ff-only"};
   return {};
 }
+// A branch always travels as a full ref, so no name ("+main", "a:b") is
+// read as a forced update or a pair of refs.
+std::string branch_ref(const std::string& branch) { return "refs/heads/" + branch; }
 std::vector<std::string> set_upstream_push_args(const std::string& remote,
                                                 const std::string& branch) {
-  return {"push", "--set-upstream", "--end-of-options", remote, branch};
+  return {"push", "--set-upstream", "--end-of-options", remote,
+          branch_ref(branch) + ":" + branch_ref(branch)};
 }
 std::vector<std::string> upstream_query_args() {
   return {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{u}"};
@@ -216,11 +221,11 @@ std::expected<std::vector<std::string>, std::string> build_pull_arguments(
   if (auto given = present(branch)) {
     if (given->starts_with('-'))
       return std::unexpected(std::string("Branch name must not start with '-'."));
-    branch_name = *given;
+    QUARN_TRY(branch_name, normalize_branch_name(*given));
   } else {
     QUARN_TRY(branch_name, current_branch_for_remote(root));
   }
-  args.insert(args.end(), {"--end-of-options", name, branch_name});
+  args.insert(args.end(), {"--end-of-options", name, branch_ref(branch_name)});
   return args;
 }
 

@@ -62,6 +62,7 @@ std::expected<RepositoryBundle, std::string> clone_repository(const CloneRequest
   // otherwise download them during the checkout and fail the whole clone.
   spec.set_env("GIT_LFS_SKIP_SMUDGE", "1");
   spec.stdin_mode = StdinMode::null;
+  limit_remote_silence(spec);
   std::optional<AskpassScript> script;
   if (plan.with_credentials) {
     QUARN_TRY(AskpassScript written, write_askpass_script());
@@ -77,8 +78,7 @@ std::expected<RepositoryBundle, std::string> clone_repository(const CloneRequest
   auto output = run_process(spec);
   script.reset();
   if (!output) return std::unexpected(git_spawn_error(output.error().failure.error));
-  GitProcessOutput finished{std::move(output->stdout_bytes), std::move(output->stderr_bytes),
-                            output->status};
+  GitProcessOutput finished = git_process_output(std::move(*output));
   if (!finished.success()) {
     return std::unexpected(auth_aware_failure(git_failure_detail(finished), "Git clone failed: "));
   }

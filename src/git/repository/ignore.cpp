@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/file_descriptor.h"
+#include "core/files.h"
 #include "core/process.h"
 #include "core/text.h"
 #include "git/changes/staging.h"
@@ -38,6 +39,7 @@ std::expected<std::string, int> read_without_following(const std::string& path) 
     }
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));
+    if (content.size() > repository_file_limit) return std::unexpected(EFBIG);
   }
   return content;
 }

@@ -151,12 +151,9 @@ std::optional<std::string> duplicate_field(std::string_view text, std::string_vi
 constexpr std::string_view unignore_line = "!/.gitattributes";
 
 // The last non-blank line of the root's .gitignore, without its line end.
-std::string last_gitignore_line(const std::string& root) {
-  std::ifstream file(root + "/.gitignore", std::ios::binary);
-  if (!file) return {};
-  std::ostringstream content;
-  content << file.rdbuf();
-  const std::string text = std::move(content).str();
+std::expected<std::string, std::string> last_gitignore_line(const std::string& root) {
+  QUARN_TRY(auto read, read_repository_file(root + "/.gitignore", repository_file_limit));
+  const std::string text = read.value_or(std::string());
   std::string last;
   for (std::string_view line : split_output_lines(text)) {
     while (line.ends_with('\r')) line.remove_suffix(1);
@@ -333,16 +330,20 @@ void parse_lfs_attributes(std::string_view text, std::string_view source,
   }
 }
 
-void read_attributes_file(const std::string& root, std::string_view relative,
-                          std::vector<GitLfsPattern>& patterns) {
-  auto text = read_utf8_file(root + "/" + std::string(relative));
-  if (!text) return;
-  parse_lfs_attributes(*text, relative, patterns);
+std::expected<void, std::string> read_attributes_file(const std::string& path,
+                                                      std::string_view source,
+                                                      std::vector<GitLfsPattern>& patterns,
+                                                      bool follow_link) {
+  QUARN_TRY(auto text, read_repository_file(path, repository_file_limit, follow_link));
+  if (text && is_valid_utf8(*text)) parse_lfs_attributes(*text, source, patterns);
+  return {};
 }
 
-std::vector<GitLfsPattern> collect_lfs_attribute_patterns(const std::string& root) {
+std::expected<std::vector<GitLfsPattern>, std::string> collect_lfs_attribute_patterns(
+    const std::string& root) {
   std::vector<GitLfsPattern> patterns;
-  read_attributes_file(root, ".gitattributes", patterns);
+  if (auto read = read_attributes_file(root + "/.gitattributes", ".gitattributes", patterns); !read)
+    return std::unexpected(std::move(read.error()));
   if (auto listed =
           run_git(root, {"ls-files", "-z", "--cached", "--others", "--exclude-standard"})) {
     for (std::string_view record : split_nul_records(*listed)) {
@@ -350,7 +351,8 @@ std::vector<GitLfsPattern> collect_lfs_attribute_patterns(const std::string& roo
       std::string normalised = forward_slashes(path);
       if (normalised == ".gitattributes") continue;
       if (!normalised.ends_with("/.gitattributes")) continue;
-      read_attributes_file(root, path, patterns);
+      if (auto read = read_attributes_file(root + "/" + path, path, patterns); !read)
+        return std::unexpected(std::move(read.error()));
     }
   }
   if (auto answer = run_git(root, {"rev-parse", "--git-path", "info/attributes"})) {
@@ -358,9 +360,9 @@ std::vector<GitLfsPattern> collect_lfs_attribute_patterns(const std::string& roo
     std::string path(trim(decoded));
     if (!path.empty()) {
       if (!path.starts_with('/')) path = root + "/" + path;
-      if (auto text = read_utf8_file(path)) {
-        parse_lfs_attributes(*text, ".git/info/attributes", patterns);
-      }
+      // Outside the working tree git follows a link here.
+      if (auto read = read_attributes_file(path, ".git/info/attributes", patterns, true); !read)
+        return std::unexpected(std::move(read.error()));
     }
   }
   std::stable_sort(patterns.begin(), patterns.end(),
@@ -390,7 +392,8 @@ std::expected<void, std::string> ensure_gitattributes_not_ignored(const std::str
   // The line already closing the file is not written again: a repeated
   // attempt would only pile up copies. An earlier copy that a later rule
   // overrides still gets a new line at the end, where it wins.
-  if (last_gitignore_line(root) != unignore_line) {
+  QUARN_TRY(std::string last_line, last_gitignore_line(root));
+  if (last_line != unignore_line) {
     QUARN_TRY([[maybe_unused]] bool appended, append_gitignore_pattern(root, unignore_line, false));
   }
   QUARN_TRY(bool still_ignored, is_gitattributes_ignored(root));
@@ -423,11 +426,12 @@ std::expected<void, std::string> run_lfs_pull(const std::string& root,
     ProcessSpec spec = git_command_in(root);
     for (const std::string& arg : args) spec.arg(arg);
     spec.set_env("GIT_TERMINAL_PROMPT", "0");
+    limit_remote_silence(spec);
     auto output = run_process(spec);
     if (!output) {
       return std::unexpected("Could not start Git LFS: " + output.error().failure.error.text());
     }
-    finished = {std::move(output->stdout_bytes), std::move(output->stderr_bytes), output->status};
+    finished = git_process_output(std::move(*output));
   }
   if (finished.success()) return {};
   return std::unexpected(auth_aware_failure(git_failure_detail(finished), "Git LFS pull failed: "));
@@ -437,7 +441,8 @@ std::expected<void, std::string> pull_lfs_objects_if_used(
     const std::string& root, const std::optional<std::string>& remote,
     const std::optional<std::string>& username, const std::optional<std::string>& password,
     bool install) {
-  if (collect_lfs_attribute_patterns(root).empty()) {
+  QUARN_TRY(auto patterns, collect_lfs_attribute_patterns(root));
+  if (patterns.empty()) {
     // Without attribute patterns, only files git-lfs already knows count; a
     // failing listing (no git-lfs at all) means there are none.
     auto files = list_lfs_files(root);

@@ -79,11 +79,20 @@ std::expected<std::vector<GitLfsFile>, std::string> list_lfs_files(const std::st
 // Appends a pattern for every "filter=lfs" line of one attribute file.
 void parse_lfs_attributes(std::string_view text, std::string_view source,
                           std::vector<GitLfsPattern>& patterns);
-void read_attributes_file(const std::string& root, std::string_view relative,
-                          std::vector<GitLfsPattern>& patterns);
+// One attribute file, named `source` in its patterns, as git reads it: a
+// symlinked one in the working tree counts as missing (`follow_link` for
+// files outside it), text that is not UTF-8 holds no pattern, and one too
+// large to read is an error.
+std::expected<void, std::string> read_attributes_file(const std::string& path,
+                                                      std::string_view source,
+                                                      std::vector<GitLfsPattern>& patterns,
+                                                      bool follow_link = false);
 // Patterns of the root's, the working tree's and the git directory's
-// attribute files, sorted by source then pattern; never fails.
-std::vector<GitLfsPattern> collect_lfs_attribute_patterns(const std::string& root);
+// attribute files, sorted by source then pattern. A symlinked attributes
+// file of the working tree is skipped, as git skips it; one too large to
+// read is an error.
+std::expected<std::vector<GitLfsPattern>, std::string> collect_lfs_attribute_patterns(
+    const std::string& root);
 
 std::expected<bool, std::string> is_gitattributes_ignored(const std::string& root);
 std::expected<void, std::string> ensure_gitattributes_not_ignored(const std::string& root);

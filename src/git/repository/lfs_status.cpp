@@ -1,5 +1,7 @@
 #include "git/repository/lfs_status.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "core/files.h"
@@ -49,11 +51,15 @@ bool hook_installed(const std::string& root) {
   std::string path(trim(to_valid_utf8(*answer)));
   if (path.empty()) return false;
   if (!path.starts_with('/')) path = root + "/" + path;
-  auto text = read_utf8_file(path);
-  return text && hook_calls_lfs(*text);
+  // git runs a hook through a link, so the check reads through one too.
+  auto text = read_repository_file(path, repository_file_limit, true);
+  return text && *text && hook_calls_lfs(**text);
 }
 
-CommandResult status_answer(const std::string& root) { return Json(read_lfs_status(root)); }
+CommandResult status_answer(const std::string& root) {
+  QUARN_TRY(GitLfsStatus status, read_lfs_status(root));
+  return Json(status);
+}
 
 std::unexpected<std::string> lfs_unavailable() {
   return std::unexpected(std::string(lfs_unavailable_message));
@@ -72,6 +78,19 @@ CommandResult lfs_command(CommandContext& call, std::string_view context, Work&&
 }
 
 using WorkResult = std::expected<void, std::string>;
+
+bool is_symlink(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// git lfs track and untrack write the root's .gitattributes through any link
+// in its place, although git never reads a symlinked one.
+WorkResult refuse_symlinked_gitattributes(const std::string& root) {
+  if (is_symlink(root + "/.gitattributes"))
+    return std::unexpected(std::string("Refusing to update a symlinked .gitattributes file."));
+  return {};
+}
 
 WorkResult run_dropping_output(const std::string& root, const std::vector<std::string>& args) {
   auto output = run_git(root, args);
@@ -105,15 +124,19 @@ bool hook_calls_lfs(std::string_view text) {
          text.find("git-lfs pre-push") != std::string_view::npos;
 }
 
-GitLfsStatus read_lfs_status(const std::string& root) {
+std::expected<GitLfsStatus, std::string> read_lfs_status(const std::string& root) {
   GitLfsStatus status;
   status.bundled = git_lfs_beside_executable().has_value();
   status.version = git_lfs_version();
   status.available = status.version.has_value();
-  status.patterns = collect_lfs_attribute_patterns(root);
+  QUARN_TRY(status.patterns, collect_lfs_attribute_patterns(root));
   if (status.available) {
     if (auto output = run_git(root, tracked_args())) {
       if (auto tracked = read_lfs_patterns_json(*output)) {
+        // git-lfs reads attributes through a link; git, and so the list, does not.
+        std::erase_if(*tracked, [&](const GitLfsPattern& entry) {
+          return !entry.source.starts_with(".git/") && is_symlink(root + "/" + entry.source);
+        });
         status.patterns = merge_tracked_patterns(std::move(status.patterns), std::move(*tracked));
       }
     }
@@ -140,6 +163,7 @@ CommandResult git_lfs_track_command(CommandContext& call) {
   QUARN_TRY(auto lockable, read_arg<std::optional<bool>>(call, "lockable"));
   return lfs_command(
       call, "Could not add Git LFS pattern", [&](const std::string& root) -> WorkResult {
+        if (auto refused = refuse_symlinked_gitattributes(root); !refused) return refused;
         if (!git_lfs_version()) return lfs_unavailable();
         QUARN_TRY(std::string checked, validate_lfs_pattern(pattern));
         if (auto kept = ensure_gitattributes_not_ignored(root); !kept) return kept;
@@ -151,6 +175,8 @@ CommandResult git_lfs_untrack_command(CommandContext& call) {
   QUARN_TRY(auto pattern, read_arg<std::string>(call, "pattern"));
   return lfs_command(call, "Could not remove Git LFS pattern",
                      [&](const std::string& root) -> WorkResult {
+                       if (auto refused = refuse_symlinked_gitattributes(root); !refused)
+                         return refused;
                        if (!git_lfs_version()) return lfs_unavailable();
                        QUARN_TRY(std::string checked, validate_lfs_pattern(pattern));
                        return run_dropping_output(root, untrack_args(checked));

@@ -45,7 +45,7 @@ std::vector<GitLfsPattern> merge_tracked_patterns(std::vector<GitLfsPattern> att
 bool hook_calls_lfs(std::string_view text);
 
 // Never fails: a step that fails leaves a false flag or an empty list.
-GitLfsStatus read_lfs_status(const std::string& root);
+std::expected<GitLfsStatus, std::string> read_lfs_status(const std::string& root);
 
 CommandResult git_lfs_status_command(CommandContext& call);
 CommandResult git_lfs_install_command(CommandContext& call);

@@ -207,12 +207,12 @@ std::expected<GitProcessOutput, std::string> run_git_authenticated_output(
   set_askpass_environment(spec, *script, {username, password},
                           host ? *host : credential_host_for_run(root, args));
   spec.stdin_mode = StdinMode::null;
+  limit_remote_silence(spec);
   auto output = run_process(spec);
   if (!output) {
     return std::unexpected("Could not start Git: " + output.error().failure.error.text());
   }
-  return GitProcessOutput{std::move(output->stdout_bytes), std::move(output->stderr_bytes),
-                          output->status};
+  return git_process_output(std::move(*output));
 }
 
 std::expected<std::string, std::string> run_git_authenticated(std::string_view root,
@@ -246,11 +246,11 @@ std::expected<void, std::string> run_git_noninteractive(
   ProcessSpec spec = git_command_in(root);
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   spec.stdin_mode = StdinMode::null;
+  limit_remote_silence(spec);
   auto output = run_process(spec);
   if (!output) return std::unexpected(output.error().failure.error.text());
   if (output->status.success()) return {};
-  GitProcessOutput finished{std::move(output->stdout_bytes), std::move(output->stderr_bytes),
-                            output->status};
+  GitProcessOutput finished = git_process_output(std::move(*output));
   return std::unexpected(auth_aware_failure(git_failure_detail(finished), ""));
 }
 

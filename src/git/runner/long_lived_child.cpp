@@ -113,6 +113,7 @@ void LongLivedGitChild::read_output() {
 void LongLivedGitChild::read_errors() {
   // A failed read of the error stream closes it; the answer still counts.
   (void)child_->read_some(Output::errors, errors_, 4096);
+  if (errors_.size() > 2 * git_error_output_limit) keep_tail(errors_, git_error_output_limit);
 }
 
 void LongLivedGitChild::watch(std::vector<pollfd>& fds) {

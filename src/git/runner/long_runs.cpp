@@ -99,7 +99,7 @@ std::expected<std::string, std::string> run_git_cancellable(std::string_view roo
 
   auto stdout_bytes = files.output.read_all();
   if (!stdout_bytes) return std::unexpected(git_output_read_error(stdout_bytes.error()));
-  auto stderr_bytes = files.errors.read_all();
+  auto stderr_bytes = files.errors.read_tail(git_error_output_limit);
   if (!stderr_bytes) return std::unexpected(git_error_output_read_error(stderr_bytes.error()));
   GitProcessOutput output{std::move(*stdout_bytes), std::move(*stderr_bytes), status};
   if (!output.success()) return std::unexpected(git_failure_message(context, output));

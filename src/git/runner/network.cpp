@@ -1,5 +1,6 @@
 #include "git/runner/network.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/command.h"
@@ -23,8 +24,13 @@ bool config_names_ssh_command(std::string_view root) {
 
 // Without a terminal ssh would otherwise still ask on /dev/tty for a
 // passphrase or an unknown host key, and the run would hang.
+// A server that accepts the connection and never answers is given up after
+// the silence limit (keep-alives alone do not end one that never greets).
 std::vector<std::string> batch_mode_ssh_arguments() {
-  return {"-c", "core.sshCommand=ssh -o BatchMode=yes"};
+  std::string limit = std::to_string(remote_silence_limit().count());
+  return {"-c", "core.sshCommand=ssh -o BatchMode=yes -o ConnectTimeout=" + limit +
+                    " -o ServerAliveInterval=15 -o ServerAliveCountMax=" +
+                    std::to_string(std::max<long long>(1, remote_silence_limit().count() / 15))};
 }
 
 }  // namespace
@@ -64,7 +70,9 @@ std::expected<GitProcessOutput, std::string> run_remote_git_output(
   if (credentials) {
     return run_git_authenticated_output(root, full, credentials->username, credentials->password);
   }
-  return run_git_output(root, full);
+  ProcessSpec spec = git_command_in(root, full);
+  limit_remote_silence(spec);
+  return run_git_command(spec);
 }
 
 std::expected<std::string, std::string> run_remote_git(

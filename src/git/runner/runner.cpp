@@ -16,6 +16,7 @@ namespace {
 
 // Git may quote a remote URL with its credentials; messages never carry them.
 std::string detail_with_fallback(const GitProcessOutput& output, std::string_view fallback) {
+  if (output.ended_inactive) return remote_silence_message();
   std::string detail = decoded_trimmed(output.stderr_bytes);
   if (!detail.empty()) return mask_url_credentials(detail);
   detail = decoded_trimmed(output.stdout_bytes);
@@ -66,6 +67,10 @@ ProcessSpec git_command() {
   // No git child may ever wait on a terminal prompt: the program has no
   // terminal the user could answer in.
   spec.set_env("GIT_TERMINAL_PROMPT", "0");
+  // A hook or prompt that opens /dev/tty would otherwise wait on (or be
+  // stopped by) the terminal the program was started from.
+  spec.own_session = true;
+  spec.stderr_tail = git_error_output_limit;
   auto lfs = git_lfs_beside_executable();
   if (!lfs) return spec;
   std::string directory = std::filesystem::path(*lfs).parent_path().string();
@@ -78,6 +83,35 @@ ProcessSpec git_command() {
   }
   spec.set_env("PATH", search_path);
   return spec;
+}
+
+GitProcessOutput git_process_output(ProcessOutput&& output) {
+  return GitProcessOutput{std::move(output.stdout_bytes), std::move(output.stderr_bytes),
+                          output.status, output.ended_inactive};
+}
+
+std::chrono::seconds remote_silence_limit() {
+  if (const char* text = std::getenv("QUARN_REMOTE_SILENCE_SECONDS"); text != nullptr) {
+    char* end = nullptr;
+    long seconds = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && seconds > 0 && seconds <= 86400)
+      return std::chrono::seconds(seconds);
+  }
+  return std::chrono::seconds(120);
+}
+
+void limit_remote_silence(ProcessSpec& spec) {
+  auto limit = remote_silence_limit();
+  // Read by git itself and ranked above any configuration.
+  spec.set_env("GIT_HTTP_LOW_SPEED_LIMIT", "1");
+  spec.set_env("GIT_HTTP_LOW_SPEED_TIME", std::to_string(limit.count()));
+  // Longer than git's own limit, so git's message wins where it has one.
+  spec.inactivity_limit = std::chrono::duration_cast<std::chrono::milliseconds>(limit * 2);
+}
+
+std::string remote_silence_message() {
+  return "The remote did not answer for " + std::to_string(remote_silence_limit().count() * 2) +
+         " seconds, so Git stopped waiting.";
 }
 
 std::string git_spawn_error(const SystemError& error) {
@@ -109,8 +143,7 @@ std::expected<GitProcessOutput, std::string> run_git_command(const ProcessSpec& 
   captured.stderr_mode = OutputMode::capture;
   auto output = run_process(captured, input);
   if (!output) return std::unexpected(git_spawn_error(output.error().failure.error));
-  return GitProcessOutput{std::move(output->stdout_bytes), std::move(output->stderr_bytes),
-                          output->status};
+  return git_process_output(std::move(*output));
 }
 
 std::expected<GitProcessOutput, std::string> run_git_outside_repository(

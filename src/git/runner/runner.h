@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -28,6 +29,9 @@ namespace quarn {
 
 inline constexpr std::string_view literal_pathspecs = "--literal-pathspecs";
 inline constexpr std::string_view default_git_context = "Git command failed";
+// How much of a git child's error output is kept: its end, where git and
+// its hooks say why a run failed.
+inline constexpr std::size_t git_error_output_limit = 64 * 1024;
 
 // Before the subcommand of every run that reads only committed content (log,
 // show, diff-tree, cat-file, rev-list, a diff between two commits). Git
@@ -84,8 +88,24 @@ struct GitProcessOutput {
   std::string stdout_bytes;
   std::string stderr_bytes;
   ExitStatus status;
+  // Ended because its remote stayed silent (limit_remote_silence).
+  bool ended_inactive = false;
   bool success() const { return status.success(); }
 };
+GitProcessOutput git_process_output(ProcessOutput&& output);
+
+// How long a remote may stay silent: QUARN_REMOTE_SILENCE_SECONDS when set
+// to a positive number (tests use a second or two), else two minutes.
+std::chrono::seconds remote_silence_limit();
+// Limits of every run that talks to a remote, so a remote that accepts the
+// connection and then says nothing ends the run with an error: git's
+// low-speed limit for HTTP (less than one byte a second for the silence
+// limit), and for every transport (git://, ssh, helpers) the end of a child
+// whose processes all wait for twice that long. A slow transfer that still
+// moves is never cut.
+void limit_remote_silence(ProcessSpec& spec);
+// "The remote did not answer for {n} seconds, so Git stopped waiting."
+std::string remote_silence_message();
 
 // The program's executable. A copy that git starts as an editor of an
 // interactive rebase (its file name holds one of the markers) lies in a git
@@ -101,7 +121,9 @@ std::expected<std::string, std::string> installed_executable_path();
 std::optional<std::string> git_lfs_beside_executable();
 
 // "git" with LC_ALL=C, terminal prompts off, and the directory of a bundled
-// git-lfs first on PATH. Streams are the runner's choice.
+// git-lfs first on PATH, in a session of its own without a controlling
+// terminal, keeping the last git_error_output_limit bytes of its error
+// output. Streams are the runner's choice.
 ProcessSpec git_command();
 
 // The one description of a git run in a repository: git_command with

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/concurrency.h"
+#include "core/files.h"
 #include "core/process.h"
 #include "core/text.h"
 #include "core/text_lines.h"
@@ -58,6 +59,18 @@ std::expected<std::string, std::string> canonical_path(const std::string& path) 
 bool exists_following_links(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
+}
+
+// Whether git would read the owner's .gitmodules from its working tree: a
+// regular file, never a link to one (git refuses those) nor one too large.
+std::expected<bool, std::string> plain_gitmodules_file(const std::string& owner) {
+  const std::string path = owner + "/.gitmodules";
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (static_cast<std::uint64_t>(info.st_size) > repository_file_limit)
+    return std::unexpected("'" + path + "' is larger than " +
+                           std::to_string(repository_file_limit) + " bytes.");
+  return true;
 }
 
 bool lies_inside(std::string_view inner, std::string_view outer) {
@@ -114,7 +127,8 @@ std::expected<OwnerListing, std::string> read_owner(const std::string& owner) {
   QUARN_TRY(std::string index, run_git(owner, index_args()));
   listing.gitlinks = parse_gitlinks(index);
   QUARN_TRY(listing.canonical, canonical_path(owner));
-  if (!exists_following_links(owner + "/.gitmodules")) return listing;
+  QUARN_TRY(bool has_gitmodules, plain_gitmodules_file(owner));
+  if (!has_gitmodules) return listing;
   QUARN_TRY(GitProcessOutput config, run_git_output(owner, gitmodules_args()));
   // Exit code 1: no entry matched.
   if (config.status.code != 0 && config.status.code != 1) {

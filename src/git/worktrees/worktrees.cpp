@@ -174,6 +174,12 @@ std::vector<std::string_view> path_components(std::string_view path) {
   return components;
 }
 
+// The folder git means by `path` in a run with "-C root".
+std::string worktree_path_in(const std::string& root, const std::string& path) {
+  if (path.starts_with('/')) return path;
+  return root + "/" + path;
+}
+
 void complete_status(GitWorktree& worktree) {
   if (worktree.missing) {
     worktree.clean = false;
@@ -315,9 +321,12 @@ CommandResult remove_worktree_command(CommandContext& call) {
   QUARN_TRY(auto force, read_arg<std::optional<bool>>(call, "force"));
   return worktree_change(
       call, "Could not remove worktree", [&](const std::string& root) -> ArgsResult {
+        // git reads a relative path from the root ("-C root"); every check
+        // must look at that same folder, not at the program's own.
+        std::string target = worktree_path_in(root, worktree_path);
         QUARN_TRY(auto worktrees, read_worktrees(root));
         auto found = std::find_if(worktrees.begin(), worktrees.end(), [&](const GitWorktree& item) {
-          return same_path(item.path, worktree_path);
+          return same_path(item.path, target);
         });
         auto refuse = [](std::string_view text) -> ArgsResult {
           return std::unexpected(std::string(text));
@@ -332,7 +341,7 @@ CommandResult remove_worktree_command(CommandContext& call) {
         if (found->locked) {
           return refuse("Unlock this worktree before removing it.");
         }
-        return remove_args(force.value_or(false), worktree_path);
+        return remove_args(force.value_or(false), target);
       });
 }
 

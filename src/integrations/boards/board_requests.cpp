@@ -135,7 +135,8 @@ std::expected<HttpRequest, std::string> build_board_request(const BoardRequestCo
 }
 
 std::expected<Json, std::string> send_board_request(const BoardRequestContext& context,
-                                                    const HttpRequest& request) {
+                                                    const HttpRequest& request,
+                                                    std::size_t* kept_bytes) {
   if (std::chrono::steady_clock::now() - context.start > context.deadline)
     return std::unexpected("Board is too large to load within the time limit.");
   auto response = context.client.send(request);
@@ -145,6 +146,8 @@ std::expected<Json, std::string> send_board_request(const BoardRequestContext& c
       return std::unexpected(gitea_probe_message(context));
     return std::unexpected(provider_status_error(*response, context.provider));
   }
+  if (kept_bytes != nullptr && !keep_page_bytes(*kept_bytes, response->body.size()))
+    return std::unexpected(std::string(list_too_large_message));
   auto body = read_json_body(response->body);
   if (!body) return std::unexpected("Invalid board response: " + body.error());
   const Json* errors = json_member(*body, "errors");
@@ -169,6 +172,7 @@ std::expected<std::vector<Json>, std::string> fetch_board_pages(const BoardReque
                                                                 std::string_view url,
                                                                 const QueryPairs& extra) {
   std::vector<Json> items;
+  std::size_t kept_bytes = 0;
   for (int page = 1; page <= board_max_pages; ++page) {
     QUARN_TRY(HttpRequest request, build_board_request(context, "GET", url));
     QueryPairs query = extra;
@@ -176,7 +180,7 @@ std::expected<std::vector<Json>, std::string> fetch_board_pages(const BoardReque
     query.emplace_back("per_page", std::to_string(board_page_size));
     query.emplace_back("limit", std::to_string(board_page_size));
     append_query_pairs(request.url, query);
-    QUARN_TRY(Json answer, send_board_request(context, request));
+    QUARN_TRY(Json answer, send_board_request(context, request, &kept_bytes));
     if (!answer.is_array()) return std::unexpected("Expected a board list from the provider.");
     if (answer.empty()) return items;
     if (page == board_max_pages)

@@ -64,8 +64,11 @@ std::string board_url_base(std::string_view provider, std::string_view normalize
 std::expected<HttpRequest, std::string> build_board_request(const BoardRequestContext& context,
                                                             std::string_view method,
                                                             std::string_view url);
+// With `kept_bytes`, the answer's size is added to it, and an answer that
+// takes it past max_paged_list_bytes is refused.
 std::expected<Json, std::string> send_board_request(const BoardRequestContext& context,
-                                                    const HttpRequest& request);
+                                                    const HttpRequest& request,
+                                                    std::size_t* kept_bytes = nullptr);
 std::expected<Json, std::string> get_board_json(const BoardRequestContext& context,
                                                 std::string_view url);
 // Pages 1 to 20 of a list, 100 to a page; an empty page ends it, and the

@@ -42,10 +42,13 @@ std::expected<Url, std::string> issue_comments_url(std::string_view provider,
                                                    const GitHubEndpoints& endpoints) {
   if (number == 0 || trim(repository).empty())
     return std::unexpected("Missing issue repository or number.");
-  auto base = normalize_integration_base_url(base_url);
-  if (!base) return std::unexpected(std::move(base.error()));
   bool github = provider == provider_id::github;
-  auto url = segment_root(github ? endpoints.rest_root : *base, "Invalid API URL.");
+  // A GitHub token goes to GitHub's API only: a base naming another server
+  // is refused, as for every other GitHub request.
+  auto base = github ? resolve_github_api_base(base_url, endpoints)
+                     : normalize_integration_base_url(base_url);
+  if (!base) return std::unexpected(std::move(base.error()));
+  auto url = segment_root(*base, "Invalid API URL.");
   if (!url) return url;
   std::string n = std::to_string(number);
   std::vector<std::string> segments;

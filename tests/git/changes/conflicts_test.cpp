@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "core/files.h"
 #include "support/command_harness.h"
 #include "support/conflict_fixture.h"
 #include "support/git_fixture.h"
@@ -172,6 +173,19 @@ TEST(ReadConflict, Failures) {
   fs::remove(repo.join("notes.txt"));
   EXPECT_EQ(read_conflict(repo.path(), "notes.txt").error(),
             "Could not read conflict file: No such file or directory (os error 2)");
+  // A FIFO in its place would never end a read; a huge file is no text to resolve.
+  ASSERT_EQ(::mkfifo(repo.join("notes.txt").c_str(), 0600), 0);
+  EXPECT_EQ(read_conflict(repo.path(), "notes.txt").error(),
+            "Could not read conflict file: not a regular file.");
+  fs::remove(repo.join("notes.txt"));
+  test::write_file(repo.path(), "notes.txt", "");
+  fs::resize_file(repo.join("notes.txt"), repository_file_limit + 1);
+  std::string too_large = read_conflict(repo.path(), "notes.txt").error();
+  EXPECT_TRUE(too_large.starts_with("Could not read conflict file: '")) << too_large;
+  EXPECT_TRUE(too_large.ends_with("notes.txt' is larger than " +
+                                  std::to_string(repository_file_limit) + " bytes."))
+      << too_large;
+  fs::remove(repo.join("notes.txt"));
   EXPECT_EQ(read_conflict(repo.path(), "").error(), "File list contains an empty path.");
   EXPECT_EQ(read_conflict(repo.path(), "../notes.txt").error(),
             "File path must stay inside the working tree: ../notes.txt");

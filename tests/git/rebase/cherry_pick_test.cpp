@@ -58,6 +58,18 @@ TEST(CherryPick, AStopWithoutConflictsIsStillASuccess) {
   ASSERT_TRUE(status.has_value()) << status.error();
   EXPECT_TRUE(status->cherry_pick_in_progress);
   EXPECT_TRUE(status->clean);
+  // Continuing can't make progress over an empty pick: an error that says so,
+  // and git still has the pick waiting for its abort.
+  std::string head = rev_parse(repo.path());
+  auto continued = cherry_pick_continue(repo.path());
+  ASSERT_FALSE(continued.has_value());
+  EXPECT_EQ(continued.error(),
+            "Cherry-pick continue failed: The cherry-pick is empty because its changes are "
+            "already on this branch. Abort the cherry-pick to end it.");
+  EXPECT_EQ(rev_parse(repo.path()), head);
+  EXPECT_TRUE(test::path_exists(repo.join(".git/CHERRY_PICK_HEAD")));
+  ASSERT_TRUE(cherry_pick_abort(repo.path()).has_value());
+  EXPECT_FALSE(test::path_exists(repo.join(".git/CHERRY_PICK_HEAD")));
 }
 
 TEST(CherryPick, ErrorTexts) {

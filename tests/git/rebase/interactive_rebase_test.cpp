@@ -63,8 +63,9 @@ struct History {
 };
 
 bool any_hand_off_file(const std::string& git_dir) {
-  for (const char* name : {"quarn-interactive-rebase-todo", "quarn-interactive-rebase-messages",
-                           ".quarn-sequence-editor", ".quarn-commit-editor"}) {
+  for (const char* name :
+       {"quarn-interactive-rebase-todo", "quarn-interactive-rebase-messages",
+        "quarn-interactive-rebase-owner", ".quarn-sequence-editor", ".quarn-commit-editor"}) {
     if (path_exists(git_dir + "/" + name)) return true;
   }
   return false;
@@ -154,6 +155,108 @@ struct ConflictingHistory {
     return run_git_in(repo.path(), {"log", "-1", "--format=%B", std::string(revision)});
   }
 };
+
+// A new subject is kept as given, as `git commit -m` keeps it: git's
+// clean-up must not take "#42 ..." for a comment, neither at the start nor
+// in a continue after a conflict.
+TEST(InteractiveRebase, SubjectsStartingWithTheCommentCharacterAreKept) {
+  History history;
+  auto status = history.start({{history.c(2), reword, "#42 fix crash"},
+                               {history.c(3), reword, ";semicolon"},
+                               {history.c(4), pick, std::nullopt},
+                               {history.c(5), pick, std::nullopt},
+                               {history.c(6), pick, std::nullopt}});
+  ASSERT_TRUE(status.has_value()) << status.error();
+  EXPECT_FALSE(status->rebase_in_progress);
+  EXPECT_EQ(history.subjects(),
+            (std::vector<std::string>{"#42 fix crash", ";semicolon", "c4", "c5", "c6"}));
+  EXPECT_EQ(history.message("HEAD~4"), "#42 fix crash\n\nbody c2\n\nSigned-off-by: A <a@b>\n\n");
+
+  ConflictingHistory conflicting;
+  auto stopped = start_interactive_rebase(conflicting.repo.path(), conflicting.base,
+                                          {{conflicting.three, pick, std::nullopt},
+                                           {conflicting.two, reword, "#7 two"},
+                                           {conflicting.four, pick, std::nullopt}},
+                                          editor_program);
+  ASSERT_TRUE(stopped.has_value()) << stopped.error();
+  conflicting.resolve("three\n");
+  ASSERT_TRUE(rebase_continue(conflicting.repo.path()).has_value());
+  conflicting.resolve("two\n");
+  auto done = rebase_continue(conflicting.repo.path());
+  ASSERT_TRUE(done.has_value()) << done.error();
+  EXPECT_EQ(conflicting.message("HEAD~1"), "#7 two\n\nbody two\n\n");
+}
+
+// A stop that is no conflict (here a commit-msg hook refusing the new
+// message) is an error that says why, and the rebase stays for the user.
+TEST(InteractiveRebase, AStopWithoutConflictsIsAnError) {
+  History history;
+  test::write_file(history.repo.path(), ".git/hooks/commit-msg",
+                   "#!/bin/sh\necho 'commit-msg: no thanks' >&2\nexit 1\n");
+  ::chmod(history.repo.join(".git/hooks/commit-msg").c_str(), 0755);
+  auto status = history.start({{history.c(2), reword, "renamed"},
+                               {history.c(3), pick, std::nullopt},
+                               {history.c(4), pick, std::nullopt},
+                               {history.c(5), pick, std::nullopt},
+                               {history.c(6), pick, std::nullopt}});
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().rfind("Interactive rebase failed: ", 0), 0u) << status.error();
+  EXPECT_NE(status.error().find("commit-msg: no thanks"), std::string::npos) << status.error();
+  EXPECT_TRUE(path_exists(history.git_dir() + "/rebase-merge"));
+  ASSERT_TRUE(rebase_abort(history.repo.path()).has_value());
+}
+
+// With rebase.updateRefs git moves the branches stacked on the rewritten
+// commits; the plan must keep git's update-ref steps for that.
+TEST(InteractiveRebase, StackedBranchesFollowWithUpdateRefs) {
+  History history;
+  run_git_in(history.repo.path(), {"config", "rebase.updateRefs", "true"});
+  run_git_in(history.repo.path(), {"branch", "stacked-four", history.c(4)});
+  run_git_in(history.repo.path(), {"branch", "stacked-three", history.c(3)});
+  auto status = history.start({{history.c(2), reword, "Two renamed"},
+                               {history.c(3), pick, std::nullopt},
+                               {history.c(5), fixup, std::nullopt},
+                               {history.c(4), pick, std::nullopt},
+                               {history.c(6), pick, std::nullopt}});
+  ASSERT_TRUE(status.has_value()) << status.error();
+  auto subject = [&](const std::string& revision) {
+    return run_git_in(history.repo.path(), {"log", "-1", "--format=%s", revision});
+  };
+  // Each branch points at its own rewritten commit, now on the new history.
+  EXPECT_EQ(subject("stacked-four"), "c4\n");
+  EXPECT_EQ(subject("stacked-three"), "c3\n");
+  EXPECT_EQ(subject("stacked-three~1"), "Two renamed\n");
+  EXPECT_EQ(
+      test::try_git_in(history.repo.path(), {"merge-base", "--is-ancestor", "stacked-four", "HEAD"})
+          .first,
+      0);
+  EXPECT_NE(rev_parse(history.repo.path(), "stacked-four"), history.c(4));
+}
+
+// A rebase aborted outside the program (a terminal, the terminal panel)
+// leaves the program's files; a later rebase must not take them for its own.
+TEST(InteractiveRebase, LeftoversOfAnAbortedRebaseNeverReachALaterOne) {
+  ConflictingHistory history;
+  ASSERT_TRUE(history.start().has_value());
+  run_git_in(history.repo.path(), {"rebase", "--abort"});
+  // A plain rebase of the same commits that stops on the same conflict.
+  run_git_in(history.repo.path(), {"branch", "other", history.base});
+  commit_file(history.repo.path(), "unrelated", "u\n", "unrelated");
+  run_git_in(history.repo.path(), {"checkout", "-q", "other"});
+  commit_file(history.repo.path(), "shared.txt", "other\n", "other");
+  run_git_in(history.repo.path(), {"checkout", "-q", "main"});
+  auto stopped = rebase_branch(history.repo.path(), "other");
+  ASSERT_TRUE(stopped.has_value()) << stopped.error();
+  ASSERT_TRUE(stopped->rebase_in_progress);
+  for (int step = 0; step < 4 && path_exists(history.git_dir + "/rebase-merge"); ++step) {
+    history.resolve("resolved " + std::to_string(step) + "\n");
+    auto continued = rebase_continue(history.repo.path());
+    ASSERT_TRUE(continued.has_value()) << continued.error();
+  }
+  EXPECT_FALSE(path_exists(history.git_dir + "/rebase-merge"));
+  EXPECT_EQ(history.message("HEAD~2"), "three\n\n");
+  EXPECT_FALSE(any_hand_off_file(history.git_dir));
+}
 
 TEST(InteractiveRebase, StopsOnConflictsAndContinuesWithThePendingRewords) {
   ConflictingHistory history;

@@ -49,6 +49,10 @@ TEST(MaskUrlPassword, KeepsTheUserName) {
       {"https://alice:s3cret@host/r.git", "https://alice:***@host/r.git"},
       {"https://alice:p@ss@host:8443/r", "https://alice:***@host:8443/r"},
       {"https://alice@host/r", "https://alice@host/r"},
+      {"https://ghp_0123456789abcdefABCDEF0123456789abcd@host/r", "https://***@host/r"},
+      {"HTTP://glpat-abcdefgh@host/r", "HTTP://***@host/r"},
+      {"https://0f3a9c1e2b4d5f60718293a4b5c6d7e8f9a0b1c2@host/r", "https://***@host/r"},
+      {"https://my-org@dev.azure.com/my-org/p", "https://my-org@dev.azure.com/my-org/p"},
       {"ssh://git@host/r", "ssh://git@host/r"},
       {"https://alice:@host/r", "https://alice:@host/r"},
       {"https://host/r?x=a:b@c", "https://host/r?x=a:b@c"},
@@ -98,6 +102,47 @@ TEST(RemoteCommands, AddUpdateRemoveAndList) {
   EXPECT_NE(removed.err.find("[INFO] [quarn::remote] remove_remote completed; remaining=[]"),
             std::string::npos)
       << removed.err;
+}
+
+// The interface edits remotes from the masked list: what comes back masked
+// keeps the stored secret, and "***" never becomes a password.
+TEST(RemoteCommands, MaskedUrlsComingBackKeepTheStoredSecret) {
+  auto repo = test::make_repo_with_commit();
+  const std::string path = repo.path();
+  const std::string token = "ghp_0123456789abcdefABCDEF0123456789abcd";
+  struct Case {
+    const char* name;
+    std::string stored;
+  } cases[] = {{"password", "https://alice:s3cret@host/r.git"},
+               {"token", "https://" + token + "@host/r.git"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_git_in(path, {"remote", "add", c.name, c.stored});
+    Json listed = invoke_quarn("list_remotes", {{"path", path}}).value();
+    std::string shown = listed.back()["fetch_url"].get<std::string>();
+    EXPECT_EQ(shown.find(c.name == std::string("token") ? token : "s3cret"), std::string::npos);
+    EXPECT_EQ(invoke_quarn("get_remote_url", {{"path", path}, {"remote", c.name}}).value(), shown);
+
+    ASSERT_TRUE(invoke_quarn("update_remote", {{"path", path}, {"name", c.name}, {"url", shown}})
+                    .has_value());
+    EXPECT_EQ(run_git_in(path, {"config", "remote." + std::string(c.name) + ".url"}),
+              c.stored + "\n");
+    // The mask moved to another address, or a new remote: refused, nothing written.
+    std::string elsewhere = shown;
+    elsewhere.replace(elsewhere.find("host"), 4, "other");
+    const std::string refused =
+        "The remote URL holds a hidden password (***). Enter the password again or remove it "
+        "from the URL.";
+    EXPECT_EQ(invoke_quarn("update_remote", {{"path", path}, {"name", c.name}, {"url", elsewhere}})
+                  .error(),
+              refused);
+    EXPECT_EQ(
+        invoke_quarn("add_remote", {{"path", path}, {"name", "copy"}, {"url", shown}}).error(),
+        refused);
+    EXPECT_EQ(run_git_in(path, {"config", "remote." + std::string(c.name) + ".url"}),
+              c.stored + "\n");
+    EXPECT_EQ(test::try_git_in(path, {"config", "remote.copy.url"}).first, 1);
+  }
 }
 
 TEST(RemoteCommands, RemoveMissingRemoteLogsTheFailure) {

@@ -1,9 +1,16 @@
 #include "git/refs/sync.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 #include "support/command_harness.h"
 #include "support/git_fixture.h"
@@ -67,9 +74,9 @@ TEST(BuildPullArguments, StrategiesRemoteAndBranch) {
       {"merge_allows_unrelated", "merge", std::nullopt, std::nullopt, true,
        Args{"pull", "--no-rebase", "--no-edit", "--allow-unrelated-histories"}},
       {"rebase_takes_current_branch", "rebase", " origin\t", std::nullopt, false,
-       Args{"pull", "--rebase", "--end-of-options", "origin", "main"}},
+       Args{"pull", "--rebase", "--end-of-options", "origin", "refs/heads/main"}},
       {"ff_only_ignores_unrelated", "ff-only", "origin", " topic ", true,
-       Args{"pull", "--ff-only", "--end-of-options", "origin", "topic"}},
+       Args{"pull", "--ff-only", "--end-of-options", "origin", "refs/heads/topic"}},
       {"branch_without_remote_sends_neither", "merge", "  ", "topic", false,
        Args{"pull", "--no-rebase", "--no-edit"}},
       {"strategy_is_exact", "Merge", "origin", std::nullopt, false,
@@ -83,6 +90,11 @@ TEST(BuildPullArguments, StrategiesRemoteAndBranch) {
       // git pull hands the branch to git fetch without a separator.
       {"branch_option", "rebase", "origin", " --upload-pack=touch x", false,
        std::unexpected("Branch name must not start with '-'.")},
+      // A branch name, never a refspec: "+rel" is a legal name of its own.
+      {"plus_is_part_of_the_name", "merge", "origin", "+rel", false,
+       Args{"pull", "--no-rebase", "--no-edit", "--end-of-options", "origin", "refs/heads/+rel"}},
+      {"pair_is_no_branch_name", "merge", "origin", "+main:main", false,
+       std::unexpected("Invalid branch name: fatal: '+main:main' is not a valid branch name")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(build_pull_arguments(root, c.strategy, c.remote, c.branch, c.allow_unrelated),
@@ -98,13 +110,15 @@ TEST(BuildPushArguments, UpstreamNamedRemoteAndDefaults) {
   EXPECT_EQ(build_push_arguments(root, " \n"), Args{"push"});
   // A named remote wins over the upstream and becomes the new one.
   EXPECT_EQ(build_push_arguments(root, " origin "),
-            (Args{"push", "--set-upstream", "--end-of-options", "origin", "main"}));
+            (Args{"push", "--set-upstream", "--end-of-options", "origin",
+                  "refs/heads/main:refs/heads/main"}));
   EXPECT_EQ(build_push_arguments(root, "-o").error(), "Invalid remote name.");
 
   run_git_in(root, {"checkout", "--quiet", "-b", "topic"});
   run_git_in(root, {"remote", "rename", "origin", "backup"});
   EXPECT_EQ(build_push_arguments(root, std::nullopt),
-            (Args{"push", "--set-upstream", "--end-of-options", "backup", "topic"}));
+            (Args{"push", "--set-upstream", "--end-of-options", "backup",
+                  "refs/heads/topic:refs/heads/topic"}));
   run_git_in(root, {"remote", "remove", "backup"});
   EXPECT_EQ(build_push_arguments(root, std::nullopt).error(),
             "This branch has no upstream and no remote is configured.");
@@ -313,6 +327,142 @@ TEST(OptionNames, BranchNamedLikeAnOptionRunsNothing) {
   // The same pull straight through git does run it.
   test::try_git_in(path, {"pull", "origin", branch});
   EXPECT_TRUE(test::path_exists(marker.join("evil.ran")));
+}
+
+// Branch names that git would read as a forced update, a pair of refs, an
+// option or two arguments if they went to it bare. Each command either
+// refuses the name or moves exactly the branch of that name; git says what
+// happened to local main and to the remote's branches.
+TEST(RefspecNames, BranchNamesAreNeverReadAsRefspecs) {
+  struct Case {
+    const char* branch;
+    bool legal;
+  } cases[] = {{"+x", true}, {"a:b", false}, {"-x", false}, {"x y", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.branch);
+    SharedRemote shared;
+    const std::string path = shared.local.path();
+    // Local main carries an unpushed commit; the remote has "x" and its own main.
+    std::string unpushed = test::commit_file(path, "mine.txt", "mine\n");
+    run_git_in(shared.other.path(), {"checkout", "--quiet", "-b", "x"});
+    std::string remote_x = test::commit_file(shared.other.path(), "x.txt", "x\n");
+    run_git_in(shared.other.path(), {"push", "--quiet", "origin", "x"});
+    std::string remote_main = shared.remote_tip();
+
+    auto pulled = call("pull", {{"path", path}, {"remote", "origin"}, {"branch", c.branch}});
+    EXPECT_FALSE(pulled.has_value());
+    EXPECT_EQ(test::rev_parse(path, "refs/heads/main"), unpushed);
+    EXPECT_EQ(test::rev_parse(path, "HEAD"), unpushed);
+
+    if (!c.legal) continue;
+    // A current branch of that name pushes itself, and only itself.
+    run_git_in(path, {"checkout", "--quiet", "-b", c.branch});
+    std::string local_tip = test::commit_file(path, "plus.txt", "plus\n");
+    status_of(call("push", {{"path", path}}));
+    EXPECT_EQ(test::rev_parse(shared.bare.path(), std::string("refs/heads/") + c.branch),
+              local_tip);
+    EXPECT_EQ(test::rev_parse(shared.bare.path(), "refs/heads/x"), remote_x);
+    EXPECT_EQ(shared.remote_tip(), remote_main);
+    EXPECT_EQ(run_git_in(path, {"config", std::string("branch.") + c.branch + ".merge"}),
+              std::string("refs/heads/") + c.branch + "\n");
+    // ...and pulls itself, not "x".
+    status_of(call("pull", {{"path", path}, {"remote", "origin"}, {"branch", c.branch}}));
+    EXPECT_EQ(test::rev_parse(path, "HEAD"), local_tip);
+    status_of(call("fetch", {{"path", path}, {"remote", "origin"}}));
+    EXPECT_EQ(test::rev_parse(path, std::string("refs/remotes/origin/") + c.branch), local_tip);
+  }
+}
+
+// "+main:main" while on another branch: git itself would force local main
+// to the remote's and drop its unpushed commit.
+TEST(RefspecNames, PullOfAPairLeavesLocalBranchesAlone) {
+  SharedRemote shared;
+  const std::string path = shared.local.path();
+  std::string unpushed = test::commit_file(path, "mine.txt", "mine\n");
+  run_git_in(path, {"checkout", "--quiet", "-b", "side", "HEAD~1"});
+  auto pulled = call("pull", {{"path", path}, {"remote", "origin"}, {"branch", "+main:main"}});
+  ASSERT_FALSE(pulled.has_value());
+  EXPECT_EQ(test::rev_parse(path, "refs/heads/main"), unpushed);
+}
+
+// A server that accepts every connection and then says nothing.
+class SilentServer {
+ public:
+  SilentServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    ::listen(listener_, 16);
+    thread_ = std::thread([this] {
+      while (true) {
+        int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) return;
+        std::lock_guard lock(mutex_);
+        connections_.push_back(connection);
+      }
+    });
+  }
+  ~SilentServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+    for (int connection : connections_) ::close(connection);
+  }
+  std::string url(std::string_view scheme) const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + "/r.git";
+  }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<int> connections_;
+};
+
+// Every command that talks to a remote ends with an error after a bounded
+// silence, whatever the transport (limits scaled down to seconds).
+TEST(SilentRemote, EveryNetworkCommandEndsWithAnError) {
+  using namespace std::chrono_literals;
+  test::ScopedEnv env;
+  env.set("QUARN_REMOTE_SILENCE_SECONDS", "1").unset("GIT_SSH_COMMAND").unset("GIT_SSH");
+  SilentServer server;
+  test::TestRepo repo = test::make_repo_with_commit();
+  test::TempDir parent;
+  struct Case {
+    const char* scheme;
+    const char* expected;  // part of the answer
+  } cases[] = {{"http", "Operation too slow"},
+               {"git", "The remote did not answer for 2 seconds"},
+               {"ssh", "timed out"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scheme);
+    run_git_in(repo.path(), {"remote", "add", c.scheme, server.url(c.scheme)});
+    const Json remote{{"path", repo.path()}, {"remote", c.scheme}};
+    Json pull = remote;
+    pull["branch"] = "main";
+    for (auto [command, args] :
+         {std::pair{"fetch", remote}, std::pair{"pull", pull}, std::pair{"push", remote},
+          std::pair{"clone_repository",
+                    Json{{"remoteUrl", server.url(c.scheme)},
+                         {"parentPath", parent.path()},
+                         {"directoryName", std::string("clone-") + c.scheme}}}}) {
+      SCOPED_TRACE(command);
+      auto started = std::chrono::steady_clock::now();
+      auto answer = call(command, args);
+      ASSERT_FALSE(answer.has_value());
+      // A clone runs the user's own ssh, which only the child's limit ends.
+      bool explained = answer.error().find(c.expected) != std::string::npos ||
+                       answer.error().find("The remote did not answer") != std::string::npos;
+      EXPECT_TRUE(explained) << answer.error();
+      EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+    }
+  }
 }
 
 class SyncOverHttp : public ::testing::Test {

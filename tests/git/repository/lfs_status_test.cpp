@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/files.h"
 #include "core/json_read.h"
 #include "support/command_harness.h"
 #include "support/git_fixture.h"
@@ -97,6 +98,57 @@ TEST(LfsCommandsWithoutGitLfs, UnavailableBeforeAnyCheck) {
   EXPECT_EQ(harness.call("git_lfs_pull", {{"path", repo.path()}}).error(), unavailable);
   EXPECT_EQ(harness.call("git_lfs_prune", {{"path", repo.path()}}).error(), unavailable);
   EXPECT_FALSE(test::path_exists(repo.join(".git/hooks/pre-push")));
+}
+
+// Files of a hostile repository that the program reads itself: git never
+// follows a symlinked .gitattributes or .gitignore, and neither do the
+// commands, whatever the link points at; a track or untrack never writes
+// through one.
+TEST(LfsHostileFiles, SymlinkedAttributesAreNeitherReadNorWritten) {
+  test::TempDir outside;
+  test::write_file(outside.path(), "victim", "*.keep filter=lfs diff=lfs merge=lfs -text\n");
+  struct Case {
+    const char* name;
+    const char* link;
+    std::string target;
+  } cases[] = {{"root_to_zero", ".gitattributes", "/dev/zero"},
+               {"folder_to_zero", "sub/.gitattributes", "/dev/zero"},
+               {"root_outside", ".gitattributes", outside.join("victim")},
+               {"ignore_to_zero", ".gitignore", "/dev/zero"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto repo = test::make_repo_with_commit();
+    test::write_file(repo.path(), "sub/keep.txt", "x");
+    std::filesystem::create_symlink(c.target, repo.join(c.link));
+    test::run_git_in(repo.path(), {"add", "sub/keep.txt", c.link});
+    test::run_git_in(repo.path(), {"commit", "-q", "-m", "hostile"});
+    test::CommandHarness harness;
+    Json status = answer_json(harness.call("git_lfs_status", {{"path", repo.path()}}));
+    // git reads no attributes from the link, so no pattern is listed.
+    EXPECT_EQ(status["patterns"], Json::array());
+    EXPECT_EQ(test::run_git_in(repo.path(), {"check-attr", "filter", "--", "a.keep"}),
+              "a.keep: filter: unspecified\n");
+    if (std::string(c.link) == ".gitattributes") {
+      for (const char* command : {"git_lfs_track", "git_lfs_untrack"}) {
+        EXPECT_EQ(harness.call(command, {{"path", repo.path()}, {"pattern", "*.keep"}}).error(),
+                  "Refusing to update a symlinked .gitattributes file.")
+            << command;
+      }
+    }
+    EXPECT_EQ(test::read_file(outside.join("victim")),
+              "*.keep filter=lfs diff=lfs merge=lfs -text\n");
+  }
+}
+
+TEST(LfsHostileFiles, OversizedAttributesAreAClearError) {
+  auto repo = test::make_repo_with_commit();
+  test::write_file(repo.path(), ".gitattributes", "");
+  std::filesystem::resize_file(repo.join(".gitattributes"), repository_file_limit + 1);
+  test::CommandHarness harness;
+  auto answer = harness.call("git_lfs_status", {{"path", repo.path()}});
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), "'" + repo.join(".gitattributes") + "' is larger than " +
+                                std::to_string(repository_file_limit) + " bytes.");
 }
 
 class LfsCommands : public ::testing::Test {

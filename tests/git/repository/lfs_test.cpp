@@ -51,7 +51,7 @@ TEST(CollectLfsAttributePatterns, RootSubfolderAndGitDirectory) {
       {"*.bin", ".gitattributes", false, true},
       {"*.png", "assets/.gitattributes", true, true},
   };
-  EXPECT_EQ(collect_lfs_attribute_patterns(repo.path()), expected);
+  EXPECT_EQ(collect_lfs_attribute_patterns(repo.path()).value(), expected);
 }
 
 TEST(ReadLfsFilesJson, DefaultsAndErrors) {

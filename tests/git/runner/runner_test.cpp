@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -107,6 +108,29 @@ TEST(RunGit, ChildEnvironmentHasCLocaleAndNoTerminalPrompts) {
   auto output = run_git("/", {});
   ASSERT_TRUE(output.has_value());
   EXPECT_EQ(*output, "C|0");
+}
+
+// A hook or prompt that opens /dev/tty must never wait on the terminal the
+// program was started from: git runs in a session of its own, without one.
+TEST(RunGit, GitHasNoControllingTerminal) {
+  auto repo = test::make_repo();
+  auto output = run_git(repo.path(), alias_run("read -r pid comm state ppid pgrp sid rest < "
+                                               "/proc/$$/stat; printf '%s ' \"$sid\"; "
+                                               "(: < /dev/tty) 2>/dev/null && printf tty; true"));
+  ASSERT_TRUE(output.has_value()) << output.error();
+  EXPECT_NE(*output, std::to_string(::getsid(0)) + " ");
+  EXPECT_EQ(output->find("tty"), std::string::npos) << *output;
+}
+
+// What a hook prints without end becomes no message of that size: the end
+// of git's error output, where it says why, is kept.
+TEST(RunGit, OnlyTheEndOfAHugeErrorOutputIsKept) {
+  auto repo = test::make_repo();
+  auto output = run_git(repo.path(), alias_run("head -c 20000000 /dev/zero | tr '\\0' x >&2; "
+                                               "echo >&2; echo 'hook: the reason' >&2; exit 1"));
+  ASSERT_FALSE(output.has_value());
+  EXPECT_LE(output.error().size(), git_error_output_limit + 100);
+  EXPECT_TRUE(output.error().ends_with("hook: the reason")) << output.error().substr(0, 200);
 }
 
 TEST(RunGit, EndBySignalIsAFailure) {

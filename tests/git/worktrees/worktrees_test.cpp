@@ -242,6 +242,34 @@ TEST_F(WorktreeCommands, RemoveRefusesBeforeGit) {
   EXPECT_FALSE(test::path_exists(linked));
 }
 
+// git reads a relative worktree path from the root it runs in; the checks
+// must too, wherever the program itself was started.
+TEST_F(WorktreeCommands, RelativePathsAreReadFromTheRoot) {
+  const std::string open = parent.join("open");
+  const std::string other = parent.join("other");
+  call("add_worktree", {{"worktreePath", open}, {"detached", true}});
+  call("add_worktree", {{"worktreePath", other}, {"detached", true}});
+  test::write_file(open, "edit.txt", "unsaved work\n");
+  const std::string before = std::filesystem::current_path().string();
+  std::filesystem::current_path(other);
+  auto dot =
+      harness.call("remove_worktree", {{"path", open}, {"worktreePath", "."}, {"force", true}});
+  auto main = harness.call("remove_worktree", {{"path", repo.path()}, {"worktreePath", "."}});
+  auto sibling = harness.call("remove_worktree",
+                              {{"path", open}, {"worktreePath", "../other"}, {"force", true}});
+  std::filesystem::current_path(before);
+  ASSERT_FALSE(dot);
+  EXPECT_EQ(dot.error(), "The currently open worktree cannot be removed.");
+  ASSERT_FALSE(main);
+  EXPECT_EQ(main.error(), "The main worktree cannot be removed.");
+  EXPECT_EQ(test::read_file(open + "/edit.txt"), "unsaved work\n");
+  ASSERT_TRUE(sibling) << sibling.error();
+  EXPECT_FALSE(test::path_exists(other));
+  std::string listed = test::run_git_in(repo.path(), {"worktree", "list", "--porcelain"});
+  EXPECT_NE(listed.find("worktree " + open), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("worktree " + other), std::string::npos) << listed;
+}
+
 TEST(ReadWorktrees, BareMainRepositoryIsNotRead) {
   auto bare = test::make_bare_repo();
   auto list = read_worktrees(bare.path());

@@ -21,8 +21,10 @@ TEST(IssueCommentsUrl, ShapesAndRefusals) {
     const char* expected;
   };
   const Case cases[] = {
-      {"github", "https://git.example.com", "o/r", 3,
+      {"github", "https://GitHub.com/", "o/r", 3,
        "https://api.github.com/repos/o/r/issues/3/comments"},
+      {"github", "https://git.example.com", "o/r", 3,
+       "The GitHub integration URL must be https://github.com."},
       {"gitea", "https://h/gitea/", "o/r", 3, "https://h/gitea/api/v1/repos/o/r/issues/3/comments"},
       {"gitlab", "https://gl", "g/sub/p", 4,
        "https://gl/api/v4/projects/g%2Fsub%2Fp/issues/4/notes"},
@@ -37,7 +39,7 @@ TEST(IssueCommentsUrl, ShapesAndRefusals) {
       {"gitea", "https://h", "or", 1, "Invalid issue repository."},
       {"gitea", "https://h", "/r", 1, "Invalid issue repository."},
       {"gitea", "https://h", "o/", 1, "Invalid issue repository."},
-      {"github", "https://h", "o/r/x", 1, "Invalid issue repository."},
+      {"github", "https://github.com", "o/r/x", 1, "Invalid issue repository."},
       {"bitbucket", "https://h", "o/r", 1, "Unsupported issue provider."},
       {"bitbucket", "h", "o/r", 1, "The integration URL must start with http:// or https://."},
       {"gitea", "https://h:99999", "o/r", 1, "invalid port number"},

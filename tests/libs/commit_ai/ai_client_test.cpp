@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_ai_transport.h"
+#include "libs/commit_ai/pull_request_draft.h"
 
 namespace quarn {
 namespace {
@@ -181,7 +182,8 @@ TEST(ExchangeAiRequest, AnswersEachFailureWithItsFamilysMessage) {
   request.headers = {{"Authorization", "Bearer a\r\nX-Injected: 1"}};
   std::size_t sent = fake.requests.size();
   EXPECT_EQ(exchange(openai_compatible, assistant),
-            "Request to the AI model failed: a request header holds a control character");
+            "Request to the AI model failed: a request header holds a line break or another "
+            "control character");
   EXPECT_EQ(fake.requests.size(), sent);
 }
 
@@ -225,6 +227,58 @@ TEST(AskAi, TakesTheReplyAsEachProtocolSays) {
   EXPECT_EQ(ask(AiProtocol::anthropic), "error:The model did not return a review.");
   fake.reply(R"({"content":[]})");
   EXPECT_EQ(ask(AiProtocol::anthropic), "error:The model did not return a review.");
+}
+
+// Whatever a service quotes back (a quota message naming the key, a value of
+// the wrong type), no message of any flow carries the key.
+TEST(AskAi, NoMessageQuotesTheKey) {
+  RecordingTransport fake;
+  AiPrompt prompt{"sys", "usr"};
+  AiFlowParameters flow{0.3, 1500, "The model did not return a response."};
+  for (std::string key : {"sk-test-quota-4f1c", "sk-\"quoted\\key"}) {
+    std::string quoted = R"(quota exceeded for key )" + key;
+    std::string in_json = Json(quoted).dump();
+    auto messages = [&] {
+      std::vector<std::string> all;
+      for (AiProtocol protocol : {AiProtocol::openai_compatible, AiProtocol::anthropic}) {
+        ResolvedAiProvider provider{protocol, "http://h/x", "m", key};
+        all.push_back(ask_ai(provider, prompt, flow, fake.transport()).error());
+        AiProviderSettings settings{protocol == AiProtocol::anthropic ? "anthropic" : "custom", "m",
+                                    key, "http://h"};
+        AiServices services{AiEndpoints{"http://h", "http://h"}, fake.transport()};
+        auto draft = generate_pull_request_draft(settings, "changes", "en", services);
+        all.push_back(draft ? "no error" : draft.error());
+      }
+      return all;
+    };
+    fake.reply(R"({"choices":)" + in_json + R"(,"content":)" + in_json + "}");
+    for (const std::string& message : messages()) {
+      EXPECT_EQ(message.find(key), std::string::npos) << message;
+      EXPECT_EQ(message.find("quoted"), std::string::npos) << message;
+      EXPECT_NE(message.find("[redacted]"), std::string::npos) << message;
+    }
+    fake.reply(in_json, 429);
+    for (const std::string& message : messages()) {
+      EXPECT_EQ(message.find("quota exceeded for key [redacted]"), message.find("quota exceeded"))
+          << message;
+      EXPECT_NE(message.find("[redacted]"), std::string::npos) << message;
+    }
+  }
+  fake.reply(R"({"choices":"quota exceeded for key sk-test-quota-4f1c"})");
+  ResolvedAiProvider openai{AiProtocol::openai_compatible, "http://h/x", "m", "sk-test-quota-4f1c"};
+  EXPECT_EQ(ask_ai(openai, prompt, flow, fake.transport()).error(),
+            "Could not process response: invalid type: string \"quota exceeded for key "
+            "[redacted]\", expected a sequence at line 1 column 54");
+}
+
+// An answer nested past the reader's depth is refused like any unreadable one.
+TEST(AskAi, RefusesDeepAnswers) {
+  RecordingTransport fake;
+  fake.reply(R"({"choices":)" + std::string(70'000, '[') + std::string(70'000, ']') + "}");
+  AiFlowParameters flow{0.3, 1500, "The model did not return a response."};
+  ResolvedAiProvider openai{AiProtocol::openai_compatible, "http://h/x", "m", "k"};
+  EXPECT_EQ(ask_ai(openai, {"s", "u"}, flow, fake.transport()).error(),
+            "Could not process response: recursion limit exceeded at line 1 column 138");
 }
 
 }  // namespace

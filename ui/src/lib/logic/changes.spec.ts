@@ -10,6 +10,8 @@ import {
   fileMenu,
   folderMenu,
   indexChanges,
+  laneFiles,
+  laneStatus,
   menuClamp,
   menuEntries,
   menuStart,
@@ -39,6 +41,29 @@ const FILES = [
   file('lib/new.ts', 'renamed', null, 'lib/old.ts'),
 ];
 const INDEX = indexChanges(FILES);
+
+describe('lanes', () => {
+  it.each<[string, StatusFile, FileStatus | null, FileStatus | null]>([
+    ['staged and changed again', file('x', 'modified', 'modified'), 'modified', 'modified'],
+    ['both sides conflicted (UU)', file('x', 'conflicted', 'conflicted'), 'conflicted', null],
+    ['conflicted on one side only', file('x', 'unknown', 'conflicted'), 'conflicted', null],
+    ['untracked', file('x', null, 'untracked'), 'untracked', null],
+  ])('%s: unstaged lane %s, staged lane %s', (_, entry, unstaged, staged) => {
+    expect([laneStatus(entry, 'unstaged'), laneStatus(entry, 'staged')]).toEqual([
+      unstaged,
+      staged,
+    ]);
+  });
+
+  it('lists and counts a conflicted file once, in the unstaged lane', () => {
+    const files = [file('a', 'conflicted', 'conflicted'), file('b', 'modified', null)];
+    expect(laneFiles(files, 'unstaged').map((entry) => entry.path)).toEqual(['a']);
+    expect(laneFiles(files, 'staged').map((entry) => entry.path)).toEqual(['b']);
+    const index = indexChanges(files);
+    const all = selectLane(index, 'unstaged');
+    expect(all.counts).toEqual({ unstaged: 1, staged: 0 });
+  });
+});
 
 describe('selection', () => {
   const empty = emptySelection(INDEX);

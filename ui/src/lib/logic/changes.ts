@@ -4,13 +4,28 @@ import type { FileStatus, StatusFile } from '../api/types';
 
 export type Lane = 'unstaged' | 'staged';
 
+export function isConflicted(file: StatusFile): boolean {
+  return file.staged === 'conflicted' || file.unstaged === 'conflicted';
+}
+
+// A conflicted file waits in the working tree until it is resolved (staging
+// it marks it resolved): it is listed and counted once, in the unstaged
+// lane, and never as staged.
 export function laneStatus(file: StatusFile, lane: Lane): FileStatus | null {
+  if (isConflicted(file)) return lane === 'unstaged' ? 'conflicted' : null;
   return lane === 'unstaged' ? file.unstaged : file.staged;
 }
 
+export const inLane = (lane: Lane) => (file: StatusFile) => laneStatus(file, lane) !== null;
+
 export function laneFiles(files: readonly StatusFile[], lane: Lane): StatusFile[] {
-  return files.filter((file) => laneStatus(file, lane) !== null);
+  return files.filter(inLane(lane));
 }
+
+// The share of the height each lane gets where the lanes are stacked: a
+// lane with files takes more room than an empty one, and a long lane never
+// squeezes the other down to its head.
+export const laneShare = (count: number) => 1 + Math.min(Math.max(count, 0), 6);
 
 export function selectionKey(file: StatusFile): string {
   return `${file.old_path ?? ''}:${file.path}`;
@@ -148,7 +163,7 @@ export function indexChanges(files: readonly StatusFile[]): ChangeIndex {
   for (let i = keys.length - 1; i >= 0; i--) position.set(keys[i], i);
   const lanes = new Uint8Array(files.length);
   files.forEach((file, i) => {
-    lanes[i] = (file.unstaged !== null ? 1 : 0) | (file.staged !== null ? 2 : 0);
+    lanes[i] = (inLane('unstaged')(file) ? 1 : 0) | (inLane('staged')(file) ? 2 : 0);
   });
   return { files, keys, position, lanes };
 }

@@ -1,10 +1,9 @@
 // What the commit panel allows, why it refuses, and the checks on an AI
 // commit plan before and while it is applied.
-import type { AiCommitPlan, RepoStatus, StatusFile } from '../api/types';
+import type { AiCommitPlan, RepoStatus } from '../api/types';
+import { inLane, isConflicted } from './changes';
 
-export function isConflicted(file: StatusFile): boolean {
-  return file.staged === 'conflicted' || file.unstaged === 'conflicted';
-}
+export { isConflicted };
 
 export interface CommitInputs {
   hasRepository: boolean;
@@ -20,7 +19,7 @@ function conflicts(status: RepoStatus | null): number {
 }
 
 export function stagedCountOf(status: RepoStatus | null): number {
-  return status ? status.files.filter((file) => file.staged !== null).length : 0;
+  return status ? status.files.filter(inLane('staged')).length : 0;
 }
 
 export function canAmend(inputs: CommitInputs): boolean {

@@ -12,6 +12,11 @@ export function errorText(failure: unknown): string {
   }
 }
 
+// A desktop program that could not be started: the message names it, and
+// the toast says where another one is chosen.
+export const toolLaunchFailed = (text: string) =>
+  text.startsWith('Could not launch external tool:');
+
 const AUTH_FAILED = 'AUTH_FAILED:';
 
 export const authFailed = (text: string) => text.startsWith(AUTH_FAILED);

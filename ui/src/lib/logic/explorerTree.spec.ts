@@ -118,6 +118,14 @@ describe('explorer tree', () => {
     const rows = new TreeRows(tree.roots, expanded);
     const listed = flattenTree(tree.roots, expanded);
     expect(Array.from({ length: rows.length }, (_, index) => rows.at(index))).toEqual(listed);
+    // And each shown node's index by its path; a hidden one has none.
+    for (const path of ['src/lib/a.ts', 'src/lib', 'docs', 'README.md', 'src/new.ts'])
+      expect(rows.indexOf(path), path).toBe(
+        listed.findIndex((node) => node.path === path) < 0
+          ? undefined
+          : listed.findIndex((node) => node.path === path),
+      );
+    expect(rows.indexOf('no/such/file')).toBeUndefined();
     expect([rows.at(-1), rows.at(rows.length), rows.at(0.5)]).toEqual([
       undefined,
       undefined,

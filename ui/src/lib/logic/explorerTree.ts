@@ -630,6 +630,26 @@ export class TreeRows {
     return starts;
   }
 
+  // The row of the node at `path`: undefined when it is not in the tree or
+  // a folder above it is closed.
+  indexOf(path: string): number | undefined {
+    let level = sortedLevel(this.#roots);
+    let base = 0;
+    for (;;) {
+      const starts = this.#startsOf(level);
+      const place = level.findIndex(
+        (node) =>
+          node.path === path || (node.kind === 'folder' && path.startsWith(`${node.path}/`)),
+      );
+      if (place < 0) return undefined;
+      const node = level[place];
+      if (node.path === path) return base + starts[place];
+      if (!this.#expanded.has(node.path)) return undefined;
+      base += starts[place] + 1;
+      level = sortedLevel(node.children);
+    }
+  }
+
   at(index: number): TreeNode | undefined {
     if (!Number.isInteger(index) || index < 0 || index >= this.length) return undefined;
     let level = sortedLevel(this.#roots);

@@ -4,6 +4,7 @@ import {
   dotTooltip,
   GraphMemo,
   gutterWidth,
+  shownGutterWidth,
   type GraphInput,
   layoutGraph,
   pruneCustom,
@@ -320,6 +321,24 @@ describe('memo and geometry', () => {
     expect(
       memo.layout(input([['a', [], ['main', 'tag: v2']]], { localBranchNames: ['main'] })),
     ).not.toBe(first);
+  });
+
+  it('sizes the gutter to the lanes of the rows on screen, within two fifths of the panel', () => {
+    const { rows: laid } = layoutGraph(
+      input([
+        ['m1', ['a', 'b'], []],
+        ['m2', ['b'], []],
+        ['a', ['b'], []],
+        ['b', [], []],
+        ['c', ['d'], []],
+        ['d', [], []],
+      ]),
+    );
+    expect([laid.columnsIn(0, 1), laid.columnsIn(0, 3), laid.columnsIn(4, 6)]).toEqual([2, 3, 1]);
+    expect(laid.columnsIn(5, 99)).toBe(1);
+    expect([shownGutterWidth(3, 1000), shownGutterWidth(20, 500), shownGutterWidth(1, 60)]).toEqual(
+      [72, 200, 42],
+    );
   });
 
   it('draws straight lines within a lane and curves between lanes', () => {

@@ -126,6 +126,34 @@ export class GraphRows implements Iterable<GraphRow> {
     return row;
   }
 
+  // The lanes that the rows from `start` up to `end` reach (at least 1):
+  // the gutter is as wide as the rows on screen need, so a side branch
+  // far down the history does not narrow the texts of every row.
+  columnsIn(start: number, end: number): number {
+    let columns = 1;
+    for (let position = Math.max(0, start); position < Math.min(end, this.length); position++) {
+      columns = Math.max(
+        columns,
+        this.#dot[position] + 1,
+        this.#reach(this.#top[position]),
+        this.#reach(this.#bottom[position]),
+      );
+    }
+    return columns;
+  }
+
+  readonly #reaches = new Map<number, number>();
+  #reach(sequence: number): number {
+    let reach = this.#reaches.get(sequence);
+    if (reach === undefined) {
+      reach = 0;
+      for (const segment of this.#sequences[sequence])
+        reach = Math.max(reach, segment.fromCol + 1, segment.toCol + 1);
+      this.#reaches.set(sequence, reach);
+    }
+    return reach;
+  }
+
   // Position of the commit in the loaded list that a row shows.
   commitIndex(position: number): number {
     return this.#commit[position];
@@ -678,6 +706,13 @@ export function laneX(column: number): number {
 
 export function gutterWidth(columns: number): number {
   return Math.max(columns * LANE_WIDTH + LANE_WIDTH, 42);
+}
+
+// The gutter for the lanes on screen, never more than two fifths of the
+// panel, so that the subject, author and branch chips keep their room.
+export function shownGutterWidth(columns: number, panelWidth: number): number {
+  const width = gutterWidth(columns);
+  return panelWidth > 0 ? Math.min(width, Math.max(42, Math.floor(panelWidth * 0.4))) : width;
 }
 
 // SVG path of a segment in the gutter's 0..100 vertical space.

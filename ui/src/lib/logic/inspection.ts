@@ -1,6 +1,7 @@
 // Searching the reflog and the blame of a file, grouping blame lines by
 // commit, and marking a search text inside shown texts.
 import type { BlameLine, ReflogEntry } from '../api/types';
+import { dateTime } from './dates';
 import { lastAtOrBefore } from './virtual';
 
 export function normalisedQuery(query: string): string {
@@ -34,31 +35,24 @@ export const recoveryBranchName = (entry: ReflogEntry) => `recovery/${entry.shor
 export const currentReflogHash = (entries: readonly ReflogEntry[]) =>
   entries.find((entry) => entry.selector === 'HEAD@{0}')?.hash ?? '';
 
-// The system locale's medium date with short time, one formatter for all.
-let localeFormat: Intl.DateTimeFormat | null = null;
-function formatLocal(date: Date): string {
-  localeFormat ??= new Intl.DateTimeFormat(undefined, { dateStyle: 'medium', timeStyle: 'short' });
-  return localeFormat.format(date);
+// An ISO date as every view shows a date with its time, or the raw text
+// when it is no date.
+export function localeDateTime(iso: string, language: string): string {
+  return iso.trim() === '' ? iso : dateTime(iso, language);
 }
 
-// An ISO date in the locale's form, or the raw text when it is no date.
-export function localeDateTime(iso: string): string {
-  const date = new Date(iso);
-  return iso.trim() === '' || Number.isNaN(date.getTime()) ? iso : formatLocal(date);
-}
-
-// Seconds since 1970 as a locale date; empty when missing or invalid.
-export function blameTime(seconds: number | null | undefined): string {
+// Seconds since 1970 as a date with its time; empty when missing or invalid.
+export function blameTime(seconds: number | null | undefined, language: string): string {
   if (typeof seconds !== 'number' || !Number.isFinite(seconds) || seconds <= 0) return '';
   const date = new Date(seconds * 1000);
-  return Number.isNaN(date.getTime()) ? '' : formatLocal(date);
+  return Number.isNaN(date.getTime()) ? '' : dateTime(date.toISOString(), language);
 }
 
 // Each line's lower-cased search text, built once per blame. A blame has
 // few commits, so each commit's date is formatted once.
 export function blameSearchTexts(
   lines: readonly BlameLine[],
-  time: (seconds: number) => string = blameTime,
+  time: (seconds: number) => string = (seconds) => blameTime(seconds, 'en'),
 ): string[] {
   const times = new Map<number, string>();
   const timeOf = (seconds: number) => {
@@ -311,8 +305,3 @@ export function searchId(now: number = Date.now(), random: () => number = Math.r
 }
 
 export const SEARCH_LIMITS = [100, 250, 500, 1000] as const;
-
-// The file history's avatar: the first two characters of the name.
-export function avatarText(name: string): string {
-  return [...name.trim()].slice(0, 2).join('').toUpperCase() || '?';
-}

@@ -54,4 +54,19 @@ describe('sidebar sections', () => {
       'minmax(120px, 1fr) 0 auto',
     );
   });
+
+  it.each([
+    // available height, folded sections, rows
+    [1000, ['tags', 'stash'], '260px 8px 150px 8px auto 0 auto 0 minmax(140px, 1fr)'],
+    // 600 - 2 × 32 folded - 2 × 8 handles = 520 for 260 + 150 + the files' 260.
+    [600, ['tags', 'stash'], '201px 8px 116px 8px auto 0 auto 0 minmax(140px, 1fr)'],
+    // Everything open: 560 - 4 × 8 = 528 for 1010; the tags stay at their minimum.
+    [560, [], '135px 8px 96px 8px 96px 8px 110px 8px minmax(140px, 1fr)'],
+    // Too small for the minimums: they hold, and the sidebar scrolls.
+    [300, [], '120px 8px 96px 8px 96px 8px 110px 8px minmax(140px, 1fr)'],
+  ] as const)('in %d px with %j folded: %s', (available, closed, expected) => {
+    const heights = { branch: 260, worktree: 150, tags: 150, stash: 190, explorer: 260 };
+    const visible = flags(['branch', 'worktree', 'tags', 'stash', 'explorer']);
+    expect(sidebarRows(visible, flags([...closed]), heights, available)).toBe(expected);
+  });
 });

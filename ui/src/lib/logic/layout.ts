@@ -59,19 +59,53 @@ export function nextSection(id: SectionId, open: SectionId[]): SectionId | null 
   return at < 0 || at + 1 >= open.length ? null : open[at + 1];
 }
 
+// A folded section's header and a handle between two open sections.
+const FOLDED_HEIGHT = 32;
+const HANDLE_HEIGHT = 8;
+
+// The heights the open sections above the last one get in a sidebar
+// `available` pixels high. They keep their own heights while these leave
+// the last section its default share; otherwise all of them shrink by one
+// factor, none below its minimum, so that expanding tags or stashes does
+// not push the files below the window. Without a known height (0) they
+// keep their own.
+export function fittedHeights(
+  visible: SectionFlags,
+  folded: SectionFlags,
+  heights: SectionHeights,
+  available: number,
+): SectionHeights {
+  const open = openSections(visible, folded);
+  const last = open[open.length - 1];
+  if (available <= 0 || last === undefined) return heights;
+  const upper = open.filter((id) => id !== last);
+  const foldedCount = SECTION_IDS.filter((id) => visible[id] && folded[id]).length;
+  const space = available - foldedCount * FOLDED_HEIGHT - upper.length * HANDLE_HEIGHT;
+  const share = Math.max(SECTION_DEFAULTS[last].min, SECTION_DEFAULTS[last].height);
+  const wanted = upper.reduce((sum, id) => sum + heights[id], share);
+  if (wanted <= space) return heights;
+  const factor = Math.max(0, space) / wanted;
+  const fitted = { ...heights };
+  for (const id of upper)
+    fitted[id] = Math.max(SECTION_DEFAULTS[id].min, Math.floor(heights[id] * factor));
+  return fitted;
+}
+
 export function sidebarRows(
   visible: SectionFlags,
   folded: SectionFlags,
   heights: SectionHeights,
+  available = 0,
 ): string {
   const open = openSections(visible, folded);
   const last = open[open.length - 1];
+  const shown = fittedHeights(visible, folded, heights, available);
   const rows: string[] = [];
   for (const id of SECTION_IDS) {
     if (!visible[id]) continue;
     if (folded[id]) rows.push('auto');
     else if (id === last) rows.push(`minmax(${SECTION_DEFAULTS[id].min}px, 1fr)`);
-    else rows.push(`${heights[id]}px`);
+    else rows.push(`${shown[id]}px`);
     if (id !== 'explorer') rows.push(nextSection(id, open) && !folded[id] ? '8px' : '0');
   }
   return rows.join(' ');

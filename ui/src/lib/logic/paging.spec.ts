@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { CommitInfo } from '../api/types';
-import { appendPage, firstPage, reloadLimit } from './paging';
+import { appendPage, firstPage, goalAfter, nearEnd, reloadLimit, wantsPage } from './paging';
 
 const commits = (count: number, from = 0): CommitInfo[] =>
   Array.from({ length: count }, (_, index) => ({
@@ -40,5 +40,35 @@ describe('commit pages', () => {
     expect(next.commits).toHaveLength(98);
     expect(next.hasMore).toBe(true);
     expect(new Set(next.commits.map((commit) => commit.hash)).size).toBe(98);
+  });
+});
+
+describe('paging by shown rows', () => {
+  const idle = { hasMore: true, loading: false, failed: false, busy: false };
+  it.each([
+    ['below the goal', { ...idle, shown: 10, goal: 60 }, true],
+    ['goal reached', { ...idle, shown: 60, goal: 60 }, false],
+    ['history ended', { ...idle, shown: 10, goal: 60, hasMore: false }, false],
+    ['a page on its way', { ...idle, shown: 10, goal: 60, loading: true }, false],
+    ['the last page failed', { ...idle, shown: 10, goal: 60, failed: true }, false],
+    ['an operation runs', { ...idle, shown: 10, goal: 60, busy: true }, false],
+  ])('%s: loads another page: %s', (_, state, expected) => {
+    expect(wantsPage(state)).toBe(expected);
+  });
+
+  it('asks for one page of rows beyond what is shown, never less than asked before', () => {
+    expect(goalAfter(11, 0)).toBe(61);
+    expect(goalAfter(11, 90)).toBe(90);
+  });
+
+  it.each([
+    // list height, scroll top, view height, near
+    [10_000, 0, 600, false],
+    [10_000, 8_200, 600, true],
+    [10_000, 8_000, 600, false],
+    [1_000, 0, 100, false],
+    [1_000, 720, 50, true],
+  ])('a %d px list at %d in a %d px view is near its end: %s', (list, top, view, near) => {
+    expect(nearEnd(list, top, view)).toBe(near);
   });
 });

@@ -42,3 +42,31 @@ export function appendPage(loaded: CommitInfo[], entries: CommitInfo[], size = P
   const added = entries.slice(0, size).filter((commit) => !known.has(commit.hash));
   return { commits: [...loaded, ...added], hasMore: entries.length > size };
 }
+
+// How far before the loaded end the next page starts loading: two screens
+// of the list, and never less than 240 px, so that a fast flick does not
+// meet the end while older history exists.
+export const loadAhead = (viewportHeight: number) => Math.max(240, 2 * viewportHeight);
+
+// Whether the end of a list `listHeight` high lies within the load-ahead
+// distance below a view scrolled to `scrollTop`.
+export const nearEnd = (listHeight: number, scrollTop: number, viewportHeight: number) =>
+  listHeight - (scrollTop + viewportHeight) <= loadAhead(viewportHeight);
+
+// The history counts in rows shown, not in commits loaded: a branch
+// selection may show only a few of each page. `goal` is the row count the
+// user asked for (one page more than were shown when asking); pages load
+// until it is reached or the history ends.
+export interface RowGoal {
+  shown: number;
+  goal: number;
+  hasMore: boolean;
+  loading: boolean;
+  failed: boolean;
+  busy: boolean;
+}
+
+export const goalAfter = (shown: number, goal: number) => Math.max(goal, shown + PAGE_SIZE);
+
+export const wantsPage = (state: RowGoal) =>
+  state.hasMore && !state.loading && !state.failed && !state.busy && state.shown < state.goal;

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  openingTop,
   cellMatches,
   changeBlocks,
   highlightNeedle,
@@ -200,5 +201,20 @@ describe('side-by-side rows', () => {
     expect(needle).toBe('foo bar');
     expect(cellMatches('x FOO bar y', needle)).toBe(true);
     expect(cellMatches('anything', highlightNeedle('  '))).toBe(false);
+  });
+});
+
+describe('where a comparison opens', () => {
+  const context = Array.from({ length: 40 }, (_, index) => ` line ${index + 1}`);
+  it.each([
+    [
+      'a change far down opens three lines above it',
+      ['@@ -1,41 +1,41 @@', ...context, '-old', '+new'],
+      37 * 20,
+    ],
+    ['a change at the top opens at the top', ['@@ -1,2 +1,2 @@', '-old', '+new', ' after'], 0],
+    ['a file without changes opens at the top', [], 0],
+  ])('%s', (_, lines, top) => {
+    expect(openingTop(sideBySide(lines.join('\n')).blocks, 20)).toBe(top);
   });
 });

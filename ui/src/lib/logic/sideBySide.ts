@@ -383,3 +383,11 @@ export function highlightNeedle(query: string): string {
 export function cellMatches(text: string, needle: string): boolean {
   return needle !== '' && text.toLowerCase().includes(needle);
 }
+
+// Where a file's comparison opens: a few lines above its first change, so
+// that a change far down a long file is on screen at once.
+export const OPENING_CONTEXT = 3;
+export function openingTop(blocks: readonly ChangeBlock[], rowHeight: number): number {
+  const first = blocks[0];
+  return first ? Math.max(0, first.start - OPENING_CONTEXT) * rowHeight : 0;
+}

@@ -17,6 +17,8 @@ import {
   type ToolSettings,
   toolSettings,
 } from '../logic/tools';
+import { currentLanguage } from '../texts/i18n.svelte';
+import { toolName } from '../texts/toolTexts';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
 
@@ -76,7 +78,7 @@ export class ExternalTools {
   }
 
   nameOf(kind: ToolKind): string {
-    return displayName(kind, this.config[kind], this.detected);
+    return toolName(currentLanguage(), displayName(kind, this.config[kind], this.detected));
   }
 
   // The toolbar's three buttons and the explorer's editor button.

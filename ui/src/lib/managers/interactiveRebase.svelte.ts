@@ -74,7 +74,12 @@ export class InteractiveRebase {
       await repository.refresh(path);
       recordUsage('interactive_rebase_started', { commits: plan.length });
     });
-    if (this.open && busy.errorMessage) this.error = busy.errorMessage;
+    // A refused start is told once, in the dialog that is still open beside
+    // the plan, not a second time by the toast.
+    if (this.open && busy.errorMessage) {
+      this.error = busy.errorMessage;
+      busy.dismissError();
+    }
   }
 
   resetForRepository(): void {

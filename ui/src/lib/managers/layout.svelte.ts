@@ -5,7 +5,6 @@ import {
   openSections,
   resizeSections,
   sidebarClasses,
-  sidebarRows,
   type SizeId,
 } from '../logic/layout';
 import {
@@ -54,9 +53,6 @@ export class LayoutState {
 
   get open(): SectionId[] {
     return openSections(this.visible, this.folded);
-  }
-  get rows(): string {
-    return sidebarRows(this.visible, this.folded, this.heights);
   }
   get classes(): string[] {
     const classes = sidebarClasses(this.visible, this.folded);

@@ -89,6 +89,19 @@ describe('remote actions and their credentials', () => {
     expect(credentials.credentialCache.get(KEY)).toBeNull();
   });
 
+  it('a push without any remote asks for nothing and shows what is missing', async () => {
+    const missing = 'This branch has no upstream and no remote is configured.';
+    const { remote, busy, sentOf } = setup({
+      get_remote_url: () => null,
+      push: () => Promise.reject(missing),
+    });
+    await remote.start('push');
+    expect(remote.dialog).toBeNull();
+    expect(sentOf('cred_load')).toHaveLength(0);
+    expect(sentOf('push')[0][1]).toMatchObject({ username: null, password: null });
+    expect(busy.errorMessage).toBe(missing);
+  });
+
   it('a refused stored credential reopens the dialog; a good retry clears the mark', async () => {
     let refuse = true;
     const { remote, credentials, busy } = setup({

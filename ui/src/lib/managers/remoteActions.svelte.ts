@@ -125,8 +125,10 @@ export class RemoteActions {
   async #withCredential(action: RemoteAction): Promise<void> {
     const url = await this.#remoteUrl(action);
     const key = url ? credentialKeyForUrl(url) : null;
-    // A local remote has nothing to sign in to: it runs without credentials.
-    if (url !== null && key === null) {
+    // A local remote has nothing to sign in to, and without any remote there
+    // is nobody to sign in to (the backend then says what is missing): both
+    // run without credentials.
+    if (key === null) {
       await this.#run(action, '', '', null, true, 'credentials');
       return;
     }

@@ -13,6 +13,7 @@ import type {
   RepositoryBundle,
   RepositoryFileEntry,
 } from '../api/types';
+import { inLane } from '../logic/changes';
 import { errorText } from '../logic/errors';
 import {
   appendPage,
@@ -126,10 +127,10 @@ export class RepositoryState {
     return this.status?.files ?? [];
   }
   get stagedCount(): number {
-    return this.changedFiles.filter((file) => file.staged !== null).length;
+    return this.changedFiles.filter(inLane('staged')).length;
   }
   get unstagedCount(): number {
-    return this.changedFiles.filter((file) => file.unstaged !== null).length;
+    return this.changedFiles.filter(inLane('unstaged')).length;
   }
   get conflictedFiles() {
     return this.changedFiles.filter(

@@ -7,6 +7,7 @@ import {
   type DiscardRequest,
   discardAllCalls,
   filesLabel,
+  inLane,
   stashDefaultMessage,
   stashPaths,
 } from '../logic/changes';
@@ -106,23 +107,22 @@ export class WorkingTreeActions {
   }
 
   stage(files: StatusFile[]): Promise<void> {
-    const chosen = files.filter((file) => file.unstaged !== null);
+    const chosen = files.filter(inLane('unstaged'));
     return this.#stageOrUnstage(chosen, true, filesLabel('Staging', chosen), false);
   }
 
   unstage(files: StatusFile[]): Promise<void> {
-    const chosen = files.filter((file) => file.staged !== null);
+    const chosen = files.filter(inLane('staged'));
     return this.#stageOrUnstage(chosen, false, filesLabel('Unstaging', chosen), false);
   }
 
   stageAll(): Promise<void> {
-    const files =
-      this.#deps.repository.status?.files.filter((file) => file.unstaged !== null) ?? [];
+    const files = this.#deps.repository.status?.files.filter(inLane('unstaged')) ?? [];
     return this.#stageOrUnstage(files, true, 'Staging all', true);
   }
 
   unstageAll(): Promise<void> {
-    const files = this.#deps.repository.status?.files.filter((file) => file.staged !== null) ?? [];
+    const files = this.#deps.repository.status?.files.filter(inLane('staged')) ?? [];
     return this.#stageOrUnstage(files, false, 'Unstaging all', true);
   }
 

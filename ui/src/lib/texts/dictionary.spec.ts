@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { DICTIONARY, type DictionaryKey, fillPlaceholders, lookup } from './dictionary';
+import { countText, DICTIONARY, type DictionaryKey, fillPlaceholders, lookup } from './dictionary';
 import { applyLanguage, setLanguage, translate } from './i18n.svelte';
 import { loadLanguage } from './language';
 import { useStore } from '../logic/storage';
@@ -8,13 +8,13 @@ const keys = Object.keys(DICTIONARY) as DictionaryKey[];
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
 
 describe('the dictionary', () => {
-  it('holds 560 keys in its 17 groups', () => {
+  it('holds 565 keys in its 18 groups', () => {
     const groups: Record<string, number> = {};
     for (const key of keys) {
       const group = key.split('.')[0];
       groups[group] = (groups[group] ?? 0) + 1;
     }
-    expect(keys).toHaveLength(560);
+    expect(keys).toHaveLength(565);
     expect(groups).toEqual({
       common: 10,
       confirm: 104,
@@ -24,15 +24,16 @@ describe('the dictionary', () => {
       stashes: 18,
       terminal: 5,
       status: 81,
-      history: 53,
+      history: 55,
       reflog: 15,
       blame: 10,
       rebase: 21,
-      worktreeDialog: 60,
+      worktreeDialog: 61,
       ai: 10,
       merge: 9,
       patch: 38,
       resolve: 51,
+      submodules: 2,
     });
   });
 
@@ -47,13 +48,41 @@ describe('the dictionary', () => {
 
   it('pairs every singular key with its plural', () => {
     const singles = keys.filter((key) => key.endsWith('One'));
-    expect(singles).toHaveLength(15);
+    expect(singles).toHaveLength(18);
     for (const single of singles) {
       const plural = single.slice(0, -3) as DictionaryKey;
       expect(keys, single).toContain(plural);
       expect(DICTIONARY[single].en, single).not.toContain('{count}');
       expect(DICTIONARY[single].en, single).not.toBe(DICTIONARY[plural].en);
     }
+  });
+});
+
+describe('counted texts', () => {
+  it.each([
+    ['en', 0, '0 linked worktrees'],
+    ['en', 1, '1 linked worktree'],
+    ['en', 2, '2 linked worktrees'],
+    ['de', 1, '1 verknüpfter Worktree'],
+    ['de', 3, '3 verknüpfte Worktrees'],
+  ] as const)('%s, %d: "%s"', (language, count, expected) => {
+    expect(`${count} ${countText(language, 'worktreeDialog.linked', count)}`).toBe(expected);
+  });
+
+  it.each([
+    ['en', 1, '1 submodule'],
+    ['en', 4, '4 submodules'],
+    ['de', 1, '1 Submodul'],
+    ['de', 4, '4 Submodule'],
+    ['en', 1, '1 file changed'],
+    ['de', 12, '12 Dateien geändert'],
+  ] as const)('%s, %d: "%s" with the count filled in', (language, count, expected) => {
+    const key = expected.includes('ubmodul') ? 'submodules.count' : 'history.filesChanged';
+    expect(countText(language, key, count)).toBe(expected);
+  });
+
+  it('a key without a singular form serves every count', () => {
+    expect(countText('en', 'status.staged', 1)).toBe('1 staged');
   });
 });
 

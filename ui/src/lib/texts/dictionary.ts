@@ -641,6 +641,10 @@ export const DICTIONARY = {
   },
   'history.retry': { en: 'Retry', de: 'Erneut versuchen' },
   'history.loadOlder': { en: 'Load older commits', de: 'Ältere Commits laden' },
+  'history.filesChanged': { en: '{count} files changed', de: '{count} Dateien geändert' },
+  'history.filesChangedOne': { en: '1 file changed', de: '1 Datei geändert' },
+  'submodules.count': { en: '{count} submodules', de: '{count} Submodule' },
+  'submodules.countOne': { en: '1 submodule', de: '1 Submodul' },
   'history.menuBranch': { en: 'Branch', de: 'Branch' },
   'history.menuRestore': { en: 'Restore', de: 'Wiederherstellen' },
   'history.menuCherryPick': { en: 'Cherry-pick', de: 'Cherry-Pick' },
@@ -770,6 +774,7 @@ export const DICTIONARY = {
   'worktreeDialog.eyebrow': { en: 'Parallel workspaces', de: 'Parallele Arbeitsbereiche' },
   'worktreeDialog.refresh': { en: 'Refresh worktrees', de: 'Worktrees aktualisieren' },
   'worktreeDialog.linked': { en: 'linked worktrees', de: 'verknüpfte Worktrees' },
+  'worktreeDialog.linkedOne': { en: 'linked worktree', de: 'verknüpfter Worktree' },
   'worktreeDialog.withChanges': { en: 'with changes', de: 'mit Änderungen' },
   'worktreeDialog.stale': { en: 'stale entries', de: 'veraltete Einträge' },
   'worktreeDialog.new': { en: 'New worktree', de: 'Neuer Worktree' },
@@ -1053,6 +1058,20 @@ export function fillPlaceholders(text: string, params?: Params): string {
     result = result.split(`{${name}}`).join(String(value));
   }
   return result;
+}
+
+// The one plural rule: a count of exactly 1 takes the key's singular form
+// (the key followed by "One") where there is one, any other count the key
+// itself; "{count}" is filled with the count.
+export function countText(
+  language: Language,
+  key: DictionaryKey,
+  count: number,
+  params: Params = {},
+): string {
+  const singular = `${key}One`;
+  const chosen = count === 1 && singular in DICTIONARY ? (singular as DictionaryKey) : key;
+  return lookup(language, chosen, { count, ...params });
 }
 
 // A key that is not in the dictionary comes back as the key itself.

@@ -130,3 +130,12 @@ export const chooserTitle = (language: string, kind: ToolKind) =>
   language === 'de'
     ? `${kindText(language, kind, 'name')} wählen`
     : `Choose ${kindText(language, kind, 'name')}`;
+
+// The desktop's own programs have no product name: their catalogue labels
+// are said in the interface language; product names stay as they are.
+const SYSTEM_NAMES: Record<string, string> = {
+  'System terminal': 'System-Terminal',
+  'System file manager': 'System-Dateimanager',
+};
+export const toolName = (language: string, name: string) =>
+  language === 'de' ? (SYSTEM_NAMES[name] ?? name) : name;

@@ -1,0 +1,419 @@
+// The repository view at 1200 × 800 in the real program: a history shown
+// for one branch among many grows by a page of shown rows per "Load older
+// commits" and by a flick to its end; with every sidebar section open the
+// files stay reachable; and in German the views hold no English text but
+// the words that are English in both languages.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import {
+  git,
+  initRepository,
+  makeSandbox,
+  root,
+  screenshotScreen,
+  scriptClick,
+  sleep,
+  startDriver,
+  textOf,
+  waitFor,
+  waitForMainWindow,
+} from "./support.mjs";
+
+const { sandbox, env, remove } = makeSandbox("view-e2e");
+const TOPICS = 12;
+const COMMITS = 1400;
+// Every LONELY-th commit is on the checked-out branch; the others are on
+// TOPICS topic branches, so each page of the whole history holds a few of
+// its commits.
+const LONELY = 7;
+const PAGE = 50;
+
+function makeRepository(name) {
+  const path = join(sandbox, name);
+  mkdirSync(path);
+  initRepository(env, path, ["Ada Lovelace", "ada@example.com"]);
+  const stream = [];
+  let time = 1700000000;
+  let mark = 0;
+  const tips = {};
+  const commit = (branch, message, file) => {
+    time += 60;
+    mark += 1;
+    const content = `${message}\n`;
+    stream.push(
+      `commit refs/heads/${branch}`,
+      `mark :${mark}`,
+      `committer Ada Lovelace <ada@example.com> ${time} +0000`,
+      `data ${Buffer.byteLength(message)}`,
+      message,
+    );
+    if (tips[branch]) stream.push(`from :${tips[branch]}`);
+    else if (tips.main) stream.push(`from :${tips.main}`);
+    stream.push(
+      `M 644 inline ${file}`,
+      `data ${Buffer.byteLength(content)}`,
+      content,
+    );
+    tips[branch] = mark;
+  };
+  commit("main", "root", "README.md");
+  for (let n = 1; n <= COMMITS; n++) {
+    if (n % LONELY === 0) commit("lonely", `lonely ${n}`, "src/lonely.txt");
+    else commit(`topic-${n % TOPICS}`, `topic ${n}`, `src/t${n % TOPICS}.txt`);
+  }
+  execFileSync("git", ["fast-import", "--quiet"], {
+    cwd: path,
+    env,
+    input: stream.join("\n") + "\n",
+  });
+  git(env, path, "checkout", "-q", "lonely");
+  for (let n = 1; n <= 8; n++) git(env, path, "tag", `v0.${n}`, `topic-${n}`);
+  for (let n = 1; n <= 3; n++) {
+    writeFileSync(join(path, "src/lonely.txt"), `stash ${n}\n`);
+    git(env, path, "stash", "push", "-q", "-m", `work in progress ${n}`);
+  }
+  git(env, path, "worktree", "add", "-q", join(sandbox, "side"), "topic-1");
+  mkdirSync(join(path, "docs/deep"), { recursive: true });
+  for (let n = 1; n <= 30; n++)
+    writeFileSync(join(path, `docs/deep/page-${n}.md`), `page ${n}\n`);
+  writeFileSync(join(path, "src/lonely.txt"), "changed\n");
+  return path;
+}
+
+// Words the interface has in English where it also has a German text:
+// the English sides of its text pairs, less every word its German sides
+// use (branch, commit, push and their kind are German too).
+function englishWords() {
+  const sources = [];
+  const walk = (folder) => {
+    for (const entry of readdirSync(folder, { withFileTypes: true })) {
+      const path = join(folder, entry.name);
+      if (entry.isDirectory()) walk(path);
+      else if (
+        /\.(ts|svelte)$/.test(entry.name) &&
+        !/\.spec\.ts$/.test(entry.name)
+      )
+        sources.push(readFileSync(path, "utf8"));
+    }
+  };
+  walk(join(root, "ui/src"));
+  const literal = String.raw`'((?:[^'\\\n]|\\.)*)'`;
+  const patterns = [
+    new RegExp(String.raw`en: ${literal},\s*de: ${literal}`, "g"),
+    new RegExp(String.raw`\[\s*${literal},\s*${literal},?\s*\]`, "g"),
+    new RegExp(
+      String.raw`(?:\bpick\(\s*\w+,|\bt\(|\bde\(|\btext\()\s*${literal},\s*${literal}\s*\)`,
+      "g",
+    ),
+  ];
+  const english = new Set();
+  const german = new Set();
+  const words = (text) => text.toLowerCase().match(/[a-zäöüß]{3,}/g) ?? [];
+  for (const source of sources)
+    for (const pattern of patterns)
+      for (const [, en, de] of source.matchAll(pattern)) {
+        if (en === de) continue;
+        for (const word of words(en.replace(/\{\w+\}/g, ""))) english.add(word);
+        for (const word of words(de.replace(/\{\w+\}/g, ""))) german.add(word);
+      }
+  // The shell's texts are two tables, the German one below the English.
+  const shell = readFileSync(join(root, "ui/src/lib/texts/shellTexts.ts"), "utf8");
+  const [enTable, deTable] = shell.split(/\nconst de\b/);
+  for (const [table, into] of [
+    [enTable, english],
+    [deTable, german],
+  ])
+    for (const [, text] of table.matchAll(/^\s*'[\w.]+': '((?:[^'\\]|\\.)*)',$/gm))
+      for (const word of words(text.replace(/\{\w+\}/g, ""))) into.add(word);
+  for (const word of german) english.delete(word);
+  return english;
+}
+
+// Words shown in English in both languages, each where a view says so:
+// product and tool names, the navigation, busy labels, the state banners,
+// the status bar's health, the worktree cards, the merge and pull choices,
+// the palette's git commands, the overview strip of a comparison.
+const ENGLISH_ONLY = [
+  ["quarn", "the product"],
+  ["dashboard", "main navigation"],
+  ["repositories", "main navigation"],
+  ["working", "status bar: Working tree clean"],
+  ["tree", "status bar: Working tree clean"],
+  ["clean", "status bar and worktree cards"],
+  ["changed", "status bar: {n} changed files; worktree cards: {n} changed"],
+  ["file", "status bar: {n} changed file"],
+  ["files", "status bar: {n} changed files"],
+  ["fast", "Fast-forward only, No fast-forward"],
+  ["forward", "Fast-forward only, No fast-forward"],
+  ["only", "Fast-forward only"],
+  ["interactive", "palette: Interactive Rebase"],
+  ["bisect", "palette: Git Bisect"],
+  ["jump", "compare overview: Jump to change"],
+  ["drag", "section handles: Drag to move the border"],
+  ["move", "section handles: Drag to move the border"],
+  ["border", "section handles: Drag to move the border"],
+  ["double", "section handles: double-click to reset"],
+  ["click", "section handles: double-click to reset"],
+  ["reset", "section handles: double-click to reset"],
+  ["fetch", "Fetch, Pull and Push are the same in German"],
+  ["minimize", "window controls"],
+  ["maximize", "window controls"],
+  ["restore", "window controls"],
+  ["close", "window controls"],
+  ["compare", "the product name Beyond Compare"],
+  ["system", "German as well"],
+  ["auto", "German as well"],
+];
+const ALLOWED = new Set(ENGLISH_ONLY.map(([word]) => word));
+
+// Every visible text of the page (or of one element), with the visible
+// elements' placeholders, titles and accessible names.
+const shownTexts = (browser, selector) =>
+  browser.execute((selector) => {
+    const top = selector ? document.querySelector(selector) : document.body;
+    if (!top) return [];
+    const shown = (element) => {
+      const box = element.getBoundingClientRect();
+      if (box.width === 0 || box.height === 0) return false;
+      const style = getComputedStyle(element);
+      return style.visibility !== "hidden" && style.display !== "none";
+    };
+    const texts = [];
+    const walker = document.createTreeWalker(top, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const text = node.textContent.trim();
+      const parent = node.parentElement;
+      if (
+        !text ||
+        !parent ||
+        parent.closest("script, style, pre, code, .font-mono")
+      )
+        continue;
+      if (
+        parent.closest(
+          '[data-testid="commit-summary"], [data-testid="file-list"], [data-testid="changes-lanes"], [data-testid="branch-chip"]',
+        )
+      )
+        continue;
+      if (shown(parent) && !text.startsWith("/"))
+        texts.push(
+          `${text} [${parent.closest("[data-testid]")?.dataset.testid ?? ""}]`,
+        );
+    }
+    for (const element of top.querySelectorAll(
+      "[placeholder], [title], [aria-label]",
+    ))
+      if (shown(element))
+        for (const name of ["placeholder", "title", "aria-label"]) {
+          const value = element.getAttribute(name);
+          if (value && !value.startsWith("/"))
+            texts.push(
+              `${value} [${element.closest("[data-testid]")?.dataset.testid ?? ""}]`,
+            );
+        }
+    return texts;
+  }, selector);
+
+// The English words of the shown texts, less the repository's own names.
+async function englishIn(browser, selector, english, own) {
+  const found = new Map();
+  for (const shownText of await shownTexts(browser, selector)) {
+    const text = shownText.slice(0, shownText.lastIndexOf(" ["));
+    for (const word of text.toLowerCase().match(/[a-zäöüß]{3,}/g) ?? [])
+      if (english.has(word) && !ALLOWED.has(word) && !own.has(word))
+        found.set(word, shownText);
+  }
+  return [...found].map(([word, text]) => `${word} (in "${text}")`);
+}
+
+const historyCount = async (browser) => {
+  const text = await textOf(browser, '[data-testid="history-count"]');
+  return { shown: parseInt(text, 10), more: text.endsWith("+") };
+};
+
+const settled = (browser) =>
+  browser.execute(
+    () =>
+      !document.querySelector('[data-testid="load-more-row"] [role="status"]'),
+  );
+
+async function atDefaultSize(browser) {
+  await browser.setWindowSize(1200, 800);
+  await waitFor("the window at 1200 × 800", () =>
+    browser.execute(() => window.innerWidth === 1200),
+  );
+}
+
+const repository = makeRepository("many branches");
+const english = englishWords();
+const own = new Set([
+  "lonely",
+  "topic",
+  "ada",
+  "lovelace",
+  "readme",
+  "docs",
+  "deep",
+  "page",
+  "side",
+  "stash",
+  "work",
+  "progress",
+  "src",
+  "main",
+  "many",
+  "branches",
+]);
+const driver = await startDriver(env);
+let browser;
+let failed = false;
+try {
+  browser = await driver.session([repository]);
+  await waitForMainWindow(browser);
+  await atDefaultSize(browser);
+  await waitFor("the first history page", async () => {
+    const { shown } = await historyCount(browser);
+    return shown > 0 && (await settled(browser));
+  });
+
+  // One branch among many: each page of the history holds a few of its
+  // commits, yet the first screen comes with a page of shown rows, and each
+  // click on "Load older commits" adds another.
+  const first = await historyCount(browser);
+  assert.ok(
+    first.more && first.shown >= PAGE,
+    `a page of shown rows (${first.shown})`,
+  );
+  assert.ok(await scriptClick(browser, '[data-testid="load-older"]'));
+  await waitFor("a page of shown rows more", async () => {
+    const now = await historyCount(browser);
+    return now.shown >= first.shown + PAGE && (await settled(browser));
+  });
+  const second = await historyCount(browser);
+  screenshotScreen("60-view-history-paged-light");
+
+  // A flick to the end loads ahead: the list has grown by a page before
+  // the view stands at its end.
+  await browser.execute(() => {
+    const list = document.querySelector('[data-testid="history-list"]');
+    list.scrollTop = list.scrollHeight;
+  });
+  await waitFor("the flick to load ahead", async () => {
+    const now = await historyCount(browser);
+    return now.shown >= second.shown + PAGE && (await settled(browser));
+  });
+  const ahead = await browser.execute(() => {
+    const list = document.querySelector('[data-testid="history-list"]');
+    return list.scrollHeight - list.scrollTop - list.clientHeight;
+  });
+  assert.ok(ahead > 0, `rows wait below the view after the flick (${ahead})`);
+
+  // Every sidebar section open: the files keep their room.
+  for (const id of ["tags", "stash"])
+    await browser.execute((id) => {
+      const section = document.querySelector(`[data-testid="section-${id}"]`);
+      if (section?.dataset.folded === "true")
+        document.getElementById(`section-${id}-title`).click();
+    }, id);
+  await sleep(300);
+  const files = await browser.execute(() => {
+    const sidebar = document.querySelector('[data-testid="sidebar"]');
+    const section = document.querySelector('[data-testid="section-explorer"]');
+    section.scrollIntoView({ block: "end" });
+    const outer = sidebar.getBoundingClientRect();
+    const box = section.getBoundingClientRect();
+    return {
+      folded: [
+        ...document.querySelectorAll(
+          '[data-testid^="section-"][data-folded="true"]',
+        ),
+      ].length,
+      top: box.top - outer.top,
+      bottom: outer.bottom - box.bottom,
+      height: box.height,
+    };
+  });
+  assert.equal(files.folded, 0, "every section is open");
+  assert.ok(
+    files.top >= 0 && files.bottom >= -1,
+    `files inside the sidebar (${JSON.stringify(files)})`,
+  );
+  assert.ok(
+    files.height >= 140,
+    `files keep at least their minimum (${files.height})`,
+  );
+  screenshotScreen("61-view-sidebar-open-light");
+  await browser.execute(() => {
+    document.documentElement.dataset.theme = "dark";
+  });
+  await sleep(300);
+  screenshotScreen("62-view-sidebar-open-dark");
+
+  // German: the repository view and the dialogs the palette opens.
+  await browser.execute(() => {
+    localStorage.setItem("pelvark.language.v1", "de");
+    localStorage.setItem("pelvark.theme.v1", "light");
+  });
+  await browser.deleteSession();
+  browser = await driver.session([repository]);
+  await waitForMainWindow(browser);
+  await atDefaultSize(browser);
+  await waitFor("the German history", async () =>
+    (await textOf(browser, '[data-testid="history-panel"]'))?.includes(
+      "Ältere Commits laden",
+    ),
+  );
+  const leftOver = {};
+  const scan = async (name, selector) => {
+    const words = await englishIn(browser, selector, english, own);
+    if (words.length > 0) leftOver[name] = words;
+  };
+  await scan("repository view");
+  screenshotScreen("63-view-german-light");
+  for (const action of ["worktrees", "sync", "compare", "rebase", "reflog"]) {
+    await browser.keys(["Control", "k"]);
+    await waitFor("the palette", () =>
+      browser.execute(() =>
+        Boolean(document.querySelector('[data-testid="command-palette"]')),
+      ),
+    );
+    assert.ok(
+      await scriptClick(
+        browser,
+        `[data-testid="command-palette-item"][data-id="${action}"]`,
+      ),
+      action,
+    );
+    await waitFor(`the ${action} dialog`, () =>
+      browser.execute(() =>
+        Boolean(document.querySelector('dialog[open], [role="dialog"]')),
+      ),
+    );
+    await sleep(500);
+    await scan(action, 'dialog[open], [role="dialog"]');
+    screenshotScreen(`64-view-german-${action}`);
+    await browser.keys(["Escape"]);
+    await waitFor(`the ${action} dialog to close`, () =>
+      browser.execute(
+        () => !document.querySelector('dialog[open], [role="dialog"]'),
+      ),
+    );
+  }
+  await browser.execute(() => {
+    document.documentElement.dataset.theme = "dark";
+  });
+  await sleep(300);
+  screenshotScreen("65-view-german-dark");
+  assert.deepEqual(leftOver, {}, "English text in the German views");
+} catch (error) {
+  failed = true;
+  console.error(error);
+  screenshotScreen("69-view-failure");
+} finally {
+  await browser?.deleteSession().catch(() => undefined);
+  await driver.stop();
+  remove();
+}
+process.exit(failed ? 1 : 0);
