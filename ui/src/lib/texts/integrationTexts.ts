@@ -8,7 +8,10 @@ const TEXTS = {
   configured: ['Configured', 'Konfiguriert'],
   notConnected: ['Not connected', 'Nicht verbunden'],
   organizations: ['Organizations', 'Organisationen'],
-  organizationsNote: ['Each organization uses its own token.', 'Jede Organisation nutzt ihr eigenes Token.'],
+  organizationsNote: [
+    'Each organization uses its own token.',
+    'Jede Organisation nutzt ihr eigenes Token.',
+  ],
   add: ['Add', 'Hinzufügen'],
   noOrganization: [
     'No Azure DevOps organization has been added yet.',
