@@ -126,7 +126,9 @@ try {
     exists(browser, '[data-testid="tag-row"][data-tag="v2.0"]'),
   );
   assert.equal(git(env, work, "cat-file", "-t", "v2.0").trim(), "tag");
-  const openTagMenu = (name) =>
+  // The menu does not open while an operation runs (a reload after a push,
+  // say), so the right-click is repeated until the menu is there.
+  const rightClickTag = (name) =>
     browser.execute((name) => {
       const row = document.querySelector(
         `[data-testid="tag-row"][data-tag="${name}"]`,
@@ -140,8 +142,15 @@ try {
         }),
       );
     }, name);
+  const openTagMenu = (name) =>
+    waitFor("the tag menu", async () => {
+      if (!(await exists(browser, '[data-testid="tag-menu"]'))) {
+        await rightClickTag(name);
+        await sleep(200);
+      }
+      return exists(browser, '[data-testid="tag-menu"]');
+    });
   await openTagMenu("v2.0");
-  await waitFor("the tag menu", () => exists(browser, '[data-testid="tag-menu"]'));
   screenshotScreen("71-tag-menu");
   await click(browser, '[data-testid="tag-push"]');
   await waitFor("the tag on the remote", () =>
@@ -229,18 +238,19 @@ try {
   await idle(browser);
   git(env, work, "checkout", "--", "app.txt");
 
-  // A stash pushed from the command line after listing moves the entry the
-  // user sees; dropping it is refused and drops nothing.
+  // A stash pushed from the command line while the user confirms moves the
+  // entry they chose; dropping it is refused and drops nothing. (Pushed with
+  // the dialog open, so the watcher's reload cannot swap the row first.)
   await waitFor("one stash row", async () =>
     (await count(browser, '[data-testid="stash-row"]')) === 1,
   );
-  writeFileSync(join(work, "app.txt"), "BUG 8\noutside\n");
-  git(env, work, ...who, "stash", "push", "-q", "-m", "from outside");
   await rowButton("stash@{0}", "drop");
   await waitFor("the confirmation", () =>
     exists(browser, '[data-testid="confirm-dialog"]'),
   );
   assert.equal(await confirmTitle(browser), "Delete stash stash@{0}?");
+  writeFileSync(join(work, "app.txt"), "BUG 8\noutside\n");
+  git(env, work, ...who, "stash", "push", "-q", "-m", "from outside");
   await click(browser, '[data-testid="confirm-button"]');
   await waitFor("the refusal", async () =>
     /has changed since it was listed/.test(await toast(browser)),
