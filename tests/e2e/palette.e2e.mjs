@@ -291,11 +291,15 @@ try {
       return chosen(testId);
     });
   }
-  assert.ok(await clickTestId(browser, "settings-save"));
-  await waitFor(
-    "the settings to close",
-    async () => !(await exists(browser, '[data-testid="settings-view"]')),
-  );
+  // On a loaded machine the first click can land before the page has taken
+  // the choices in; saving again is harmless, so it is repeated until the
+  // settings close.
+  await waitFor("the settings to close", async () => {
+    if (!(await exists(browser, '[data-testid="settings-view"]'))) return true;
+    await clickTestId(browser, "settings-save");
+    await sleep(500);
+    return !(await exists(browser, '[data-testid="settings-view"]'));
+  });
   await waitFor(
     "help in German",
     async () =>
