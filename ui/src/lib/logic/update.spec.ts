@@ -19,7 +19,10 @@ const started = (contentLength?: number | null): DownloadEvent => ({
   event: 'Started',
   data: contentLength === undefined ? {} : { contentLength },
 });
-const chunk = (chunkLength: number): DownloadEvent => ({ event: 'Progress', data: { chunkLength } });
+const chunk = (chunkLength: number): DownloadEvent => ({
+  event: 'Progress',
+  data: { chunkLength },
+});
 const run = (events: DownloadEvent[]) =>
   events.reduce(downloadProgress, downloadStarted(offered(NO_UPDATE, OFFER)));
 
@@ -56,7 +59,12 @@ describe('dismissing and the error timers', () => {
     ['Later hides the offer', shown, dismissed, { shown: false, phase: 'available' }],
     ['a running download stays', downloadStarted(shown), dismissed, { shown: true }],
     ['Got it', installed(downloadStarted(shown)), dismissed, { shown: false, phase: 'installed' }],
-    ['the error text runs out', error, (s) => errorExpired(s, 'disk full'), { error: '', shown: false }],
+    [
+      'the error text runs out',
+      error,
+      (s) => errorExpired(s, 'disk full'),
+      { error: '', shown: false },
+    ],
     [
       'an older error text does not clear a newer one',
       error,

@@ -81,8 +81,7 @@ export function downloadProgress(state: UpdateState, event: DownloadEvent): Upda
   if (event.event === 'Progress') {
     const chunk = positive((event.data as { chunkLength?: number } | undefined)?.chunkLength);
     const received = state.received + chunk;
-    const progress =
-      state.total > 0 ? Math.min(99, Math.round((received / state.total) * 100)) : 0;
+    const progress = state.total > 0 ? Math.min(99, Math.round((received / state.total) * 100)) : 0;
     return { ...state, received, progress };
   }
   return { ...state, progress: 100 };

@@ -61,6 +61,7 @@ import {
   undoCommitRequest,
 } from './confirmTexts';
 import { OverlayRegistry } from './overlays';
+import { HistoryView, ToolbarView } from './views.svelte';
 
 // The splash window stays at least this long, so that it never flashes.
 const SPLASH_MINIMUM_MS = 850;
@@ -142,6 +143,8 @@ export class Session {
   readonly explorer: ExplorerState;
   readonly update: UpdateOffer;
   readonly registry: OverlayRegistry;
+  readonly toolbarView: ToolbarView;
+  readonly historyView: HistoryView;
 
   readonly tools = $derived.by(() => this.externalTools.settings);
   // Each local branch's upstream, for the history's branch labels.
@@ -369,6 +372,8 @@ export class Session {
     });
     this.update = new UpdateOffer({ updater: deps.updater, timers: busy.timers });
     this.registry = new OverlayRegistry(this);
+    this.toolbarView = new ToolbarView(this);
+    this.historyView = new HistoryView(this);
   }
 
   // The reactions between managers; run inside the component (or the test's
