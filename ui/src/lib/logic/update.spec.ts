@@ -38,7 +38,7 @@ describe('the download progress', () => {
     ['a new start begins again', [started(100), chunk(80), started(200), chunk(50)], 25],
     ['the final report', [started(100), chunk(10), { event: 'Finished' }], 100],
   ])('%s: %i %%', (_name, events, progress) => {
-    expect(run(events as DownloadEvent[]).progress).toBe(progress);
+    expect(run(events).progress).toBe(progress);
   });
 
   it('ends installed at 100, or failed with its text', () => {

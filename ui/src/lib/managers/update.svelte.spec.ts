@@ -33,10 +33,9 @@ function fakeService(offers: (Offer | null | Error)[]) {
   let report: (event: DownloadEvent) => void = () => undefined;
   let downloads = 0;
   const updater: Updater = {
-    check: async () => {
+    check: () => {
       const next = offers.shift() ?? null;
-      if (next instanceof Error) throw next;
-      return next;
+      return next instanceof Error ? Promise.reject(next) : Promise.resolve(next);
     },
     downloadAndInstall: (_rid, onEvent) =>
       new Promise<void>((resolve, reject) => {
@@ -44,7 +43,10 @@ function fakeService(offers: (Offer | null | Error)[]) {
         report = onEvent;
         finish = (failure) => (failure ? reject(failure) : resolve());
       }),
-    release: async (rid) => void released.push(rid),
+    release: (rid) => {
+      released.push(rid);
+      return Promise.resolve();
+    },
   };
   return {
     updater,

@@ -2,8 +2,7 @@
 // read from the managers, and what its controls do. Built once by the
 // session; the panels read them field by field.
 import type { ChangedFile, CommitInfo } from '../api/types';
-import type { HistoryPanelModel } from '../components/history/HistoryPanel.svelte';
-import type { ToolbarModel } from '../components/RepositoryToolbar.svelte';
+import type { HistoryPanelModel, ToolbarModel } from '../logic/panelModels';
 import { compareDialog } from './overlays';
 import type { Session } from './session.svelte';
 
