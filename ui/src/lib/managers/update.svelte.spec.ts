@@ -1,29 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { Updater } from '../api/updater';
 import type { DownloadEvent, UpdateOffer as Offer } from '../logic/update';
-import { type Clock, MessageTimers } from '../logic/messages';
+import { MessageTimers } from '../logic/messages';
+import { fakeClock } from '../testing/clock';
 import { UpdateOffer } from './update.svelte';
-
-function fakeClock() {
-  let now = 0;
-  let timers: { at: number; run: () => void; id: number }[] = [];
-  let next = 0;
-  const clock: Clock = {
-    now: () => now,
-    setTimeout: (run, ms) => {
-      timers.push({ at: now + ms, run, id: ++next });
-      return next;
-    },
-    clearTimeout: (id) => (timers = timers.filter((timer) => timer.id !== id)),
-  };
-  const advance = (ms: number) => {
-    now += ms;
-    const due = timers.filter((timer) => timer.at <= now);
-    timers = timers.filter((timer) => timer.at > now);
-    for (const timer of due) timer.run();
-  };
-  return { clock, advance, pending: () => timers.length };
-}
 
 // An update service that offers what the test gives it; each download waits
 // until the test ends it.
