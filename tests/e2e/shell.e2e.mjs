@@ -34,7 +34,9 @@ function makeRepository(name) {
 const firstRepository = makeRepository("first repo");
 const laterRepository = makeRepository("later-repo");
 
-const driver = await startDriver(env);
+// Everything the program prints, for the start-up check below.
+const output = {};
+const driver = await startDriver(env, output);
 let browser;
 let failed = false;
 try {
@@ -66,6 +68,23 @@ try {
       firstRepository,
   );
   screenshotScreen("02-after-hand-over");
+
+  // Without an update service the start stays quiet: the shell refuses the
+  // interface's update check, and no toast, error toast or log line follows.
+  assert.deepEqual(await invoke(browser, "plugin:updater|check"), {
+    rejected: "Command plugin:updater|check not allowed by ACL",
+  });
+  await new Promise((r) => setTimeout(r, 500));
+  for (const quiet of ["update-toast", "error-toast"])
+    assert.equal(
+      await browser.$(`[data-testid="${quiet}"]`).isExisting(),
+      false,
+      `${quiet} shown at start`,
+    );
+  const updateLines = output.text
+    .split("\n")
+    .filter((line) => /updat/i.test(line));
+  assert.deepEqual(updateLines, [], "log lines about updates at start");
 
   // Commands through the real bridge: values, argument errors, refusals.
   assert.deepEqual(await invoke(browser, "take_startup_repository"), {

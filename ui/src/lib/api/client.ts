@@ -19,14 +19,6 @@ export function resume(): void {
   suspended = false;
 }
 
-export function isSuspended(): boolean {
-  return suspended;
-}
-
-export function telemetryEnabled(): boolean {
-  return telemetryOn;
-}
-
 export function setTelemetry(on: boolean): void {
   telemetryOn = on;
   enablingChain = bridge()

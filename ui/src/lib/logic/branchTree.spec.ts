@@ -3,7 +3,6 @@ import type { GitBranch } from '../api/types';
 import {
   ancestorFolderIds,
   branchTreeRows,
-  clampMenu,
   filterBranches,
   highlightPieces,
   splitRemoteBranch,
@@ -128,17 +127,5 @@ describe('remote branch names and menu placement', () => {
     ['main', null],
   ])('%s splits into %o', (name, parts) => {
     expect(splitRemoteBranch(name)).toEqual(parts);
-  });
-
-  it('keeps the menu inside the window', () => {
-    const window = { width: 800, height: 600 };
-    expect(clampMenu({ x: 100, y: 100 }, { width: 184, height: 200 }, window)).toEqual({
-      x: 102,
-      y: 102,
-    });
-    expect(clampMenu({ x: 790, y: 590 }, { width: 184, height: 200 }, window)).toEqual({
-      x: 608,
-      y: 392,
-    });
   });
 });

@@ -175,15 +175,3 @@ export function splitRemoteBranch(name: string): { remote: string; branch: strin
   if (slash <= 0) return null;
   return { remote: name.slice(0, slash), branch: name.slice(slash + 1) };
 }
-
-// Menu position after measuring: kept 8 px inside the window.
-export function clampMenu(
-  anchor: { x: number; y: number },
-  size: { width: number; height: number },
-  window: { width: number; height: number },
-): { x: number; y: number } {
-  return {
-    x: Math.max(8, Math.min(anchor.x + 2, window.width - size.width - 8)),
-    y: Math.max(8, Math.min(anchor.y + 2, window.height - size.height - 8)),
-  };
-}

@@ -12,9 +12,7 @@ import {
   indexChanges,
   laneFiles,
   laneStatus,
-  menuClamp,
   menuEntries,
-  menuStart,
   pruneSelection,
   selectedInLane,
   selectedKeys,
@@ -232,14 +230,6 @@ describe('context menu', () => {
   it('a folder menu holds the files below it, by new or old path', () => {
     expect(folderMenu(FILES, 'staged', 'lib')?.files).toEqual([FILES[4]]);
     expect(folderMenu(FILES, 'staged', 'docs')).toBeNull();
-  });
-
-  it('is placed inside the window with an 8 px margin', () => {
-    expect(menuStart({ x: 1000, y: 700 }, 1100, 760)).toEqual({ x: 812, y: 586 });
-    expect(menuClamp({ x: 1000, y: 2 }, { x: 1100, y: 760 }, { x: 250, y: 150 })).toEqual({
-      x: 842,
-      y: 8,
-    });
   });
 
   it.each([

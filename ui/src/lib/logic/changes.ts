@@ -372,25 +372,8 @@ export function menuEntries(menu: ChangesMenu): MenuEntries {
   };
 }
 
-export interface Point {
-  x: number;
-  y: number;
-}
-
-// The first placement before the menu's real size is known.
-export function menuStart(pointer: Point, width: number, height: number): Point {
-  return {
-    x: Math.max(8, Math.min(pointer.x, width - 288)),
-    y: Math.max(8, Math.min(pointer.y, height - 174)),
-  };
-}
-
-export function menuClamp(pointer: Point, window: Point, menu: Point): Point {
-  return {
-    x: Math.max(8, Math.min(pointer.x, window.x - menu.x - 8)),
-    y: Math.max(8, Math.min(pointer.y, window.y - menu.y - 8)),
-  };
-}
+// The menu's size until it is drawn and measured.
+export const CHANGES_MENU_GUESS = { width: 280, height: 166 };
 
 export function stashDefaultMessage(files: readonly StatusFile[], label: string): string {
   if (files.length === 1) return `Quarn: ${files[0].path}`;

@@ -2,6 +2,7 @@
 // head, remote, tag and other entries, their order, the primary chip and
 // how many more sit behind the "+N" button.
 import { refName } from './graph';
+import { keepInWindow } from './keepInWindow';
 
 export type RefKind = 'local' | 'head' | 'remote';
 
@@ -152,8 +153,5 @@ export function menuPosition(
 ): { x: number; y: number } {
   const x = button.right - panel.left - 184;
   const y = button.bottom - panel.top + 4;
-  return {
-    x: Math.min(Math.max(x, 8), Math.max(8, panel.width - 192)),
-    y: Math.min(Math.max(y, 8), Math.max(8, panel.height - 96)),
-  };
+  return keepInWindow({ x, y }, { width: 184, height: 88 }, panel);
 }

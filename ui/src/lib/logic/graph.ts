@@ -5,7 +5,6 @@
 // 100,000-commit history lays out in a fraction of a second.
 
 export type GraphMode = 'focus' | 'local' | 'all' | 'custom';
-export const GRAPH_MODES: readonly GraphMode[] = ['focus', 'local', 'all', 'custom'];
 
 export const LANE_COLORS = [
   '#69a7ff',

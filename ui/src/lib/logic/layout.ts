@@ -143,17 +143,3 @@ export function sidebarClasses(visible: SectionFlags, folded: SectionFlags): str
   if (folded.branch && othersFolded) classes.push('all-collapsed');
   return classes;
 }
-
-// Where a menu of the given size opens at the pointer, kept 8 px inside.
-export function clampMenu(
-  x: number,
-  y: number,
-  menu: { width: number; height: number },
-  window: { width: number; height: number },
-) {
-  const margin = 8;
-  return {
-    x: Math.max(margin, Math.min(x, window.width - menu.width - margin)),
-    y: Math.max(margin, Math.min(y, window.height - menu.height - margin)),
-  };
-}

@@ -11,7 +11,6 @@ import {
 } from './theme';
 
 export type SettingsPage = 'general' | 'tools' | 'integrations' | 'ai';
-export const SETTINGS_PAGES: readonly SettingsPage[] = ['general', 'tools', 'integrations', 'ai'];
 
 export interface PendingSecretChange {
   provider: string;

@@ -2,9 +2,9 @@
 // the drag's target and the view shortcuts.
 import type { RepositorySummary } from './storage';
 import { samePath } from './storage';
+import { keepInWindow, type Point } from './keepInWindow';
 
 export type View = 'management' | 'repository' | 'review-center' | 'issues';
-export const VIEWS: readonly View[] = ['management', 'repository', 'review-center', 'issues'];
 
 export interface ClosePlan {
   remaining: RepositorySummary[];
@@ -43,17 +43,9 @@ export function reorderedTabs(
   return rest;
 }
 
-export const TAB_MENU_WIDTH = 210;
-export const TAB_MENU_HEIGHT = 128;
-
-export function tabMenuPosition(
-  x: number,
-  y: number,
-  width: number,
-  height: number,
-): { x: number; y: number } {
-  const clampTo = (value: number, max: number) => Math.max(8, Math.min(value, max));
-  return { x: clampTo(x, width - TAB_MENU_WIDTH), y: clampTo(y, height - TAB_MENU_HEIGHT) };
+// The tab menu may reach the window's right and bottom edge.
+export function tabMenuPosition(x: number, y: number, width: number, height: number): Point {
+  return keepInWindow({ x, y }, { width: 210, height: 128 }, { width, height }, 8, 0);
 }
 
 // Dragging a tab in the strip.

@@ -38,16 +38,6 @@ export function loadCustomPalette(): CustomPalette {
   return STORAGE.customTheme.read();
 }
 
-export function saveTheme(choice: ThemeChoice): void {
-  STORAGE.theme.write(choice);
-}
-
-// Both keys together, whatever the appearance: the palette is kept for later.
-export function saveAppearance(appearance: Appearance, palette: CustomPalette): void {
-  STORAGE.appearance.write(appearance);
-  STORAGE.customTheme.write(palette);
-}
-
 export function applyTheme(
   root: HTMLElement,
   choice: ThemeChoice,

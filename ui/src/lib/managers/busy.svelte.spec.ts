@@ -1,29 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { authDetail, authFailed, errorText, remoteLine } from '../logic/errors';
-import type { Clock } from '../logic/messages';
+import { fakeClock } from '../testing/clock';
 import { BusyState } from './busy.svelte';
-
-// A clock whose time moves only when the test says so.
-function fakeClock() {
-  let now = 0;
-  let timers: { at: number; run: () => void; id: number }[] = [];
-  let next = 0;
-  const clock: Clock = {
-    now: () => now,
-    setTimeout: (run, ms) => {
-      timers.push({ at: now + ms, run, id: ++next });
-      return next;
-    },
-    clearTimeout: (id) => (timers = timers.filter((timer) => timer.id !== id)),
-  };
-  const advance = (ms: number) => {
-    now += ms;
-    const due = timers.filter((timer) => timer.at <= now);
-    timers = timers.filter((timer) => timer.at > now);
-    for (const timer of due) timer.run();
-  };
-  return { clock, advance };
-}
 
 describe('the error toast', () => {
   it('shown 4 s, hovered 10 s and left again, is gone 2 s later', () => {

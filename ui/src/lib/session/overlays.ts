@@ -201,6 +201,21 @@ export function registrations(s: Session): Overlay[] {
       })),
     },
     {
+      // Not modal: Escape, the view shortcut and the quick check pass it by.
+      id: 'updateToast',
+      shown: () => s.update.shown,
+      view: lazy(
+        () => import('../components/UpdateToast.svelte'),
+        () => ({
+          language: s.language,
+          phase: s.update.state.phase,
+          view: s.update.view,
+          onDismiss: () => s.update.dismiss(),
+          onInstall: () => void s.update.install(),
+        }),
+      ),
+    },
+    {
       id: 'analyticsNotice',
       shown: () => s.noticeOpen,
       view: eager(AnalyticsNotice, () => ({

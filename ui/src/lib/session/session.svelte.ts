@@ -45,8 +45,10 @@ import { SubmoduleCredentials } from '../managers/submoduleCredentials.svelte';
 import { SubmoduleActions } from '../managers/submodules.svelte';
 import { TagsStashes } from '../managers/tagsStashes.svelte';
 import { TerminalSession } from '../managers/terminalSession.svelte';
+import { UpdateOffer } from '../managers/update.svelte';
 import { WorkingTreeActions } from '../managers/workingTree.svelte';
 import { WorktreeActions } from '../managers/worktrees.svelte';
+import { desktopUpdater, type Updater } from '../api/updater';
 import { appVersion, chooseFolder, mainWindow } from '../api/window';
 import { translate } from '../texts/i18n.svelte';
 import { applyLanguage } from '../texts/i18n.svelte';
@@ -59,6 +61,7 @@ import {
   undoCommitRequest,
 } from './confirmTexts';
 import { OverlayRegistry } from './overlays';
+import { HistoryView, ToolbarView } from './views.svelte';
 
 // The splash window stays at least this long, so that it never flashes.
 const SPLASH_MINIMUM_MS = 850;
@@ -70,9 +73,15 @@ export interface SessionDeps {
   call: Caller;
   chooseFolder: (title: string, start?: string) => Promise<string | null>;
   confirmations: Confirmations;
+  updater: Updater;
 }
 
-const DESKTOP: SessionDeps = { call: backendCall, chooseFolder, confirmations };
+const DESKTOP: SessionDeps = {
+  call: backendCall,
+  chooseFolder,
+  confirmations,
+  updater: desktopUpdater,
+};
 
 function drawOnce(): Promise<void> {
   return new Promise((resolve) => requestAnimationFrame(() => resolve()));
@@ -132,7 +141,10 @@ export class Session {
   readonly overlays: ShellOverlays;
   readonly inspection: InspectionState;
   readonly explorer: ExplorerState;
+  readonly update: UpdateOffer;
   readonly registry: OverlayRegistry;
+  readonly toolbarView: ToolbarView;
+  readonly historyView: HistoryView;
 
   readonly tools = $derived.by(() => this.externalTools.settings);
   // Each local branch's upstream, for the history's branch labels.
@@ -358,7 +370,10 @@ export class Session {
       closeFileHistory: () => this.inspection.closeFileHistory(true),
       openBlame: (file) => this.inspection.openBlame(file),
     });
+    this.update = new UpdateOffer({ updater: deps.updater, timers: busy.timers });
     this.registry = new OverlayRegistry(this);
+    this.toolbarView = new ToolbarView(this);
+    this.historyView = new HistoryView(this);
   }
 
   // The reactions between managers; run inside the component (or the test's
@@ -523,6 +538,7 @@ export class Session {
     void startup.take().then(() => {
       if (startup.pendingPath !== '') repository.prefetch(startup.pendingPath);
     });
+    void this.update.check();
     this.aiSettings = loadAiSettings();
     await frame();
     await frame();

@@ -11,7 +11,3 @@ export function pick(language: string, english: string, german: string): string 
 export function loadLanguage(): Language {
   return STORAGE.language.read();
 }
-
-export function saveLanguage(language: Language): void {
-  STORAGE.language.write(language);
-}
