@@ -1119,7 +1119,6 @@ export const DICTIONARY = {
   'issues.cancel': { en: 'Cancel', de: 'Abbrechen' },
   'issues.done': { en: 'Done', de: 'Fertig' },
   'issues.close': { en: 'Close', de: 'Schließen' },
-  'issues.boardPending': { en: 'The project board is not available yet.', de: 'Das Projekt-Board ist noch nicht verfügbar.' },
 } as const satisfies Record<string, TextPair>;
 
 export type DictionaryKey = keyof typeof DICTIONARY;
