@@ -242,7 +242,31 @@ try {
     '[data-testid="issue-create-title"]',
     "  Export fails  ",
   );
-  // ISSUE-CREATE-LABELS
+  await waitFor("the labels of the repository", async () =>
+    browser.execute(() => {
+      const pick = document.querySelector(
+        '[data-testid="issue-create-dialog"] [data-testid="label-editor"] [aria-haspopup="listbox"]',
+      );
+      return Boolean(pick && !pick.disabled);
+    }),
+  );
+  await browser
+    .$(
+      '[data-testid="issue-create-dialog"] [data-testid="label-editor"] [aria-haspopup="listbox"]',
+    )
+    .click();
+  await browser
+    .$('[data-testid="select-menu-list"] [role="option"]*=bug')
+    .click();
+  await waitFor("the chosen label", async () =>
+    (
+      await textOf(
+        browser,
+        '[data-testid="issue-create-dialog"] [data-testid="label-editor"]',
+      )
+    ).includes("bug"),
+  );
+  screenshotScreen("issues-04-create-dark");
   await clickWhenEnabled(browser, '[data-testid="issue-create-submit"]');
   await waitFor(
     "the partial failure",
@@ -261,7 +285,7 @@ try {
     "Done",
   );
   assert.equal(service.record.createdIssues.length, 1);
-  screenshotScreen("issues-04-create-retry-dark");
+  screenshotScreen("issues-05-create-retry-dark");
   await clickWhenEnabled(browser, '[data-testid="issue-create-submit"]');
   await waitFor(
     "the dialog to close",
@@ -306,13 +330,13 @@ try {
     await textOf(browser, '[data-testid="issues-view"]'),
     /geladene Issues/,
   );
-  screenshotScreen("issues-05-german-light");
+  screenshotScreen("issues-06-german-light");
   await click(browser, "issues-mode-board");
   await waitFor(
     "the board mode",
     async () => !(await exists(browser, '[data-testid="issues-row"]')),
   );
-  screenshotScreen("issues-06-board-german");
+  screenshotScreen("issues-07-board-german");
   console.log("issues e2e: passed");
 } catch (error) {
   failed = true;
