@@ -44,6 +44,10 @@ function readBody(request) {
   });
 }
 
+// A list the service answers on its first page only.
+const firstPage = (query, list) =>
+  Number(query.get("page") ?? "1") > 1 ? [] : list();
+
 function send(response, status, body, headers = {}) {
   response.writeHead(status, {
     "Content-Type": "application/json",
@@ -279,8 +283,11 @@ export async function startHostingStandIn({
     if (tail === "/comments") {
       const comments = (issue.comments ??= []);
       if (method === "GET") {
-        const page = Number(query.get("page") ?? "1");
-        return send(response, 200, page > 1 ? [] : comments.map(giteaComment));
+        return send(
+          response,
+          200,
+          firstPage(query, () => comments.map(giteaComment)),
+        );
       }
       const body = await readBody(request);
       const comment = {
@@ -298,19 +305,18 @@ export async function startHostingStandIn({
 
   async function gitea(request, response, path, query) {
     if (path === "/api/v1/user/repos") {
-      const page = Number(query.get("page") ?? "1");
       return send(
         response,
         200,
-        page > 1
-          ? []
-          : repositories.map((repository) => ({
-              id: repository.id,
-              name: repository.fullName.split("/").pop(),
-              full_name: repository.fullName,
-              clone_url: `${origin()}/${repository.fullName}.git`,
-              html_url: `${origin()}/${repository.fullName}`,
-            })),
+        firstPage(query, () =>
+          repositories.map((repository) => ({
+            id: repository.id,
+            name: repository.fullName.split("/").pop(),
+            full_name: repository.fullName,
+            clone_url: `${origin()}/${repository.fullName}.git`,
+            html_url: `${origin()}/${repository.fullName}`,
+          })),
+        ),
       );
     }
     if (
@@ -367,8 +373,11 @@ export async function startHostingStandIn({
       });
     }
     if (rest === "/labels") {
-      const page = Number(query.get("page") ?? "1");
-      return send(response, 200, page > 1 ? [] : repositoryLabels(fullName));
+      return send(
+        response,
+        200,
+        firstPage(query, () => repositoryLabels(fullName)),
+      );
     }
     if (rest === "/issues" && request.method === "POST") {
       const body = await readBody(request);
@@ -415,17 +424,16 @@ export async function startHostingStandIn({
         query,
       );
     if (rest === "/assignees") {
-      const page = Number(query.get("page") ?? "1");
       return send(
         response,
         200,
-        page > 1
-          ? []
-          : users.map((user) => ({
-              id: user.id,
-              login: user.login,
-              full_name: user.name,
-            })),
+        firstPage(query, () =>
+          users.map((user) => ({
+            id: user.id,
+            login: user.login,
+            full_name: user.name,
+          })),
+        ),
       );
     }
     const item = /^\/(pulls|issues)\/(\d+)(\/.*)?$/.exec(rest);
