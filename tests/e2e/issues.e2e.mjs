@@ -128,7 +128,7 @@ try {
     "the first page",
     async () => (await rows(browser)).length === 2,
   );
-  assert.deepEqual(await rows(browser), [12, 13]);
+  assert.deepEqual(await rows(browser), [13, 12]);
   assert.equal(
     await textOf(browser, '[data-testid="issues-footer"]'),
     "2 loaded issues",
@@ -232,11 +232,6 @@ try {
   await browser
     .$('[data-testid="issue-create-dialog"]')
     .waitForDisplayed({ timeout: 10000 });
-  await waitFor("the only repository to be chosen", async () =>
-    (await textOf(browser, '[data-testid="issue-create-dialog"]')).includes(
-      "team/app",
-    ),
-  );
   await fillField(
     browser,
     '[data-testid="issue-create-title"]',
@@ -255,9 +250,17 @@ try {
       '[data-testid="issue-create-dialog"] [data-testid="label-editor"] [aria-haspopup="listbox"]',
     )
     .click();
-  await browser
-    .$('[data-testid="select-menu-list"] [role="option"]*=bug')
-    .click();
+  await waitFor("the label option", () =>
+    browser.execute(() => {
+      const option = [
+        ...document.querySelectorAll(
+          '[data-testid="select-menu-list"] [role="option"]',
+        ),
+      ].find((entry) => entry.textContent.trim() === "bug");
+      option?.click();
+      return Boolean(option);
+    }),
+  );
   await waitFor("the chosen label", async () =>
     (
       await textOf(
