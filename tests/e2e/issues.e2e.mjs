@@ -333,6 +333,15 @@ try {
     await textOf(browser, '[data-testid="issues-view"]'),
     /geladene Issues/,
   );
+  // With the panel open, the footer and "Load more" stay in reach.
+  assert.equal(
+    (await textOf(browser, '[data-testid="issues-load-more"]')).trim(),
+    "Mehr laden",
+  );
+  assert.equal(
+    await browser.$('[data-testid="issues-load-more"]').isClickable(),
+    true,
+  );
   screenshotScreen("issues-06-german-light");
   await click(browser, "issues-mode-board");
   await waitFor(
