@@ -343,12 +343,19 @@ try {
     true,
   );
   screenshotScreen("issues-06-german-light");
+  await waitFor("the editors to load", async () =>
+    (await textOf(browser, '[data-testid="issue-editors"]')).includes("bug"),
+  );
+  await browser.execute(() =>
+    document.querySelector('[data-testid="issue-editors"]').scrollIntoView(),
+  );
+  screenshotScreen("issues-07-editors-german");
   await click(browser, "issues-mode-board");
   await waitFor(
     "the board mode",
     async () => !(await exists(browser, '[data-testid="issues-row"]')),
   );
-  screenshotScreen("issues-07-board-german");
+  screenshotScreen("issues-08-board-german");
   console.log("issues e2e: passed");
 } catch (error) {
   failed = true;
