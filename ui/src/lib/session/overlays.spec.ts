@@ -46,6 +46,7 @@ function windowWith(open: Record<string, boolean | 'busy'>, busy = false) {
     rebase: { open: on('interactiveRebase') },
     bisect: { open: on('bisect'), loading: loading('bisect') },
     commitNote: { commit: on('commitNote') ? {} : null, busy: false, loading: false },
+    issueCreation: on('issueCreation') ? {} : null,
   };
   return { list: registrations(session as unknown as Session), busy: anyBusy };
 }
@@ -80,6 +81,7 @@ describe('the overlay registry', () => {
     expect(blocked({})).toBe(false);
     expect(blocked({}, true)).toBe(true);
     expect(blocked({ cloneDialog: true })).toBe(true);
+    expect(blocked({ issueCreation: true })).toBe(true);
     expect(blocked({ mergeDialog: true, syncDialog: true, confirmation: true })).toBe(false);
   });
 
