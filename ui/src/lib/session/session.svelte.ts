@@ -8,7 +8,7 @@ import { listen, resume, suspend } from '../api/client';
 import type { UnlistenFn } from '../api/bridge';
 import { type IntegrationSource, normalizeIntegrationSettings } from '../logic/integrations';
 import type { ReviewCenterDeps } from '../managers/reviewCenter.svelte';
-import type { RepositoryFileEntry, StatusFile } from '../api/types';
+import type { IntegrationReviewRequest, RepositoryFileEntry, StatusFile } from '../api/types';
 import { AI_DEFAULTS, type AiSettings, loadAiSettings, saveAiSettings } from '../logic/aiSettings';
 import { credentialKeyForUrl, remoteScheme } from '../logic/credentials';
 import { errorText } from '../logic/errors';
@@ -89,6 +89,11 @@ function frame(): Promise<void> {
   });
 }
 
+export interface ReviewCreation {
+  source: IntegrationSource;
+  onCreated: (request: IntegrationReviewRequest) => void;
+}
+
 export class Session {
   language = $state<Language>('en');
   autoRefresh = $state(STORAGE.autoRefreshEnabled.read());
@@ -97,6 +102,9 @@ export class Session {
   aiSettings = $state<AiSettings>({ ...AI_DEFAULTS });
   noticeOpen = $state(false);
   settingsPage = $state<SettingsPage | null>(null);
+  // The review-request creation dialog while it is open: the account it
+  // creates on and who takes the created request.
+  reviewCreation = $state.raw<ReviewCreation | null>(null);
   version = $state('');
   suspended = false;
 
@@ -480,7 +488,15 @@ export class Session {
       integrations: () => normalizeIntegrationSettings(this.integrations),
       language: () => this.language,
       localRepositoryPath: () => this.repository.activePath,
+      openCreate: (source, onCreated) => (this.reviewCreation = { source, onCreated }),
     };
+  }
+
+  // The dialog reports a created request once and closes.
+  finishReviewCreation(request: IntegrationReviewRequest | null): void {
+    const creation = this.reviewCreation;
+    this.reviewCreation = null;
+    if (request) creation?.onCreated(request);
   }
 
   loadIntegrationRepositories(source: IntegrationSource) {
