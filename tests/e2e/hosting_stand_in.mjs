@@ -37,8 +37,8 @@ function readBody(request) {
   });
 }
 
-function send(response, status, body) {
-  response.writeHead(status, { "Content-Type": "application/json" });
+function send(response, status, body, headers = {}) {
+  response.writeHead(status, { "Content-Type": "application/json", ...headers });
   response.end(JSON.stringify(body));
 }
 
@@ -46,6 +46,10 @@ function send(response, status, body) {
 // fullName), title, body, author, head, base, state ("open", "draft",
 // "closed", "merged"), createdAt, updatedAt, reviewers: [login] }].
 // users: [{ id, login, name }].
+// issues (Gitea): [{ id, number, repository, title, body, author, state,
+// labels: [name], assignees: [login], comments, updatedAt }], listed
+// `issuePageSize` at a time, newest first; labels: { fullName: [{ id, name,
+// color }] }; `failLabelSaves` label saves are refused before one succeeds.
 export async function startHostingStandIn({
   kind,
   projectRoot,
@@ -56,6 +60,10 @@ export async function startHostingStandIn({
   pulls,
   users,
   mergeMethods = ["merge", "squash"],
+  issues = [],
+  labels = {},
+  issuePageSize = 100,
+  failLabelSaves = 0,
 }) {
   const record = {
     tokens: [],
@@ -66,7 +74,14 @@ export async function startHostingStandIn({
     stateChanges: [],
     reviewerSets: [],
     requests: [],
+    createdIssues: [],
+    issueComments: [],
+    issueStateChanges: [],
+    labelSets: [],
+    refusedLabelSets: [],
   };
+  let labelRefusals = failLabelSaves;
+  let nextIssueId = 5000;
   let nextCommentId = 100;
   let port = 0;
   const origin = () => `http://127.0.0.1:${port}`;
@@ -174,7 +189,93 @@ export async function startHostingStandIn({
     };
   }
 
+  const repositoryLabels = (fullName) => labels[fullName] ?? [];
+  function giteaIssue(issue) {
+    const repository = repositories.find((entry) => entry.fullName === issue.repository);
+    return {
+      id: issue.id,
+      number: issue.number,
+      title: issue.title,
+      body: issue.body,
+      user: { login: issue.author },
+      state: issue.state,
+      labels: issue.labels.map(
+        (name) => repositoryLabels(issue.repository).find((label) => label.name === name) ?? { id: 0, name },
+      ),
+      assignees: issue.assignees.map((login) => ({ login, full_name: person(login).name })),
+      html_url: `${origin()}/${issue.repository}/issues/${issue.number}`,
+      created_at: issue.updatedAt,
+      updated_at: issue.updatedAt,
+      repository: { id: repository?.id ?? 0, full_name: issue.repository },
+    };
+  }
+
+  async function giteaIssueRequest(request, response, issue, tail, query) {
+    const method = request.method;
+    if (tail === "" && method === "GET") return send(response, 200, giteaIssue(issue));
+    if (tail === "" && method === "PATCH") {
+      const body = await readBody(request);
+      if (body?.state !== undefined) {
+        record.issueStateChanges.push({ number: issue.number, state: body.state });
+        issue.state = body.state;
+      }
+      if (body?.assignees !== undefined) issue.assignees = [...body.assignees];
+      issue.updatedAt = new Date().toISOString();
+      return send(response, 201, giteaIssue(issue));
+    }
+    if (tail === "/labels" && method === "PUT") {
+      const body = await readBody(request);
+      const ids = body?.labels ?? [];
+      if (labelRefusals > 0) {
+        labelRefusals--;
+        record.refusedLabelSets.push({ number: issue.number, ids });
+        return send(response, 500, { message: "label storage is unavailable" });
+      }
+      const known = repositoryLabels(issue.repository);
+      issue.labels = ids.map((id) => known.find((label) => label.id === Number(id))?.name ?? String(id));
+      record.labelSets.push({ number: issue.number, labels: issue.labels });
+      return send(response, 200, giteaIssue(issue).labels);
+    }
+    if (tail === "/comments") {
+      const comments = (issue.comments ??= []);
+      if (method === "GET") {
+        const page = Number(query.get("page") ?? "1");
+        return send(response, 200, page > 1 ? [] : comments.map(giteaComment));
+      }
+      const body = await readBody(request);
+      const comment = { id: nextCommentId++, author: "robot", body: body?.body ?? "", createdAt: new Date().toISOString() };
+      comments.push(comment);
+      record.issueComments.push({ number: issue.number, body: comment.body });
+      return send(response, 201, giteaComment(comment));
+    }
+    return send(response, 404, { message: "Not found" });
+  }
+
   async function gitea(request, response, path, query) {
+    if (path === "/api/v1/user/repos") {
+      const page = Number(query.get("page") ?? "1");
+      return send(
+        response,
+        200,
+        page > 1
+          ? []
+          : repositories.map((repository) => ({
+              id: repository.id,
+              name: repository.fullName.split("/").pop(),
+              full_name: repository.fullName,
+              clone_url: `${origin()}/${repository.fullName}.git`,
+              html_url: `${origin()}/${repository.fullName}`,
+            })),
+      );
+    }
+    if (path === "/api/v1/repos/issues/search" && query.get("type") === "issues") {
+      const page = Math.max(1, Number(query.get("page") ?? "1"));
+      const ordered = [...issues].sort((a, b) => b.number - a.number);
+      const slice = ordered.slice((page - 1) * issuePageSize, page * issuePageSize);
+      const more = page * issuePageSize < ordered.length;
+      const headers = more ? { Link: `<${origin()}${path}?type=issues&page=${page + 1}>; rel="next"` } : {};
+      return send(response, 200, slice.map(giteaIssue), headers);
+    }
     if (path === "/api/v1/repos/issues/search") {
       const state = query.get("state");
       const page = Number(query.get("page") ?? "1");
@@ -200,6 +301,33 @@ export async function startHostingStandIn({
         allow_fast_forward_only_merge: mergeMethods.includes("fast-forward-only"),
       });
     }
+    if (rest === "/labels") {
+      const page = Number(query.get("page") ?? "1");
+      return send(response, 200, page > 1 ? [] : repositoryLabels(fullName));
+    }
+    if (rest === "/issues" && request.method === "POST") {
+      const body = await readBody(request);
+      const number = Math.max(0, ...issues.map((entry) => entry.number), ...pulls.map((entry) => entry.number)) + 1;
+      const issue = {
+        id: nextIssueId++,
+        number,
+        repository: fullName,
+        title: body?.title ?? "",
+        body: body?.body ?? "",
+        author: "robot",
+        state: "open",
+        labels: [],
+        assignees: [],
+        updatedAt: new Date().toISOString(),
+      };
+      issues.push(issue);
+      record.createdIssues.push({ number, title: issue.title, body: issue.body });
+      return send(response, 201, giteaIssue(issue));
+    }
+    const issueMatch = /^\/issues\/(\d+)(\/.*)?$/.exec(rest);
+    const issue =
+      issueMatch && issues.find((entry) => entry.repository === fullName && entry.number === Number(issueMatch[1]));
+    if (issue) return giteaIssueRequest(request, response, issue, issueMatch[2] ?? "", query);
     if (rest === "/assignees") {
       const page = Number(query.get("page") ?? "1");
       return send(
@@ -385,7 +513,7 @@ export async function startHostingStandIn({
 
   const server = await startGitServer({ projectRoot, certificate, users: gitUsers, api });
   port = server.port;
-  return { ...server, origin: origin(), record, pulls };
+  return { ...server, origin: origin(), record, pulls, issues };
 }
 
 // A bare repository under `root` named like the service names it, with a

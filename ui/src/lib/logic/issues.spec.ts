@@ -6,6 +6,7 @@ import {
   closeOffered,
   filterIssues,
   groupIssues,
+  issueRows,
   issueStates,
   mergeById,
   NO_FILTERS,
@@ -111,6 +112,18 @@ describe('filters', () => {
       ['', ['2']],
       ['z', ['1', '3']],
     ]);
+  });
+
+  it('lays the groups out as rows, a collapsed group as its header alone', () => {
+    const groups = groupIssues([
+      issue('1', { repositoryName: 'a' }),
+      issue('2', { repositoryName: 'b' }),
+      issue('3', { repositoryName: 'a' }),
+    ]);
+    const rows = issueRows(groups, (repository) => repository === 'b');
+    expect(rows.map((row) => (row.kind === 'group' ? `${row.repository}:${row.count}` : row.issue.id))).toEqual(
+      ['a:2', '1', '3', 'b:1'],
+    );
   });
 });
 

@@ -165,3 +165,22 @@ export function stateApplicable(
 // The unsent comment of an issue: the JSON of [source id, base URL, issue id].
 export const draftKey = (source: IntegrationSource, issueId: string) =>
   JSON.stringify([source.id, source.baseUrl, issueId]);
+
+// The grouped list as one run of rows for the virtual list: each group's
+// header, then its issues unless the group is collapsed.
+export type IssueRow =
+  | { kind: 'group'; repository: string; count: number; collapsed: boolean }
+  | { kind: 'issue'; issue: IntegrationIssue };
+
+export function issueRows(
+  groups: IssueGroup[],
+  isCollapsed: (repository: string) => boolean,
+): IssueRow[] {
+  const rows: IssueRow[] = [];
+  for (const group of groups) {
+    const collapsed = isCollapsed(group.repository);
+    rows.push({ kind: 'group', repository: group.repository, count: group.issues.length, collapsed });
+    if (!collapsed) for (const issue of group.issues) rows.push({ kind: 'issue', issue });
+  }
+  return rows;
+}

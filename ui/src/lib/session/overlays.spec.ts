@@ -19,6 +19,7 @@ function windowWith(open: Record<string, boolean | 'busy'>, busy = false) {
     noticeOpen: false,
     settingsPage: on('settings') ? 'integrations' : null,
     reviewCreation: on('reviewCreate') ? {} : null,
+    issueCreation: on('issueCreation') ? {} : null,
     commitHistory: {
       restoreLines: null,
       compareOpen: on('compareDialog'),

@@ -42,6 +42,7 @@ import BranchFromCommitDialog from '../components/history/BranchFromCommitDialog
 import CommitNotePanel from '../components/history/CommitNotePanel.svelte';
 import CompareSelector from '../components/history/CompareSelector.svelte';
 import ReflogDialog from '../components/inspection/ReflogDialog.svelte';
+import IssueCreateDialog from '../components/issues/IssueCreateDialog.svelte';
 import SettingsView from '../components/SettingsView.svelte';
 import TabMenu from '../components/TabMenu.svelte';
 import { chooseFile } from '../api/window';
@@ -59,6 +60,7 @@ import { CLONING, INITIALIZING } from '../managers/cloneInit.svelte';
 import { RESTORING_REFLOG } from '../managers/inspection.svelte';
 import { analyticsSettings, answerNotice } from '../usage';
 import { discardRequest } from './confirmTexts';
+import type { IntegrationIssue } from '../api/types';
 import type { Session } from './session.svelte';
 
 // The large dialogs are modules of their own, loaded when first shown.
@@ -780,6 +782,21 @@ export function registrations(s: Session): Overlay[] {
         }),
         () => s.reviewCreation?.source.id ?? '',
       ),
+    },
+    {
+      // Escape is the dialog's own: it does not close while creating.
+      id: 'issueCreation',
+      shown: () => s.issueCreation !== null,
+      blocksViews: true,
+      view: eager(IssueCreateDialog, () => ({
+        source: s.issueCreation!.source,
+        de: s.language === 'de',
+        initialRepository: s.issueCreation!.initialRepository,
+        call: s.call,
+        loadCredential: (key: string) => s.credentials.load(key),
+        onClose: () => s.finishIssueCreation(null),
+        onCreated: (issue: IntegrationIssue) => s.finishIssueCreation(issue),
+      })),
     },
     {
       id: 'commitNote',

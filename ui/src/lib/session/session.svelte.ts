@@ -8,7 +8,13 @@ import { listen, resume, suspend } from '../api/client';
 import type { UnlistenFn } from '../api/bridge';
 import { type IntegrationSource, normalizeIntegrationSettings } from '../logic/integrations';
 import type { ReviewCenterDeps } from '../managers/reviewCenter.svelte';
-import type { IntegrationReviewRequest, RepositoryFileEntry, StatusFile } from '../api/types';
+import type { IssuesViewDeps } from '../managers/issuesView.svelte';
+import type {
+  IntegrationIssue,
+  IntegrationReviewRequest,
+  RepositoryFileEntry,
+  StatusFile,
+} from '../api/types';
 import { AI_DEFAULTS, type AiSettings, loadAiSettings, saveAiSettings } from '../logic/aiSettings';
 import { credentialKeyForUrl, remoteScheme } from '../logic/credentials';
 import { errorText } from '../logic/errors';
@@ -94,10 +100,19 @@ export interface ReviewCreation {
   onCreated: (request: IntegrationReviewRequest) => void;
 }
 
+export interface IssueCreationRequest {
+  source: IntegrationSource;
+  initialRepository: string;
+  onCreated: (issue: IntegrationIssue) => void;
+}
+
 export class Session {
   language = $state<Language>('en');
   autoRefresh = $state(STORAGE.autoRefreshEnabled.read());
   integrations = $state(STORAGE.integrations.read());
+  // The issue creation dialog while it is shown: the account it creates
+  // in, the repository to preselect and where the created issue goes.
+  issueCreation = $state.raw<IssueCreationRequest | null>(null);
   // The defaults until the start sequence has loaded the stored record.
   aiSettings = $state<AiSettings>({ ...AI_DEFAULTS });
   noticeOpen = $state(false);
@@ -497,6 +512,29 @@ export class Session {
     const creation = this.reviewCreation;
     this.reviewCreation = null;
     if (request) creation?.onCreated(request);
+  }
+
+  // The Issues view is built anew each time it is shown, like the Review
+  // Center.
+  issuesViewDeps(): IssuesViewDeps {
+    return {
+      call: this.call,
+      loadCredential: (key) => this.credentials.load(key),
+      integrations: () => normalizeIntegrationSettings(this.integrations),
+      language: () => this.language,
+    };
+  }
+
+  openIssueCreation(request: IssueCreationRequest): void {
+    this.issueCreation = request;
+  }
+
+  // The dialog closes before the view takes the issue up, so the view can
+  // select it at once.
+  finishIssueCreation(issue: IntegrationIssue | null): void {
+    const request = this.issueCreation;
+    this.issueCreation = null;
+    if (request && issue) request.onCreated(issue);
   }
 
   loadIntegrationRepositories(source: IntegrationSource) {

@@ -8,13 +8,13 @@ const keys = Object.keys(DICTIONARY) as DictionaryKey[];
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
 
 describe('the dictionary', () => {
-  it('holds 565 keys in its 18 groups', () => {
+  it('holds 641 keys in its 19 groups', () => {
     const groups: Record<string, number> = {};
     for (const key of keys) {
       const group = key.split('.')[0];
       groups[group] = (groups[group] ?? 0) + 1;
     }
-    expect(keys).toHaveLength(565);
+    expect(keys).toHaveLength(641);
     expect(groups).toEqual({
       common: 10,
       confirm: 104,
@@ -34,6 +34,7 @@ describe('the dictionary', () => {
       patch: 38,
       resolve: 51,
       submodules: 2,
+      issues: 76,
     });
   });
 
