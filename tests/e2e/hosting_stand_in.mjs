@@ -641,7 +641,16 @@ export async function startHostingStandIn({
 
   const server = await startGitServer({ projectRoot, certificate, users: gitUsers, api });
   port = server.port;
-  return { ...server, origin: origin(), record, pulls, issues, boardIssues };
+  return {
+    ...server,
+    origin: origin(),
+    record,
+    pulls,
+    issues,
+    boardIssues,
+    // The next `count` card moves are refused.
+    refuseMoves: (count) => (moveRefusals = count),
+  };
 }
 
 // A bare repository under `root` named like the service names it, with a
