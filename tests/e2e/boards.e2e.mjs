@@ -13,6 +13,7 @@ import {
   fillField,
   makeSandbox,
   screenshotScreen,
+  sleep,
   startDriver,
   startKeyring,
   textOf,
@@ -67,8 +68,11 @@ const service = await startHostingStandIn({
 const BOARD = `${service.origin}/team/app/-/boards/1`;
 
 const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
-const setTheme = (browser, theme) =>
-  browser.execute((theme) => document.documentElement.setAttribute("data-theme", theme), theme);
+// The next frame is painted before a screenshot is taken.
+const setTheme = async (browser, theme) => {
+  await browser.execute((theme) => document.documentElement.setAttribute("data-theme", theme), theme);
+  await sleep(400);
+};
 // Card ids by column id, as shown.
 const columns = (browser) =>
   browser.execute(() =>

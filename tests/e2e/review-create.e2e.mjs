@@ -16,6 +16,7 @@ import {
   fillField,
   makeSandbox,
   screenshotScreen,
+  sleep,
   startDriver,
   startKeyring,
   textOf,
@@ -59,8 +60,11 @@ const DRAFT = {
 const ai = await startAiStandIn({ reply: () => JSON.stringify(DRAFT) });
 
 const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
-const setTheme = (browser, theme) =>
-  browser.execute((theme) => document.documentElement.setAttribute("data-theme", theme), theme);
+// The next frame is painted before a screenshot is taken.
+const setTheme = async (browser, theme) => {
+  await browser.execute((theme) => document.documentElement.setAttribute("data-theme", theme), theme);
+  await sleep(400);
+};
 const shownValue = (browser, testId) => textOf(browser, `[data-testid="${testId}"] [aria-haspopup="listbox"]`);
 const dialog = '[data-testid="review-create-dialog"]';
 
@@ -69,12 +73,9 @@ const driver = await startDriver(env, output);
 let browser;
 let failed = false;
 try {
-  // The account and the AI provider, then a fresh start in the clone.
+  // The account, then the AI provider, then a fresh start in the clone.
   browser = await driver.session([clone]);
   await waitForMainWindow(browser);
-  await browser.execute((settings) => {
-    localStorage.setItem("pelvark.aiSettings.v1", JSON.stringify(settings));
-  }, customAiSettings(ai.baseUrl));
   await click(browser, "settings-button");
   await browser.$('[data-testid="settings-view"]').waitForDisplayed({ timeout: 10000 });
   await click(browser, "settings-page-integrations");
@@ -85,6 +86,10 @@ try {
   await click(browser, "integrations-enabled");
   await click(browser, "settings-save");
   await waitFor("the settings to close", async () => !(await exists(browser, '[data-testid="settings-view"]')));
+  // Saving the settings stores the AI settings of the form too.
+  await browser.execute((settings) => {
+    localStorage.setItem("pelvark.aiSettings.v1", JSON.stringify(settings));
+  }, customAiSettings(ai.baseUrl));
   await browser.deleteSession();
   browser = await driver.session([clone]);
   await waitForMainWindow(browser);
@@ -169,7 +174,12 @@ try {
   await browser.execute(() => localStorage.setItem("pelvark.language.v1", "de"));
   await browser.refresh();
   await waitForMainWindow(browser);
-  await click(browser, "view-review-center");
+  // The clone opens at start and takes the window; then the Review Center.
+  await waitFor("the clone's tab", async () => await exists(browser, '[data-testid="repo-tab"]'));
+  await waitFor("the Review Center", async () => {
+    await click(browser, "view-review-center");
+    return await exists(browser, '[data-testid="reviews-create"]');
+  });
   await browser.$('[data-testid="reviews-create"]').waitForEnabled({ timeout: 20000 });
   assert.equal((await textOf(browser, '[data-testid="reviews-create"]')).trim(), "PR erstellen");
   await click(browser, "reviews-create");
