@@ -212,6 +212,8 @@ try {
   assert.match(await textOf(browser, '[data-testid="board-columns"]'), /Keine Karten/);
   await browser.$('[data-card-id="503"]').click();
   await browser.$('[data-testid="board-card-details"]').waitForDisplayed({ timeout: 10000 });
+  assert.equal(await textOf(browser, '[data-testid="board-card-column"]'), "Review");
+  await setTheme(browser, "dark");
   screenshotScreen("boards-04-german-dark");
   await setTheme(browser, "light");
   screenshotScreen("boards-05-german-light");

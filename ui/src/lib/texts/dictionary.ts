@@ -1239,30 +1239,7 @@ export const DICTIONARY = {
     en: 'Describe your changes…',
     de: 'Beschreibe deine Änderungen…',
   },
-  'reviewCreate.reviewers': { en: 'Reviewers', de: 'Reviewer' },
-  'reviewCreate.reviewer': { en: 'Reviewer', de: 'Reviewer' },
-  'reviewCreate.loadingUsers': { en: 'Loading users …', de: 'Benutzer werden geladen …' },
-  'reviewCreate.selectRepositoryFirst': {
-    en: 'Select a repository/project first',
-    de: 'Zuerst ein Repository/Projekt wählen',
-  },
-  'reviewCreate.selectUser': { en: 'Select user …', de: 'Benutzer wählen …' },
-  'reviewCreate.searchUsers': { en: 'Search users …', de: 'Benutzer suchen …' },
-  'reviewCreate.noAvailableUsers': { en: 'No available users', de: 'Keine verfügbaren Benutzer' },
-  'reviewCreate.noAssignableUsers': {
-    en: 'No assignable users found.',
-    de: 'Keine zuweisbaren Benutzer gefunden.',
-  },
-  'reviewCreate.azureReviewers': {
-    en: 'Azure PRs use reviewers. Select from project teams.',
-    de: 'Azure-PRs verwenden Reviewer. Auswahl aus den Projektteams.',
-  },
   'reviewCreate.available': { en: '{count} available', de: '{count} verfügbar' },
-  'reviewCreate.removeUser': { en: 'Remove: {name}', de: 'Entfernen: {name}' },
-  'reviewCreate.usersFailed': {
-    en: 'Could not load users. {error}',
-    de: 'Benutzer konnten nicht geladen werden. {error}',
-  },
 } as const satisfies Record<string, TextPair>;
 
 export type DictionaryKey = keyof typeof DICTIONARY;
