@@ -176,16 +176,19 @@ try {
   await browser.keys("Escape");
   await waitFor("the details to close", async () => !(await exists(browser, '[data-testid="board-card-details"]')));
 
-  // By drag and drop: the second card to "Closed".
+  // By drag and drop, once the board is idle again: the second card to "Closed".
+  await browser.$('[data-testid="board-refresh"]').waitForEnabled({ timeout: 20000 });
   assert.equal(await dragCard(browser, "502", "closed"), true);
   await waitFor("the dropped move", () => service.record.boardMoves.length === 2);
   assert.deepEqual(service.record.boardMoves[1], { number: 2, changes: { state_event: "close" } });
   await waitFor("the card in Closed", () => inColumn(browser, "502", "closed"));
   // A drop on the card's own column moves nothing.
+  await browser.$('[data-testid="board-refresh"]').waitForEnabled({ timeout: 20000 });
   assert.equal(await dragCard(browser, "503", "22"), false);
 
   // A refused move puts the card back and says why.
   service.refuseMoves(1);
+  await browser.$('[data-testid="board-refresh"]').waitForEnabled({ timeout: 20000 });
   await dragCard(browser, "503", "21");
   await waitFor("the refusal", async () => await exists(browser, '[data-testid="board-error"]'));
   assert.match(
