@@ -9,11 +9,13 @@ import { join } from "node:path";
 import { makeCertificate } from "./git_http_server.mjs";
 import { makeHostedRepository, startHostingStandIn } from "./hosting_stand_in.mjs";
 import {
+  chooseOption,
   exists,
   fillField,
   makeSandbox,
+  saveIntegration,
   screenshotScreen,
-  sleep,
+  showTheme,
   startDriver,
   startKeyring,
   textOf,
@@ -68,11 +70,6 @@ const service = await startHostingStandIn({
 const BOARD = `${service.origin}/team/app/-/boards/1`;
 
 const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
-// The next frame is painted before a screenshot is taken.
-const setTheme = async (browser, theme) => {
-  await browser.execute((theme) => document.documentElement.setAttribute("data-theme", theme), theme);
-  await sleep(400);
-};
 // Card ids by column id, as shown.
 const columns = (browser) =>
   browser.execute(() =>
@@ -84,19 +81,6 @@ const columns = (browser) =>
     ),
   );
 const inColumn = async (browser, cardId, columnId) => ((await columns(browser))[columnId] ?? []).includes(cardId);
-// Picks the option with the text from the select menu that opens from the trigger.
-async function choose(browser, trigger, text) {
-  await browser.$(trigger).click();
-  await browser.$('[data-testid="select-menu-list"]').waitForDisplayed({ timeout: 10000 });
-  const picked = await browser.execute((text) => {
-    const option = [...document.querySelectorAll('[data-testid="select-menu-list"] [role="option"]')].find((entry) =>
-      entry.textContent.includes(text),
-    );
-    option?.click();
-    return option !== undefined;
-  }, text);
-  assert.ok(picked, `no option ${text}`);
-}
 // A drag and drop as the page sees it: dragstart on the card, dragenter,
 // dragover and drop on the column, dragend on the card.
 const dragCard = (browser, cardId, columnId) =>
@@ -130,16 +114,7 @@ let failed = false;
 try {
   browser = await driver.session([]);
   await waitForMainWindow(browser);
-  await click(browser, "settings-button");
-  await browser.$('[data-testid="settings-view"]').waitForDisplayed({ timeout: 10000 });
-  await click(browser, "settings-page-integrations");
-  await click(browser, "integrations-tab-gitlab-self-hosted");
-  await fillField(browser, '[data-testid="integrations-url"]', service.origin);
-  await fillField(browser, '[data-testid="integrations-username"]', "robot");
-  await fillField(browser, '[data-testid="integrations-token"]', TOKEN);
-  await click(browser, "integrations-enabled");
-  await click(browser, "settings-save");
-  await waitFor("the settings to close", async () => !(await exists(browser, '[data-testid="settings-view"]')));
+  await saveIntegration(browser, "gitlab-self-hosted", service.origin, "robot", TOKEN);
 
   // Board mode of the Issues view: discovery lists the project's board.
   await click(browser, "view-issues");
@@ -150,7 +125,7 @@ try {
     (await textOf(browser, '[data-testid="board-discovery-status"]'))?.trim() === "1 Boards",
   );
   assert.match(await textOf(browser, '[data-testid="board-empty"]'), /Load your existing board/);
-  await choose(browser, '[data-testid="project-board"] header [aria-haspopup="listbox"]', "team/app · Delivery");
+  await chooseOption(browser, '[data-testid="project-board"] header [aria-haspopup="listbox"]', "team/app · Delivery");
   await waitFor("the columns", async () => Object.keys(await columns(browser)).length === 4);
   assert.deepEqual(await columns(browser), { open: ["501"], 21: ["502"], 22: ["503"], closed: [] });
   assert.match(await textOf(browser, '[data-testid="board-columns"]'), /WIP 3/);
@@ -163,9 +138,9 @@ try {
   await browser.$('[data-testid="board-card-details"]').waitForDisplayed({ timeout: 10000 });
   assert.match(await textOf(browser, '[data-testid="board-card-details"]'), /Steps for new users\./);
   assert.equal(await textOf(browser, '[data-testid="board-card-column"]'), "Open");
-  await setTheme(browser, "dark");
+  await showTheme(browser, "dark");
   screenshotScreen("boards-02-card-details-dark");
-  await choose(browser, '[data-testid="board-card-move"] [aria-haspopup="listbox"]', "Review");
+  await chooseOption(browser, '[data-testid="board-card-move"] [aria-haspopup="listbox"]', "Review");
   await waitFor("the move from the details", () => service.record.boardMoves.length === 1);
   assert.deepEqual(service.record.boardMoves[0], {
     number: 1,
@@ -216,9 +191,9 @@ try {
   await browser.$('[data-card-id="503"]').click();
   await browser.$('[data-testid="board-card-details"]').waitForDisplayed({ timeout: 10000 });
   assert.equal(await textOf(browser, '[data-testid="board-card-column"]'), "Review");
-  await setTheme(browser, "dark");
+  await showTheme(browser, "dark");
   screenshotScreen("boards-04-german-dark");
-  await setTheme(browser, "light");
+  await showTheme(browser, "light");
   screenshotScreen("boards-05-german-light");
   assert.equal(BOARD, (await browser.execute(() => {
     const key = Object.keys(localStorage).find((entry) => entry.startsWith("quarn.board.v1:") && !entry.includes(":directory") && !entry.includes(":filters:"));

@@ -12,11 +12,12 @@ import { customAiSettings, lastUserMessage, startAiStandIn } from "./ai_stand_in
 import { makeCertificate } from "./git_http_server.mjs";
 import { makeHostedRepository, startHostingStandIn } from "./hosting_stand_in.mjs";
 import {
+  chooseOption,
   exists,
-  fillField,
   makeSandbox,
+  saveIntegration,
   screenshotScreen,
-  sleep,
+  showTheme,
   startDriver,
   startKeyring,
   textOf,
@@ -60,11 +61,6 @@ const DRAFT = {
 const ai = await startAiStandIn({ reply: () => JSON.stringify(DRAFT) });
 
 const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
-// The next frame is painted before a screenshot is taken.
-const setTheme = async (browser, theme) => {
-  await browser.execute((theme) => document.documentElement.setAttribute("data-theme", theme), theme);
-  await sleep(400);
-};
 const shownValue = (browser, testId) => textOf(browser, `[data-testid="${testId}"] [aria-haspopup="listbox"]`);
 const dialog = '[data-testid="review-create-dialog"]';
 
@@ -76,16 +72,7 @@ try {
   // The account, then the AI provider, then a fresh start in the clone.
   browser = await driver.session([clone]);
   await waitForMainWindow(browser);
-  await click(browser, "settings-button");
-  await browser.$('[data-testid="settings-view"]').waitForDisplayed({ timeout: 10000 });
-  await click(browser, "settings-page-integrations");
-  await click(browser, "integrations-tab-gitea");
-  await fillField(browser, '[data-testid="integrations-url"]', service.origin);
-  await fillField(browser, '[data-testid="integrations-username"]', "robot");
-  await fillField(browser, '[data-testid="integrations-token"]', TOKEN);
-  await click(browser, "integrations-enabled");
-  await click(browser, "settings-save");
-  await waitFor("the settings to close", async () => !(await exists(browser, '[data-testid="settings-view"]')));
+  await saveIntegration(browser, "gitea", service.origin, "robot", TOKEN);
   // Saving the settings stores the AI settings of the form too.
   await browser.execute((settings) => {
     localStorage.setItem("pelvark.aiSettings.v1", JSON.stringify(settings));
@@ -127,14 +114,7 @@ try {
   await waitFor("the users", async () =>
     !(await browser.$('[data-testid="review-create-reviewers"] [aria-haspopup="listbox"]').getAttribute("disabled")),
   );
-  await browser.$('[data-testid="review-create-reviewers"] [aria-haspopup="listbox"]').click();
-  await browser.$('[data-testid="select-menu-list"]').waitForDisplayed({ timeout: 10000 });
-  await browser.execute(() => {
-    const option = [...document.querySelectorAll('[data-testid="select-menu-list"] [role="option"]')].find((entry) =>
-      entry.textContent.includes("Grace Hopper"),
-    );
-    option.click();
-  });
+  await chooseOption(browser, '[data-testid="review-create-reviewers"] [aria-haspopup="listbox"]', "Grace Hopper");
   await waitFor("the reviewer chip", async () =>
     (await textOf(browser, '[data-testid="review-create-reviewers"]')).includes("Grace Hopper"),
   );
@@ -152,7 +132,7 @@ try {
   assert.equal(await browser.$('[data-testid="review-create-title"]').isEnabled(), false);
   assert.equal(service.record.createdPulls.length, 1);
   assert.equal(service.record.refusedAssignments.length, 1);
-  await setTheme(browser, "dark");
+  await showTheme(browser, "dark");
   screenshotScreen("review-create-02-assignment-refused-dark");
 
   await click(browser, "review-create-submit");
@@ -170,7 +150,7 @@ try {
   screenshotScreen("review-create-03-created-dark");
 
   // German: the dialog's texts.
-  await setTheme(browser, "light");
+  await showTheme(browser, "light");
   await browser.execute(() => localStorage.setItem("pelvark.language.v1", "de"));
   await browser.refresh();
   await waitForMainWindow(browser);
@@ -189,7 +169,7 @@ try {
   );
   assert.equal((await textOf(browser, '[data-testid="review-create-submit"]')).trim(), "Pull Request erstellen");
   screenshotScreen("review-create-04-german-light");
-  await setTheme(browser, "dark");
+  await showTheme(browser, "dark");
   screenshotScreen("review-create-05-german-dark");
   await browser.keys("Escape");
   await waitFor("Escape to close the dialog", async () => !(await exists(browser, dialog)));
