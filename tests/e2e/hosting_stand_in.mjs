@@ -16,7 +16,14 @@ const git = (bare, ...args) =>
 function mergedTree(bare, base, head) {
   const run = spawnSync(
     "git",
-    ["-C", bare, "merge-tree", "--write-tree", `refs/heads/${base}`, `refs/heads/${head}`],
+    [
+      "-C",
+      bare,
+      "merge-tree",
+      "--write-tree",
+      `refs/heads/${base}`,
+      `refs/heads/${head}`,
+    ],
     { encoding: "utf8" },
   );
   return run.status === 0 ? run.stdout.split("\n")[0].trim() : null;
@@ -37,8 +44,15 @@ function readBody(request) {
   });
 }
 
+// A list the service answers on its first page only.
+const firstPage = (query, list) =>
+  Number(query.get("page") ?? "1") > 1 ? [] : list();
+
 function send(response, status, body, headers = {}) {
-  response.writeHead(status, { "Content-Type": "application/json", ...headers });
+  response.writeHead(status, {
+    "Content-Type": "application/json",
+    ...headers,
+  });
   response.end(JSON.stringify(body));
 }
 
@@ -103,14 +117,21 @@ export async function startHostingStandIn({
   const origin = () => `http://127.0.0.1:${port}`;
   const repositoryOf = (pull) =>
     repositories.find((repository) => repository.fullName === pull.repository);
-  const headSha = (pull) => git(repositoryOf(pull).bare, "rev-parse", `refs/heads/${pull.head}`);
+  const headSha = (pull) =>
+    git(repositoryOf(pull).bare, "rev-parse", `refs/heads/${pull.head}`);
   const mergeable = (pull) =>
     mergedTree(repositoryOf(pull).bare, pull.base, pull.head) !== null;
   const touch = (pull) => (pull.updatedAt = new Date().toISOString());
-  const person = (login) => users.find((user) => user.login === login) ?? { id: 0, login, name: login };
+  const person = (login) =>
+    users.find((user) => user.login === login) ?? { id: 0, login, name: login };
   const diffStat = (pull) => {
     const bare = repositoryOf(pull).bare;
-    const lines = git(bare, "diff", "--numstat", `refs/heads/${pull.base}...refs/heads/${pull.head}`)
+    const lines = git(
+      bare,
+      "diff",
+      "--numstat",
+      `refs/heads/${pull.base}...refs/heads/${pull.head}`,
+    )
       .split("\n")
       .filter(Boolean)
       .map((line) => line.split("\t"));
@@ -125,11 +146,15 @@ export async function startHostingStandIn({
     const current = headSha(pull);
     if (pinned && pinned !== current) {
       record.refusedMerges.push({ number: pull.number, pinned, current });
-      return { status: 409, message: "The head of the pull request has moved." };
+      return {
+        status: 409,
+        message: "The head of the pull request has moved.",
+      };
     }
     const bare = repositoryOf(pull).bare;
     const tree = mergedTree(bare, pull.base, pull.head);
-    if (tree === null) return { status: 405, message: "The pull request has merge conflicts." };
+    if (tree === null)
+      return { status: 405, message: "The pull request has merge conflicts." };
     const base = git(bare, "rev-parse", `refs/heads/${pull.base}`);
     const commit = git(
       bare,
@@ -177,7 +202,8 @@ export async function startHostingStandIn({
       title: pull.title,
       body: pull.body,
       user: { login: pull.author },
-      state: pull.state === "open" || pull.state === "draft" ? "open" : "closed",
+      state:
+        pull.state === "open" || pull.state === "draft" ? "open" : "closed",
       html_url: `${origin()}/${repository.fullName}/pulls/${pull.number}`,
       created_at: pull.createdAt,
       updated_at: pull.updatedAt,
@@ -201,13 +227,18 @@ export async function startHostingStandIn({
       deletions: stat.deletions,
       changed_files: stat.files,
       requested_reviewers: pull.reviewers.map((login) => ({ login })),
-      assignees: pull.reviewers.map((login) => ({ login, full_name: person(login).name })),
+      assignees: pull.reviewers.map((login) => ({
+        login,
+        full_name: person(login).name,
+      })),
     };
   }
 
   const repositoryLabels = (fullName) => labels[fullName] ?? [];
   function giteaIssue(issue) {
-    const repository = repositories.find((entry) => entry.fullName === issue.repository);
+    const repository = repositories.find(
+      (entry) => entry.fullName === issue.repository,
+    );
     return {
       id: issue.id,
       number: issue.number,
@@ -216,9 +247,15 @@ export async function startHostingStandIn({
       user: { login: issue.author },
       state: issue.state,
       labels: issue.labels.map(
-        (name) => repositoryLabels(issue.repository).find((label) => label.name === name) ?? { id: 0, name },
+        (name) =>
+          repositoryLabels(issue.repository).find(
+            (label) => label.name === name,
+          ) ?? { id: 0, name },
       ),
-      assignees: issue.assignees.map((login) => ({ login, full_name: person(login).name })),
+      assignees: issue.assignees.map((login) => ({
+        login,
+        full_name: person(login).name,
+      })),
       html_url: `${origin()}/${issue.repository}/issues/${issue.number}`,
       created_at: issue.updatedAt,
       updated_at: issue.updatedAt,
@@ -228,11 +265,15 @@ export async function startHostingStandIn({
 
   async function giteaIssueRequest(request, response, issue, tail, query) {
     const method = request.method;
-    if (tail === "" && method === "GET") return send(response, 200, giteaIssue(issue));
+    if (tail === "" && method === "GET")
+      return send(response, 200, giteaIssue(issue));
     if (tail === "" && method === "PATCH") {
       const body = await readBody(request);
       if (body?.state !== undefined) {
-        record.issueStateChanges.push({ number: issue.number, state: body.state });
+        record.issueStateChanges.push({
+          number: issue.number,
+          state: body.state,
+        });
         issue.state = body.state;
       }
       if (body?.assignees !== undefined) issue.assignees = [...body.assignees];
@@ -248,18 +289,29 @@ export async function startHostingStandIn({
         return send(response, 500, { message: "label storage is unavailable" });
       }
       const known = repositoryLabels(issue.repository);
-      issue.labels = ids.map((id) => known.find((label) => label.id === Number(id))?.name ?? String(id));
+      issue.labels = ids.map(
+        (id) =>
+          known.find((label) => label.id === Number(id))?.name ?? String(id),
+      );
       record.labelSets.push({ number: issue.number, labels: issue.labels });
       return send(response, 200, giteaIssue(issue).labels);
     }
     if (tail === "/comments") {
       const comments = (issue.comments ??= []);
       if (method === "GET") {
-        const page = Number(query.get("page") ?? "1");
-        return send(response, 200, page > 1 ? [] : comments.map(giteaComment));
+        return send(
+          response,
+          200,
+          firstPage(query, () => comments.map(giteaComment)),
+        );
       }
       const body = await readBody(request);
-      const comment = { id: nextCommentId++, author: "robot", body: body?.body ?? "", createdAt: new Date().toISOString() };
+      const comment = {
+        id: nextCommentId++,
+        author: "robot",
+        body: body?.body ?? "",
+        createdAt: new Date().toISOString(),
+      };
       comments.push(comment);
       record.issueComments.push({ number: issue.number, body: comment.body });
       return send(response, 201, giteaComment(comment));
@@ -269,42 +321,60 @@ export async function startHostingStandIn({
 
   async function gitea(request, response, path, query) {
     if (path === "/api/v1/user/repos") {
-      const page = Number(query.get("page") ?? "1");
       return send(
         response,
         200,
-        page > 1
-          ? []
-          : repositories.map((repository) => ({
-              id: repository.id,
-              name: repository.fullName.split("/").pop(),
-              full_name: repository.fullName,
-              clone_url: `${origin()}/${repository.fullName}.git`,
-              html_url: `${origin()}/${repository.fullName}`,
-            })),
+        firstPage(query, () =>
+          repositories.map((repository) => ({
+            id: repository.id,
+            name: repository.fullName.split("/").pop(),
+            full_name: repository.fullName,
+            clone_url: `${origin()}/${repository.fullName}.git`,
+            html_url: `${origin()}/${repository.fullName}`,
+          })),
+        ),
       );
     }
-    if (path === "/api/v1/repos/issues/search" && query.get("type") === "issues") {
+    if (
+      path === "/api/v1/repos/issues/search" &&
+      query.get("type") === "issues"
+    ) {
       const page = Math.max(1, Number(query.get("page") ?? "1"));
       const ordered = [...issues].sort((a, b) => b.number - a.number);
-      const slice = ordered.slice((page - 1) * issuePageSize, page * issuePageSize);
+      const slice = ordered.slice(
+        (page - 1) * issuePageSize,
+        page * issuePageSize,
+      );
       const more = page * issuePageSize < ordered.length;
-      const headers = more ? { Link: `<${origin()}${path}?type=issues&page=${page + 1}>; rel="next"` } : {};
+      const headers = more
+        ? {
+            Link: `<${origin()}${path}?type=issues&page=${page + 1}>; rel="next"`,
+          }
+        : {};
       return send(response, 200, slice.map(giteaIssue), headers);
     }
     if (path === "/api/v1/repos/issues/search") {
       const state = query.get("state");
       const page = Number(query.get("page") ?? "1");
       const list = pulls.filter((pull) =>
-        state === "open" ? pull.state === "open" || pull.state === "draft" : pull.state === "closed" || pull.state === "merged",
+        state === "open"
+          ? pull.state === "open" || pull.state === "draft"
+          : pull.state === "closed" || pull.state === "merged",
       );
-      return send(response, 200, page > 1 ? [] : list.map((pull) => giteaPull(pull, false)));
+      return send(
+        response,
+        200,
+        page > 1 ? [] : list.map((pull) => giteaPull(pull, false)),
+      );
     }
     const match = /^\/api\/v1\/repos\/([^/]+)\/([^/]+)(\/.*)?$/.exec(path);
     if (!match) return send(response, 404, { message: "Not found" });
     const fullName = `${decodeURIComponent(match[1])}/${decodeURIComponent(match[2])}`;
-    const repository = repositories.find((entry) => entry.fullName === fullName);
-    if (!repository) return send(response, 404, { message: "Repository not found" });
+    const repository = repositories.find(
+      (entry) => entry.fullName === fullName,
+    );
+    if (!repository)
+      return send(response, 404, { message: "Repository not found" });
     const rest = match[3] ?? "";
     if (rest === "") {
       return send(response, 200, {
@@ -314,21 +384,34 @@ export async function startHostingStandIn({
         allow_squash_merge: mergeMethods.includes("squash"),
         allow_rebase: mergeMethods.includes("rebase"),
         allow_rebase_explicit: mergeMethods.includes("rebase-merge"),
-        allow_fast_forward_only_merge: mergeMethods.includes("fast-forward-only"),
+        allow_fast_forward_only_merge:
+          mergeMethods.includes("fast-forward-only"),
         default_branch: "main",
       });
     }
     if (rest === "/branches") {
-      const page = Number(query.get("page") ?? "1");
-      const names = git(repository.bare, "for-each-ref", "--format=%(refname:short)", "refs/heads")
+      const names = git(
+        repository.bare,
+        "for-each-ref",
+        "--format=%(refname:short)",
+        "refs/heads",
+      )
         .split("\n")
         .filter(Boolean);
-      return send(response, 200, page > 1 ? [] : names.map((name) => ({ name })));
+      return send(
+        response,
+        200,
+        firstPage(query, () => names.map((name) => ({ name }))),
+      );
     }
     if (rest === "/pulls" && request.method === "POST") {
       const body = await readBody(request);
       const number =
-        Math.max(0, ...issues.map((entry) => entry.number), ...pulls.map((entry) => entry.number)) + 1;
+        Math.max(
+          0,
+          ...issues.map((entry) => entry.number),
+          ...pulls.map((entry) => entry.number),
+        ) + 1;
       const now = new Date().toISOString();
       const pull = {
         number,
@@ -344,16 +427,30 @@ export async function startHostingStandIn({
         reviewers: [],
       };
       pulls.push(pull);
-      record.createdPulls.push({ number, head: pull.head, base: pull.base, title: pull.title, body: pull.body });
+      record.createdPulls.push({
+        number,
+        head: pull.head,
+        base: pull.base,
+        title: pull.title,
+        body: pull.body,
+      });
       return send(response, 201, giteaPull(pull, true));
     }
     if (rest === "/labels") {
-      const page = Number(query.get("page") ?? "1");
-      return send(response, 200, page > 1 ? [] : repositoryLabels(fullName));
+      return send(
+        response,
+        200,
+        firstPage(query, () => repositoryLabels(fullName)),
+      );
     }
     if (rest === "/issues" && request.method === "POST") {
       const body = await readBody(request);
-      const number = Math.max(0, ...issues.map((entry) => entry.number), ...pulls.map((entry) => entry.number)) + 1;
+      const number =
+        Math.max(
+          0,
+          ...issues.map((entry) => entry.number),
+          ...pulls.map((entry) => entry.number),
+        ) + 1;
       const issue = {
         id: nextIssueId++,
         number,
@@ -367,27 +464,55 @@ export async function startHostingStandIn({
         updatedAt: new Date().toISOString(),
       };
       issues.push(issue);
-      record.createdIssues.push({ number, title: issue.title, body: issue.body });
+      record.createdIssues.push({
+        number,
+        title: issue.title,
+        body: issue.body,
+      });
       return send(response, 201, giteaIssue(issue));
     }
     const issueMatch = /^\/issues\/(\d+)(\/.*)?$/.exec(rest);
     const issue =
-      issueMatch && issues.find((entry) => entry.repository === fullName && entry.number === Number(issueMatch[1]));
-    if (issue) return giteaIssueRequest(request, response, issue, issueMatch[2] ?? "", query);
+      issueMatch &&
+      issues.find(
+        (entry) =>
+          entry.repository === fullName &&
+          entry.number === Number(issueMatch[1]),
+      );
+    if (issue)
+      return giteaIssueRequest(
+        request,
+        response,
+        issue,
+        issueMatch[2] ?? "",
+        query,
+      );
     if (rest === "/assignees") {
-      const page = Number(query.get("page") ?? "1");
       return send(
         response,
         200,
-        page > 1 ? [] : users.map((user) => ({ id: user.id, login: user.login, full_name: user.name })),
+        firstPage(query, () =>
+          users.map((user) => ({
+            id: user.id,
+            login: user.login,
+            full_name: user.name,
+          })),
+        ),
       );
     }
     const item = /^\/(pulls|issues)\/(\d+)(\/.*)?$/.exec(rest);
-    const pull = item && pulls.find((entry) => entry.repository === fullName && entry.number === Number(item[2]));
-    if (!pull) return send(response, 404, { message: "Pull request not found" });
+    const pull =
+      item &&
+      pulls.find(
+        (entry) =>
+          entry.repository === fullName && entry.number === Number(item[2]),
+      );
+    if (!pull)
+      return send(response, 404, { message: "Pull request not found" });
     const tail = item[3] ?? "";
     const method = request.method;
-    if (item[1] === "pulls" && tail === "" && method === "GET") return send(response, 200, giteaPull(pull, true));
+    if (item[1] === "pulls" && tail === "" && method === "GET")
+      return send(response, 200, giteaPull(pull, true));
     if (item[1] === "pulls" && tail === "" && method === "PATCH") {
       const body = await readBody(request);
       record.stateChanges.push({ number: pull.number, state: body?.state });
@@ -398,7 +523,9 @@ export async function startHostingStandIn({
     if (item[1] === "pulls" && tail === "/merge" && method === "POST") {
       const body = await readBody(request);
       const outcome = merge(pull, body?.head_commit_id, body?.Do);
-      return outcome.status === 200 ? send(response, 200, {}) : send(response, outcome.status, { message: outcome.message });
+      return outcome.status === 200
+        ? send(response, 200, {})
+        : send(response, outcome.status, { message: outcome.message });
     }
     if (item[1] === "pulls" && tail === "/reviews" && method === "POST") {
       const body = await readBody(request);
@@ -408,10 +535,19 @@ export async function startHostingStandIn({
     if (item[1] === "issues" && tail === "/comments") {
       if (method === "GET") {
         const page = Number(query.get("page") ?? "1");
-        return send(response, 200, page > 1 ? [] : (pull.comments ?? []).map(giteaComment));
+        return send(
+          response,
+          200,
+          page > 1 ? [] : (pull.comments ?? []).map(giteaComment),
+        );
       }
       const body = await readBody(request);
-      const comment = { id: nextCommentId++, author: "robot", body: body?.body ?? "", createdAt: new Date().toISOString() };
+      const comment = {
+        id: nextCommentId++,
+        author: "robot",
+        body: body?.body ?? "",
+        createdAt: new Date().toISOString(),
+      };
       (pull.comments ??= []).push(comment);
       record.comments.push({ number: pull.number, body: comment.body });
       touch(pull);
@@ -422,23 +558,40 @@ export async function startHostingStandIn({
         const body = await readBody(request);
         if (assignmentRefusals > 0) {
           assignmentRefusals--;
-          record.refusedAssignments.push({ number: pull.number, users: body?.assignees ?? [] });
-          return send(response, 403, { message: "assignment is not allowed right now" });
+          record.refusedAssignments.push({
+            number: pull.number,
+            users: body?.assignees ?? [],
+          });
+          return send(response, 403, {
+            message: "assignment is not allowed right now",
+          });
         }
         pull.reviewers = [...(body?.assignees ?? [])];
-        record.reviewerSets.push({ number: pull.number, users: pull.reviewers });
+        record.reviewerSets.push({
+          number: pull.number,
+          users: pull.reviewers,
+        });
       }
       return send(response, 201, {
         number: pull.number,
-        assignees: pull.reviewers.map((login) => ({ login, full_name: person(login).name })),
+        assignees: pull.reviewers.map((login) => ({
+          login,
+          full_name: person(login).name,
+        })),
       });
     }
     return send(response, 404, { message: "Not found" });
   }
 
   // ---- GitLab ----
-  const gitlabState = (pull) => (pull.state === "open" || pull.state === "draft" ? "opened" : pull.state);
-  const gitlabStatus = (pull) => (pull.state === "merged" ? "not_open" : mergeable(pull) ? "mergeable" : "conflict");
+  const gitlabState = (pull) =>
+    pull.state === "open" || pull.state === "draft" ? "opened" : pull.state;
+  const gitlabStatus = (pull) =>
+    pull.state === "merged"
+      ? "not_open"
+      : mergeable(pull)
+        ? "mergeable"
+        : "conflict";
   function gitlabRequest(pull) {
     const repository = repositoryOf(pull);
     const stat = diffStat(pull);
@@ -456,8 +609,16 @@ export async function startHostingStandIn({
       web_url: `${origin()}/${repository.fullName}/-/merge_requests/${pull.number}`,
       created_at: pull.createdAt,
       updated_at: pull.updatedAt,
-      reviewers: pull.reviewers.map((login) => ({ id: person(login).id, username: login, name: person(login).name })),
-      assignees: pull.reviewers.map((login) => ({ id: person(login).id, username: login, name: person(login).name })),
+      reviewers: pull.reviewers.map((login) => ({
+        id: person(login).id,
+        username: login,
+        name: person(login).name,
+      })),
+      assignees: pull.reviewers.map((login) => ({
+        id: person(login).id,
+        username: login,
+        name: person(login).name,
+      })),
       changes_count: String(stat.files),
       detailed_merge_status: gitlabStatus(pull),
       sha: headSha(pull),
@@ -472,7 +633,6 @@ export async function startHostingStandIn({
   });
 
   // ---- GitLab boards ----
-  const pageOf = (query, list) => (Number(query.get("page") ?? "1") > 1 ? [] : list);
   function gitlabBoardIssue(issue) {
     return {
       id: issue.id,
@@ -481,7 +641,11 @@ export async function startHostingStandIn({
       description: issue.description ?? "",
       state: issue.state,
       labels: issue.labels,
-      assignees: issue.assignees.map((login) => ({ id: person(login).id, username: login, name: person(login).name })),
+      assignees: issue.assignees.map((login) => ({
+        id: person(login).id,
+        username: login,
+        name: person(login).name,
+      })),
       references: { full: `${issue.project}#${issue.iid}` },
       web_url: `${origin()}/${issue.project}/-/issues/${issue.iid}`,
     };
@@ -489,14 +653,24 @@ export async function startHostingStandIn({
 
   // Answers the board paths of one project; false for any other path.
   async function gitlabBoards(request, response, repository, rest, query) {
-    const projectBoards = boards.filter((board) => board.project === repository.fullName);
+    const projectBoards = boards.filter(
+      (board) => board.project === repository.fullName,
+    );
     if (rest === "/boards") {
-      send(response, 200, pageOf(query, projectBoards.map((board) => ({ id: board.id, name: board.name }))));
+      send(
+        response,
+        200,
+        firstPage(query, () =>
+          projectBoards.map((board) => ({ id: board.id, name: board.name })),
+        ),
+      );
       return true;
     }
     const boardMatch = /^\/boards\/(\d+)(\/lists)?$/.exec(rest);
     if (boardMatch) {
-      const board = projectBoards.find((entry) => entry.id === Number(boardMatch[1]));
+      const board = projectBoards.find(
+        (entry) => entry.id === Number(boardMatch[1]),
+      );
       if (!board) send(response, 404, { message: "404 Board Not Found" });
       else if (boardMatch[2]) {
         const lists = board.lists.map((list) => ({
@@ -505,31 +679,49 @@ export async function startHostingStandIn({
           max_issue_count: list.limit ?? 0,
           label: { id: list.id, name: list.label },
         }));
-        send(response, 200, pageOf(query, lists));
-      } else send(response, 200, { id: board.id, name: board.name, labels: [] });
+        send(
+          response,
+          200,
+          firstPage(query, () => lists),
+        );
+      } else
+        send(response, 200, { id: board.id, name: board.name, labels: [] });
       return true;
     }
     if (rest === "/issues" && request.method === "GET" && boards.length > 0) {
-      const list = boardIssues.filter((issue) => issue.project === repository.fullName);
-      send(response, 200, pageOf(query, list.map(gitlabBoardIssue)));
+      const list = boardIssues.filter(
+        (issue) => issue.project === repository.fullName,
+      );
+      send(
+        response,
+        200,
+        firstPage(query, () => list.map(gitlabBoardIssue)),
+      );
       return true;
     }
     const issueMatch = /^\/issues\/(\d+)$/.exec(rest);
     if (issueMatch && request.method === "PUT" && boards.length > 0) {
       const issue = boardIssues.find(
-        (entry) => entry.project === repository.fullName && entry.iid === Number(issueMatch[1]),
+        (entry) =>
+          entry.project === repository.fullName &&
+          entry.iid === Number(issueMatch[1]),
       );
       const body = await readBody(request);
       if (!issue) send(response, 404, { message: "404 Issue Not Found" });
       else if (moveRefusals > 0) {
         moveRefusals--;
         record.refusedMoves.push({ number: issue.iid, changes: body });
-        send(response, 403, { message: "403 Forbidden - write access required" });
+        send(response, 403, {
+          message: "403 Forbidden - write access required",
+        });
       } else {
         record.boardMoves.push({ number: issue.iid, changes: body });
-        const removed = String(body?.remove_labels ?? "").split(",").filter(Boolean);
+        const removed = String(body?.remove_labels ?? "")
+          .split(",")
+          .filter(Boolean);
         issue.labels = issue.labels.filter((label) => !removed.includes(label));
-        if (body?.add_labels && !issue.labels.includes(body.add_labels)) issue.labels.push(body.add_labels);
+        if (body?.add_labels && !issue.labels.includes(body.add_labels))
+          issue.labels.push(body.add_labels);
         if (body?.state_event === "close") issue.state = "closed";
         if (body?.state_event === "reopen") issue.state = "opened";
         send(response, 200, gitlabBoardIssue(issue));
@@ -541,11 +733,23 @@ export async function startHostingStandIn({
 
   async function gitlab(request, response, path, query) {
     if (path === "/api/v4/projects" && boards.length > 0) {
-      const projects = [...new Set(boards.map((board) => board.project))].map((fullName) => {
-        const repository = repositories.find((entry) => entry.fullName === fullName);
-        return { id: repository?.id ?? 0, path_with_namespace: fullName, web_url: `${origin()}/${fullName}` };
-      });
-      return send(response, 200, pageOf(query, projects));
+      const projects = [...new Set(boards.map((board) => board.project))].map(
+        (fullName) => {
+          const repository = repositories.find(
+            (entry) => entry.fullName === fullName,
+          );
+          return {
+            id: repository?.id ?? 0,
+            path_with_namespace: fullName,
+            web_url: `${origin()}/${fullName}`,
+          };
+        },
+      );
+      return send(
+        response,
+        200,
+        firstPage(query, () => projects),
+      );
     }
     if (path === "/api/v4/groups") return send(response, 200, []);
     if (path === "/api/v4/merge_requests") {
@@ -556,31 +760,49 @@ export async function startHostingStandIn({
     const match = /^\/api\/v4\/projects\/([^/]+)(\/.*)?$/.exec(path);
     if (!match) return send(response, 404, { message: "404 Not found" });
     const key = decodeURIComponent(match[1]);
-    const repository = repositories.find((entry) => String(entry.id) === key || entry.fullName === key);
-    if (!repository) return send(response, 404, { message: "404 Project Not Found" });
+    const repository = repositories.find(
+      (entry) => String(entry.id) === key || entry.fullName === key,
+    );
+    if (!repository)
+      return send(response, 404, { message: "404 Project Not Found" });
     const rest = match[2] ?? "";
     if (await gitlabBoards(request, response, repository, rest, query)) return;
     if (rest === "")
       return send(response, 200, {
         id: repository.id,
         path_with_namespace: repository.fullName,
-        squash_option: mergeMethods.includes("squash") ? "default_off" : "never",
+        squash_option: mergeMethods.includes("squash")
+          ? "default_off"
+          : "never",
       });
     if (rest === "/members/all") {
       const page = Number(query.get("page") ?? "1");
       return send(
         response,
         200,
-        page > 1 ? [] : users.map((user) => ({ id: user.id, username: user.login, name: user.name, state: "active" })),
+        page > 1
+          ? []
+          : users.map((user) => ({
+              id: user.id,
+              username: user.login,
+              name: user.name,
+              state: "active",
+            })),
       );
     }
     const item = /^\/merge_requests\/(\d+)(\/.*)?$/.exec(rest);
     const pull =
-      item && pulls.find((entry) => entry.repository === repository.fullName && entry.number === Number(item[1]));
+      item &&
+      pulls.find(
+        (entry) =>
+          entry.repository === repository.fullName &&
+          entry.number === Number(item[1]),
+      );
     if (!pull) return send(response, 404, { message: "404 Not found" });
     const tail = item[2] ?? "";
     const method = request.method;
-    if (tail === "" && method === "GET") return send(response, 200, gitlabRequest(pull));
+    if (tail === "" && method === "GET")
+      return send(response, 200, gitlabRequest(pull));
     if (tail === "" && method === "PUT") {
       const event = query.get("state_event");
       if (event) {
@@ -590,21 +812,36 @@ export async function startHostingStandIn({
         const body = await readBody(request);
         pull.reviewers = (body?.assignee_ids ?? [])
           .filter((id) => id !== 0)
-          .map((id) => users.find((user) => user.id === id)?.login ?? String(id));
-        record.reviewerSets.push({ number: pull.number, users: pull.reviewers });
+          .map(
+            (id) => users.find((user) => user.id === id)?.login ?? String(id),
+          );
+        record.reviewerSets.push({
+          number: pull.number,
+          users: pull.reviewers,
+        });
       }
       touch(pull);
       return send(response, 200, gitlabRequest(pull));
     }
     if (tail === "/diffs") {
       const bare = repositoryOf(pull).bare;
-      const text = git(bare, "diff", `refs/heads/${pull.base}...refs/heads/${pull.head}`);
+      const text = git(
+        bare,
+        "diff",
+        `refs/heads/${pull.base}...refs/heads/${pull.head}`,
+      );
       return send(response, 200, text === "" ? [] : [{ diff: text }]);
     }
     if (tail === "/notes") {
-      if (method === "GET") return send(response, 200, (pull.comments ?? []).map(gitlabNote));
+      if (method === "GET")
+        return send(response, 200, (pull.comments ?? []).map(gitlabNote));
       const body = await readBody(request);
-      const comment = { id: nextCommentId++, author: "robot", body: body?.body ?? "", createdAt: new Date().toISOString() };
+      const comment = {
+        id: nextCommentId++,
+        author: "robot",
+        body: body?.body ?? "",
+        createdAt: new Date().toISOString(),
+      };
       (pull.comments ??= []).push(comment);
       record.comments.push({ number: pull.number, body: comment.body });
       touch(pull);
@@ -612,7 +849,15 @@ export async function startHostingStandIn({
     }
     if (tail === "/merge" && method === "PUT") {
       const body = await readBody(request);
-      const outcome = merge(pull, body?.sha, body?.squash === true ? "squash" : body?.squash === false ? "merge" : "default");
+      const outcome = merge(
+        pull,
+        body?.sha,
+        body?.squash === true
+          ? "squash"
+          : body?.squash === false
+            ? "merge"
+            : "default",
+      );
       return outcome.status === 200
         ? send(response, 200, gitlabRequest(pull))
         : send(response, outcome.status, { message: outcome.message });
@@ -639,7 +884,12 @@ export async function startHostingStandIn({
     return true;
   };
 
-  const server = await startGitServer({ projectRoot, certificate, users: gitUsers, api });
+  const server = await startGitServer({
+    projectRoot,
+    certificate,
+    users: gitUsers,
+    api,
+  });
   port = server.port;
   return {
     ...server,
@@ -676,7 +926,13 @@ export function makeHostedRepository(root, fullName, branches) {
   for (const [branch, files] of Object.entries(branches)) {
     run(work, "checkout", "-q", "-B", branch, "main");
     for (const [file, text] of Object.entries(files)) {
-      execFileSync("sh", ["-c", 'printf "%s" "$1" > "$2"', "sh", text, join(work, file)]);
+      execFileSync("sh", [
+        "-c",
+        'printf "%s" "$1" > "$2"',
+        "sh",
+        text,
+        join(work, file),
+      ]);
       run(work, "add", file);
     }
     run(work, "commit", "-q", "-m", `Change on ${branch}`);

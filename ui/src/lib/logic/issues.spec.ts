@@ -121,9 +121,9 @@ describe('filters', () => {
       issue('3', { repositoryName: 'a' }),
     ]);
     const rows = issueRows(groups, (repository) => repository === 'b');
-    expect(rows.map((row) => (row.kind === 'group' ? `${row.repository}:${row.count}` : row.issue.id))).toEqual(
-      ['a:2', '1', '3', 'b:1'],
-    );
+    expect(
+      rows.map((row) => (row.kind === 'group' ? `${row.repository}:${row.count}` : row.issue.id)),
+    ).toEqual(['a:2', '1', '3', 'b:1']);
   });
 });
 

@@ -179,7 +179,12 @@ export function issueRows(
   const rows: IssueRow[] = [];
   for (const group of groups) {
     const collapsed = isCollapsed(group.repository);
-    rows.push({ kind: 'group', repository: group.repository, count: group.issues.length, collapsed });
+    rows.push({
+      kind: 'group',
+      repository: group.repository,
+      count: group.issues.length,
+      collapsed,
+    });
     if (!collapsed) for (const issue of group.issues) rows.push({ kind: 'issue', issue });
   }
   return rows;

@@ -19,7 +19,6 @@ function windowWith(open: Record<string, boolean | 'busy'>, busy = false) {
     noticeOpen: false,
     settingsPage: on('settings') ? 'integrations' : null,
     reviewCreation: on('reviewCreate') ? {} : null,
-    issueCreation: on('issueCreation') ? {} : null,
     commitHistory: {
       restoreLines: null,
       compareOpen: on('compareDialog'),
@@ -48,6 +47,7 @@ function windowWith(open: Record<string, boolean | 'busy'>, busy = false) {
     rebase: { open: on('interactiveRebase') },
     bisect: { open: on('bisect'), loading: loading('bisect') },
     commitNote: { commit: on('commitNote') ? {} : null, busy: false, loading: false },
+    issueCreation: on('issueCreation') ? {} : null,
   };
   return { list: registrations(session as unknown as Session), busy: anyBusy };
 }
@@ -82,6 +82,7 @@ describe('the overlay registry', () => {
     expect(blocked({})).toBe(false);
     expect(blocked({}, true)).toBe(true);
     expect(blocked({ cloneDialog: true })).toBe(true);
+    expect(blocked({ issueCreation: true })).toBe(true);
     expect(blocked({ mergeDialog: true, syncDialog: true, confirmation: true })).toBe(false);
   });
 

@@ -1,0 +1,366 @@
+// The Issues view in the real program against the Gitea-shaped stand-in:
+// paging with "Load more", a description holding HTML shown as its text, a
+// comment posted, an issue closed, and an issue created whose label save
+// fails once, after which a retry saves only the labels.
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { makeCertificate } from "./git_http_server.mjs";
+import {
+  makeHostedRepository,
+  startHostingStandIn,
+} from "./hosting_stand_in.mjs";
+import {
+  clickWhenEnabled,
+  exists,
+  fillField,
+  makeSandbox,
+  screenshotScreen,
+  startDriver,
+  startKeyring,
+  textOf,
+  waitFor,
+  waitForMainWindow,
+} from "./support.mjs";
+
+const TOKEN = "stand-in-token-41d2aa";
+const HOSTILE =
+  '<img src=x onerror="document.title=\'owned\'"><p>Steps</p><script>document.title="owned"</script>';
+const { sandbox, env, remove } = makeSandbox("issues-e2e");
+const children = [];
+children.push(await startKeyring(env, sandbox));
+
+const work = mkdtempSync(join(tmpdir(), "quarn-issues-"));
+const at = (minutes) => new Date(Date.now() - minutes * 60000).toISOString();
+const bare = makeHostedRepository(work, "team/app", {});
+const issue = (number, fields) => ({
+  id: 900 + number,
+  number,
+  repository: "team/app",
+  body: "",
+  author: "ada",
+  state: "open",
+  labels: [],
+  assignees: [],
+  updatedAt: at(number),
+  ...fields,
+});
+const service = await startHostingStandIn({
+  kind: "gitea",
+  projectRoot: work,
+  certificate: makeCertificate(work),
+  token: TOKEN,
+  gitUsers: new Map([["robot:" + TOKEN, null]]),
+  repositories: [{ id: 7, fullName: "team/app", bare }],
+  users: [{ id: 11, login: "ada", name: "Ada Lovelace" }],
+  pulls: [],
+  issues: [
+    issue(13, {
+      title: "Crash on start",
+      body: HOSTILE,
+      labels: ["bug"],
+      assignees: ["ada"],
+    }),
+    issue(12, { title: "Dark mode colours", labels: ["feature"] }),
+    issue(11, { title: "Typo in the README", state: "closed" }),
+  ],
+  labels: {
+    "team/app": [
+      {
+        id: 1,
+        name: "bug",
+        color: "ee0701",
+        description: "Something is broken",
+      },
+      { id: 2, name: "feature", color: "1d76db", description: "" },
+    ],
+  },
+  issuePageSize: 2,
+  failLabelSaves: 1,
+});
+
+const rows = (browser) =>
+  browser.execute(() =>
+    [...document.querySelectorAll('[data-testid="issues-row"]')].map((row) =>
+      Number(row.dataset.number),
+    ),
+  );
+const click = (browser, testId) =>
+  browser.$(`[data-testid="${testId}"]`).click();
+const setTheme = (browser, theme) =>
+  browser.execute(
+    (theme) => document.documentElement.setAttribute("data-theme", theme),
+    theme,
+  );
+const selectRow = (browser, number) =>
+  browser.$(`[data-testid="issues-row"][data-number="${number}"]`).click();
+
+const output = {};
+const driver = await startDriver(env, output);
+let browser;
+let failed = false;
+try {
+  browser = await driver.session([]);
+  await waitForMainWindow(browser);
+
+  // A Gitea account with its token in the keyring.
+  await click(browser, "settings-button");
+  await browser
+    .$('[data-testid="settings-view"]')
+    .waitForDisplayed({ timeout: 10000 });
+  await click(browser, "settings-page-integrations");
+  await click(browser, "integrations-tab-gitea");
+  await fillField(browser, '[data-testid="integrations-url"]', service.origin);
+  await fillField(browser, '[data-testid="integrations-username"]', "robot");
+  await fillField(browser, '[data-testid="integrations-token"]', TOKEN);
+  await click(browser, "integrations-enabled");
+  await click(browser, "settings-save");
+  await waitFor(
+    "the settings view to close",
+    async () =>
+      !(await browser.$('[data-testid="settings-view"]').isExisting()),
+  );
+
+  // The first page, then "Load more" appends the second.
+  await click(browser, "view-issues");
+  await waitFor(
+    "the first page",
+    async () => (await rows(browser)).length === 2,
+  );
+  assert.deepEqual(await rows(browser), [13, 12]);
+  assert.equal(
+    await textOf(browser, '[data-testid="issues-footer"]'),
+    "2 loaded issues",
+  );
+  await clickWhenEnabled(browser, '[data-testid="issues-load-more"]');
+  await waitFor(
+    "the second page",
+    async () => (await rows(browser)).length === 3,
+  );
+  assert.equal(
+    await exists(browser, '[data-testid="issues-load-more"]'),
+    false,
+  );
+  assert.equal(
+    await textOf(browser, '[data-testid="issues-footer"]'),
+    "3 loaded issues",
+  );
+  screenshotScreen("issues-01-list-light");
+
+  // The description holding markup is shown as its text: nothing of it is
+  // made into elements, nothing loads or runs.
+  await selectRow(browser, 13);
+  await browser
+    .$('[data-testid="issue-description"]')
+    .waitForDisplayed({ timeout: 10000 });
+  assert.equal(
+    (await textOf(browser, '[data-testid="issue-description"]')).trim(),
+    HOSTILE,
+  );
+  assert.equal(
+    await exists(
+      browser,
+      '[data-testid="issue-panel"] img, [data-testid="issue-panel"] script',
+    ),
+    false,
+  );
+  assert.notEqual(await browser.getTitle(), "owned");
+
+  // A comment, posted once and shown.
+  await waitFor("the comments to load", async () =>
+    (await textOf(browser, '[data-testid="issue-comments"]')).includes(
+      "No comments yet.",
+    ),
+  );
+  await fillField(
+    browser,
+    '[data-testid="issue-composer"] textarea',
+    "Reproduced on main",
+  );
+  await clickWhenEnabled(
+    browser,
+    '[data-testid="issue-composer"] .btn-primary',
+  );
+  await waitFor(
+    "the posted comment",
+    async () => await exists(browser, '[data-testid="issue-comment"]'),
+  );
+  assert.deepEqual(service.record.issueComments, [
+    { number: 13, body: "Reproduced on main" },
+  ]);
+  assert.equal(
+    await textOf(browser, '[data-testid="issue-comments-notice"]'),
+    "Comment posted.",
+  );
+  assert.equal(
+    await browser.$('[data-testid="issue-composer"] textarea').getValue(),
+    "",
+  );
+  screenshotScreen("issues-02-detail-light");
+
+  // Closing: the service records it, the row shows it, the button goes.
+  await clickWhenEnabled(browser, '[data-testid="issue-close"]');
+  await waitFor(
+    "the close",
+    () => service.record.issueStateChanges.length === 1,
+  );
+  assert.deepEqual(service.record.issueStateChanges, [
+    { number: 13, state: "closed" },
+  ]);
+  await waitFor(
+    "the close button to go",
+    async () => !(await exists(browser, '[data-testid="issue-close"]')),
+  );
+  assert.match(
+    await textOf(browser, '[data-testid="issues-row"][data-number="13"]'),
+    /closed/,
+  );
+  await setTheme(browser, "dark");
+  screenshotScreen("issues-03-closed-dark");
+
+  // Escape closes the panel and gives the focus back to the row.
+  await browser.keys("Escape");
+  await waitFor(
+    "the panel to close",
+    async () => !(await exists(browser, '[data-testid="issue-panel"]')),
+  );
+
+  // A new issue with a label: the label save fails once; the retry saves
+  // only the label, and the service holds one created issue.
+  await click(browser, "issues-new");
+  await browser
+    .$('[data-testid="issue-create-dialog"]')
+    .waitForDisplayed({ timeout: 10000 });
+  await fillField(
+    browser,
+    '[data-testid="issue-create-title"]',
+    "  Export fails  ",
+  );
+  await waitFor("the labels of the repository", async () =>
+    browser.execute(() => {
+      const pick = document.querySelector(
+        '[data-testid="issue-create-dialog"] [data-testid="label-editor"] [aria-haspopup="listbox"]',
+      );
+      return Boolean(pick && !pick.disabled);
+    }),
+  );
+  await browser
+    .$(
+      '[data-testid="issue-create-dialog"] [data-testid="label-editor"] [aria-haspopup="listbox"]',
+    )
+    .click();
+  await waitFor("the label option", () =>
+    browser.execute(() => {
+      const option = [
+        ...document.querySelectorAll(
+          '[data-testid="select-menu-list"] [role="option"]',
+        ),
+      ].find((entry) => entry.textContent.trim() === "bug");
+      option?.click();
+      return Boolean(option);
+    }),
+  );
+  await waitFor("the chosen label", async () =>
+    (
+      await textOf(
+        browser,
+        '[data-testid="issue-create-dialog"] [data-testid="label-editor"]',
+      )
+    ).includes("bug"),
+  );
+  screenshotScreen("issues-04-create-dark");
+  await clickWhenEnabled(browser, '[data-testid="issue-create-submit"]');
+  await waitFor(
+    "the partial failure",
+    async () => await exists(browser, '[data-testid="issue-create-error"]'),
+  );
+  assert.match(
+    await textOf(browser, '[data-testid="issue-create-error"]'),
+    /^Issue created, but assignment or labels could not be fully saved\. Retry saves only the remaining details\./,
+  );
+  assert.equal(
+    (await textOf(browser, '[data-testid="issue-create-submit"]')).trim(),
+    "Retry saving details",
+  );
+  assert.equal(
+    (await textOf(browser, '[data-testid="issue-create-cancel"]')).trim(),
+    "Done",
+  );
+  assert.equal(service.record.createdIssues.length, 1);
+  screenshotScreen("issues-05-create-retry-dark");
+  await clickWhenEnabled(browser, '[data-testid="issue-create-submit"]');
+  await waitFor(
+    "the dialog to close",
+    async () => !(await exists(browser, '[data-testid="issue-create-dialog"]')),
+  );
+  assert.deepEqual(service.record.createdIssues, [
+    { number: 14, title: "Export fails", body: "" },
+  ]);
+  assert.equal(service.record.refusedLabelSets.length, 1);
+  assert.deepEqual(service.record.labelSets, [{ number: 14, labels: ["bug"] }]);
+  // The new issue is first and selected, with its label.
+  await browser
+    .$('[data-testid="issue-panel"]')
+    .waitForDisplayed({ timeout: 10000 });
+  assert.match(
+    await textOf(browser, '[data-testid="issue-panel-title"]'),
+    /#14\s+Export fails/,
+  );
+  assert.match(
+    await textOf(browser, '[data-testid="issues-row"][data-number="14"]'),
+    /bug/,
+  );
+  assert.equal((await rows(browser))[0], 14);
+
+  // German, light.
+  await setTheme(browser, "light");
+  await browser.execute(() =>
+    localStorage.setItem("pelvark.language.v1", "de"),
+  );
+  await browser.refresh();
+  await waitForMainWindow(browser);
+  await click(browser, "view-issues");
+  await waitFor(
+    "the first page in German",
+    async () => (await rows(browser)).length === 2,
+  );
+  await selectRow(browser, 14);
+  await browser
+    .$('[data-testid="issue-panel"]')
+    .waitForDisplayed({ timeout: 10000 });
+  assert.match(
+    await textOf(browser, '[data-testid="issues-view"]'),
+    /geladene Issues/,
+  );
+  // With the panel open, the footer and "Load more" stay in reach.
+  assert.equal(
+    (await textOf(browser, '[data-testid="issues-load-more"]')).trim(),
+    "Mehr laden",
+  );
+  assert.equal(
+    await browser.$('[data-testid="issues-load-more"]').isClickable(),
+    true,
+  );
+  screenshotScreen("issues-06-german-light");
+  await click(browser, "issues-mode-board");
+  await waitFor(
+    "the board mode",
+    async () => !(await exists(browser, '[data-testid="issues-row"]')),
+  );
+  screenshotScreen("issues-07-board-german");
+  console.log("issues e2e: passed");
+} catch (error) {
+  failed = true;
+  console.error(error);
+  console.error(output.log ?? "");
+  screenshotScreen("issues-failure");
+} finally {
+  await browser?.deleteSession().catch(() => undefined);
+  await driver.stop();
+  await service.close();
+  for (const child of children) child.kill("SIGTERM");
+  rmSync(work, { recursive: true, force: true });
+  remove();
+}
+process.exit(failed ? 1 : 0);
