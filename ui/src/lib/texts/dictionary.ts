@@ -1159,10 +1159,8 @@ export const DICTIONARY = {
   },
   'board.loadBoard': { en: 'Load your existing board', de: 'Lade dein bestehendes Board' },
   'board.loadBoardNote': {
-    en:
-      'Boards are discovered automatically from the integration. Select a board above to load its columns and cards.',
-    de:
-      'Boards werden automatisch über die Integration gefunden. Wähle oben ein Board, um seine Spalten und Karten zu laden.',
+    en: 'Boards are discovered automatically from the integration. Select a board above to load its columns and cards.',
+    de: 'Boards werden automatisch über die Integration gefunden. Wähle oben ein Board, um seine Spalten und Karten zu laden.',
   },
   'board.giteaNote': {
     en: 'Gitea requires a server version with the Projects/Columns API.',
@@ -1249,8 +1247,7 @@ export const DICTIONARY = {
   'reviewCreate.generating': { en: 'Generating…', de: 'Wird erzeugt…' },
   'reviewCreate.generateNote': {
     en: 'Creates a title and description from locally fetched remote branches. Fetch first.',
-    de:
-      'Erstellt Titel und Beschreibung aus lokal abgerufenen Remote-Branches. Zuerst Fetch ausführen.',
+    de: 'Erstellt Titel und Beschreibung aus lokal abgerufenen Remote-Branches. Zuerst Fetch ausführen.',
   },
   'reviewCreate.title': { en: 'Title', de: 'Titel' },
   'reviewCreate.titlePlaceholder': { en: 'What is changing?', de: 'Was ändert sich?' },
