@@ -115,6 +115,13 @@ export async function startHostingStandIn({
   let nextCommentId = 100;
   let port = 0;
   const origin = () => `http://127.0.0.1:${port}`;
+  // Issues and pull requests share one row of numbers, as on Gitea.
+  const nextNumber = () =>
+    Math.max(
+      0,
+      ...issues.map((entry) => entry.number),
+      ...pulls.map((entry) => entry.number),
+    ) + 1;
   const repositoryOf = (pull) =>
     repositories.find((repository) => repository.fullName === pull.repository);
   const headSha = (pull) =>
@@ -406,12 +413,7 @@ export async function startHostingStandIn({
     }
     if (rest === "/pulls" && request.method === "POST") {
       const body = await readBody(request);
-      const number =
-        Math.max(
-          0,
-          ...issues.map((entry) => entry.number),
-          ...pulls.map((entry) => entry.number),
-        ) + 1;
+      const number = nextNumber();
       const now = new Date().toISOString();
       const pull = {
         number,
@@ -445,12 +447,7 @@ export async function startHostingStandIn({
     }
     if (rest === "/issues" && request.method === "POST") {
       const body = await readBody(request);
-      const number =
-        Math.max(
-          0,
-          ...issues.map((entry) => entry.number),
-          ...pulls.map((entry) => entry.number),
-        ) + 1;
+      const number = nextNumber();
       const issue = {
         id: nextIssueId++,
         number,
