@@ -64,6 +64,12 @@ function send(response, status, body, headers = {}) {
 // labels: [name], assignees: [login], comments, updatedAt }], listed
 // `issuePageSize` at a time, newest first; labels: { fullName: [{ id, name,
 // color }] }; `failLabelSaves` label saves are refused before one succeeds.
+// `failAssignments` reviewer assignments are refused before one succeeds;
+// created pull requests join `pulls`.
+// boards (GitLab): [{ id, name, project (fullName), lists: [{ id, label,
+// position, limit }] }] over boardIssues: [{ id, iid, project, title,
+// description, state ("opened", "closed"), labels: [name], assignees:
+// [login] }]; `failMoves` card moves are refused before one succeeds.
 export async function startHostingStandIn({
   kind,
   projectRoot,
@@ -78,6 +84,10 @@ export async function startHostingStandIn({
   labels = {},
   issuePageSize = 100,
   failLabelSaves = 0,
+  failAssignments = 0,
+  boards = [],
+  boardIssues = [],
+  failMoves = 0,
 }) {
   const record = {
     tokens: [],
@@ -93,12 +103,25 @@ export async function startHostingStandIn({
     issueStateChanges: [],
     labelSets: [],
     refusedLabelSets: [],
+    createdPulls: [],
+    refusedAssignments: [],
+    boardMoves: [],
+    refusedMoves: [],
   };
+  let assignmentRefusals = failAssignments;
+  let moveRefusals = failMoves;
   let labelRefusals = failLabelSaves;
   let nextIssueId = 5000;
   let nextCommentId = 100;
   let port = 0;
   const origin = () => `http://127.0.0.1:${port}`;
+  // Issues and pull requests share one row of numbers, as on Gitea.
+  const nextNumber = () =>
+    Math.max(
+      0,
+      ...issues.map((entry) => entry.number),
+      ...pulls.map((entry) => entry.number),
+    ) + 1;
   const repositoryOf = (pull) =>
     repositories.find((repository) => repository.fullName === pull.repository);
   const headSha = (pull) =>
@@ -370,7 +393,50 @@ export async function startHostingStandIn({
         allow_rebase_explicit: mergeMethods.includes("rebase-merge"),
         allow_fast_forward_only_merge:
           mergeMethods.includes("fast-forward-only"),
+        default_branch: "main",
       });
+    }
+    if (rest === "/branches") {
+      const names = git(
+        repository.bare,
+        "for-each-ref",
+        "--format=%(refname:short)",
+        "refs/heads",
+      )
+        .split("\n")
+        .filter(Boolean);
+      return send(
+        response,
+        200,
+        firstPage(query, () => names.map((name) => ({ name }))),
+      );
+    }
+    if (rest === "/pulls" && request.method === "POST") {
+      const body = await readBody(request);
+      const number = nextNumber();
+      const now = new Date().toISOString();
+      const pull = {
+        number,
+        repository: fullName,
+        title: body?.title ?? "",
+        body: body?.body ?? "",
+        author: "robot",
+        head: body?.head ?? "",
+        base: body?.base ?? "",
+        state: "open",
+        createdAt: now,
+        updatedAt: now,
+        reviewers: [],
+      };
+      pulls.push(pull);
+      record.createdPulls.push({
+        number,
+        head: pull.head,
+        base: pull.base,
+        title: pull.title,
+        body: pull.body,
+      });
+      return send(response, 201, giteaPull(pull, true));
     }
     if (rest === "/labels") {
       return send(
@@ -381,12 +447,7 @@ export async function startHostingStandIn({
     }
     if (rest === "/issues" && request.method === "POST") {
       const body = await readBody(request);
-      const number =
-        Math.max(
-          0,
-          ...issues.map((entry) => entry.number),
-          ...pulls.map((entry) => entry.number),
-        ) + 1;
+      const number = nextNumber();
       const issue = {
         id: nextIssueId++,
         number,
@@ -492,6 +553,16 @@ export async function startHostingStandIn({
     if (item[1] === "issues" && tail === "") {
       if (method === "PATCH") {
         const body = await readBody(request);
+        if (assignmentRefusals > 0) {
+          assignmentRefusals--;
+          record.refusedAssignments.push({
+            number: pull.number,
+            users: body?.assignees ?? [],
+          });
+          return send(response, 403, {
+            message: "assignment is not allowed right now",
+          });
+        }
         pull.reviewers = [...(body?.assignees ?? [])];
         record.reviewerSets.push({
           number: pull.number,
@@ -558,7 +629,126 @@ export async function startHostingStandIn({
     system: comment.system ?? false,
   });
 
+  // ---- GitLab boards ----
+  function gitlabBoardIssue(issue) {
+    return {
+      id: issue.id,
+      iid: issue.iid,
+      title: issue.title,
+      description: issue.description ?? "",
+      state: issue.state,
+      labels: issue.labels,
+      assignees: issue.assignees.map((login) => ({
+        id: person(login).id,
+        username: login,
+        name: person(login).name,
+      })),
+      references: { full: `${issue.project}#${issue.iid}` },
+      web_url: `${origin()}/${issue.project}/-/issues/${issue.iid}`,
+    };
+  }
+
+  // Answers the board paths of one project; false for any other path.
+  async function gitlabBoards(request, response, repository, rest, query) {
+    const projectBoards = boards.filter(
+      (board) => board.project === repository.fullName,
+    );
+    if (rest === "/boards") {
+      send(
+        response,
+        200,
+        firstPage(query, () =>
+          projectBoards.map((board) => ({ id: board.id, name: board.name })),
+        ),
+      );
+      return true;
+    }
+    const boardMatch = /^\/boards\/(\d+)(\/lists)?$/.exec(rest);
+    if (boardMatch) {
+      const board = projectBoards.find(
+        (entry) => entry.id === Number(boardMatch[1]),
+      );
+      if (!board) send(response, 404, { message: "404 Board Not Found" });
+      else if (boardMatch[2]) {
+        const lists = board.lists.map((list) => ({
+          id: list.id,
+          position: list.position,
+          max_issue_count: list.limit ?? 0,
+          label: { id: list.id, name: list.label },
+        }));
+        send(
+          response,
+          200,
+          firstPage(query, () => lists),
+        );
+      } else
+        send(response, 200, { id: board.id, name: board.name, labels: [] });
+      return true;
+    }
+    if (rest === "/issues" && request.method === "GET" && boards.length > 0) {
+      const list = boardIssues.filter(
+        (issue) => issue.project === repository.fullName,
+      );
+      send(
+        response,
+        200,
+        firstPage(query, () => list.map(gitlabBoardIssue)),
+      );
+      return true;
+    }
+    const issueMatch = /^\/issues\/(\d+)$/.exec(rest);
+    if (issueMatch && request.method === "PUT" && boards.length > 0) {
+      const issue = boardIssues.find(
+        (entry) =>
+          entry.project === repository.fullName &&
+          entry.iid === Number(issueMatch[1]),
+      );
+      const body = await readBody(request);
+      if (!issue) send(response, 404, { message: "404 Issue Not Found" });
+      else if (moveRefusals > 0) {
+        moveRefusals--;
+        record.refusedMoves.push({ number: issue.iid, changes: body });
+        send(response, 403, {
+          message: "403 Forbidden - write access required",
+        });
+      } else {
+        record.boardMoves.push({ number: issue.iid, changes: body });
+        const removed = String(body?.remove_labels ?? "")
+          .split(",")
+          .filter(Boolean);
+        issue.labels = issue.labels.filter((label) => !removed.includes(label));
+        if (body?.add_labels && !issue.labels.includes(body.add_labels))
+          issue.labels.push(body.add_labels);
+        if (body?.state_event === "close") issue.state = "closed";
+        if (body?.state_event === "reopen") issue.state = "opened";
+        send(response, 200, gitlabBoardIssue(issue));
+      }
+      return true;
+    }
+    return false;
+  }
+
   async function gitlab(request, response, path, query) {
+    if (path === "/api/v4/projects" && boards.length > 0) {
+      const projects = [...new Set(boards.map((board) => board.project))].map(
+        (fullName) => {
+          const repository = repositories.find(
+            (entry) => entry.fullName === fullName,
+          );
+          return {
+            id: repository?.id ?? 0,
+            path_with_namespace: fullName,
+            web_url: `${origin()}/${fullName}`,
+          };
+        },
+      );
+      return send(
+        response,
+        200,
+        firstPage(query, () => projects),
+      );
+    }
+    if (path === "/api/v4/groups") return send(response, 200, []);
     if (path === "/api/v4/merge_requests") {
       const state = query.get("state");
       const list = pulls.filter((pull) => gitlabState(pull) === state);
@@ -573,6 +763,7 @@ export async function startHostingStandIn({
     if (!repository)
       return send(response, 404, { message: "404 Project Not Found" });
     const rest = match[2] ?? "";
+    if (await gitlabBoards(request, response, repository, rest, query)) return;
     if (rest === "")
       return send(response, 200, {
         id: repository.id,
@@ -697,7 +888,16 @@ export async function startHostingStandIn({
     api,
   });
   port = server.port;
-  return { ...server, origin: origin(), record, pulls, issues };
+  return {
+    ...server,
+    origin: origin(),
+    record,
+    pulls,
+    issues,
+    boardIssues,
+    // The next `count` card moves are refused.
+    refuseMoves: (count) => (moveRefusals = count),
+  };
 }
 
 // A bare repository under `root` named like the service names it, with a

@@ -394,3 +394,52 @@ export const activeView = (browser) =>
         '[data-testid="main-navigation"] [aria-current="page"]',
       )?.dataset.testid ?? "",
   );
+
+// Shows the theme and waits until it is painted, so that the next
+// screenshot shows it.
+export async function showTheme(browser, theme) {
+  await browser.execute(
+    (theme) => document.documentElement.setAttribute("data-theme", theme),
+    theme,
+  );
+  await sleep(400);
+}
+
+// Picks the option holding `text` in the select menu that `trigger` opens.
+export async function chooseOption(browser, trigger, text) {
+  await browser.$(trigger).click();
+  await browser
+    .$('[data-testid="select-menu-list"]')
+    .waitForDisplayed({ timeout: 10000 });
+  const picked = await browser.execute((text) => {
+    const option = [
+      ...document.querySelectorAll(
+        '[data-testid="select-menu-list"] [role="option"]',
+      ),
+    ].find((entry) => entry.textContent.includes(text));
+    option?.click();
+    return option !== undefined;
+  }, text);
+  if (!picked) throw new Error(`no option ${text} in ${trigger}`);
+}
+
+// Saves a hosting account on the integrations page of the settings: its
+// address, user name and token, switched on.
+export async function saveIntegration(browser, provider, url, username, token) {
+  const click = (testId) => browser.$(`[data-testid="${testId}"]`).click();
+  await click("settings-button");
+  await browser
+    .$('[data-testid="settings-view"]')
+    .waitForDisplayed({ timeout: 10000 });
+  await click("settings-page-integrations");
+  await click(`integrations-tab-${provider}`);
+  await fillField(browser, '[data-testid="integrations-url"]', url);
+  await fillField(browser, '[data-testid="integrations-username"]', username);
+  await fillField(browser, '[data-testid="integrations-token"]', token);
+  await click("integrations-enabled");
+  await click("settings-save");
+  await waitFor(
+    "the settings to close",
+    async () => !(await exists(browser, '[data-testid="settings-view"]')),
+  );
+}

@@ -414,3 +414,33 @@ describe('watching the merge status after a local resolution', () => {
     expect(shell.center.notice).toMatch(/^The provider is still checking/);
   });
 });
+
+describe('a request made by the creation dialog', () => {
+  it('drops the running load, puts the request first, shows its state and selects it', async () => {
+    let answer: (list: IntegrationReviewRequest[]) => void = () => {};
+    const shell = setup({
+      handlers: {
+        list_integration_review_requests: (args) =>
+          args.state === 'open'
+            ? Promise.resolve([review({ number: 1 })])
+            : new Promise((resolve) => (answer = resolve)),
+      },
+    });
+    await shell.center.show('', '');
+    shell.center.search = 'nothing matches';
+    shell.center.errors = [{ source: 'Gitea', message: 'old' }];
+    const late = shell.center.selectState('closed');
+    await settle();
+    const created = review({ number: 7, state: 'draft' });
+    shell.center.takeCreated(created);
+    answer([review({ number: 9, state: 'closed' })]);
+    await late;
+    expect(shell.center.requests.map((request) => request.number)).toEqual([7, 1]);
+    expect(shell.center.loading).toBe(false);
+    expect(shell.center.stateFilter).toBe('draft');
+    expect(shell.center.search).toBe('');
+    expect(shell.center.errors).toEqual([]);
+    expect(shell.center.selected?.number).toBe(7);
+    expect(shell.center.panelOpen).toBe(true);
+  });
+});

@@ -54,6 +54,12 @@ export interface ReviewCenterDeps {
   integrations: () => StoredIntegrations;
   language: () => Language;
   localRepositoryPath: () => string;
+  // Opens the creation dialog for the source; the dialog hands the created
+  // request to `onCreated`.
+  openCreate?: (
+    source: IntegrationSource,
+    onCreated: (request: IntegrationReviewRequest) => void,
+  ) => void;
   // The shell shows its busy label while a merge cleans up a local clone,
   // and reloads that clone afterwards.
   onCleanupStateChange?: (active: boolean, path: string) => Promise<void> | void;
@@ -185,6 +191,27 @@ export class ReviewCenter {
 
   hide(): void {
     this.#generation++;
+  }
+
+  // "Create PR" / "Create MR".
+  openCreate(): void {
+    const source = this.source;
+    if (!source || this.loading) return;
+    this.#deps.openCreate?.(source, (request) => this.takeCreated(request));
+  }
+
+  // A request made by the creation dialog: first in the list, its state
+  // shown, selected with the panel open; a running load is dropped.
+  takeCreated(request: IntegrationReviewRequest): void {
+    this.#generation++;
+    this.loading = false;
+    this.requests = [request, ...this.requests.filter((entry) => entry.id !== request.id)];
+    this.stateFilter = request.state;
+    this.search = '';
+    this.collapsed.clear();
+    this.errors = [];
+    this.selectedId = request.id;
+    this.panelOpen = true;
   }
 
   selectSource(id: string): Promise<void> {

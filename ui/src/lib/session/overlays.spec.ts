@@ -18,6 +18,7 @@ function windowWith(open: Record<string, boolean | 'busy'>, busy = false) {
     cloneInit: { credentialDialog: null, initOpen: false, dialogOpen: on('cloneDialog') },
     noticeOpen: false,
     settingsPage: on('settings') ? 'integrations' : null,
+    reviewCreation: on('reviewCreate') ? {} : null,
     commitHistory: {
       restoreLines: null,
       compareOpen: on('compareDialog'),

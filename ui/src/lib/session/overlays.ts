@@ -9,6 +9,7 @@ import type {
   GitBranch,
   GitSubmodule,
   GitWorktree,
+  IntegrationReviewRequest,
   MergeStrategy,
   PatchAction,
   PullStrategy,
@@ -775,6 +776,27 @@ export function registrations(s: Session): Overlay[] {
         onLoadRepositories: (source: IntegrationSource) => s.loadIntegrationRepositories(source),
         onChooseFolder: s.chooseFolder,
       })),
+    },
+    {
+      // Escape and the backdrop are the dialog's own: it stays while it
+      // generates or creates.
+      id: 'reviewCreate',
+      shown: () => s.reviewCreation !== null,
+      blocksViews: true,
+      holdsQuickCheck: true,
+      view: lazy(
+        () => import('../components/reviews/ReviewCreateDialog.svelte'),
+        () => ({
+          aiSettings: s.aiSettings,
+          localRepositoryPath: repository.activePath,
+          source: s.reviewCreation!.source,
+          de: s.language === 'de',
+          loadCredential: (key: string) => s.credentials.load(key),
+          onClose: () => s.finishReviewCreation(null),
+          onCreated: (request: IntegrationReviewRequest) => s.finishReviewCreation(request),
+        }),
+        () => s.reviewCreation?.source.id ?? '',
+      ),
     },
     {
       // Escape is the dialog's own: it does not close while creating.

@@ -9,8 +9,12 @@ import type { UnlistenFn } from '../api/bridge';
 import { type IntegrationSource, normalizeIntegrationSettings } from '../logic/integrations';
 import type { ReviewCenterDeps } from '../managers/reviewCenter.svelte';
 import type { IssuesViewDeps } from '../managers/issuesView.svelte';
-import type { IntegrationIssue } from '../api/types';
-import type { RepositoryFileEntry, StatusFile } from '../api/types';
+import type {
+  IntegrationIssue,
+  IntegrationReviewRequest,
+  RepositoryFileEntry,
+  StatusFile,
+} from '../api/types';
 import { AI_DEFAULTS, type AiSettings, loadAiSettings, saveAiSettings } from '../logic/aiSettings';
 import { credentialKeyForUrl, remoteScheme } from '../logic/credentials';
 import { errorText } from '../logic/errors';
@@ -100,6 +104,11 @@ function frame(): Promise<void> {
   });
 }
 
+export interface ReviewCreation {
+  source: IntegrationSource;
+  onCreated: (request: IntegrationReviewRequest) => void;
+}
+
 export interface IssueCreationRequest {
   source: IntegrationSource;
   initialRepository: string;
@@ -117,6 +126,9 @@ export class Session {
   aiSettings = $state<AiSettings>({ ...AI_DEFAULTS });
   noticeOpen = $state(false);
   settingsPage = $state<SettingsPage | null>(null);
+  // The review-request creation dialog while it is open: the account it
+  // creates on and who takes the created request.
+  reviewCreation = $state.raw<ReviewCreation | null>(null);
   version = $state('');
   suspended = false;
 
@@ -506,7 +518,15 @@ export class Session {
       integrations: () => normalizeIntegrationSettings(this.integrations),
       language: () => this.language,
       localRepositoryPath: () => this.repository.activePath,
+      openCreate: (source, onCreated) => (this.reviewCreation = { source, onCreated }),
     };
+  }
+
+  // The dialog reports a created request once and closes.
+  finishReviewCreation(request: IntegrationReviewRequest | null): void {
+    const creation = this.reviewCreation;
+    this.reviewCreation = null;
+    if (request) creation?.onCreated(request);
   }
 
   // The Issues view is built anew each time it is shown, like the Review

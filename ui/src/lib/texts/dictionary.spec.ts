@@ -8,13 +8,13 @@ const keys = Object.keys(DICTIONARY) as DictionaryKey[];
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
 
 describe('the dictionary', () => {
-  it('holds 641 keys in its 19 groups', () => {
+  it('holds 711 keys in its 21 groups', () => {
     const groups: Record<string, number> = {};
     for (const key of keys) {
       const group = key.split('.')[0];
       groups[group] = (groups[group] ?? 0) + 1;
     }
-    expect(keys).toHaveLength(641);
+    expect(keys).toHaveLength(711);
     expect(groups).toEqual({
       common: 10,
       confirm: 104,
@@ -35,6 +35,8 @@ describe('the dictionary', () => {
       resolve: 51,
       submodules: 2,
       issues: 76,
+      board: 35,
+      reviewCreate: 35,
     });
   });
 

@@ -12,6 +12,8 @@ const TEXTS = {
   selectIntegration: ['Select integration', 'Integration wählen'],
   search: ['Search requests …', 'Requests durchsuchen …'],
   refresh: ['Refresh', 'Aktualisieren'],
+  createPr: ['Create PR', 'PR erstellen'],
+  createMr: ['Create MR', 'MR erstellen'],
   allRepositories: ['All repositories', 'Alle Repositories'],
   searchRepository: ['Search repository …', 'Repository suchen …'],
   noRepository: ['No matching repository', 'Kein passendes Repository'],

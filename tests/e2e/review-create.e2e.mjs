@@ -1,0 +1,192 @@
+// Opening a pull request from the Review Center in the real program,
+// against the Gitea-shaped stand-in and the AI stand-in: the local clone
+// preselects the source branch, the AI draft fills title and description,
+// the stand-in refuses the first reviewer assignment, and "Retry
+// assignment" assigns without creating the request again.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { customAiSettings, lastUserMessage, startAiStandIn } from "./ai_stand_in.mjs";
+import { makeCertificate } from "./git_http_server.mjs";
+import { makeHostedRepository, startHostingStandIn } from "./hosting_stand_in.mjs";
+import {
+  chooseOption,
+  exists,
+  makeSandbox,
+  saveIntegration,
+  screenshotScreen,
+  showTheme,
+  startDriver,
+  startKeyring,
+  textOf,
+  waitFor,
+  waitForMainWindow,
+} from "./support.mjs";
+
+const TOKEN = "stand-in-token-3f81aa";
+const { sandbox, env, remove } = makeSandbox("review-create-e2e");
+const children = [];
+children.push(await startKeyring(env, sandbox));
+
+const work = mkdtempSync(join(tmpdir(), "quarn-review-create-"));
+const bare = makeHostedRepository(work, "team/app", { feature: { "feature.txt": "new\n" } });
+const service = await startHostingStandIn({
+  kind: "gitea",
+  projectRoot: work,
+  certificate: makeCertificate(work),
+  token: TOKEN,
+  gitUsers: new Map([["robot:" + TOKEN, null]]),
+  repositories: [{ id: 7, fullName: "team/app", bare }],
+  users: [
+    { id: 11, login: "ada", name: "Ada Lovelace" },
+    { id: 12, login: "grace", name: "Grace Hopper" },
+  ],
+  pulls: [],
+  failAssignments: 1,
+});
+
+// The local clone on the feature branch; its remote names the hosted
+// repository as the service lists it.
+const clone = join(sandbox, "app");
+execFileSync("git", ["clone", "-q", bare, clone]);
+execFileSync("git", ["-C", clone, "checkout", "-q", "feature"]);
+execFileSync("git", ["-C", clone, "remote", "set-url", "origin", `${service.origin}/team/app.git`]);
+
+const DRAFT = {
+  title: "Add the feature file",
+  description: "Adds `feature.txt`.\n\n- one new file",
+};
+const ai = await startAiStandIn({ reply: () => JSON.stringify(DRAFT) });
+
+const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
+const shownValue = (browser, testId) => textOf(browser, `[data-testid="${testId}"] [aria-haspopup="listbox"]`);
+const dialog = '[data-testid="review-create-dialog"]';
+
+const output = {};
+const driver = await startDriver(env, output);
+let browser;
+let failed = false;
+try {
+  // The account, then the AI provider, then a fresh start in the clone.
+  browser = await driver.session([clone]);
+  await waitForMainWindow(browser);
+  await saveIntegration(browser, "gitea", service.origin, "robot", TOKEN);
+  // Saving the settings stores the AI settings of the form too.
+  await browser.execute((settings) => {
+    localStorage.setItem("pelvark.aiSettings.v1", JSON.stringify(settings));
+  }, customAiSettings(ai.baseUrl));
+  await browser.deleteSession();
+  browser = await driver.session([clone]);
+  await waitForMainWindow(browser);
+
+  await click(browser, "view-review-center");
+  await browser.$('[data-testid="reviews-create"]').waitForEnabled({ timeout: 20000 });
+  assert.equal((await textOf(browser, '[data-testid="reviews-create"]')).trim(), "Create PR");
+  await click(browser, "reviews-create");
+  await browser.$(dialog).waitForDisplayed({ timeout: 10000 });
+
+  // The only repository is chosen; the target is the default branch and the
+  // source the clone's current branch.
+  await waitFor("the preselected branches", async () =>
+    (await shownValue(browser, "review-create-source"))?.includes("feature") &&
+    (await shownValue(browser, "review-create-target"))?.includes("main"),
+  );
+  assert.match(await shownValue(browser, "review-create-repository"), /app/);
+  assert.match(await textOf(browser, dialog), /1 available/);
+  assert.match(await textOf(browser, dialog), /Both branches must already be pushed to this repository\./);
+
+  // The AI draft from the local remote branches.
+  await browser.$('[data-testid="review-create-generate"]').waitForEnabled({ timeout: 10000 });
+  await click(browser, "review-create-generate");
+  await waitFor("the drafted title", async () =>
+    (await browser.$('[data-testid="review-create-title"]').getValue()) === DRAFT.title,
+  );
+  assert.equal(
+    await browser.$('[data-testid="review-create-description"] textarea').getValue(),
+    DRAFT.description,
+  );
+  assert.equal(ai.requests.length, 1);
+  assert.match(lastUserMessage(ai.requests[0]), /feature\.txt/);
+
+  // A reviewer from the repository's assignable users.
+  await waitFor("the users", async () =>
+    !(await browser.$('[data-testid="review-create-reviewers"] [aria-haspopup="listbox"]').getAttribute("disabled")),
+  );
+  await chooseOption(browser, '[data-testid="review-create-reviewers"] [aria-haspopup="listbox"]', "Grace Hopper");
+  await waitFor("the reviewer chip", async () =>
+    (await textOf(browser, '[data-testid="review-create-reviewers"]')).includes("Grace Hopper"),
+  );
+  screenshotScreen("review-create-01-filled-light");
+
+  // Created, but the assignment is refused: only the assignment is retried.
+  await click(browser, "review-create-submit");
+  await waitFor("the assignment error", async () => await exists(browser, '[data-testid="review-create-error"]'));
+  assert.match(
+    await textOf(browser, '[data-testid="review-create-error"]'),
+    /^PR created, but assignment could not be confirmed\. Retry the assignment or continue with Done\. .*assignment is not allowed right now/,
+  );
+  assert.equal((await textOf(browser, '[data-testid="review-create-submit"]')).trim(), "Retry assignment");
+  assert.equal((await textOf(browser, '[data-testid="review-create-cancel"]')).trim(), "Done");
+  assert.equal(await browser.$('[data-testid="review-create-title"]').isEnabled(), false);
+  assert.equal(service.record.createdPulls.length, 1);
+  assert.equal(service.record.refusedAssignments.length, 1);
+  await showTheme(browser, "dark");
+  screenshotScreen("review-create-02-assignment-refused-dark");
+
+  await click(browser, "review-create-submit");
+  await waitFor("the dialog to close", async () => !(await exists(browser, dialog)));
+  assert.deepEqual(service.record.createdPulls, [
+    { number: 1, head: "feature", base: "main", title: DRAFT.title, body: DRAFT.description },
+  ]);
+  assert.deepEqual(service.record.reviewerSets, [{ number: 1, users: ["grace"] }]);
+
+  // The Review Center shows the new request, selected, with its panel.
+  await waitFor("the new request", async () =>
+    (await exists(browser, '[data-testid="reviews-row"][data-number="1"]')),
+  );
+  await waitFor("the panel", async () => await exists(browser, '[data-testid="reviews-panel"]'));
+  screenshotScreen("review-create-03-created-dark");
+
+  // German: the dialog's texts.
+  await showTheme(browser, "light");
+  await browser.execute(() => localStorage.setItem("pelvark.language.v1", "de"));
+  await browser.refresh();
+  await waitForMainWindow(browser);
+  // The clone opens at start and takes the window; then the Review Center.
+  await waitFor("the clone's tab", async () => await exists(browser, '[data-testid="repo-tab"]'));
+  await waitFor("the Review Center", async () => {
+    await click(browser, "view-review-center");
+    return await exists(browser, '[data-testid="reviews-create"]');
+  });
+  await browser.$('[data-testid="reviews-create"]').waitForEnabled({ timeout: 20000 });
+  assert.equal((await textOf(browser, '[data-testid="reviews-create"]')).trim(), "PR erstellen");
+  await click(browser, "reviews-create");
+  await browser.$(dialog).waitForDisplayed({ timeout: 10000 });
+  await waitFor("the German branch hint", async () =>
+    (await textOf(browser, dialog)).includes("Beide Branches müssen bereits in dieses Repository gepusht sein."),
+  );
+  assert.equal((await textOf(browser, '[data-testid="review-create-submit"]')).trim(), "Pull Request erstellen");
+  screenshotScreen("review-create-04-german-light");
+  await showTheme(browser, "dark");
+  screenshotScreen("review-create-05-german-dark");
+  await browser.keys("Escape");
+  await waitFor("Escape to close the dialog", async () => !(await exists(browser, dialog)));
+  assert.equal(service.record.createdPulls.length, 1);
+  console.log("review-create e2e: passed");
+} catch (error) {
+  failed = true;
+  console.error(error);
+  console.error(output.log ?? "");
+  screenshotScreen("review-create-failure");
+} finally {
+  await browser?.deleteSession().catch(() => undefined);
+  await driver.stop();
+  await service.close();
+  await ai.close();
+  for (const child of children) child.kill("SIGTERM");
+  rmSync(work, { recursive: true, force: true });
+  remove();
+}
+process.exit(failed ? 1 : 0);
