@@ -256,7 +256,10 @@ try {
   await browser.refresh();
   await waitForMainWindow(browser);
   await click(browser, "view-review-center");
-  await waitFor("the open request", async () => (await rows(browser)).length === 0);
+  // The open list loaded (its count shown) before the closed one is asked.
+  await waitFor("the open list", async () =>
+    /\d/.test((await textOf(browser, '[data-testid="reviews-state-open"]')) ?? ""),
+  );
   await click(browser, "reviews-state-closed");
   await waitFor("the closed request in German", async () => (await rows(browser)).length === 1);
   assert.match(await textOf(browser, '[data-testid="reviews-row"]'), /Geschlossen/);
