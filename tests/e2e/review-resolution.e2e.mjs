@@ -200,7 +200,20 @@ try {
     (await browser.$(badge).getAttribute("title")) === "1 offene Pull Requests" ||
     (await browser.$(badge).getAttribute("title")) === "2 offene Pull Requests",
   );
-  screenshotScreen("review-resolution-06-badge-german-dark");
+  screenshotScreen("review-resolution-06-badge-german-light");
+  await browser.$(badge).click();
+  await waitFor("the German list", () =>
+    browser.execute(() => document.querySelectorAll('[data-testid="reviews-row"]').length === 2),
+  );
+  await browser.$(`${row} [data-testid="reviews-open-panel"]`).click();
+  await waitFor("the German reviewers editor", async () =>
+    (await textOf(browser, '[data-testid="reviews-reviewers"]'))?.includes("Zugewiesen an"),
+  );
+  await browser.executeAsync((done) => {
+    document.documentElement.setAttribute("data-theme", "dark");
+    requestAnimationFrame(() => requestAnimationFrame(() => done()));
+  });
+  screenshotScreen("review-resolution-07-panel-german-dark");
   console.log("review resolution e2e: passed");
 } catch (error) {
   failed = true;
