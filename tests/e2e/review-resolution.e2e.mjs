@@ -195,6 +195,7 @@ try {
   await browser.execute(() => localStorage.setItem("pelvark.language.v1", "de"));
   await browser.refresh();
   await waitForMainWindow(browser);
+  await waitFor("the clone to open again", async () => (await textOf(browser, '[data-testid="summary-path"]')) === clone);
   await browser.$('[data-testid="view-management"]').click();
   await waitFor("the ready badge in German", async () =>
     (await browser.$(badge).getAttribute("title")) === "1 offene Pull Requests" ||
