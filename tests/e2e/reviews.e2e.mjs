@@ -10,6 +10,7 @@ import { join } from "node:path";
 import { makeCertificate } from "./git_http_server.mjs";
 import { makeHostedRepository, startHostingStandIn } from "./hosting_stand_in.mjs";
 import {
+  clickWhenEnabled,
   exists,
   fillField,
   invoke,
@@ -82,9 +83,25 @@ const openPanel = (browser, number) =>
   browser.$(`[data-testid="reviews-row"][data-number="${number}"] [data-testid="reviews-open-panel"]`).click();
 const gitIn = (bare, ...args) => execFileSync("git", ["-C", bare, ...args], { encoding: "utf8" }).trim();
 const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
-const setTheme = (browser, theme) =>
-  browser.execute((theme) => document.documentElement.setAttribute("data-theme", theme), theme);
+// The theme as the page shows it: the attribute set, then two frames drawn,
+// so the screen grab that follows shows the theme and not the one before.
+async function setTheme(browser, theme) {
+  await browser.executeAsync((theme, done) => {
+    document.documentElement.setAttribute("data-theme", theme);
+    requestAnimationFrame(() => requestAnimationFrame(() => done()));
+  }, theme);
+  await waitFor(`the ${theme} theme on screen`, () =>
+    browser.execute(
+      (theme) =>
+        document.documentElement.dataset.theme === theme &&
+        (getComputedStyle(document.documentElement).getPropertyValue("--color-ink").trim() ===
+          "#f0f1f2") === (theme === "dark"),
+      theme,
+    ),
+  );
+}
 
+const services = [];
 const output = {};
 const driver = await startDriver(env, output);
 let browser;
@@ -171,8 +188,36 @@ try {
   await browser.$('[data-testid="reviews-composer"] .btn-primary').click();
   await waitFor("the comment", async () => (await exists(browser, '[data-testid="reviews-comment"]')));
   assert.deepEqual(service.record.comments, [{ number: 1, body: "Looks good" }]);
+
+  // Reviewers: Grace picked in the assignment editor and saved.
+  await waitFor("the reviewers editor", () =>
+    browser.execute(() => {
+      const trigger = document.querySelector('[data-testid="reviews-reviewers"] [aria-haspopup="listbox"]');
+      return trigger !== null && !trigger.disabled;
+    }),
+  );
+  await browser.$('[data-testid="reviews-reviewers"] [aria-haspopup="listbox"]').click();
+  await browser.$('[data-testid="select-menu-list"]').waitForDisplayed({ timeout: 10000 });
+  await waitFor("the assignable users", async () =>
+    (await textOf(browser, '[data-testid="select-menu-list"]'))?.includes("Grace Hopper"),
+  );
+  await browser.execute(() =>
+    [...document.querySelectorAll('[data-testid="select-menu-list"] [role="option"]')]
+      .find((option) => option.textContent.includes("Grace Hopper"))
+      .click(),
+  );
+  await clickWhenEnabled(browser, '[data-testid="assignment-save"]');
+  await waitFor("the saved reviewers", () => service.record.reviewerSets.length === 1);
+  assert.deepEqual(service.record.reviewerSets, [{ number: 1, users: ["grace"] }]);
+  await waitFor("the save button to go", async () => !(await exists(browser, '[data-testid="assignment-save"]')));
   await setTheme(browser, "dark");
   screenshotScreen("reviews-04-details-dark");
+
+  // Escape closes the detail panel; the panel button opens it again.
+  await browser.keys("Escape");
+  await waitFor("the panel to close", async () => !(await exists(browser, '[data-testid="reviews-panel"]')));
+  await openPanel(browser, 1);
+  await waitFor("the panel again", () => exists(browser, '[data-testid="reviews-panel-primary"]'));
 
   // Merge with the second method: the stand-in records the head shown.
   const head = gitIn(bare, "rev-parse", "refs/heads/feature");
@@ -211,11 +256,85 @@ try {
   await browser.refresh();
   await waitForMainWindow(browser);
   await click(browser, "view-review-center");
-  await waitFor("the open request", async () => (await rows(browser)).length === 0);
+  // The open list loaded (its count shown) before the closed one is asked.
+  await waitFor("the open list", async () =>
+    /\d/.test((await textOf(browser, '[data-testid="reviews-state-open"]')) ?? ""),
+  );
   await click(browser, "reviews-state-closed");
   await waitFor("the closed request in German", async () => (await rows(browser)).length === 1);
   assert.match(await textOf(browser, '[data-testid="reviews-row"]'), /Geschlossen/);
   screenshotScreen("reviews-07-closed-german");
+
+  // A GitLab-shaped service: merge requests, and a merge refused because
+  // the branch moved after its details were shown.
+  const labWork = join(work, "lab");
+  const labBare = makeHostedRepository(labWork, "group/api", { topic: { "topic.txt": "one\n" } });
+  const lab = await startHostingStandIn({
+    kind: "gitlab",
+    projectRoot: labWork,
+    certificate: makeCertificate(labWork),
+    token: TOKEN,
+    gitUsers: new Map([["robot:" + TOKEN, null]]),
+    repositories: [{ id: 21, fullName: "group/api", bare: labBare }],
+    users: [{ id: 31, login: "linus", name: "Linus T" }],
+    pulls: [
+      {
+        number: 4,
+        repository: "group/api",
+        title: "Topic work",
+        body: "<script>document.title='owned'</script>",
+        author: "linus",
+        head: "topic",
+        base: "main",
+        state: "open",
+        createdAt: at(20),
+        updatedAt: at(10),
+        reviewers: [],
+      },
+    ],
+  });
+  services.push(lab);
+  assert.ok(!("rejected" in (await invoke(browser, "cred_save", {
+    key: "integration:gitlab-self-hosted",
+    username: "robot",
+    password: TOKEN,
+    mode: "token",
+  }))));
+  await browser.execute((origin) => {
+    const stored = JSON.parse(localStorage.getItem("pelvark.integrations.v1"));
+    stored.providers["gitlab-self-hosted"] = {
+      enabled: true,
+      baseUrl: origin,
+      username: "robot",
+      tokenStored: true,
+    };
+    stored.providers.gitea.enabled = false;
+    localStorage.setItem("pelvark.integrations.v1", JSON.stringify(stored));
+    localStorage.setItem("pelvark.language.v1", "en");
+  }, lab.origin);
+  await browser.refresh();
+  await waitForMainWindow(browser);
+  await click(browser, "view-review-center");
+  await waitFor("the merge request", async () => (await rows(browser)).length === 1);
+  await openPanel(browser, 4);
+  await waitFor("the merge request's details", async () =>
+    (await textOf(browser, '[data-testid="reviews-panel"]'))?.includes("1 file changed"),
+  );
+  assert.match(await textOf(browser, '[data-testid="reviews-panel"]'), /GitLab Self-Managed Merge Request/);
+  assert.equal((await textOf(browser, '[data-testid="reviews-description"]')).trim(), lab.pulls[0].body);
+  assert.notEqual(await browser.getTitle(), "owned");
+  screenshotScreen("reviews-08-gitlab-light");
+  const moved = gitIn(labBare, "commit-tree", "-p", "refs/heads/topic", "-m", "Later", "refs/heads/topic^{tree}");
+  gitIn(labBare, "update-ref", "refs/heads/topic", moved);
+  await click(browser, "reviews-panel-primary");
+  await browser.$('[data-testid="confirm-dialog"]').waitForDisplayed({ timeout: 10000 });
+  await click(browser, "confirm-button");
+  await waitFor("the refused merge", () => lab.record.refusedMerges.length === 1);
+  assert.equal(lab.record.merges.length, 0);
+  assert.notEqual(lab.record.refusedMerges[0].pinned, moved);
+  await waitFor("the error banner", () => exists(browser, '[data-testid="reviews-errors"]'));
+  await setTheme(browser, "dark");
+  screenshotScreen("reviews-09-gitlab-refused-dark");
   console.log("reviews e2e: passed");
 } catch (error) {
   failed = true;
@@ -226,6 +345,7 @@ try {
   await browser?.deleteSession().catch(() => undefined);
   await driver.stop();
   await service.close();
+  for (const other of services) await other.close();
   for (const child of children) child.kill("SIGTERM");
   rmSync(work, { recursive: true, force: true });
   remove();

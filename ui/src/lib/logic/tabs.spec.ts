@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { RepositorySummary } from './storage';
 import {
+  tabForKey,
   closePlan,
   dragShift,
   dragTargetIndex,
@@ -106,4 +107,34 @@ describe('shortcuts', () => {
     [key('Digit1', { shiftKey: true }), 0],
     [key('Digit1', { ctrlKey: false }), 0],
   ])('%j switches to view %i', (event, view) => expect(viewShortcut(event)).toBe(view));
+});
+
+describe('tabForKey', () => {
+  const tabs = ['a', 'b', 'c'];
+  const press = (key: string, current: string, orientation?: 'horizontal' | 'vertical') => {
+    let prevented = false;
+    const target = tabForKey(
+      { key, preventDefault: () => (prevented = true) },
+      tabs,
+      current,
+      orientation,
+    );
+    return [target, prevented];
+  };
+
+  it.each<[string, string, 'horizontal' | 'vertical' | undefined, string | null]>([
+    ['ArrowRight', 'a', undefined, 'b'],
+    ['ArrowRight', 'c', undefined, 'a'],
+    ['ArrowLeft', 'a', undefined, 'c'],
+    ['Home', 'c', undefined, 'a'],
+    ['End', 'a', 'vertical', 'c'],
+    ['ArrowDown', 'c', 'vertical', 'a'],
+    ['ArrowUp', 'b', 'vertical', 'a'],
+    // The other orientation's arrows and other keys are left to the page.
+    ['ArrowDown', 'a', undefined, null],
+    ['ArrowRight', 'a', 'vertical', null],
+    ['Enter', 'a', undefined, null],
+  ])('%s on %s (%s) selects %s', (key, current, orientation, expected) => {
+    expect(press(key, current, orientation)).toEqual([expected, expected !== null]);
+  });
 });

@@ -93,3 +93,30 @@ export function viewShortcut(event: {
   const match = /^(?:Digit|Numpad)([1-4])$/.exec(event.code);
   return match ? Number(match[1]) : 0;
 }
+
+// Arrow keys in a tab list: the two arrows of its orientation step to the
+// next or previous tab, wrapping at both ends; Home and End go to the ends.
+// Answers the tab to select (and takes the key from the page), or null for
+// any other key.
+export function tabForKey<T>(
+  event: Pick<KeyboardEvent, 'key' | 'preventDefault'>,
+  tabs: readonly T[],
+  current: T,
+  orientation: 'horizontal' | 'vertical' = 'horizontal',
+): T | null {
+  const count = tabs.length;
+  if (count === 0) return null;
+  const at = Math.max(0, tabs.indexOf(current));
+  const [previous, next] =
+    orientation === 'vertical' ? ['ArrowUp', 'ArrowDown'] : ['ArrowLeft', 'ArrowRight'];
+  const moves: Record<string, number> = {
+    [next]: (at + 1) % count,
+    [previous]: (at + count - 1) % count,
+    Home: 0,
+    End: count - 1,
+  };
+  const target = moves[event.key];
+  if (target === undefined) return null;
+  event.preventDefault();
+  return tabs[target];
+}

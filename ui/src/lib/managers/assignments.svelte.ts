@@ -267,3 +267,16 @@ export class AssignmentEditorState extends SelectionEditor<IntegrationAssignee> 
     );
   }
 }
+
+// What the editor components build their state from: the call and the
+// keyring read they were given, the language they show.
+export const editorDeps = (
+  call: Caller,
+  loadCredential: () => LoadCredential,
+  language: () => Language,
+): EditorDeps => ({ call, loadCredential: (key) => loadCredential()(key), language });
+
+// The account and item an editor shows, as one comparable text: a change
+// of any part loads the editor anew.
+export const editorKey = (source: IntegrationSource | undefined, ...parts: unknown[]) =>
+  JSON.stringify([source?.id, source?.provider, source?.baseUrl, ...parts]);

@@ -146,15 +146,21 @@ describe('the local conflict flow', () => {
     expect(shell.syncRemote()).toBe('origin');
   });
 
-  it('resolved files lead to the merge commit, the push on its own remote and completion', async () => {
-    const shell = setup();
-    await shell.flow.start(request, 'gitea');
-    shell.status()!.files = [];
-    await shell.flow.resolverApplied();
-    expect(shell.flow.phase).toBe('complete');
-    expect(shell.log.at(-1)).toBe('push origin (sync origin)');
-    expect(shell.syncRemote()).toBe('backup');
-  });
+  it.each([false, true])(
+    'resolved files lead to the merge commit, the push on its own remote and completion (status seen first: %s)',
+    async (seenFirst) => {
+      const shell = setup();
+      await shell.flow.start(request, 'gitea');
+      shell.status()!.files = [];
+      // The shell's status watch may move the phase on before the editor
+      // reports its choices applied; the continue still follows.
+      if (seenFirst) shell.flow.observe();
+      await shell.flow.resolverApplied();
+      expect(shell.flow.phase).toBe('complete');
+      expect(shell.log.at(-1)).toBe('push origin (sync origin)');
+      expect(shell.syncRemote()).toBe('backup');
+    },
+  );
 
   it('a merge without conflicts goes straight to the push', async () => {
     const shell = setup({ afterMerge: { merge_in_progress: false, files: [], clean: true } });

@@ -245,12 +245,8 @@ export class LocalResolution {
           'Wähle für jeden Konflikt die Version, die bleiben soll.',
         );
         await deps.frame();
-        deps.busy.operation = this.#text('Loading conflicts', 'Konflikte werden geladen');
-        try {
-          await deps.openConflictEditor();
-        } finally {
-          deps.busy.operation = '';
-        }
+        // The editor shows its own busy label ("Loading conflicts").
+        await deps.openConflictEditor();
         recordUsage('review_conflict_editor_opened', { conflicts: conflicts.length });
       } else {
         this.phase = 'ready-to-push';
@@ -293,7 +289,9 @@ export class LocalResolution {
   async resolverApplied(): Promise<void> {
     const deps = this.#deps;
     const status = deps.repository.status;
-    if (this.phase !== 'conflicts' || !this.#ours() || !status?.merge_in_progress) return;
+    // The status watch may have moved the phase on already.
+    if (this.phase !== 'conflicts' && this.phase !== 'ready-to-continue') return;
+    if (!this.#ours() || !status?.merge_in_progress) return;
     if (conflicted(status).length > 0 || deps.busy.errorMessage !== '') return;
     this.phase = 'ready-to-continue';
     deps.showReviewCenter();

@@ -25,6 +25,10 @@ export interface TabMenu {
 
 export class Navigation {
   tabMenu = $state<TabMenu | null>(null);
+  // What the Review Center starts with: a badge names its repository and
+  // account, the switcher and the shortcut nothing.
+  reviewQuery = $state('');
+  reviewSourceId = $state('');
   #deps: NavigationDeps;
 
   constructor(deps: NavigationDeps) {
@@ -68,9 +72,11 @@ export class Navigation {
     else if (orFolder) await repository.openFolder();
   }
 
-  openReviewCenter(): void {
+  openReviewCenter(query = '', sourceId = ''): void {
     if (this.#busy) return;
     this.tabMenu = null;
+    this.reviewQuery = query;
+    this.reviewSourceId = sourceId;
     this.#deps.repository.view = 'review-center';
     recordUsage('review_center_opened', { integrations: this.#deps.integrations?.() ?? 0 });
   }

@@ -54,6 +54,9 @@ export interface RemoteActionsDeps {
   // step went through.
   onRemoteRenamed?: () => void;
   onRemoteDeleted?: () => void;
+  // Every end of the push flow, also after a pull first or a retry with
+  // typed credentials.
+  afterPush?: () => void;
 }
 
 const REJECTED_PUSH = ['non-fast-forward', 'tip of your current branch is behind', 'fetch first'];
@@ -441,6 +444,7 @@ export class RemoteActions {
       await this.#push(path, run, false, 'Pushing after pull', 'repository_pushed_after_pull');
     }
     this.#outcome('push', run);
+    this.#deps.afterPush?.();
   }
 
   // Remote branch rename and deletion, after the rename dialog or the

@@ -10,7 +10,7 @@ function windowWith(open: Record<string, boolean | 'busy'>, busy = false) {
   const anyBusy = busy || Object.values(open).includes('busy');
   const session = {
     busy: { busy: anyBusy },
-    repository: { shown: true, view: 'repository' },
+    repository: { shown: true, hasRepository: true, view: 'repository' },
     overlays: { paletteOpen: on('commandPalette'), helpOpen: on('help') },
     confirmations: { request: on('confirmation') ? {} : null },
     submoduleCredentials: { dialog: null },

@@ -406,7 +406,12 @@ export function registrations(s: Session): Overlay[] {
     },
     {
       id: 'conflictResolver',
-      shown: inRepository(() => s.conflicts.open),
+      // Also over the Review Center, where a request's local resolution
+      // opens it on the clone it prepared.
+      shown: () =>
+        s.conflicts.open &&
+        repository.hasRepository &&
+        (repository.view === 'repository' || repository.view === 'review-center'),
       blocksViews: true,
       holdsQuickCheck: true,
       view: lazy(
@@ -422,7 +427,8 @@ export function registrations(s: Session): Overlay[] {
           onSelectFile: (path: string) => void s.conflicts.selectFile(path),
           onMarkResolved: (path: string, resolution: Resolution) =>
             void s.conflicts.markResolved(path, resolution),
-          onApply: () => void s.conflicts.applyPrepared(),
+          onApply: () =>
+            void s.conflicts.applyPrepared().then(() => s.localResolution.resolverApplied()),
           onExternalMerge: (path: string) => void s.conflicts.externalMerge(path),
         }),
       ),

@@ -39,6 +39,7 @@ import { InspectionState } from '../managers/inspection.svelte';
 import { InteractiveRebase } from '../managers/interactiveRebase.svelte';
 import { LayoutState } from '../managers/layout.svelte';
 import { LfsActions } from '../managers/lfs.svelte';
+import { LocalResolution } from '../managers/localResolution.svelte';
 import { Navigation } from '../managers/navigation.svelte';
 import { ShellOverlays } from '../managers/palette.svelte';
 import { RemoteActions } from '../managers/remoteActions.svelte';
@@ -168,6 +169,7 @@ export class Session {
   readonly registry: OverlayRegistry;
   readonly toolbarView: ToolbarView;
   readonly historyView: HistoryView;
+  readonly localResolution: LocalResolution;
 
   readonly tools = $derived.by(() => this.externalTools.settings);
   // Each local branch's upstream, for the history's branch labels.
@@ -299,6 +301,7 @@ export class Session {
         this.branchActions.deleteTarget = null;
         this.branchActions.deleteForce = false;
       },
+      afterPush: () => this.localResolution.checkCompletion(),
     }));
 
     // Worktrees, the interactive rebase, large files and submodules.
@@ -397,6 +400,36 @@ export class Session {
     this.registry = new OverlayRegistry(this);
     this.toolbarView = new ToolbarView(this);
     this.historyView = new HistoryView(this);
+
+    // A review request's conflicts resolved in its local clone. The flow
+    // names its remote to the push for its own run only and gives the
+    // user's sync remote back when it ends; nothing of it is stored.
+    this.localResolution = new LocalResolution({
+      call,
+      loadCredential: (key) => credentials.load(key),
+      integrations: () => normalizeIntegrationSettings(this.integrations),
+      knownPaths: () => lists.entries.map((entry) => entry.path),
+      language,
+      busy,
+      repository,
+      openRepository: async (path) => {
+        if (repository.isActive(path) && repository.hasRepository) repository.view = 'repository';
+        else await this.navigation.selectTab(path);
+      },
+      showReviewCenter: () => (repository.view = 'review-center'),
+      frame,
+      openConflictEditor: () => this.conflicts.openResolver(),
+      closeConflictEditor: () => this.conflicts.close(),
+      continueMerge: () => this.conflicts.continueMerge(),
+      abortMerge: () => this.conflicts.abortMerge(),
+      push: (name) => {
+        remote.selectedRemote = name;
+        return remote.start('push');
+      },
+      credentialDialogOpen: () => remote.dialog !== null,
+      syncRemote: () => remote.selectedRemote,
+      setSyncRemote: (name) => (remote.selectedRemote = name),
+    });
   }
 
   // The reactions between managers; run inside the component (or the test's
@@ -441,6 +474,11 @@ export class Session {
       if (!repository.shown || repository.commits.length === 0) return;
       if (performance.getEntriesByName(REPOSITORY_SHOWN_MARK).length > 0) return;
       requestAnimationFrame(() => performance.mark(REPOSITORY_SHOWN_MARK));
+    });
+    // Conflicts resolved by any means move the local resolution on.
+    $effect(() => {
+      void repository.status;
+      untrack(() => this.localResolution.observe());
     });
     // The tab menu closes whenever the view leaves the repository view.
     $effect(() => {
@@ -519,6 +557,20 @@ export class Session {
       language: () => this.language,
       localRepositoryPath: () => this.repository.activePath,
       openCreate: (source, onCreated) => (this.reviewCreation = { source, onCreated }),
+      onCleanupStateChange: async (active, path) => {
+        const { busy, repository } = this;
+        if (active) {
+          busy.showError('');
+          busy.operation = 'Merging PR and cleaning up branch';
+          return;
+        }
+        try {
+          if (repository.isActive(path))
+            await repository.refresh(path, { branches: true, commits: true, files: true });
+        } finally {
+          busy.operation = '';
+        }
+      },
     };
   }
 

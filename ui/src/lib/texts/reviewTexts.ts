@@ -66,6 +66,17 @@ const TEXTS = {
   participants: ['Participants', 'Beteiligte'],
   updated: ['Updated', 'Aktualisiert'],
   actions: ['Actions', 'Aktionen'],
+  resolveLocallyMenu: ['Resolve conflict locally', 'Konflikt lokal lösen'],
+  resolveLocally: ['Resolve locally', 'Konflikt lokal lösen'],
+  resolutionNote: [
+    "Resolve this conflict with the local repository and Quarn's conflict editor.",
+    'Löse diesen Konflikt mit dem lokalen Repository und dem Konflikteditor von Quarn.',
+  ],
+  openConflictEditor: ['Open conflict editor', 'Konflikteditor öffnen'],
+  abort: ['Abort', 'Abbrechen'],
+  completeMerge: ['Complete merge', 'Merge abschließen'],
+  pushResolved: ['Push resolved branch', 'Gelösten Branch pushen'],
+  localResolution: ['Local conflict resolution', 'Lokale Konfliktlösung'],
 } as const satisfies Record<string, readonly [string, string]>;
 
 export type ReviewTextKey = keyof typeof TEXTS;

@@ -1,0 +1,232 @@
+// A cloned repository's open requests counted on its dashboard card, and a
+// conflicted request resolved in that clone: the Review Center prepares the
+// branches, the conflict editor resolves the file, the merge is completed
+// and pushed, and the service is asked again until it reports the request
+// as mergeable. Against the Gitea-shaped stand-in, which also serves the
+// repository over smart HTTP.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { makeCertificate } from "./git_http_server.mjs";
+import { makeHostedRepository, startHostingStandIn } from "./hosting_stand_in.mjs";
+import {
+  clickWhenEnabled,
+  exists,
+  invoke,
+  makeSandbox,
+  screenshotScreen,
+  startDriver,
+  startKeyring,
+  textOf,
+  waitFor,
+  waitForMainWindow,
+} from "./support.mjs";
+
+const TOKEN = "stand-in-token-51d0";
+const { sandbox, env, remove } = makeSandbox("review-resolution-e2e");
+const children = [];
+children.push(await startKeyring(env, sandbox));
+
+const work = mkdtempSync(join(tmpdir(), "quarn-review-resolution-"));
+const at = (minutes) => new Date(Date.now() - minutes * 60000).toISOString();
+const bare = makeHostedRepository(work, "team/app", {
+  feature: { "feature.txt": "new\n" },
+  conflict: { "shared.txt": "theirs\n" },
+  main: { "shared.txt": "ours\n" },
+});
+const service = await startHostingStandIn({
+  kind: "gitea",
+  projectRoot: work,
+  certificate: makeCertificate(work),
+  token: TOKEN,
+  gitUsers: new Map([["robot:" + TOKEN, null]]),
+  repositories: [{ id: 7, fullName: "team/app", bare }],
+  users: [{ id: 11, login: "ada", name: "Ada Lovelace" }],
+  pulls: [
+    {
+      number: 1,
+      repository: "team/app",
+      title: "Add the feature",
+      body: "",
+      author: "ada",
+      head: "feature",
+      base: "main",
+      state: "open",
+      createdAt: at(90),
+      updatedAt: at(50),
+      reviewers: [],
+    },
+    {
+      number: 2,
+      repository: "team/app",
+      title: "Conflicting change",
+      body: "",
+      author: "ada",
+      head: "conflict",
+      base: "main",
+      state: "open",
+      createdAt: at(60),
+      updatedAt: at(5),
+      reviewers: [],
+    },
+  ],
+});
+
+// The local clone, its remote the service's web address; the user's sync
+// remote is "mirror", which the flow must leave as it was.
+const clone = join(sandbox, "home", "app");
+execFileSync("git", ["clone", "-q", bare, clone], { env });
+const gitIn = (...args) => execFileSync("git", ["-C", clone, ...args], { env, encoding: "utf8" }).trim();
+gitIn("config", "user.name", "Ada Lovelace");
+gitIn("config", "user.email", "ada@example.com");
+gitIn("remote", "set-url", "origin", `${service.origin}/team/app.git`);
+gitIn("remote", "add", "mirror", bare);
+
+const output = {};
+const driver = await startDriver(env, output);
+let browser;
+let failed = false;
+try {
+  browser = await driver.session([clone]);
+  await waitForMainWindow(browser);
+
+  // A Gitea account with its token in the keyring, the sync remote
+  // "mirror"; read on the next start of the page.
+  const saved = await invoke(browser, "cred_save", {
+    key: "integration:gitea",
+    username: "robot",
+    password: TOKEN,
+    mode: "token",
+  });
+  assert.ok(!("rejected" in saved), saved.rejected);
+  await browser.execute((origin) => {
+    localStorage.setItem(
+      "pelvark.integrations.v1",
+      JSON.stringify({
+        providers: {
+          gitea: { enabled: true, baseUrl: origin, username: "robot", tokenStored: true },
+        },
+        azureDevOpsOrganizations: [],
+      }),
+    );
+    localStorage.setItem("pelvark.selectedRemote", "mirror");
+  }, service.origin);
+  await browser.refresh();
+  await waitForMainWindow(browser);
+  await waitFor("the clone to open", async () => (await textOf(browser, '[data-testid="summary-path"]')) === clone);
+
+  // The dashboard card counts both open requests of team/app.
+  await browser.$('[data-testid="view-management"]').click();
+  const badge = '[data-testid="dashboard-entry"] [data-testid="entry-pull-requests"]';
+  await waitFor("the ready badge", () =>
+    browser.execute((badge) => document.querySelector(badge)?.dataset.status === "ready", badge),
+  );
+  assert.equal(await textOf(browser, badge), "2");
+  assert.equal(await browser.$(badge).getAttribute("title"), "2 open pull requests");
+  screenshotScreen("review-resolution-01-badge-light");
+
+  // The badge opens the Review Center filtered to the repository.
+  await browser.$(badge).click();
+  await waitFor("the two requests", () =>
+    browser.execute(() => document.querySelectorAll('[data-testid="reviews-row"]').length === 2),
+  );
+  assert.equal(await browser.$('[data-testid="reviews-search"]').getValue(), "team/app");
+
+  // The conflicted request: its details report the conflict.
+  const row = '[data-testid="reviews-row"][data-number="2"]';
+  await browser.$(`${row} [data-testid="reviews-open-panel"]`).click();
+  await waitFor("the conflict in the details", async () =>
+    (await textOf(browser, '[data-testid="reviews-merge-summary"]'))?.includes(
+      "This request has merge conflicts.",
+    ),
+  );
+  await waitFor("the resolution box", () => exists(browser, '[data-testid="reviews-resolve-locally"]'));
+  screenshotScreen("review-resolution-02-conflict-light");
+
+  // Prepared: fetched, the source branch checked out, the target merged
+  // into it and stopped on the conflict; the conflict editor is open.
+  await clickWhenEnabled(browser, '[data-testid="reviews-resolve-locally"]');
+  await waitFor("the conflict editor", async () =>
+    (await textOf(browser, '[data-testid="resolve-target"]')) === "shared.txt",
+  );
+  assert.equal(gitIn("rev-parse", "--abbrev-ref", "HEAD"), "conflict");
+  screenshotScreen("review-resolution-03-resolver-light");
+  // The fetch and everything after it named the flow's remote with the
+  // account's token; the pushes of the hosting account went to its host.
+  assert.ok(service.seen.some((entry) => entry.pair === `robot:${TOKEN}`));
+
+  await clickWhenEnabled(browser, '[data-testid="all-incoming"]');
+  await clickWhenEnabled(browser, '[data-testid="prepare-file"]');
+  await clickWhenEnabled(browser, '[data-testid="resolve-apply"]');
+
+  // Applied: the merge is completed and the branch pushed on its own; the
+  // service then reports the request as mergeable.
+  await waitFor(
+    "the pushed resolution",
+    async () => (await textOf(browser, '[data-testid="reviews-notice"]'))?.includes(
+      "The conflict is resolved. The request can now be merged.",
+    ),
+    90000,
+  );
+  const pushed = execFileSync("git", ["-C", bare, "rev-parse", "refs/heads/conflict"], { encoding: "utf8" }).trim();
+  assert.equal(pushed, gitIn("rev-parse", "HEAD"));
+  assert.equal(gitIn("rev-list", "--count", "--merges", "main..HEAD"), "1");
+  assert.equal(readFileSync(join(clone, "shared.txt"), "utf8"), "ours\n");
+  assert.equal(
+    (await textOf(browser, '[data-testid="reviews-resolution-message"]')) ?? "",
+    "The resolved branch was pushed. The provider is checking the merge status again.",
+  );
+  assert.match(
+    await textOf(browser, '[data-testid="reviews-merge-summary"]'),
+    /Can be merged without detected conflicts\./,
+  );
+  // The user's sync remote is back.
+  assert.equal(
+    await browser.execute(() => localStorage.getItem("pelvark.selectedRemote")),
+    "mirror",
+  );
+  screenshotScreen("review-resolution-04-complete-light");
+  await browser.execute(() => document.documentElement.setAttribute("data-theme", "dark"));
+  screenshotScreen("review-resolution-05-complete-dark");
+
+  // German.
+  await browser.execute(() => localStorage.setItem("pelvark.language.v1", "de"));
+  await browser.refresh();
+  await waitForMainWindow(browser);
+  await waitFor("the clone to open again", async () => (await textOf(browser, '[data-testid="summary-path"]')) === clone);
+  await browser.$('[data-testid="view-management"]').click();
+  await waitFor("the ready badge in German", async () =>
+    (await browser.$(badge).getAttribute("title")) === "1 offene Pull Requests" ||
+    (await browser.$(badge).getAttribute("title")) === "2 offene Pull Requests",
+  );
+  screenshotScreen("review-resolution-06-badge-german-light");
+  await browser.$(badge).click();
+  await waitFor("the German list", () =>
+    browser.execute(() => document.querySelectorAll('[data-testid="reviews-row"]').length === 2),
+  );
+  await browser.$(`${row} [data-testid="reviews-open-panel"]`).click();
+  await waitFor("the German reviewers editor", async () =>
+    (await textOf(browser, '[data-testid="reviews-reviewers"]'))?.includes("Zugewiesen an"),
+  );
+  await browser.executeAsync((done) => {
+    document.documentElement.setAttribute("data-theme", "dark");
+    requestAnimationFrame(() => requestAnimationFrame(() => done()));
+  });
+  screenshotScreen("review-resolution-07-panel-german-dark");
+  console.log("review resolution e2e: passed");
+} catch (error) {
+  failed = true;
+  console.error(error);
+  console.error(output.text ?? "");
+  screenshotScreen("review-resolution-failure");
+} finally {
+  await browser?.deleteSession().catch(() => undefined);
+  await driver.stop();
+  await service.close();
+  for (const child of children) child.kill("SIGTERM");
+  rmSync(work, { recursive: true, force: true });
+  remove();
+}
+process.exit(failed ? 1 : 0);
