@@ -1,0 +1,10 @@
+// Texts of FileHistoryDialog.
+import { textTable } from '../table';
+
+export const fileHistoryDialogText = textTable({
+  identicalToTheCurrent: {
+    en: 'Identical to the current file',
+    de: 'Identisch mit der aktuellen Datei',
+  },
+  currentVersion: { en: 'Current version', de: 'Aktueller Stand' },
+});
