@@ -4,12 +4,11 @@
 // files stay reachable; and in German the views hold no English text but
 // the words that are English in both languages.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   git,
-  initRepository,
+  importRepository,
   makeSandbox,
   root,
   screenshotScreen,
@@ -32,41 +31,23 @@ const PAGE = 50;
 
 function makeRepository(name) {
   const path = join(sandbox, name);
-  mkdirSync(path);
-  initRepository(env, path, ["Ada Lovelace", "ada@example.com"]);
-  const stream = [];
-  let time = 1700000000;
-  let mark = 0;
-  const tips = {};
-  const commit = (branch, message, file) => {
-    time += 60;
-    mark += 1;
-    const content = `${message}\n`;
-    stream.push(
-      `commit refs/heads/${branch}`,
-      `mark :${mark}`,
-      `committer Ada Lovelace <ada@example.com> ${time} +0000`,
-      `data ${Buffer.byteLength(message)}`,
-      message,
-    );
-    if (tips[branch]) stream.push(`from :${tips[branch]}`);
-    else if (tips.main) stream.push(`from :${tips.main}`);
-    stream.push(
-      `M 644 inline ${file}`,
-      `data ${Buffer.byteLength(content)}`,
-      content,
-    );
-    tips[branch] = mark;
-  };
-  commit("main", "root", "README.md");
-  for (let n = 1; n <= COMMITS; n++) {
-    if (n % LONELY === 0) commit("lonely", `lonely ${n}`, "src/lonely.txt");
-    else commit(`topic-${n % TOPICS}`, `topic ${n}`, `src/t${n % TOPICS}.txt`);
-  }
-  execFileSync("git", ["fast-import", "--quiet"], {
-    cwd: path,
-    env,
-    input: stream.join("\n") + "\n",
+  importRepository(env, path, ["Ada Lovelace", "ada@example.com"], (commit) => {
+    const tips = {};
+    const onBranch = (branch, message, file) => {
+      const from = tips[branch] ?? tips.main;
+      tips[branch] = commit(
+        `refs/heads/${branch}`,
+        message,
+        [[file, `${message}\n`]],
+        from ? [`from :${from}`] : [],
+      );
+    };
+    onBranch("main", "root", "README.md");
+    for (let n = 1; n <= COMMITS; n++) {
+      if (n % LONELY === 0) onBranch("lonely", `lonely ${n}`, "src/lonely.txt");
+      else
+        onBranch(`topic-${n % TOPICS}`, `topic ${n}`, `src/t${n % TOPICS}.txt`);
+    }
   });
   git(env, path, "checkout", "-q", "lonely");
   for (let n = 1; n <= 8; n++) git(env, path, "tag", `v0.${n}`, `topic-${n}`);
@@ -119,13 +100,18 @@ function englishWords() {
         for (const word of words(de.replace(/\{\w+\}/g, ""))) german.add(word);
       }
   // The shell's texts are two tables, the German one below the English.
-  const shell = readFileSync(join(root, "ui/src/lib/texts/shellTexts.ts"), "utf8");
+  const shell = readFileSync(
+    join(root, "ui/src/lib/texts/shellTexts.ts"),
+    "utf8",
+  );
   const [enTable, deTable] = shell.split(/\nconst de\b/);
   for (const [table, into] of [
     [enTable, english],
     [deTable, german],
   ])
-    for (const [, text] of table.matchAll(/^\s*'[\w.]+': '((?:[^'\\]|\\.)*)',$/gm))
+    for (const [, text] of table.matchAll(
+      /^\s*'[\w.]+': '((?:[^'\\]|\\.)*)',$/gm,
+    ))
       for (const word of words(text.replace(/\{\w+\}/g, ""))) into.add(word);
   for (const word of german) english.delete(word);
   return english;
