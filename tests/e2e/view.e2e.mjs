@@ -8,7 +8,10 @@ import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   git,
+  exists,
   importRepository,
+  initRepository,
+  scriptContextMenu,
   makeSandbox,
   root,
   screenshotScreen,
@@ -80,7 +83,7 @@ function englishWords() {
     }
   };
   walk(join(root, "ui/src"));
-  const literal = String.raw`'((?:[^'\\\n]|\\.)*)'`;
+  const literal = String.raw`(?:'((?:[^'\\\n]|\\.)*)'|"((?:[^"\\\n]|\\.)*)")`;
   const patterns = [
     new RegExp(String.raw`en: ${literal},\s*de: ${literal}`, "g"),
     new RegExp(String.raw`\[\s*${literal},\s*${literal},?\s*\]`, "g"),
@@ -94,7 +97,9 @@ function englishWords() {
   const words = (text) => text.toLowerCase().match(/[a-zäöüß]{3,}/g) ?? [];
   for (const source of sources)
     for (const pattern of patterns)
-      for (const [, en, de] of source.matchAll(pattern)) {
+      for (const [, en1, en2, de1, de2] of source.matchAll(pattern)) {
+        const en = en1 ?? en2;
+        const de = de1 ?? de2;
         if (en === de) continue;
         for (const word of words(en.replace(/\{\w+\}/g, ""))) english.add(word);
         for (const word of words(de.replace(/\{\w+\}/g, ""))) german.add(word);
@@ -153,6 +158,7 @@ const ENGLISH_ONLY = [
   ["auto", "German as well"],
 ];
 const ALLOWED = new Set(ENGLISH_ONLY.map(([word]) => word));
+const DIALOG = 'dialog[open], [role="dialog"]';
 
 // Every visible text of the page (or of one element), with the visible
 // elements' placeholders, titles and accessible names.
@@ -233,6 +239,28 @@ async function atDefaultSize(browser) {
 }
 
 const repository = makeRepository("many branches");
+
+// A repository whose merge of "theirs" stopped on a conflict in notes.txt.
+function makeMerging(name) {
+  const path = join(sandbox, name);
+  initRepository(env, path, ["Ada Lovelace", "ada@example.com"]);
+  writeFileSync(join(path, "notes.txt"), "base\n");
+  git(env, path, "add", ".");
+  git(env, path, "commit", "-q", "-m", "base");
+  git(env, path, "checkout", "-q", "-b", "theirs");
+  writeFileSync(join(path, "notes.txt"), "theirs\n");
+  git(env, path, "commit", "-q", "-am", "theirs");
+  git(env, path, "checkout", "-q", "main");
+  writeFileSync(join(path, "notes.txt"), "ours\n");
+  git(env, path, "commit", "-q", "-am", "ours");
+  try {
+    git(env, path, "merge", "-q", "theirs");
+  } catch {
+    // The conflict is the point.
+  }
+  return path;
+}
+const merging = makeMerging("merging");
 const english = englishWords();
 const own = new Set([
   "lonely",
@@ -251,6 +279,11 @@ const own = new Set([
   "main",
   "many",
   "branches",
+  "notes",
+  "theirs",
+  "ours",
+  "base",
+  "merging",
 ]);
 const driver = await startDriver(env);
 let browser;
@@ -337,7 +370,8 @@ try {
   await sleep(300);
   screenshotScreen("62-view-sidebar-open-dark");
 
-  // German: the repository view and the dialogs the palette opens.
+  // German: every view the end-to-end flows open, in this repository and
+  // in one stopped in a merge.
   await browser.execute(() => {
     localStorage.setItem("pelvark.language.v1", "de");
     localStorage.setItem("pelvark.theme.v1", "light");
@@ -352,18 +386,32 @@ try {
     ),
   );
   const leftOver = {};
+  const shot = (name) => screenshotScreen(`64-view-german-${name}`);
   const scan = async (name, selector) => {
     const words = await englishIn(browser, selector, english, own);
     if (words.length > 0) leftOver[name] = words;
+    console.log(`german scan: ${name}: ${words.join("; ") || "clean"}`);
   };
-  await scan("repository view");
-  screenshotScreen("63-view-german-light");
-  for (const action of ["worktrees", "sync", "compare", "rebase", "reflog"]) {
+  // Opens a dialog (or menu) by `run`, scans it and closes it with Escape.
+  const scanOpened = async (name, run, selector = DIALOG, close = null) => {
+    await run();
+    await waitFor(`the ${name}`, () => exists(browser, selector));
+    await sleep(500);
+    await scan(name, selector);
+    shot(name);
+    if (close) await close();
+    else await browser.keys(["Escape"]);
+    await waitFor(`the ${name} to close`, async () => {
+      if (!(await exists(browser, selector))) return true;
+      await browser.keys(["Escape"]);
+      return false;
+    });
+    await sleep(200);
+  };
+  const palette = (action) => async () => {
     await browser.keys(["Control", "k"]);
     await waitFor("the palette", () =>
-      browser.execute(() =>
-        Boolean(document.querySelector('[data-testid="command-palette"]')),
-      ),
+      exists(browser, '[data-testid="command-palette"]'),
     );
     assert.ok(
       await scriptClick(
@@ -372,26 +420,129 @@ try {
       ),
       action,
     );
-    await waitFor(`the ${action} dialog`, () =>
-      browser.execute(() =>
-        Boolean(document.querySelector('dialog[open], [role="dialog"]')),
-      ),
+  };
+  const click = (selector) => async () =>
+    assert.ok(await scriptClick(browser, selector), selector);
+
+  await scan("repository view");
+  screenshotScreen("63-view-german-light");
+  await scanOpened(
+    "palette",
+    () => browser.keys(["Control", "k"]),
+    '[data-testid="command-palette"]',
+  );
+  for (const action of [
+    "worktrees",
+    "sync",
+    "compare",
+    "rebase",
+    "reflog",
+    "search",
+    "bisect",
+    "help",
+  ])
+    await scanOpened(action, palette(action));
+  // The settings pages but the hosting accounts.
+  for (const page of ["general", "tools", "ai"])
+    await scanOpened(
+      `settings-${page}`,
+      async () => {
+        await palette("settings")();
+        await waitFor("the settings", () =>
+          exists(browser, `[data-testid="settings-page-${page}"]`),
+        );
+        await click(`[data-testid="settings-page-${page}"]`)();
+      },
+      DIALOG,
+      click('[data-testid="settings-cancel"]'),
     );
-    await sleep(500);
-    await scan(action, 'dialog[open], [role="dialog"]');
-    screenshotScreen(`64-view-german-${action}`);
-    await browser.keys(["Escape"]);
-    await waitFor(`the ${action} dialog to close`, () =>
-      browser.execute(
-        () => !document.querySelector('dialog[open], [role="dialog"]'),
+  // The explorer's menu, and file history and blame from it.
+  const explorerMenu = async () => {
+    assert.ok(
+      await scriptContextMenu(
+        browser,
+        '[data-testid="explorer-row"][data-path="README.md"]',
       ),
+      "the explorer row of README.md",
     );
-  }
+    await waitFor("the explorer menu", () =>
+      exists(browser, '[data-testid="explorer-menu"]'),
+    );
+  };
+  await scanOpened(
+    "explorer menu",
+    explorerMenu,
+    '[data-testid="explorer-menu"]',
+  );
+  for (const action of ["history", "blame"])
+    await scanOpened(`file ${action}`, async () => {
+      await explorerMenu();
+      await click(`[data-testid="explorer-menu-${action}"]`)();
+    });
+  // A branch's menu and the merge dialog it opens; a commit's menu.
+  const branchMenu = async () => {
+    await waitFor("the branch menu", () =>
+      browser.execute(() => {
+        if (document.querySelector('[data-testid="branch-menu"]')) return true;
+        document
+          .querySelector('[data-testid="branch-row"][data-branch="topic-1"]')
+          ?.querySelector('[data-testid="branch-actions"]')
+          ?.click();
+        return false;
+      }),
+    );
+  };
+  await scanOpened("branch menu", branchMenu, '[data-testid="branch-menu"]');
+  await scanOpened("merge", async () => {
+    await branchMenu();
+    assert.ok(
+      await browser.execute(() => {
+        const entry = [
+          ...document.querySelectorAll('[data-testid="branch-menu"] button'),
+        ].find(
+          (button) =>
+            button.textContent.trim() === "In aktuellen Branch mergen",
+        );
+        entry?.click();
+        return Boolean(entry);
+      }),
+      "the merge entry",
+    );
+  });
+  await scanOpened(
+    "commit menu",
+    click('[data-testid="commit-menu-button"]'),
+    '[data-testid="commit-menu"]',
+  );
+  // The dashboard with its clone and init dialogs.
+  await click('[data-testid="view-management"]')();
+  await waitFor("the dashboard", () =>
+    exists(browser, '[data-testid="dashboard"]'),
+  );
+  await sleep(500);
+  await scan("dashboard");
+  shot("dashboard");
+  await scanOpened("clone", click('[data-testid="dashboard-clone"]'));
+  await scanOpened("init", click('[data-testid="dashboard-init"]'));
   await browser.execute(() => {
     document.documentElement.dataset.theme = "dark";
   });
   await sleep(300);
   screenshotScreen("65-view-german-dark");
+
+  // A merge stopped on a conflict: the view with its banner, the commit
+  // panel's reason, and the resolver.
+  await browser.deleteSession();
+  browser = await driver.session([merging]);
+  await waitForMainWindow(browser);
+  await atDefaultSize(browser);
+  await waitFor("the merge banner", () =>
+    exists(browser, '[data-testid="merge-banner"]'),
+  );
+  await sleep(500);
+  await scan("merging repository view");
+  shot("merging");
+  await scanOpened("resolver", click('[data-testid="merge-resolve"]'));
   assert.deepEqual(leftOver, {}, "English text in the German views");
 } catch (error) {
   failed = true;

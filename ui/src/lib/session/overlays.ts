@@ -495,7 +495,6 @@ export function registrations(s: Session): Overlay[] {
             isLoading: submodules.loading,
             isBusy: busy.busy,
             error: submodules.error,
-            language: s.language,
             recursive: submodules.recursive,
             onChooseFolder: s.chooseFolder,
             onRecursive: (checked: boolean) => void submodules.setRecursive(checked),

@@ -33,15 +33,23 @@ export function pairText(pair: TextPair, language: string): string {
   return (language === 'de' && pair.de) || pair.en;
 }
 
+// One key of a table for a language.
+export function tableText(
+  table: Readonly<Record<string, TextPair>>,
+  key: string,
+  params: Params | undefined,
+  language: Language,
+): string {
+  const entries = table as Record<string, TextPair | undefined>;
+  const singular = params?.count === 1 ? entries[`${key}One`] : undefined;
+  const pair = singular ?? entries[key];
+  return pair ? fill(pairText(pair, language), params) : fill(key, params);
+}
+
 // The reader of one table. The language is the current one unless a
 // caller holds its own (the settings dialog's working language).
 export function textTable<const Table extends Record<string, TextPair>>(
   table: Table,
 ): TextReader<Extract<keyof Table, string>> {
-  const entries = table as Record<string, TextPair | undefined>;
-  return (key, params, language = currentLanguage()) => {
-    const singular = params?.count === 1 ? entries[`${key}One`] : undefined;
-    const pair = singular ?? entries[key];
-    return pair ? fill(pairText(pair, language), params) : fill(key, params);
-  };
+  return (key, params, language = currentLanguage()) => tableText(table, key, params, language);
 }
