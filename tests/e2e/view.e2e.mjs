@@ -77,7 +77,8 @@ function englishWords() {
       if (entry.isDirectory()) walk(path);
       else if (
         /\.(ts|svelte)$/.test(entry.name) &&
-        !/\.spec\.ts$/.test(entry.name)
+        !/\.spec\.ts$/.test(entry.name) &&
+        !path.includes("handbook")
       )
         sources.push(readFileSync(path, "utf8"));
     }
@@ -158,6 +159,30 @@ const ENGLISH_ONLY = [
   ["auto", "German as well"],
 ];
 const ALLOWED = new Set(ENGLISH_ONLY.map(([word]) => word));
+
+// Words English in both languages in one view only, each where a view
+// says so.
+const ENGLISH_IN_VIEW = {
+  search: [
+    ["global", "the global search dialog is English in both languages"],
+    ["search", "the global search dialog"],
+    ["find", "the global search dialog"],
+    ["where", "the global search dialog"],
+    ["introduced", "the global search dialog"],
+    ["case", "the global search dialog"],
+    ["complete", "the global search dialog"],
+    ["added", "the global search dialog"],
+    ["string", "the global search dialog"],
+    ["paste", "the global search dialog"],
+    ["function", "the global search dialog"],
+  ],
+  palette: [["settings", "palette: AI Settings is the same in German"]],
+  dashboard: [
+    ["open", "dashboard: the category Open"],
+    ["recent", "dashboard: the category Recent"],
+  ],
+  clone: [["clone", "clone dialog: Shallow Clone, the Git term"]],
+};
 const DIALOG = 'dialog[open], [role="dialog"]';
 
 // Every visible text of the page (or of one element), with the visible
@@ -209,12 +234,21 @@ const shownTexts = (browser, selector) =>
   }, selector);
 
 // The English words of the shown texts, less the repository's own names.
-async function englishIn(browser, selector, english, own) {
+async function englishIn(browser, selector, english, own, view) {
+  const here = new Set((ENGLISH_IN_VIEW[view] ?? []).map(([word]) => word));
   const found = new Map();
   for (const shownText of await shownTexts(browser, selector)) {
-    const text = shownText.slice(0, shownText.lastIndexOf(" ["));
+    // A git command line (the handbook's copy buttons) is not a text.
+    const text = shownText
+      .slice(0, shownText.lastIndexOf(" ["))
+      .replace(/\bgit\s.*$/s, "");
     for (const word of text.toLowerCase().match(/[a-zäöüß]{3,}/g) ?? [])
-      if (english.has(word) && !ALLOWED.has(word) && !own.has(word))
+      if (
+        english.has(word) &&
+        !ALLOWED.has(word) &&
+        !here.has(word) &&
+        !own.has(word)
+      )
         found.set(word, shownText);
   }
   return [...found].map(([word, text]) => `${word} (in "${text}")`);
@@ -284,6 +318,8 @@ const own = new Set([
   "ours",
   "base",
   "merging",
+  "root",
+  "example",
 ]);
 const driver = await startDriver(env);
 let browser;
@@ -388,7 +424,7 @@ try {
   const leftOver = {};
   const shot = (name) => screenshotScreen(`64-view-german-${name}`);
   const scan = async (name, selector) => {
-    const words = await englishIn(browser, selector, english, own);
+    const words = await englishIn(browser, selector, english, own, name);
     if (words.length > 0) leftOver[name] = words;
     console.log(`german scan: ${name}: ${words.join("; ") || "clean"}`);
   };
@@ -514,6 +550,22 @@ try {
     click('[data-testid="commit-menu-button"]'),
     '[data-testid="commit-menu"]',
   );
+  await scanOpened("branch from commit", async () => {
+    await click('[data-testid="commit-menu-button"]')();
+    await waitFor("the commit menu", () =>
+      exists(browser, '[data-testid="menu-branch"]'),
+    );
+    await click('[data-testid="menu-branch"]')();
+  });
+  // The changes' menu and the confirmations of discarding and of dropping
+  // a stash (each cancelled).
+  await scanOpened(
+    "changes menu",
+    () => scriptContextMenu(browser, '[data-testid="change-row"]'),
+    '[data-testid="changes-menu"]',
+  );
+  await scanOpened("discard all", click('[data-testid="discard-all"]'));
+  await scanOpened("stash drop", click('[data-testid="stash-drop"]'));
   // The dashboard with its clone and init dialogs.
   await click('[data-testid="view-management"]')();
   await waitFor("the dashboard", () =>
