@@ -146,6 +146,7 @@ const ENGLISH_ONLY = [
   ["drag", "section handles: Drag to move the border"],
   ["move", "section handles: Drag to move the border"],
   ["border", "section handles: Drag to move the border"],
+  ["the", "section handles: Drag to move the border"],
   ["double", "section handles: double-click to reset"],
   ["click", "section handles: double-click to reset"],
   ["reset", "section handles: double-click to reset"],
@@ -157,6 +158,7 @@ const ENGLISH_ONLY = [
   ["compare", "the product name Beyond Compare"],
   ["system", "German as well"],
   ["auto", "German as well"],
+  ["start", "German as well (der Start)"],
 ];
 const ALLOWED = new Set(ENGLISH_ONLY.map(([word]) => word));
 
@@ -182,6 +184,11 @@ const ENGLISH_IN_VIEW = {
     ["recent", "dashboard: the category Recent"],
   ],
   clone: [["clone", "clone dialog: Shallow Clone, the Git term"]],
+  "branch from commit": [
+    ["new", "the branch-from-commit dialog is English in both languages"],
+    ["create", "the branch-from-commit dialog"],
+    ["cancel", "the branch-from-commit dialog"],
+  ],
 };
 const DIALOG = 'dialog[open], [role="dialog"]';
 
@@ -564,8 +571,13 @@ try {
     () => scriptContextMenu(browser, '[data-testid="change-row"]'),
     '[data-testid="changes-menu"]',
   );
-  await scanOpened("discard all", click('[data-testid="discard-all"]'));
-  await scanOpened("stash drop", click('[data-testid="stash-drop"]'));
+  const confirm = '[data-testid="confirm-dialog"]';
+  await scanOpened(
+    "discard all",
+    click('[data-testid="discard-all"]'),
+    confirm,
+  );
+  await scanOpened("stash drop", click('[data-testid="stash-drop"]'), confirm);
   // The dashboard with its clone and init dialogs.
   await click('[data-testid="view-management"]')();
   await waitFor("the dashboard", () =>

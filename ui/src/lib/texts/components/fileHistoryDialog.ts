@@ -2,6 +2,7 @@
 import { textTable } from '../table';
 
 export const fileHistoryDialogText = textTable({
+  closeFileHistory: { en: 'Close file history', de: 'Dateiverlauf schließen' },
   identicalToTheCurrent: {
     en: 'Identical to the current file',
     de: 'Identisch mit der aktuellen Datei',
