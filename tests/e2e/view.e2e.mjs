@@ -500,13 +500,13 @@ try {
       click('[data-testid="settings-cancel"]'),
     );
   // The explorer's menu, and file history and blame from it.
-  const explorerMenu = async () => {
+  const explorerMenu = async (path = "README.md") => {
     assert.ok(
       await scriptContextMenu(
         browser,
-        '[data-testid="explorer-row"][data-path="README.md"]',
+        `[data-testid="explorer-row"][data-path="${path}"]`,
       ),
-      "the explorer row of README.md",
+      `the explorer row of ${path}`,
     );
     await waitFor("the explorer menu", () =>
       exists(browser, '[data-testid="explorer-menu"]'),
@@ -607,6 +607,34 @@ try {
   await scan("merging repository view");
   shot("merging");
   await scanOpened("resolver", click('[data-testid="merge-resolve"]'));
+  await browser.execute(() => {
+    document.documentElement.dataset.theme = "dark";
+  });
+  await sleep(300);
+  shot("merging-dark");
+
+  // The same view and the explorer's menu in English, in both themes.
+  await browser.execute(() =>
+    localStorage.setItem("pelvark.language.v1", "en"),
+  );
+  await browser.deleteSession();
+  browser = await driver.session([merging]);
+  await waitForMainWindow(browser);
+  await atDefaultSize(browser);
+  await waitFor("the merge banner", () =>
+    exists(browser, '[data-testid="merge-banner"]'),
+  );
+  await sleep(500);
+  screenshotScreen("66-view-english-merging-light");
+  await explorerMenu("notes.txt");
+  await sleep(300);
+  screenshotScreen("67-view-english-explorer-menu-light");
+  await browser.execute(() => {
+    document.documentElement.dataset.theme = "dark";
+  });
+  await sleep(300);
+  screenshotScreen("68-view-english-explorer-menu-dark");
+  await browser.keys(["Escape"]);
   assert.deepEqual(leftOver, {}, "English text in the German views");
 } catch (error) {
   failed = true;

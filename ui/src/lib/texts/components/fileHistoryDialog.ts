@@ -2,6 +2,21 @@
 import { textTable } from '../table';
 
 export const fileHistoryDialogText = textTable({
+  fileHistory: { en: 'File history', de: 'Dateiverlauf' },
+  loading: { en: 'Loading file history…', de: 'Dateiverlauf wird geladen…' },
+  loadingHint: {
+    en: 'Reading commits that changed this file.',
+    de: 'Die Commits, die diese Datei geändert haben, werden gelesen.',
+  },
+  failed: {
+    en: 'File history could not be loaded.',
+    de: 'Der Dateiverlauf konnte nicht geladen werden.',
+  },
+  empty: { en: 'No history found.', de: 'Kein Verlauf gefunden.' },
+  emptyHint: {
+    en: 'This file has no committed changes yet.',
+    de: 'Diese Datei hat noch keine committeten Änderungen.',
+  },
   closeFileHistory: { en: 'Close file history', de: 'Dateiverlauf schließen' },
   identicalToTheCurrent: {
     en: 'Identical to the current file',
