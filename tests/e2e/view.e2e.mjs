@@ -429,7 +429,8 @@ try {
     ),
   );
   const leftOver = {};
-  const shot = (name) => screenshotScreen(`64-view-german-${name}`);
+  const shot = (name) =>
+    screenshotScreen(`64-view-german-${name.replace(/ /g, "-")}`);
   const scan = async (name, selector) => {
     const words = await englishIn(browser, selector, english, own, name);
     if (words.length > 0) leftOver[name] = words;

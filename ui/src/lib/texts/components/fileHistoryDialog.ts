@@ -2,6 +2,15 @@
 import { textTable } from '../table';
 
 export const fileHistoryDialogText = textTable({
+  diffTitle: {
+    en: 'Show changes against the working tree',
+    de: 'Änderungen gegenüber dem Arbeitsverzeichnis zeigen',
+  },
+  restore: { en: 'Restore', de: 'Wiederherstellen' },
+  restoreTitle: {
+    en: 'Restore this file from the selected commit',
+    de: 'Diese Datei aus dem gewählten Commit wiederherstellen',
+  },
   fileHistory: { en: 'File history', de: 'Dateiverlauf' },
   loading: { en: 'Loading file history…', de: 'Dateiverlauf wird geladen…' },
   loadingHint: {
