@@ -3,8 +3,6 @@
 // restart, a commit's file with a non-ASCII name opens side by side, and
 // revert and cherry-pick run from the commit menu.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import {
   git,
@@ -15,7 +13,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
-  initRepository,
+  importRepository,
 } from "./support.mjs";
 
 const { sandbox, env, remove } = makeSandbox("history-e2e");
@@ -27,70 +25,49 @@ const TOPICS = 6;
 // feature/pick holds one commit main does not have. origin/main tracks main.
 function makeRepository(name) {
   const path = join(sandbox, name);
-  mkdirSync(path);
-  initRepository(env, path, ["Grace Hopper", "grace@example.com"]);
-  const stream = [];
-  let time = 1700000000;
-  let mark = 0;
-  const commit = (ref, message, files, extra = []) => {
-    time += 600;
-    mark += 1;
-    stream.push(
-      `commit ${ref}`,
-      `mark :${mark}`,
-      `committer Grace Hopper <grace@example.com> ${time} +0000`,
-      `data ${Buffer.byteLength(message)}`,
-      message,
-      ...extra,
-    );
-    for (const [file, content] of files)
-      stream.push(
-        `M 644 inline ${file}`,
-        `data ${Buffer.byteLength(content)}`,
-        content,
-      );
-    return mark;
-  };
-  for (let n = 1; n <= LINEAR; n++) {
-    const files = [["log.txt", `line ${n}\n`]];
-    if (n === 1) files.push(["ä.txt", "alt\nbleibt\n"]);
-    if (n === LINEAR) files.push(["ä.txt", "neu\nbleibt\n"]);
-    commit(
-      "refs/heads/main",
-      n === LINEAR ? "change umlaut" : `commit ${n}`,
-      files,
-    );
-  }
-  let main = mark;
-  for (let topic = 1; topic <= TOPICS; topic++) {
-    const ref = `refs/heads/topic-${topic}`;
-    commit(
-      ref,
-      `topic ${topic} start`,
-      [[`topic-${topic}.txt`, "a\n"]],
-      [`from :${main}`],
-    );
-    const tip = commit(ref, `topic ${topic} end`, [
-      [`topic-${topic}.txt`, "a\nb\n"],
-    ]);
-    main = commit(
-      "refs/heads/main",
-      `Merge topic-${topic}`,
-      [],
-      [`from :${main}`, `merge :${tip}`],
-    );
-  }
-  commit(
-    "refs/heads/feature/pick",
-    "pick me",
-    [["pick.txt", "picked\n"]],
-    [`from :${main - 3}`],
-  );
-  execFileSync("git", ["fast-import", "--quiet"], {
-    cwd: path,
+  let main = 0;
+  importRepository(
     env,
-    input: stream.join("\n") + "\n",
-  });
+    path,
+    ["Grace Hopper", "grace@example.com"],
+    (commit) => {
+      for (let n = 1; n <= LINEAR; n++) {
+        const files = [["log.txt", `line ${n}\n`]];
+        if (n === 1) files.push(["ä.txt", "alt\nbleibt\n"]);
+        if (n === LINEAR) files.push(["ä.txt", "neu\nbleibt\n"]);
+        main = commit(
+          "refs/heads/main",
+          n === LINEAR ? "change umlaut" : `commit ${n}`,
+          files,
+        );
+      }
+      for (let topic = 1; topic <= TOPICS; topic++) {
+        const ref = `refs/heads/topic-${topic}`;
+        commit(
+          ref,
+          `topic ${topic} start`,
+          [[`topic-${topic}.txt`, "a\n"]],
+          [`from :${main}`],
+        );
+        const tip = commit(ref, `topic ${topic} end`, [
+          [`topic-${topic}.txt`, "a\nb\n"],
+        ]);
+        main = commit(
+          "refs/heads/main",
+          `Merge topic-${topic}`,
+          [],
+          [`from :${main}`, `merge :${tip}`],
+        );
+      }
+      commit(
+        "refs/heads/feature/pick",
+        "pick me",
+        [["pick.txt", "picked\n"]],
+        [`from :${main - 3}`],
+      );
+    },
+    { step: 600 },
+  );
   git(env, path, "checkout", "-q", "-f", "main");
   const origin = join(sandbox, `${name}-origin.git`);
   git(env, sandbox, "init", "-q", "--bare", origin);

@@ -65,6 +65,45 @@ export function initRepository(
   return path;
 }
 
+// A new repository whose history is written in one go by git fast-import,
+// much faster than a commit at a time. `build` receives
+// commit(ref, message, files, extra): each file is [path, content], extra
+// holds further fast-import lines (from, merge), and the commit's mark comes
+// back. Commit times start at a fixed moment and step by `step` seconds.
+export function importRepository(env, path, author, build, { step = 60 } = {}) {
+  mkdirSync(path);
+  initRepository(env, path, author);
+  const [name, email] = author;
+  const stream = [];
+  let time = 1700000000;
+  let mark = 0;
+  build((ref, message, files = [], extra = []) => {
+    time += step;
+    mark += 1;
+    stream.push(
+      `commit ${ref}`,
+      `mark :${mark}`,
+      `committer ${name} <${email}> ${time} +0000`,
+      `data ${Buffer.byteLength(message)}`,
+      message,
+      ...extra,
+    );
+    for (const [file, content] of files)
+      stream.push(
+        `M 644 inline ${file}`,
+        `data ${Buffer.byteLength(content)}`,
+        content,
+      );
+    return mark;
+  });
+  execFileSync("git", ["fast-import", "--quiet"], {
+    cwd: path,
+    env,
+    input: stream.join("\n") + "\n",
+  });
+  return path;
+}
+
 export function childProcesses(parent) {
   try {
     return readFileSync(`/proc/${parent}/task/${parent}/children`, "utf8")

@@ -4,12 +4,14 @@
 // files stay reachable; and in German the views hold no English text but
 // the words that are English in both languages.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   git,
+  exists,
+  importRepository,
   initRepository,
+  scriptContextMenu,
   makeSandbox,
   root,
   screenshotScreen,
@@ -32,41 +34,23 @@ const PAGE = 50;
 
 function makeRepository(name) {
   const path = join(sandbox, name);
-  mkdirSync(path);
-  initRepository(env, path, ["Ada Lovelace", "ada@example.com"]);
-  const stream = [];
-  let time = 1700000000;
-  let mark = 0;
-  const tips = {};
-  const commit = (branch, message, file) => {
-    time += 60;
-    mark += 1;
-    const content = `${message}\n`;
-    stream.push(
-      `commit refs/heads/${branch}`,
-      `mark :${mark}`,
-      `committer Ada Lovelace <ada@example.com> ${time} +0000`,
-      `data ${Buffer.byteLength(message)}`,
-      message,
-    );
-    if (tips[branch]) stream.push(`from :${tips[branch]}`);
-    else if (tips.main) stream.push(`from :${tips.main}`);
-    stream.push(
-      `M 644 inline ${file}`,
-      `data ${Buffer.byteLength(content)}`,
-      content,
-    );
-    tips[branch] = mark;
-  };
-  commit("main", "root", "README.md");
-  for (let n = 1; n <= COMMITS; n++) {
-    if (n % LONELY === 0) commit("lonely", `lonely ${n}`, "src/lonely.txt");
-    else commit(`topic-${n % TOPICS}`, `topic ${n}`, `src/t${n % TOPICS}.txt`);
-  }
-  execFileSync("git", ["fast-import", "--quiet"], {
-    cwd: path,
-    env,
-    input: stream.join("\n") + "\n",
+  importRepository(env, path, ["Ada Lovelace", "ada@example.com"], (commit) => {
+    const tips = {};
+    const onBranch = (branch, message, file) => {
+      const from = tips[branch] ?? tips.main;
+      tips[branch] = commit(
+        `refs/heads/${branch}`,
+        message,
+        [[file, `${message}\n`]],
+        from ? [`from :${from}`] : [],
+      );
+    };
+    onBranch("main", "root", "README.md");
+    for (let n = 1; n <= COMMITS; n++) {
+      if (n % LONELY === 0) onBranch("lonely", `lonely ${n}`, "src/lonely.txt");
+      else
+        onBranch(`topic-${n % TOPICS}`, `topic ${n}`, `src/t${n % TOPICS}.txt`);
+    }
   });
   git(env, path, "checkout", "-q", "lonely");
   for (let n = 1; n <= 8; n++) git(env, path, "tag", `v0.${n}`, `topic-${n}`);
@@ -93,13 +77,14 @@ function englishWords() {
       if (entry.isDirectory()) walk(path);
       else if (
         /\.(ts|svelte)$/.test(entry.name) &&
-        !/\.spec\.ts$/.test(entry.name)
+        !/\.spec\.ts$/.test(entry.name) &&
+        !path.includes("handbook")
       )
         sources.push(readFileSync(path, "utf8"));
     }
   };
   walk(join(root, "ui/src"));
-  const literal = String.raw`'((?:[^'\\\n]|\\.)*)'`;
+  const literal = String.raw`(?:'((?:[^'\\\n]|\\.)*)'|"((?:[^"\\\n]|\\.)*)")`;
   const patterns = [
     new RegExp(String.raw`en: ${literal},\s*de: ${literal}`, "g"),
     new RegExp(String.raw`\[\s*${literal},\s*${literal},?\s*\]`, "g"),
@@ -113,19 +98,26 @@ function englishWords() {
   const words = (text) => text.toLowerCase().match(/[a-zäöüß]{3,}/g) ?? [];
   for (const source of sources)
     for (const pattern of patterns)
-      for (const [, en, de] of source.matchAll(pattern)) {
+      for (const [, en1, en2, de1, de2] of source.matchAll(pattern)) {
+        const en = en1 ?? en2;
+        const de = de1 ?? de2;
         if (en === de) continue;
         for (const word of words(en.replace(/\{\w+\}/g, ""))) english.add(word);
         for (const word of words(de.replace(/\{\w+\}/g, ""))) german.add(word);
       }
   // The shell's texts are two tables, the German one below the English.
-  const shell = readFileSync(join(root, "ui/src/lib/texts/shellTexts.ts"), "utf8");
+  const shell = readFileSync(
+    join(root, "ui/src/lib/texts/shellTexts.ts"),
+    "utf8",
+  );
   const [enTable, deTable] = shell.split(/\nconst de\b/);
   for (const [table, into] of [
     [enTable, english],
     [deTable, german],
   ])
-    for (const [, text] of table.matchAll(/^\s*'[\w.]+': '((?:[^'\\]|\\.)*)',$/gm))
+    for (const [, text] of table.matchAll(
+      /^\s*'[\w.]+': '((?:[^'\\]|\\.)*)',$/gm,
+    ))
       for (const word of words(text.replace(/\{\w+\}/g, ""))) into.add(word);
   for (const word of german) english.delete(word);
   return english;
@@ -154,6 +146,7 @@ const ENGLISH_ONLY = [
   ["drag", "section handles: Drag to move the border"],
   ["move", "section handles: Drag to move the border"],
   ["border", "section handles: Drag to move the border"],
+  ["the", "section handles: Drag to move the border"],
   ["double", "section handles: double-click to reset"],
   ["click", "section handles: double-click to reset"],
   ["reset", "section handles: double-click to reset"],
@@ -165,8 +158,39 @@ const ENGLISH_ONLY = [
   ["compare", "the product name Beyond Compare"],
   ["system", "German as well"],
   ["auto", "German as well"],
+  ["start", "German as well (der Start)"],
 ];
 const ALLOWED = new Set(ENGLISH_ONLY.map(([word]) => word));
+
+// Words English in both languages in one view only, each where a view
+// says so.
+const ENGLISH_IN_VIEW = {
+  search: [
+    ["global", "the global search dialog is English in both languages"],
+    ["search", "the global search dialog"],
+    ["find", "the global search dialog"],
+    ["where", "the global search dialog"],
+    ["introduced", "the global search dialog"],
+    ["case", "the global search dialog"],
+    ["complete", "the global search dialog"],
+    ["added", "the global search dialog"],
+    ["string", "the global search dialog"],
+    ["paste", "the global search dialog"],
+    ["function", "the global search dialog"],
+  ],
+  palette: [["settings", "palette: AI Settings is the same in German"]],
+  dashboard: [
+    ["open", "dashboard: the category Open"],
+    ["recent", "dashboard: the category Recent"],
+  ],
+  clone: [["clone", "clone dialog: Shallow Clone, the Git term"]],
+  "branch from commit": [
+    ["new", "the branch-from-commit dialog is English in both languages"],
+    ["create", "the branch-from-commit dialog"],
+    ["cancel", "the branch-from-commit dialog"],
+  ],
+};
+const DIALOG = 'dialog[open], [role="dialog"]';
 
 // Every visible text of the page (or of one element), with the visible
 // elements' placeholders, titles and accessible names.
@@ -217,12 +241,21 @@ const shownTexts = (browser, selector) =>
   }, selector);
 
 // The English words of the shown texts, less the repository's own names.
-async function englishIn(browser, selector, english, own) {
+async function englishIn(browser, selector, english, own, view) {
+  const here = new Set((ENGLISH_IN_VIEW[view] ?? []).map(([word]) => word));
   const found = new Map();
   for (const shownText of await shownTexts(browser, selector)) {
-    const text = shownText.slice(0, shownText.lastIndexOf(" ["));
+    // A git command line (the handbook's copy buttons) is not a text.
+    const text = shownText
+      .slice(0, shownText.lastIndexOf(" ["))
+      .replace(/\bgit\s.*$/s, "");
     for (const word of text.toLowerCase().match(/[a-zäöüß]{3,}/g) ?? [])
-      if (english.has(word) && !ALLOWED.has(word) && !own.has(word))
+      if (
+        english.has(word) &&
+        !ALLOWED.has(word) &&
+        !here.has(word) &&
+        !own.has(word)
+      )
         found.set(word, shownText);
   }
   return [...found].map(([word, text]) => `${word} (in "${text}")`);
@@ -247,6 +280,28 @@ async function atDefaultSize(browser) {
 }
 
 const repository = makeRepository("many branches");
+
+// A repository whose merge of "theirs" stopped on a conflict in notes.txt.
+function makeMerging(name) {
+  const path = join(sandbox, name);
+  initRepository(env, path, ["Ada Lovelace", "ada@example.com"]);
+  writeFileSync(join(path, "notes.txt"), "base\n");
+  git(env, path, "add", ".");
+  git(env, path, "commit", "-q", "-m", "base");
+  git(env, path, "checkout", "-q", "-b", "theirs");
+  writeFileSync(join(path, "notes.txt"), "theirs\n");
+  git(env, path, "commit", "-q", "-am", "theirs");
+  git(env, path, "checkout", "-q", "main");
+  writeFileSync(join(path, "notes.txt"), "ours\n");
+  git(env, path, "commit", "-q", "-am", "ours");
+  try {
+    git(env, path, "merge", "-q", "theirs");
+  } catch {
+    // The conflict is the point.
+  }
+  return path;
+}
+const merging = makeMerging("merging");
 const english = englishWords();
 const own = new Set([
   "lonely",
@@ -265,6 +320,13 @@ const own = new Set([
   "main",
   "many",
   "branches",
+  "notes",
+  "theirs",
+  "ours",
+  "base",
+  "merging",
+  "root",
+  "example",
 ]);
 const driver = await startDriver(env);
 let browser;
@@ -351,7 +413,8 @@ try {
   await sleep(300);
   screenshotScreen("62-view-sidebar-open-dark");
 
-  // German: the repository view and the dialogs the palette opens.
+  // German: every view the end-to-end flows open, in this repository and
+  // in one stopped in a merge.
   await browser.execute(() => {
     localStorage.setItem("pelvark.language.v1", "de");
     localStorage.setItem("pelvark.theme.v1", "light");
@@ -366,18 +429,33 @@ try {
     ),
   );
   const leftOver = {};
+  const shot = (name) =>
+    screenshotScreen(`64-view-german-${name.replace(/ /g, "-")}`);
   const scan = async (name, selector) => {
-    const words = await englishIn(browser, selector, english, own);
+    const words = await englishIn(browser, selector, english, own, name);
     if (words.length > 0) leftOver[name] = words;
+    console.log(`german scan: ${name}: ${words.join("; ") || "clean"}`);
   };
-  await scan("repository view");
-  screenshotScreen("63-view-german-light");
-  for (const action of ["worktrees", "sync", "compare", "rebase", "reflog"]) {
+  // Opens a dialog (or menu) by `run`, scans it and closes it with Escape.
+  const scanOpened = async (name, run, selector = DIALOG, close = null) => {
+    await run();
+    await waitFor(`the ${name}`, () => exists(browser, selector));
+    await sleep(500);
+    await scan(name, selector);
+    shot(name);
+    if (close) await close();
+    else await browser.keys(["Escape"]);
+    await waitFor(`the ${name} to close`, async () => {
+      if (!(await exists(browser, selector))) return true;
+      await browser.keys(["Escape"]);
+      return false;
+    });
+    await sleep(200);
+  };
+  const palette = (action) => async () => {
     await browser.keys(["Control", "k"]);
     await waitFor("the palette", () =>
-      browser.execute(() =>
-        Boolean(document.querySelector('[data-testid="command-palette"]')),
-      ),
+      exists(browser, '[data-testid="command-palette"]'),
     );
     assert.ok(
       await scriptClick(
@@ -386,26 +464,178 @@ try {
       ),
       action,
     );
-    await waitFor(`the ${action} dialog`, () =>
-      browser.execute(() =>
-        Boolean(document.querySelector('dialog[open], [role="dialog"]')),
-      ),
+  };
+  const click = (selector) => async () =>
+    assert.ok(await scriptClick(browser, selector), selector);
+
+  await scan("repository view");
+  screenshotScreen("63-view-german-light");
+  await scanOpened(
+    "palette",
+    () => browser.keys(["Control", "k"]),
+    '[data-testid="command-palette"]',
+  );
+  for (const action of [
+    "worktrees",
+    "sync",
+    "compare",
+    "rebase",
+    "reflog",
+    "search",
+    "bisect",
+    "help",
+  ])
+    await scanOpened(action, palette(action));
+  // The settings pages but the hosting accounts.
+  for (const page of ["general", "tools", "ai"])
+    await scanOpened(
+      `settings-${page}`,
+      async () => {
+        await palette("settings")();
+        await waitFor("the settings", () =>
+          exists(browser, `[data-testid="settings-page-${page}"]`),
+        );
+        await click(`[data-testid="settings-page-${page}"]`)();
+      },
+      DIALOG,
+      click('[data-testid="settings-cancel"]'),
     );
-    await sleep(500);
-    await scan(action, 'dialog[open], [role="dialog"]');
-    screenshotScreen(`64-view-german-${action}`);
-    await browser.keys(["Escape"]);
-    await waitFor(`the ${action} dialog to close`, () =>
-      browser.execute(
-        () => !document.querySelector('dialog[open], [role="dialog"]'),
+  // The explorer's menu, and file history and blame from it.
+  const explorerMenu = async (path = "README.md") => {
+    assert.ok(
+      await scriptContextMenu(
+        browser,
+        `[data-testid="explorer-row"][data-path="${path}"]`,
       ),
+      `the explorer row of ${path}`,
     );
-  }
+    await waitFor("the explorer menu", () =>
+      exists(browser, '[data-testid="explorer-menu"]'),
+    );
+  };
+  await scanOpened(
+    "explorer menu",
+    explorerMenu,
+    '[data-testid="explorer-menu"]',
+  );
+  for (const action of ["history", "blame"])
+    await scanOpened(`file ${action}`, async () => {
+      await explorerMenu();
+      await click(`[data-testid="explorer-menu-${action}"]`)();
+    });
+  // A branch's menu and the merge dialog it opens; a commit's menu.
+  const branchMenu = async () => {
+    await waitFor("the branch menu", () =>
+      browser.execute(() => {
+        if (document.querySelector('[data-testid="branch-menu"]')) return true;
+        document
+          .querySelector('[data-testid="branch-row"][data-branch="topic-1"]')
+          ?.querySelector('[data-testid="branch-actions"]')
+          ?.click();
+        return false;
+      }),
+    );
+  };
+  await scanOpened("branch menu", branchMenu, '[data-testid="branch-menu"]');
+  await scanOpened("merge", async () => {
+    await branchMenu();
+    assert.ok(
+      await browser.execute(() => {
+        const entry = [
+          ...document.querySelectorAll('[data-testid="branch-menu"] button'),
+        ].find(
+          (button) =>
+            button.textContent.trim() === "In aktuellen Branch mergen",
+        );
+        entry?.click();
+        return Boolean(entry);
+      }),
+      "the merge entry",
+    );
+  });
+  await scanOpened(
+    "commit menu",
+    click('[data-testid="commit-menu-button"]'),
+    '[data-testid="commit-menu"]',
+  );
+  await scanOpened("branch from commit", async () => {
+    await click('[data-testid="commit-menu-button"]')();
+    await waitFor("the commit menu", () =>
+      exists(browser, '[data-testid="menu-branch"]'),
+    );
+    await click('[data-testid="menu-branch"]')();
+  });
+  // The changes' menu and the confirmations of discarding and of dropping
+  // a stash (each cancelled).
+  await scanOpened(
+    "changes menu",
+    () => scriptContextMenu(browser, '[data-testid="change-row"]'),
+    '[data-testid="changes-menu"]',
+  );
+  const confirm = '[data-testid="confirm-dialog"]';
+  await scanOpened(
+    "discard all",
+    click('[data-testid="discard-all"]'),
+    confirm,
+  );
+  await scanOpened("stash drop", click('[data-testid="stash-drop"]'), confirm);
+  // The dashboard with its clone and init dialogs.
+  await click('[data-testid="view-management"]')();
+  await waitFor("the dashboard", () =>
+    exists(browser, '[data-testid="dashboard"]'),
+  );
+  await sleep(500);
+  await scan("dashboard");
+  shot("dashboard");
+  await scanOpened("clone", click('[data-testid="dashboard-clone"]'));
+  await scanOpened("init", click('[data-testid="dashboard-init"]'));
   await browser.execute(() => {
     document.documentElement.dataset.theme = "dark";
   });
   await sleep(300);
   screenshotScreen("65-view-german-dark");
+
+  // A merge stopped on a conflict: the view with its banner, the commit
+  // panel's reason, and the resolver.
+  await browser.deleteSession();
+  browser = await driver.session([merging]);
+  await waitForMainWindow(browser);
+  await atDefaultSize(browser);
+  await waitFor("the merge banner", () =>
+    exists(browser, '[data-testid="merge-banner"]'),
+  );
+  await sleep(500);
+  await scan("merging repository view");
+  shot("merging");
+  await scanOpened("resolver", click('[data-testid="merge-resolve"]'));
+  await browser.execute(() => {
+    document.documentElement.dataset.theme = "dark";
+  });
+  await sleep(300);
+  shot("merging-dark");
+
+  // The same view and the explorer's menu in English, in both themes.
+  await browser.execute(() =>
+    localStorage.setItem("pelvark.language.v1", "en"),
+  );
+  await browser.deleteSession();
+  browser = await driver.session([merging]);
+  await waitForMainWindow(browser);
+  await atDefaultSize(browser);
+  await waitFor("the merge banner", () =>
+    exists(browser, '[data-testid="merge-banner"]'),
+  );
+  await sleep(500);
+  screenshotScreen("66-view-english-merging-light");
+  await explorerMenu("notes.txt");
+  await sleep(300);
+  screenshotScreen("67-view-english-explorer-menu-light");
+  await browser.execute(() => {
+    document.documentElement.dataset.theme = "dark";
+  });
+  await sleep(300);
+  screenshotScreen("68-view-english-explorer-menu-dark");
+  await browser.keys(["Escape"]);
   assert.deepEqual(leftOver, {}, "English text in the German views");
 } catch (error) {
   failed = true;

@@ -104,6 +104,27 @@ describe('commit and amend rules', () => {
   ])('block reason %#', (extra, files, reason) => {
     expect(commitBlockReason(status(files, extra))).toBe(reason);
   });
+
+  it.each<[Partial<RepoStatus>, StatusFile[], string]>([
+    [
+      { rebase_in_progress: true },
+      [],
+      'Ein Rebase läuft. Löse die Konflikte und setze den Rebase fort oder brich ihn ab.',
+    ],
+    [
+      { cherry_pick_in_progress: true },
+      [],
+      'Ein Cherry-Pick läuft. Löse die Konflikte und setze den Cherry-Pick fort oder brich ihn ab.',
+    ],
+    [{}, [file('a', 'conflicted')], '1 Konflikt muss vor dem Commit gelöst werden.'],
+    [
+      {},
+      [file('a', 'conflicted'), file('b', null, 'conflicted')],
+      '2 Konflikte müssen vor dem Commit gelöst werden.',
+    ],
+  ])('block reason in German %#', (extra, files, reason) => {
+    expect(commitBlockReason(status(files, extra), 'de')).toBe(reason);
+  });
 });
 
 describe('split plans', () => {

@@ -1,6 +1,8 @@
 // What the commit panel allows, why it refuses, and the checks on an AI
 // commit plan before and while it is applied.
 import type { AiCommitPlan, RepoStatus } from '../api/types';
+import { commitText } from '../texts/commitTexts';
+import type { Language } from '../texts/language';
 import { inLane, isConflicted } from './changes';
 
 export { isConflicted };
@@ -38,15 +40,12 @@ export function canCommit(inputs: CommitInputs): boolean {
   return conflicts(status) === 0 && !status.rebase_in_progress && !status.cherry_pick_in_progress;
 }
 
-export function commitBlockReason(status: RepoStatus | null): string {
+export function commitBlockReason(status: RepoStatus | null, language?: Language): string {
   if (!status) return '';
-  if (status.rebase_in_progress)
-    return 'A rebase is in progress. Resolve conflicts and use Rebase continue or abort the rebase.';
-  if (status.cherry_pick_in_progress)
-    return 'A cherry-pick is in progress. Resolve conflicts and use Cherry-pick continue or abort it.';
+  if (status.rebase_in_progress) return commitText('blockRebase', undefined, language);
+  if (status.cherry_pick_in_progress) return commitText('blockCherryPick', undefined, language);
   const count = conflicts(status);
-  if (count > 0)
-    return `${count} ${count === 1 ? 'conflict must' : 'conflicts must'} be resolved before committing.`;
+  if (count > 0) return commitText('blockConflicts', { count }, language);
   return '';
 }
 

@@ -191,7 +191,7 @@ export class RepositoryState {
     const { busy, call, frame } = this.#deps;
     const target = (path ?? this.typedPath).trim();
     if (target === '') {
-      busy.showError(shellText(this.#deps.language(), 'open.enterPath'));
+      busy.showError(shellText('open.enterPath'));
       return;
     }
     if (busy.busy) return;
@@ -497,12 +497,12 @@ export class RepositoryState {
   }
 
   async openFolder(): Promise<void> {
-    const { busy, chooseFolder, language } = this.#deps;
+    const { busy, chooseFolder } = this.#deps;
     if (busy.busy) return;
     const start = this.typedPath.trim() || this.activePath || undefined;
     let chosen: string | null;
     try {
-      chosen = await chooseFolder(shellText(language(), 'open.selectFolder'), start);
+      chosen = await chooseFolder(shellText('open.selectFolder'), start);
     } catch (failure) {
       busy.showError(errorText(failure));
       return;

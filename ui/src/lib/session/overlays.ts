@@ -194,7 +194,6 @@ export function registrations(s: Session): Overlay[] {
         strategy: remote.pullStrategy,
         selectedRemote: remote.selectedRemote,
         isBusy: busy.busy,
-        language: s.language,
         onSaveSync: (strategy: PullStrategy, name: string, upstream: string) =>
           void remote.saveSync(strategy, name, upstream),
         onAddRemote: (name: string, url: string) => remote.addRemote(name, url),
@@ -440,7 +439,6 @@ export function registrations(s: Session): Overlay[] {
         branch: branchActions.mergeSource!,
         currentBranch: repository.status?.current_branch ?? '',
         isBusy: busy.busy,
-        language: s.language,
         onMerge: (strategy: MergeStrategy) => void branchActions.merge(strategy),
         onClose: () => branchActions.closeMerge(),
       })),
@@ -496,7 +494,6 @@ export function registrations(s: Session): Overlay[] {
         () => import('../components/submodules/SubmoduleInitDialog.svelte'),
         () => ({
           modules: s.submodules.prompt!.submodules,
-          language: s.language,
           isBusy: busy.busy,
           error: s.submodules.promptError,
           onInitialize: () => void s.submodules.initialize(),
@@ -522,7 +519,6 @@ export function registrations(s: Session): Overlay[] {
             isLoading: submodules.loading,
             isBusy: busy.busy,
             error: submodules.error,
-            language: s.language,
             recursive: submodules.recursive,
             onChooseFolder: s.chooseFolder,
             onRecursive: (checked: boolean) => void submodules.setRecursive(checked),
@@ -588,7 +584,6 @@ export function registrations(s: Session): Overlay[] {
           const lfs = s.lfs;
           return {
             status: lfs.status,
-            language: s.language,
             isLoading: lfs.loading,
             isBusy: busy.busy,
             error: lfs.error,
@@ -755,7 +750,6 @@ export function registrations(s: Session): Overlay[] {
       blocksViews: true,
       view: eager(InitRepositoryDialog, () => ({
         isBusy: busy.operation === INITIALIZING,
-        language: s.language,
         onInit: (path: string, branch: string) => void s.cloneInit.init(path, branch),
         onClose: () => s.cloneInit.closeInit(),
         onChooseFolder: s.chooseFolder,

@@ -1,45 +1,52 @@
 // Texts of the commit panel, in the interface's current language.
-import { fillPlaceholders, type Params } from './dictionary';
-import { currentLanguage } from './i18n.svelte';
-import { pick } from './language';
+import { textTable } from './table';
 
-const TEXTS = {
-  eyebrow: ['Create revision', 'Revision erstellen'],
-  title: ['Commit', 'Commit'],
-  staged: ['{count} staged', '{count} gestagt'],
-  split: ['Split', 'Aufteilen'],
-  splitTitle: [
-    'Suggest logical commits for the staged files',
-    'Logische Commits für die gestagten Dateien vorschlagen',
-  ],
-  review: ['Review', 'Prüfen'],
-  reviewTitle: [
-    'Review staged changes for bugs and risks',
-    'Gestagte Änderungen auf Fehler und Risiken prüfen',
-  ],
-  generate: ['Generate', 'Erzeugen'],
-  generateTitle: [
-    'Generate commit message with AI from the staged diff',
-    'Commit-Nachricht mit KI aus den gestagten Änderungen erzeugen',
-  ],
-  stageFirst: ['Stage changes first', 'Zuerst Änderungen stagen'],
-  aiSettings: ['AI settings', 'KI-Einstellungen'],
-  message: ['Commit message', 'Commit-Nachricht'],
-  amendToggle: ['Amend last commit', 'Letzten Commit ergänzen'],
-  undo: ['Undo last commit', 'Letzten Commit rückgängig machen'],
-  undoTitle: [
-    'Undo the last commit — its changes come back as uncommitted changes (not pushed yet, so safe)',
-    'Letzten Commit rückgängig machen – seine Änderungen kommen als nicht committete Änderungen zurück (noch nicht gepusht, daher sicher)',
-  ],
-  amendTitle: ['Amend the last commit', 'Letzten Commit ergänzen'],
-  commitTitle: ['Commit staged changes', 'Gestagte Änderungen committen'],
-  amend: ['Amend', 'Ergänzen'],
-  commit: ['Commit', 'Commit'],
-} as const satisfies Record<string, readonly [string, string]>;
-
-export type CommitTextKey = keyof typeof TEXTS;
-
-export function commitText(key: CommitTextKey, params?: Params): string {
-  const [english, german] = TEXTS[key];
-  return fillPlaceholders(pick(currentLanguage(), english, german), params);
-}
+export const commitText = textTable({
+  eyebrow: { en: 'Create revision', de: 'Revision erstellen' },
+  title: { en: 'Commit', de: 'Commit' },
+  staged: { en: '{count} staged', de: '{count} gestagt' },
+  split: { en: 'Split', de: 'Aufteilen' },
+  splitTitle: {
+    en: 'Suggest logical commits for the staged files',
+    de: 'Logische Commits für die gestagten Dateien vorschlagen',
+  },
+  review: { en: 'Review', de: 'Prüfen' },
+  reviewTitle: {
+    en: 'Review staged changes for bugs and risks',
+    de: 'Gestagte Änderungen auf Fehler und Risiken prüfen',
+  },
+  generate: { en: 'Generate', de: 'Erzeugen' },
+  generateTitle: {
+    en: 'Generate commit message with AI from the staged diff',
+    de: 'Commit-Nachricht mit KI aus den gestagten Änderungen erzeugen',
+  },
+  stageFirst: { en: 'Stage changes first', de: 'Zuerst Änderungen stagen' },
+  aiSettings: { en: 'AI settings', de: 'KI-Einstellungen' },
+  message: { en: 'Commit message', de: 'Commit-Nachricht' },
+  amendToggle: { en: 'Amend last commit', de: 'Letzten Commit ergänzen' },
+  undo: { en: 'Undo last commit', de: 'Letzten Commit rückgängig machen' },
+  undoTitle: {
+    en: 'Undo the last commit — its changes come back as uncommitted changes (not pushed yet, so safe)',
+    de: 'Letzten Commit rückgängig machen – seine Änderungen kommen als nicht committete Änderungen zurück (noch nicht gepusht, daher sicher)',
+  },
+  amendTitle: { en: 'Amend the last commit', de: 'Letzten Commit ergänzen' },
+  commitTitle: { en: 'Commit staged changes', de: 'Gestagte Änderungen committen' },
+  amend: { en: 'Amend', de: 'Ergänzen' },
+  commit: { en: 'Commit', de: 'Commit' },
+  blockRebase: {
+    en: 'A rebase is in progress. Resolve conflicts and use Rebase continue or abort the rebase.',
+    de: 'Ein Rebase läuft. Löse die Konflikte und setze den Rebase fort oder brich ihn ab.',
+  },
+  blockCherryPick: {
+    en: 'A cherry-pick is in progress. Resolve conflicts and use Cherry-pick continue or abort it.',
+    de: 'Ein Cherry-Pick läuft. Löse die Konflikte und setze den Cherry-Pick fort oder brich ihn ab.',
+  },
+  blockConflictsOne: {
+    en: '1 conflict must be resolved before committing.',
+    de: '1 Konflikt muss vor dem Commit gelöst werden.',
+  },
+  blockConflicts: {
+    en: '{count} conflicts must be resolved before committing.',
+    de: '{count} Konflikte müssen vor dem Commit gelöst werden.',
+  },
+});

@@ -1,5 +1,7 @@
 // The compare selector's and compare dialog's own texts, English and
 // German (they are not dictionary entries).
+import { type TextPair, textTable } from './table';
+
 const en = {
   'compare.title': 'Compare changes',
   'compare.restoreLines': 'Restore lines…',
@@ -70,13 +72,9 @@ const de: Record<CompareTextKey, string> = {
   'selector.close': 'Schließen',
 };
 
-export function compareText(
-  language: string,
-  key: CompareTextKey,
-  params: Record<string, string | number> = {},
-): string {
-  let text = language === 'de' ? de[key] : en[key];
-  for (const [name, value] of Object.entries(params))
-    text = text.split(`{${name}}`).join(String(value));
-  return text;
-}
+// Read like every text table.
+export const compareText = textTable(
+  Object.fromEntries(
+    (Object.keys(en) as CompareTextKey[]).map((key) => [key, { en: en[key], de: de[key] }]),
+  ) as Record<CompareTextKey, TextPair>,
+);

@@ -1,7 +1,8 @@
-// The dictionary's current language, one observable value for the whole
-// page: every text produced by `translate` follows a change at once.
-import { type DictionaryKey, lookup, type Params } from './dictionary';
+// The interface's current language, one observable value for the whole
+// page: every text read from a table follows a change at once.
+import { DICTIONARY, type DictionaryKey } from './dictionary';
 import type { Language } from './language';
+import { tableText, type TextReader } from './table';
 
 let current = $state<Language>('en');
 
@@ -19,6 +20,6 @@ export function applyLanguage(language: Language, root: HTMLElement = document.d
   setLanguage(language);
 }
 
-export function translate(key: DictionaryKey, params?: Params): string {
-  return lookup(current, key, params);
-}
+// The shared dictionary's reader, like every component's own table.
+export const translate: TextReader<DictionaryKey> = (key, params, language = current) =>
+  tableText(DICTIONARY, key, params, language);

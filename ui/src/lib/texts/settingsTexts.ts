@@ -1,6 +1,7 @@
 // Texts of the settings dialog and the analytics notice. The dialog follows
 // the language being chosen in it at once, so it picks from these pairs by
 // its working language rather than the page's.
+import { type TextPair, textTable } from './table';
 
 const TEXTS = {
   title: ['Settings', 'Einstellungen'],
@@ -104,7 +105,10 @@ const TEXTS = {
 
 export type SettingsTextKey = keyof typeof TEXTS;
 
-export function settingsText(language: string, key: SettingsTextKey): string {
-  const [english, german] = TEXTS[key];
-  return language === 'de' ? german : english;
-}
+// Read like every text table; the dialog passes its working language.
+export const settingsText = textTable(
+  Object.fromEntries(Object.entries(TEXTS).map(([key, [en, de]]) => [key, { en, de }])) as Record<
+    SettingsTextKey,
+    TextPair
+  >,
+);

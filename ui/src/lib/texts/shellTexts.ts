@@ -2,6 +2,9 @@
 // by the inline-pair rule: German only when the language is exactly "de";
 // texts without a German form are English in both languages.
 
+import { currentLanguage } from './i18n.svelte';
+import { tableText, type TextPair, type TextReader } from './table';
+
 const en = {
   'app.title': 'Quarn',
   'app.version': 'Quarn v{version}',
@@ -149,13 +152,11 @@ const de: Partial<Record<ShellTextKey, string>> = {
   'window.close': 'Schließen',
 };
 
-export function shellText(
-  language: string,
-  key: ShellTextKey,
-  params: Record<string, string | number> = {},
-): string {
-  const template = (language === 'de' ? de[key] : undefined) ?? en[key];
-  return template.replace(/\{(\w+)\}/g, (whole, name: string) =>
-    name in params ? String(params[name]) : whole,
-  );
-}
+// The shell's texts read like every other table: a text without a German
+// form is English in both languages.
+const PAIRS = Object.fromEntries(
+  (Object.keys(en) as ShellTextKey[]).map((key) => [key, { en: en[key], de: de[key] ?? '' }]),
+) as Record<ShellTextKey, TextPair>;
+
+export const shellText: TextReader<ShellTextKey> = (key, params, language = currentLanguage()) =>
+  tableText(PAIRS, key, params, language);

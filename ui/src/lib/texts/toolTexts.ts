@@ -1,6 +1,7 @@
 // Texts of the settings dialog's tools page, picked by the dialog's working
 // language like the rest of the dialog.
 import type { ToolKind, ToolStatus } from '../logic/tools';
+import { type TextPair, textTable } from './table';
 
 const TEXTS = {
   heading: ['External tools', 'Externe Programme'],
@@ -114,7 +115,13 @@ const STATUS_TEXTS: Record<ToolStatus, readonly [string, string]> = {
 const pick = (language: string, pair: readonly [string, string]) =>
   language === 'de' ? pair[1] : pair[0];
 
-export const toolText = (language: string, key: ToolTextKey) => pick(language, TEXTS[key]);
+// Read like every text table; the settings dialog passes its working language.
+export const toolText = textTable(
+  Object.fromEntries(Object.entries(TEXTS).map(([key, [en, de]]) => [key, { en, de }])) as Record<
+    ToolTextKey,
+    TextPair
+  >,
+);
 
 export const kindText = (
   language: string,

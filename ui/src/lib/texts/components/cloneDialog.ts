@@ -1,0 +1,73 @@
+// Texts of CloneDialog.
+import { textTable } from '../table';
+
+export const cloneDialogText = textTable({
+  otherRepositories: { en: 'Other repositories', de: 'Weitere Repositories' },
+  selectCloneDestination: { en: 'Select clone destination', de: 'Zielordner zum Klonen auswählen' },
+  private: { en: 'Private', de: 'Privat' },
+  cloneARepository: { en: 'Clone a Repository', de: 'Repository klonen' },
+  source: { en: 'Source', de: 'Quelle' },
+  cloneWithUrl: { en: 'Clone with URL', de: 'Mit URL klonen' },
+  setUpIntegrationsIn: {
+    en: 'Set up integrations in Settings.',
+    de: 'Integrationen kannst du in den Einstellungen einrichten.',
+  },
+  cloneARepo: { en: 'Clone a Repo', de: 'Repo klonen' },
+  close: { en: 'Close', de: 'Schließen' },
+  repositoryUrl: { en: 'Repository URL', de: 'Repository-URL' },
+  noActiveIntegration: { en: 'No active integration', de: 'Keine aktive Integration' },
+  setUpGithubGitlab: {
+    en: 'Set up GitHub, GitLab, Azure DevOps, or Gitea under Settings → Integrations first.',
+    de: 'Richte zuerst GitHub, GitLab, Azure DevOps oder Gitea unter Einstellungen → Integrationen ein.',
+  },
+  searchRepositories: { en: 'Search repositories…', de: 'Repositories suchen…' },
+  refresh: { en: 'Refresh', de: 'Aktualisieren' },
+  repositories: { en: 'Repositories', de: 'Repositories' },
+  loadingRepositories: { en: 'Loading repositories…', de: 'Repositories werden geladen…' },
+  couldNotLoadRepositories: {
+    en: 'Could not load repositories',
+    de: 'Repositories konnten nicht geladen werden',
+  },
+  noMatchingRepositories: { en: 'No matching repositories.', de: 'Keine passenden Repositories.' },
+  noRepositoriesFound: { en: 'No repositories found.', de: 'Keine Repositories gefunden.' },
+  selected: { en: 'Selected', de: 'Ausgewählt' },
+  whereToCloneTo: { en: 'Where to clone to', de: 'Klonen nach' },
+  chooseParentFolder: { en: 'Choose parent folder', de: 'Übergeordneten Ordner wählen' },
+  browse: { en: 'Browse', de: 'Durchsuchen' },
+  folderName: { en: 'Folder name', de: 'Ordnername' },
+  optional: { en: 'Optional', de: 'Optional' },
+  shallowClone: { en: 'Shallow Clone', de: 'Shallow Clone' },
+  downloadOnlyTheLatest: {
+    en: 'Download only the latest commits',
+    de: 'Nur die neuesten Commits laden',
+  },
+  branchToClone: { en: 'Branch to clone', de: 'Zu klonender Branch' },
+  defaultBranch: { en: 'Default branch', de: 'Standard-Branch' },
+  limitHistoryBy: { en: 'Limit history by', de: 'Historie begrenzen nach' },
+  commitDepth: { en: 'Commit depth', de: 'Commit-Tiefe' },
+  sinceDate: { en: 'Since date', de: 'Seit Datum' },
+  depth: { en: 'Depth', de: 'Tiefe' },
+  since: { en: 'Since', de: 'Seit' },
+  customFlags: { en: 'Custom flags', de: 'Eigene Optionen' },
+  enterFlagsAsOn: {
+    en: 'Enter flags as on the Git command line; managed or unsafe flags are rejected.',
+    de: 'Optionen wie auf der Git-Kommandozeile eingeben; verwaltete oder unsichere Optionen werden abgelehnt.',
+  },
+  sparseCheckout: { en: 'Sparse Checkout', de: 'Sparse Checkout' },
+  checkOutOnlySelected: {
+    en: 'Check out only selected paths',
+    de: 'Nur ausgewählte Pfade auschecken',
+  },
+  bloblessClone: { en: 'Blobless Clone', de: 'Blobless Clone' },
+  fetchTreesAndCommits: {
+    en: 'Fetch trees and commits without file contents initially. Blobs are downloaded on demand.',
+    de: 'Lädt Bäume und Commits zunächst ohne Dateiinhalte. Blobs werden bei Bedarf nachgeladen.',
+  },
+  pathsToInclude: { en: 'Paths to include', de: 'Einzuschließende Pfade' },
+  enterOnePathPer: {
+    en: 'Enter one path per line. Only these paths will be checked out in the working directory. With no paths, only files in the repository root are checked out.',
+    de: 'Einen Pfad pro Zeile eingeben. Nur diese Pfade werden im Arbeitsverzeichnis ausgecheckt. Ohne Pfade werden nur die Dateien im Wurzelordner ausgecheckt.',
+  },
+  cancel: { en: 'Cancel', de: 'Abbrechen' },
+  clone: { en: 'Clone', de: 'Klonen' },
+});

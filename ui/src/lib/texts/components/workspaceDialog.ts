@@ -1,0 +1,14 @@
+// Texts of WorkspaceDialog.
+import { textTable } from '../table';
+
+export const workspaceDialogText = textTable({
+  editWorkspace: { en: 'Edit workspace', de: 'Workspace bearbeiten' },
+  createWorkspace: { en: 'Create workspace', de: 'Workspace anlegen' },
+  assignRepositoriesSelected: {
+    en: 'Assign repositories · {ticked} selected',
+    de: 'Repositories zuordnen · {ticked} ausgewählt',
+  },
+  cancel: { en: 'Cancel', de: 'Abbrechen' },
+  save: { en: 'Save', de: 'Speichern' },
+  create: { en: 'Create', de: 'Anlegen' },
+});
