@@ -49,8 +49,7 @@ const median = (values) => {
 // before it was installed (then the moment may have been missed).
 const watch = (browser) =>
   browser.execute(() => {
-    const late =
-      performance.getEntriesByName("quarn:splash-closed").length > 0;
+    const late = performance.getEntriesByName("quarn:splash-closed").length > 0;
     const onScreen = (selector) => {
       const element = document.querySelector(selector);
       if (!element) return false;
