@@ -2,46 +2,17 @@
 // repository in turn and reads, in its page, the end of the first frame that
 // draws both the first history rows and the changed files, against the
 // moment the splash closed and the program's exec.
-import { readFileSync } from "node:fs";
 import {
-  childProcesses,
   makeSandbox,
   programPid,
   sleep,
   startDriver,
   waitFor,
 } from "../tests/e2e/support.mjs";
+import { execTime, median, treePss } from "./lib/process.mjs";
 
 const runs = Number(process.env.RUNS ?? 5);
 const repos = process.env.BENCH_FIRST_SCREEN_REPOS.split(" ");
-
-const bootSeconds = Number(
-  /^btime (\d+)$/m.exec(readFileSync("/proc/stat", "utf8"))[1],
-);
-// Wall-clock milliseconds at which a process was started (10 ms steps).
-function execTime(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-  return (bootSeconds + Number(fields[19]) / 100) * 1000;
-}
-function treePss(pid) {
-  let total = 0;
-  try {
-    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-    total += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
-  } catch {
-    // The process has gone.
-  }
-  for (const child of childProcesses(pid)) total += treePss(child);
-  return total;
-}
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2
-    ? sorted[middle]
-    : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 
 // Installed as soon as the page answers: each frame, once the window shows,
 // looks for history rows and changed-file rows on screen and notes the end

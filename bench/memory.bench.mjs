@@ -13,6 +13,7 @@ import {
   waitFor,
   waitForMainWindow,
 } from "../tests/e2e/support.mjs";
+import { median } from "./lib/process.mjs";
 
 const historyRepo = process.env.BENCH_HISTORY_REPO;
 const blameRepo = process.env.BENCH_BLAME_REPO;
@@ -53,13 +54,6 @@ async function settled(pid) {
   }
   return { tree: treePss(pid), web: webPss(pid) };
 }
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2
-    ? sorted[middle]
-    : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 const shown = (browser, selector) =>
   browser.execute(
     (selector) => document.querySelector(selector) !== null,
@@ -166,21 +160,26 @@ try {
     );
   }
   for (let pass = 1; pass <= 3; pass++) {
-    await browser.execute(async (list) => {
-      const element = document.querySelector(list);
-      const frame = () => new Promise((r) => requestAnimationFrame(r));
-      // Short of the end, where the next page would load.
-      const end = element.scrollHeight - 4 * element.clientHeight;
-      for (const down of [false, true]) {
-        const steps = 400;
-        for (let i = 0; i <= steps; i++) {
-          const to = (end * i) / steps;
-          element.scrollTop = down ? to : end - to;
-          element.dispatchEvent(new Event("scroll"));
-          await frame();
-        }
-      }
-    }, list);
+    // Short of the end, where the next page would load; one call a way,
+    // within the driver's time limit for a call.
+    for (const down of [false, true]) {
+      await browser.execute(
+        async (list, down) => {
+          const element = document.querySelector(list);
+          const frame = () => new Promise((r) => requestAnimationFrame(r));
+          const end = element.scrollHeight - 4 * element.clientHeight;
+          const steps = 100;
+          for (let i = 0; i <= steps; i++) {
+            const to = (end * i) / steps;
+            element.scrollTop = down ? to : end - to;
+            element.dispatchEvent(new Event("scroll"));
+            await frame();
+          }
+        },
+        list,
+        down,
+      );
+    }
     const at = await settled(pid);
     console.log(
       `history: ${await count()} commits, up and down pass ${pass}, web process ${mib(at.web)}, tree ${mib(at.tree)}`,
