@@ -3,9 +3,7 @@
 // the history repository, and reads the page's performance marks against the
 // program's exec time; then scrolls the file list of the many-files
 // repository and reports its frame times.
-import { readFileSync } from "node:fs";
 import {
-  childProcesses,
   makeSandbox,
   programPid,
   sleep,
@@ -14,47 +12,17 @@ import {
   waitForMainWindow,
 } from "../tests/e2e/support.mjs";
 import { describeFrames, frameWork, scrollSteps } from "./lib/frames.mjs";
+import { execTime, median, treePss } from "./lib/process.mjs";
 
 const runs = Number(process.env.RUNS ?? 5);
 const historyRepo = process.env.BENCH_HISTORY_REPO;
 const filesRepo = process.env.BENCH_FILES_REPO;
-
-const ticks = 100; // USER_HZ on Linux
-const bootSeconds = Number(
-  /^btime (\d+)$/m.exec(readFileSync("/proc/stat", "utf8"))[1],
-);
-// Wall-clock milliseconds at which a process was started (10 ms steps).
-function execTime(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-  return (bootSeconds + Number(fields[19]) / ticks) * 1000;
-}
-
-function treePss(pid) {
-  let total = 0;
-  try {
-    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-    total += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
-  } catch {
-    // The process has gone.
-  }
-  for (const child of childProcesses(pid)) total += treePss(child);
-  return total;
-}
 
 const markTime = (browser, name) =>
   browser.execute((name) => {
     const mark = performance.getEntriesByName(name)[0];
     return mark ? performance.timeOrigin + mark.startTime : null;
   }, name);
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2
-    ? sorted[middle]
-    : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 
 const { env, remove } = makeSandbox("bench");
 const driver = await startDriver(env);

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include "core/json_read.h"
 #include "core/logger.h"
 #include "desktop/capabilities.h"
@@ -74,7 +76,13 @@ void DesktopShell::answer_piece(IpcCall* call, const Json& args) {
   std::size_t index = args["index"].get<std::size_t>();
   std::size_t start = index == 0 ? 0 : reply.ends[index - 1];
   std::string piece = reply.text.substr(start, reply.ends[index] - start);
-  if (index + 1 == reply.ends.size()) long_replies_.erase(found);
+  if (index + 1 == reply.ends.size()) {
+    long_replies_.erase(found);
+    // The reply's text and what it was written from (a blame, a long
+    // history page) were freed in large blocks, in part on worker threads'
+    // heaps that the allocator would keep for later: give them back.
+    malloc_trim(0);
+  }
   reply_text(call, piece);
 }
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { EXTENSION_ICONS, FILE_NAME_ICONS, fileTypeIcon, genericKind, logoFill } from './fileTypes';
+import { EXTENSION_ICONS, FILE_NAME_ICONS, fileTypeIcon } from './brandIcons';
+import { genericKind, logoFill } from './fileTypes';
 
 describe('file-type lookup', () => {
   it.each([

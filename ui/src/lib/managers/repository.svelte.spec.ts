@@ -355,16 +355,3 @@ describe('worktrees', () => {
     expect(repository.worktreesLoading).toBe(false);
   });
 });
-
-describe('a repository loaded ahead', () => {
-  it('opens with the bundle loaded ahead, once', async () => {
-    const { repository, sent } = setup({
-      open_repository_bundle: () => Promise.resolve(bundle('/a', 3)),
-    });
-    repository.prefetch(' /a ');
-    await repository.open('/a');
-    await repository.open('/a');
-    expect(sent.filter(([name]) => name === 'open_repository_bundle')).toHaveLength(2);
-    expect(repository.activePath).toBe('/a');
-  });
-});

@@ -104,7 +104,6 @@ export class RepositoryState {
   newestHash = '';
   submoduleCount = $state(0);
 
-  #prefetched: { path: string; bundle: Promise<RepositoryBundle> } | null = null;
   #openCounter = 0;
   #commitCounter = 0;
   #worktreeCounter = 0;
@@ -169,21 +168,6 @@ export class RepositoryState {
     this.#openCounter++;
   }
 
-  // Starts loading a repository that is about to be opened (the start-up
-  // request, while the splash still shows). Loading only reads, so the
-  // opening takes this answer instead of asking again.
-  prefetch(path: string): void {
-    const target = path.trim();
-    if (target === '') return;
-    const bundle = this.#deps.call('open_repository_bundle', {
-      path: target,
-      commitLimit: OPEN_COMMIT_LIMIT,
-      withFiles: false,
-    });
-    bundle.catch(() => undefined);
-    this.#prefetched = { path: target, bundle };
-  }
-
   // The opening asks for everything but the file list, which in a large
   // working tree is the bulk of the answer: the changed files and the
   // history show first, and the file list is loaded after them.
@@ -197,16 +181,13 @@ export class RepositoryState {
     if (busy.busy) return;
     const ticket = ++this.#openCounter;
     this.typedPath = target;
-    const early = this.#prefetched?.path === target ? this.#prefetched.bundle : null;
-    this.#prefetched = null;
     await busy.run(OPENING, async () => {
       await frame();
-      const bundle = await (early ??
-        call('open_repository_bundle', {
-          path: target,
-          commitLimit: OPEN_COMMIT_LIMIT,
-          withFiles: false,
-        }));
+      const bundle = await call('open_repository_bundle', {
+        path: target,
+        commitLimit: OPEN_COMMIT_LIMIT,
+        withFiles: false,
+      });
       if (ticket !== this.#openCounter) return;
       this.reset(false);
       this.applyBundle(target, bundle, OPEN_COMMIT_LIMIT, false);

@@ -27,23 +27,10 @@ import type { IntegrationProvider, IntegrationSource } from '../logic/integratio
 import type { AiSettings } from '../logic/aiSettings';
 import type { SavedSettings } from '../logic/settings';
 import type { AddRequest } from '../logic/worktrees';
-import AiReviewPanel from '../components/AiReviewPanel.svelte';
 import AnalyticsNotice from '../components/AnalyticsNotice.svelte';
-import CredentialDialog from '../components/branches/CredentialDialog.svelte';
-import MergeDialog from '../components/branches/MergeDialog.svelte';
-import RenameBranchDialog from '../components/branches/RenameBranchDialog.svelte';
-import SyncDialog from '../components/branches/SyncDialog.svelte';
-import CloneDialog from '../components/clone/CloneDialog.svelte';
-import InitRepositoryDialog from '../components/clone/InitRepositoryDialog.svelte';
 import CommandPalette from '../components/CommandPalette.svelte';
-import CommitPlanDialog from '../components/CommitPlanDialog.svelte';
 import ConfirmDialog from '../components/ConfirmDialog.svelte';
-import BranchFromCommitDialog from '../components/history/BranchFromCommitDialog.svelte';
-import CommitNotePanel from '../components/history/CommitNotePanel.svelte';
-import CompareSelector from '../components/history/CompareSelector.svelte';
-import ReflogDialog from '../components/inspection/ReflogDialog.svelte';
 import IssueCreateDialog from '../components/issues/IssueCreateDialog.svelte';
-import SettingsView from '../components/SettingsView.svelte';
 import TabMenu from '../components/TabMenu.svelte';
 import { chooseFile } from '../api/window';
 import {
@@ -63,9 +50,13 @@ import { discardRequest } from './confirmTexts';
 import type { IntegrationIssue } from '../api/types';
 import type { Session } from './session.svelte';
 
-// The large dialogs are modules of their own, loaded when first shown.
+// The dialogs are modules of their own, loaded when first shown. The entry
+// keeps the few that must answer at once: the palette (keys typed right
+// after its shortcut go to its field), the confirmations, the first-start
+// notice and the tab menu.
 export const compareDialog = () => import('../components/history/CompareDialog.svelte');
 const linePatchDialog = () => import('../components/LinePatchDialog.svelte');
+const credentialDialog = () => import('../components/branches/CredentialDialog.svelte');
 
 export function registrations(s: Session): Overlay[] {
   const { busy, repository, commitHistory: history, inspection, remote, branchActions } = s;
@@ -131,7 +122,7 @@ export function registrations(s: Session): Overlay[] {
       id: 'submoduleCredentials',
       shown: () => s.submoduleCredentials.dialog !== null,
       blocksViews: true,
-      view: eager(CredentialDialog, () => ({
+      view: lazy(credentialDialog, () => ({
         action: 'submodule' as const,
         error: s.submoduleCredentials.dialog!.error,
         isBusy: s.submoduleCredentials.busy,
@@ -146,8 +137,8 @@ export function registrations(s: Session): Overlay[] {
       id: 'remoteCredentials',
       shown: inRepository(() => remote.dialog !== null),
       blocksViews: true,
-      view: eager(
-        CredentialDialog,
+      view: lazy(
+        credentialDialog,
         () => ({
           action: remote.dialog!.action,
           error: remote.dialog!.error,
@@ -165,8 +156,8 @@ export function registrations(s: Session): Overlay[] {
       id: 'cloneCredentials',
       shown: () => s.cloneInit.credentialDialog !== null,
       blocksViews: true,
-      view: eager(
-        CredentialDialog,
+      view: lazy(
+        credentialDialog,
         () => ({
           action: 'clone' as const,
           error: s.cloneInit.credentialDialog!.error,
@@ -186,21 +177,24 @@ export function registrations(s: Session): Overlay[] {
     {
       id: 'syncDialog',
       shown: inRepository(() => remote.syncOpen),
-      view: eager(SyncDialog, () => ({
-        remotes: remote.syncRemotes,
-        remoteBranches: repository.branches.filter((b) => b.remote).map((b) => b.name),
-        currentBranch: repository.status?.current_branch ?? '',
-        currentUpstream: repository.status?.upstream ?? '',
-        strategy: remote.pullStrategy,
-        selectedRemote: remote.selectedRemote,
-        isBusy: busy.busy,
-        onSaveSync: (strategy: PullStrategy, name: string, upstream: string) =>
-          void remote.saveSync(strategy, name, upstream),
-        onAddRemote: (name: string, url: string) => remote.addRemote(name, url),
-        onUpdateRemote: (name: string, url: string) => remote.updateRemote(name, url),
-        onRemoveRemote: (name: string) => remote.removeRemote(name),
-        onClose: () => remote.closeSync(),
-      })),
+      view: lazy(
+        () => import('../components/branches/SyncDialog.svelte'),
+        () => ({
+          remotes: remote.syncRemotes,
+          remoteBranches: repository.branches.filter((b) => b.remote).map((b) => b.name),
+          currentBranch: repository.status?.current_branch ?? '',
+          currentUpstream: repository.status?.upstream ?? '',
+          strategy: remote.pullStrategy,
+          selectedRemote: remote.selectedRemote,
+          isBusy: busy.busy,
+          onSaveSync: (strategy: PullStrategy, name: string, upstream: string) =>
+            void remote.saveSync(strategy, name, upstream),
+          onAddRemote: (name: string, url: string) => remote.addRemote(name, url),
+          onUpdateRemote: (name: string, url: string) => remote.updateRemote(name, url),
+          onRemoveRemote: (name: string) => remote.removeRemote(name),
+          onClose: () => remote.closeSync(),
+        }),
+      ),
     },
     {
       // Not modal: Escape, the view shortcut and the quick check pass it by.
@@ -231,26 +225,29 @@ export function registrations(s: Session): Overlay[] {
       id: 'settings',
       shown: () => s.settingsPage !== null,
       blocksViews: true,
-      view: eager(SettingsView, () => ({
-        initialPage: s.settingsPage!,
-        theme: s.appearance.theme,
-        appearance: s.appearance.appearance,
-        customTheme: s.appearance.palette,
-        language: s.language,
-        autoRefresh: s.autoRefresh,
-        analytics: analyticsSettings(),
-        aiSettings: s.aiSettings,
-        externalTools: s.externalTools.config,
-        detectedTools: s.externalTools.detected,
-        detectingTools: s.externalTools.detecting,
-        toolDetectionFailed: s.externalTools.detectionFailed,
-        onDetectTools: () => void s.externalTools.detect(false),
-        onChooseToolProgram: (title: string) => chooseFile(title).catch(() => null),
-        integrations: s.integrations,
-        onSave: (values: SavedSettings) => s.saveSettings(values),
-        onClose: () => (s.settingsPage = null),
-        onSaveAiSettings: (settings: AiSettings) => s.takeAiSettings(settings),
-      })),
+      view: lazy(
+        () => import('../components/SettingsView.svelte'),
+        () => ({
+          initialPage: s.settingsPage!,
+          theme: s.appearance.theme,
+          appearance: s.appearance.appearance,
+          customTheme: s.appearance.palette,
+          language: s.language,
+          autoRefresh: s.autoRefresh,
+          analytics: analyticsSettings(),
+          aiSettings: s.aiSettings,
+          externalTools: s.externalTools.config,
+          detectedTools: s.externalTools.detected,
+          detectingTools: s.externalTools.detecting,
+          toolDetectionFailed: s.externalTools.detectionFailed,
+          onDetectTools: () => void s.externalTools.detect(false),
+          onChooseToolProgram: (title: string) => chooseFile(title).catch(() => null),
+          integrations: s.integrations,
+          onSave: (values: SavedSettings) => s.saveSettings(values),
+          onClose: () => (s.settingsPage = null),
+          onSaveAiSettings: (settings: AiSettings) => s.takeAiSettings(settings),
+        }),
+      ),
     },
     {
       // The lines of a file restored from a commit, over the comparison.
@@ -348,24 +345,30 @@ export function registrations(s: Session): Overlay[] {
     {
       id: 'commitPlan',
       shown: inRepository(() => s.commit.planShown && s.commit.plan !== null),
-      view: eager(CommitPlanDialog, () => ({
-        plan: s.commit.plan!,
-        isApplying: s.commit.splitting,
-        onApply: (plan: AiCommitPlan) => void s.commit.applyPlan(plan),
-        onClose: () => (s.commit.planShown = false),
-      })),
+      view: lazy(
+        () => import('../components/CommitPlanDialog.svelte'),
+        () => ({
+          plan: s.commit.plan!,
+          isApplying: s.commit.splitting,
+          onApply: (plan: AiCommitPlan) => void s.commit.applyPlan(plan),
+          onClose: () => (s.commit.planShown = false),
+        }),
+      ),
     },
     {
       id: 'aiReview',
       shown: inRepository(() => s.commit.reviewShown && s.commit.review !== null),
       blocksViews: true,
-      view: eager(AiReviewPanel, () => ({
-        result: s.commit.review!,
-        provider: s.aiSettings.provider,
-        isReviewing: s.commit.reviewing,
-        onRerun: () => void s.commit.runReview(),
-        onClose: () => (s.commit.reviewShown = false),
-      })),
+      view: lazy(
+        () => import('../components/AiReviewPanel.svelte'),
+        () => ({
+          result: s.commit.review!,
+          provider: s.aiSettings.provider,
+          isReviewing: s.commit.reviewing,
+          onRerun: () => void s.commit.runReview(),
+          onClose: () => (s.commit.reviewShown = false),
+        }),
+      ),
     },
     {
       id: 'discardConfirmation',
@@ -435,13 +438,16 @@ export function registrations(s: Session): Overlay[] {
     {
       id: 'mergeDialog',
       shown: inRepository(() => branchActions.mergeSource !== null),
-      view: eager(MergeDialog, () => ({
-        branch: branchActions.mergeSource!,
-        currentBranch: repository.status?.current_branch ?? '',
-        isBusy: busy.busy,
-        onMerge: (strategy: MergeStrategy) => void branchActions.merge(strategy),
-        onClose: () => branchActions.closeMerge(),
-      })),
+      view: lazy(
+        () => import('../components/branches/MergeDialog.svelte'),
+        () => ({
+          branch: branchActions.mergeSource!,
+          currentBranch: repository.status?.current_branch ?? '',
+          isBusy: busy.busy,
+          onMerge: (strategy: MergeStrategy) => void branchActions.merge(strategy),
+          onClose: () => branchActions.closeMerge(),
+        }),
+      ),
     },
     {
       id: 'branchFromCommit',
@@ -450,12 +456,15 @@ export function registrations(s: Session): Overlay[] {
       close: () => (history.branchCommit = null),
       blocksViews: true,
       holdsQuickCheck: true,
-      view: eager(BranchFromCommitDialog, () => ({
-        commit: history.branchCommit!,
-        isBusy: busy.busy,
-        onCreate: (name: string) => void history.createBranchFromCommit(name),
-        onClose: () => (history.branchCommit = null),
-      })),
+      view: lazy(
+        () => import('../components/history/BranchFromCommitDialog.svelte'),
+        () => ({
+          commit: history.branchCommit!,
+          isBusy: busy.busy,
+          onCreate: (name: string) => void history.createBranchFromCommit(name),
+          onClose: () => (history.branchCommit = null),
+        }),
+      ),
     },
     {
       id: 'renameDialog',
@@ -463,12 +472,15 @@ export function registrations(s: Session): Overlay[] {
       escape: 'always',
       close: () => branchActions.closeRename(),
       blocksViews: true,
-      view: eager(RenameBranchDialog, () => ({
-        branch: branchActions.renameTarget!,
-        isBusy: busy.busy,
-        onRename: (name: string) => void branchActions.rename(name),
-        onClose: () => branchActions.closeRename(),
-      })),
+      view: lazy(
+        () => import('../components/branches/RenameBranchDialog.svelte'),
+        () => ({
+          branch: branchActions.renameTarget!,
+          isBusy: busy.busy,
+          onRename: (name: string) => void branchActions.rename(name),
+          onClose: () => branchActions.closeRename(),
+        }),
+      ),
     },
     {
       id: 'branchDeleteConfirmation',
@@ -648,17 +660,20 @@ export function registrations(s: Session): Overlay[] {
       close: () => inspection.closeReflog(),
       blocksViews: true,
       holdsQuickCheck: true,
-      view: eager(ReflogDialog, () => ({
-        entries: inspection.reflogEntries,
-        isLoading: inspection.reflogLoading,
-        error: inspection.reflogError,
-        isBusy: busy.busy,
-        isRestoring: busy.operation === RESTORING_REFLOG,
-        onPreview: (entry: ReflogEntry) => void inspection.previewReflogEntry(entry),
-        onRestore: (entry: ReflogEntry, branch: string) =>
-          void inspection.restoreReflogEntry(entry, branch),
-        onClose: () => inspection.closeReflog(),
-      })),
+      view: lazy(
+        () => import('../components/inspection/ReflogDialog.svelte'),
+        () => ({
+          entries: inspection.reflogEntries,
+          isLoading: inspection.reflogLoading,
+          error: inspection.reflogError,
+          isBusy: busy.busy,
+          isRestoring: busy.operation === RESTORING_REFLOG,
+          onPreview: (entry: ReflogEntry) => void inspection.previewReflogEntry(entry),
+          onRestore: (entry: ReflogEntry, branch: string) =>
+            void inspection.restoreReflogEntry(entry, branch),
+          onClose: () => inspection.closeReflog(),
+        }),
+      ),
     },
     {
       id: 'bisect',
@@ -694,24 +709,27 @@ export function registrations(s: Session): Overlay[] {
       close: () => (history.selectorOpen = false),
       blocksViews: true,
       holdsQuickCheck: true,
-      view: eager(CompareSelector, () => ({
-        language: s.language,
-        branches: repository.branches,
-        commits: repository.commits,
-        currentBranch: repository.status?.current_branch ?? '',
-        base: history.compareBase,
-        target: history.compareTarget,
-        isBusy: busy.busy,
-        isComparing: busy.operation === COMPARING,
-        canCompare: history.canCompare,
-        onBase: (value: string) => (history.compareBase = value),
-        onTarget: (value: string) => (history.compareTarget = value),
-        onCompare: () => {
-          void compareDialog();
-          void history.compare();
-        },
-        onClose: () => (history.selectorOpen = false),
-      })),
+      view: lazy(
+        () => import('../components/history/CompareSelector.svelte'),
+        () => ({
+          language: s.language,
+          branches: repository.branches,
+          commits: repository.commits,
+          currentBranch: repository.status?.current_branch ?? '',
+          base: history.compareBase,
+          target: history.compareTarget,
+          isBusy: busy.busy,
+          isComparing: busy.operation === COMPARING,
+          canCompare: history.canCompare,
+          onBase: (value: string) => (history.compareBase = value),
+          onTarget: (value: string) => (history.compareTarget = value),
+          onCompare: () => {
+            void compareDialog();
+            void history.compare();
+          },
+          onClose: () => (history.selectorOpen = false),
+        }),
+      ),
     },
     {
       id: 'globalSearch',
@@ -748,34 +766,40 @@ export function registrations(s: Session): Overlay[] {
       id: 'initDialog',
       shown: () => s.cloneInit.initOpen,
       blocksViews: true,
-      view: eager(InitRepositoryDialog, () => ({
-        isBusy: busy.operation === INITIALIZING,
-        onInit: (path: string, branch: string) => void s.cloneInit.init(path, branch),
-        onClose: () => s.cloneInit.closeInit(),
-        onChooseFolder: s.chooseFolder,
-      })),
+      view: lazy(
+        () => import('../components/clone/InitRepositoryDialog.svelte'),
+        () => ({
+          isBusy: busy.operation === INITIALIZING,
+          onInit: (path: string, branch: string) => void s.cloneInit.init(path, branch),
+          onClose: () => s.cloneInit.closeInit(),
+          onChooseFolder: s.chooseFolder,
+        }),
+      ),
     },
     {
       id: 'cloneDialog',
       shown: () => s.cloneInit.dialogOpen,
       blocksViews: true,
-      view: eager(CloneDialog, () => ({
-        isBusy: busy.operation === CLONING,
-        error: s.cloneInit.error,
-        language: s.language,
-        integrations: s.integrations,
-        onClone: (
-          url: string,
-          parent: string,
-          name: string,
-          options: CloneOptions,
-          provider: IntegrationProvider | null,
-          accountId: string | null,
-        ) => void s.cloneInit.cloneFromDialog(url, parent, name, options, provider, accountId),
-        onClose: () => s.cloneInit.closeDialog(),
-        onLoadRepositories: (source: IntegrationSource) => s.loadIntegrationRepositories(source),
-        onChooseFolder: s.chooseFolder,
-      })),
+      view: lazy(
+        () => import('../components/clone/CloneDialog.svelte'),
+        () => ({
+          isBusy: busy.operation === CLONING,
+          error: s.cloneInit.error,
+          language: s.language,
+          integrations: s.integrations,
+          onClone: (
+            url: string,
+            parent: string,
+            name: string,
+            options: CloneOptions,
+            provider: IntegrationProvider | null,
+            accountId: string | null,
+          ) => void s.cloneInit.cloneFromDialog(url, parent, name, options, provider, accountId),
+          onClose: () => s.cloneInit.closeDialog(),
+          onLoadRepositories: (source: IntegrationSource) => s.loadIntegrationRepositories(source),
+          onChooseFolder: s.chooseFolder,
+        }),
+      ),
     },
     {
       // Escape and the backdrop are the dialog's own: it stays while it
@@ -819,25 +843,28 @@ export function registrations(s: Session): Overlay[] {
       busy: () => s.commitNote.busy || s.commitNote.loading,
       blocksViews: true,
       holdsQuickCheck: true,
-      view: eager(CommitNotePanel, () => {
-        const note = s.commitNote;
-        return {
-          commit: note.commit!,
-          note: note.note,
-          remotes: note.remotes,
-          preferredRemote: note.preferredRemote,
-          language: s.language,
-          isLoading: note.loading,
-          isBusy: note.busy,
-          error: note.error,
-          status: note.status,
-          onSave: (text: string) => void note.save(text),
-          onDelete: () => void note.delete(),
-          onFetch: (name: string) => void note.fetch(name),
-          onPush: (name: string) => void note.push(name),
-          onClose: () => note.close(),
-        };
-      }),
+      view: lazy(
+        () => import('../components/history/CommitNotePanel.svelte'),
+        () => {
+          const note = s.commitNote;
+          return {
+            commit: note.commit!,
+            note: note.note,
+            remotes: note.remotes,
+            preferredRemote: note.preferredRemote,
+            language: s.language,
+            isLoading: note.loading,
+            isBusy: note.busy,
+            error: note.error,
+            status: note.status,
+            onSave: (text: string) => void note.save(text),
+            onDelete: () => void note.delete(),
+            onFetch: (name: string) => void note.fetch(name),
+            onPush: (name: string) => void note.push(name),
+            onClose: () => note.close(),
+          };
+        },
+      ),
     },
   ];
 }

@@ -70,8 +70,10 @@ import {
 import { OverlayRegistry } from './overlays';
 import { HistoryView, ToolbarView } from './views.svelte';
 
-// The splash window stays at least this long, so that it never flashes.
+// The splash window stays at least this long, so that it never flashes,
+// and at most this long for the first repository's view to be built.
 const SPLASH_MINIMUM_MS = 850;
+const SPLASH_LONGEST_MS = 3000;
 // Performance marks that the start-up benchmark reads.
 const SPLASH_CLOSED_MARK = 'quarn:splash-closed';
 const REPOSITORY_SHOWN_MARK = 'quarn:repository-shown';
@@ -90,7 +92,10 @@ const DESKTOP: SessionDeps = {
   updater: desktopUpdater,
 };
 
+// Lets the page draw once; a hidden page (the main window behind the
+// splash) draws nothing and goes on at once.
 function drawOnce(): Promise<void> {
+  if (document.visibilityState === 'hidden') return Promise.resolve();
   return new Promise((resolve) => requestAnimationFrame(() => resolve()));
 }
 
@@ -469,11 +474,13 @@ export class Session {
         void inspection.loadFileHistory();
       });
     });
-    // The first time a repository and its first history rows are on screen.
+    // The end of the first frame that draws a repository with its first
+    // history rows (a hidden window draws none until it shows).
+    let shownMarked = false;
     $effect(() => {
-      if (!repository.shown || repository.commits.length === 0) return;
-      if (performance.getEntriesByName(REPOSITORY_SHOWN_MARK).length > 0) return;
-      requestAnimationFrame(() => performance.mark(REPOSITORY_SHOWN_MARK));
+      if (!repository.shown || repository.commits.length === 0 || shownMarked) return;
+      shownMarked = true;
+      requestAnimationFrame(() => setTimeout(() => performance.mark(REPOSITORY_SHOWN_MARK), 0));
     });
     // Conflicts resolved by any means move the local resolution on.
     $effect(() => {
@@ -639,11 +646,9 @@ export class Session {
     const started = performance.now();
     // Telemetry stays off until the user has agreed to it.
     this.noticeOpen = startAnalytics();
-    // The start-up request is taken now and kept until the splash closes;
-    // its repository loads meanwhile.
-    void startup.take().then(() => {
-      if (startup.pendingPath !== '') repository.prefetch(startup.pendingPath);
-    });
+    // The first repository opens while the splash shows: its view is built
+    // in the hidden main window, which shows it as the splash closes.
+    const behind = startup.take().then(() => this.openBehindSplash());
     void this.update.check();
     this.aiSettings = loadAiSettings();
     await frame();
@@ -652,16 +657,39 @@ export class Session {
     if (elapsed < SPLASH_MINIMUM_MS) {
       await new Promise((resolve) => setTimeout(resolve, SPLASH_MINIMUM_MS - elapsed));
     }
+    // A repository that takes long to open shows its loading in the main
+    // window instead.
+    const longest = Math.max(0, SPLASH_LONGEST_MS - (performance.now() - started));
+    await Promise.race([behind, new Promise((resolve) => setTimeout(resolve, longest))]);
     await this.call('close_splashscreen').catch(() => undefined);
     performance.mark(SPLASH_CLOSED_MARK);
     startup.markReady();
+    await behind;
     await startup.take();
     const sessionPath = this.lists.session.activePath;
-    if (repository.activePath === '' && sessionPath !== '') await repository.open(sessionPath);
+    if (repository.activePath === '' && sessionPath !== '' && !this.#sessionOpened) {
+      await repository.open(sessionPath);
+    }
     if (this.suspended) return;
     background.start();
     void background.startupFetch();
     void background.statusPass(4, false);
+  }
+
+  #sessionOpened = false;
+
+  // The repository the window shows first: the start-up request's, else the
+  // one the last session showed. A start-up clone goes first and waits.
+  private async openBehindSplash(): Promise<void> {
+    const { startup, repository } = this;
+    if (startup.pendingClone) return;
+    let path = startup.pendingPath;
+    if (path !== '') startup.pendingPath = '';
+    else {
+      path = this.lists.session.activePath;
+      this.#sessionOpened = path !== '';
+    }
+    if (path !== '') await repository.open(path);
   }
 
   // Subscriptions that finish after the interface was suspended are dropped at once.
