@@ -203,7 +203,6 @@ export function registrations(s: Session): Overlay[] {
       view: lazy(
         () => import('../components/UpdateToast.svelte'),
         () => ({
-          language: s.language,
           phase: s.update.state.phase,
           view: s.update.view,
           onDismiss: () => s.update.dismiss(),

@@ -1,4 +1,7 @@
-// The update toast's texts, German only when the language is exactly "de".
+import { fill, type Params } from './table';
+
+// The update toast's texts. They are English in both languages, as the
+// toast's wording is.
 
 const en = {
   region: 'Quarn update',
@@ -27,38 +30,6 @@ const en = {
 
 export type UpdateTextKey = keyof typeof en;
 
-const de: Record<UpdateTextKey, string> = {
-  region: 'Quarn-Update',
-  kicker: 'Quarn-Update · {version}',
-  'version.both': '{current} → {offered}',
-  'version.offered': 'Version {version}',
-  'version.unknown': 'Neue Version',
-  'title.available': 'Update verfügbar',
-  'title.downloading': 'Update wird installiert',
-  'title.installed': 'Update installiert',
-  'title.error': 'Update fehlgeschlagen',
-  'body.available': 'Möchtest du diese Version jetzt installieren?',
-  'body.downloading': 'Download und Installation laufen im Hintergrund.',
-  'body.installed': 'Starte Quarn neu, um die neue Version zu verwenden.',
-  'body.error': 'Das Update konnte nicht installiert werden.',
-  'progress.complete': '100 % abgeschlossen',
-  'progress.percent': '{value} %',
-  'progress.waiting': 'Warte auf die Downloadgröße',
-  later: 'Später',
-  install: 'Installieren',
-  installing: 'Wird installiert',
-  gotIt: 'Verstanden',
-  close: 'Schließen',
-  tryAgain: 'Erneut versuchen',
-};
-
-export function updateText(
-  language: string,
-  key: UpdateTextKey,
-  params: Record<string, string | number> = {},
-): string {
-  const template = (language === 'de' ? de : en)[key];
-  return template.replace(/\{(\w+)\}/g, (whole, name: string) =>
-    name in params ? String(params[name]) : whole,
-  );
+export function updateText(key: UpdateTextKey, params?: Params): string {
+  return fill(en[key], params);
 }
