@@ -1,10 +1,10 @@
 #include "integrations/issues/issue_actions.h"
 
 #include "core/concurrency.h"
-#include "integrations/issues/issue_frame.h"
 #include "integrations/issues/issue_references.h"
 #include "integrations/issues/lenient_json.h"
 #include "integrations/json_members.h"
+#include "integrations/provider.h"
 #include "integrations/requests.h"
 
 namespace quarn {
@@ -33,8 +33,7 @@ std::expected<Json, std::string> send_issue_action(const HttpClient& client,
 
 std::expected<Json, std::string> read_issue_action_json(const HttpResponse& response,
                                                         std::string_view provider) {
-  if (response.status < 200 || response.status > 299)
-    return std::unexpected(provider_status_error(response, provider));
+  if (!response.succeeded()) return std::unexpected(provider_status_error(response, provider));
   return read_json_body(response.body);
 }
 

@@ -2,10 +2,10 @@
 
 #include "core/concurrency.h"
 #include "core/text.h"
-#include "integrations/issues/issue_frame.h"
 #include "integrations/issues/issue_references.h"
 #include "integrations/issues/lenient_json.h"
 #include "integrations/json_members.h"
+#include "integrations/provider.h"
 #include "integrations/requests.h"
 
 namespace quarn {
@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::size_t comments_per_page = 100;
 constexpr std::size_t max_comment_bytes = 100'000;
-
-bool is_success(int status) { return status >= 200 && status <= 299; }
 
 std::string azure_comment_id(const Json& comment) {
   const Json* id = json_member(comment, "id");
@@ -80,7 +78,7 @@ std::expected<IssueCommentPage, std::string> list_issue_comments(
             build_provider_request("GET", url, account.provider, account.username, account.token));
   auto response = client.send(request);
   if (!response) return std::unexpected(std::move(response.error()));
-  if (!is_success(response->status))
+  if (!response->succeeded())
     return std::unexpected(provider_status_error(*response, account.provider));
   std::optional<bool> link_next = link_has_next(*response);
   QUARN_TRY(Json body, read_json_body(response->body));
@@ -119,7 +117,7 @@ std::expected<IntegrationIssueComment, std::string> add_issue_comment(
   // Sent once: a lost answer is reported, never answered by a second post.
   auto response = client.send(request);
   if (!response) return std::unexpected("Comment delivery not confirmed: " + response.error());
-  if (!is_success(response->status))
+  if (!response->succeeded())
     return std::unexpected(provider_status_error(*response, account.provider));
   QUARN_TRY(Json posted, read_json_body(response->body));
   auto comment = issue_comment_from_json(posted, account.provider);

@@ -4,7 +4,6 @@
 
 #include "core/concurrency.h"
 #include "core/text.h"
-#include "integrations/issues/issue_frame.h"
 #include "integrations/issues/lenient_json.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"
@@ -26,8 +25,7 @@ std::expected<Json, std::string> send_azure_issue_request(const HttpClient& clie
   auto response = client.send(request);
   if (!response)
     return std::unexpected("Could not reach " + std::string(azure_name) + ": " + response.error());
-  if (response->status < 200 || response->status > 299)
-    return std::unexpected(provider_status_error(*response, azure_name));
+  if (!response->succeeded()) return std::unexpected(provider_status_error(*response, azure_name));
   auto body = read_json_body(response->body);
   if (!body)
     return std::unexpected("Invalid " + std::string(azure_name) +
@@ -159,8 +157,7 @@ IssuePageResult list_issues(std::string_view provider, std::string_view base_url
   request.add_secret_header(listing.authorization.name, listing.authorization.value);
   auto response = client->send(request);
   if (!response) return std::unexpected(reach + response.error());
-  if (response->status < 200 || response->status > 299)
-    return std::unexpected(provider_status_error(*response, provider));
+  if (!response->succeeded()) return std::unexpected(provider_status_error(*response, provider));
   std::optional<bool> link_next = link_has_next(*response);
   auto body = read_json_body(response->body);
   if (!body || !body->is_array())

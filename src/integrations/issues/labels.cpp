@@ -5,11 +5,11 @@
 
 #include "core/concurrency.h"
 #include "core/text.h"
-#include "integrations/issues/issue_frame.h"
 #include "integrations/issues/issue_references.h"
 #include "integrations/issues/lenient_json.h"
 #include "integrations/json_members.h"
 #include "integrations/orderings.h"
+#include "integrations/provider.h"
 #include "integrations/requests.h"
 
 namespace quarn {
