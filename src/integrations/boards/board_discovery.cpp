@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "core/concurrency.h"
-#include "integrations/issues/lenient_json.h"
-#include "integrations/json_members.h"
+#include "integrations/lenient_json.h"
 #include "integrations/provider.h"
 #include "integrations/services/hosting_service.h"
 

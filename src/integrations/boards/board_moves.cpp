@@ -2,8 +2,7 @@
 
 #include "core/concurrency.h"
 #include "integrations/boards/board_import.h"
-#include "integrations/issues/lenient_json.h"
-#include "integrations/json_members.h"
+#include "integrations/lenient_json.h"
 #include "integrations/provider.h"
 #include "integrations/services/hosting_service.h"
 

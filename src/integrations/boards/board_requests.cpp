@@ -2,7 +2,7 @@
 
 #include "core/command.h"
 #include "core/text.h"
-#include "integrations/issues/lenient_json.h"
+#include "integrations/lenient_json.h"
 #include "integrations/requests.h"
 #include "integrations/services/hosting_service.h"
 
@@ -169,10 +169,6 @@ std::expected<Json, std::string> post_github_graphql(const BoardRequestContext& 
                                                      Json variables) {
   Json body{{"query", query}, {"variables", std::move(variables)}};
   return send_board_json(context, "POST", url, body, "application/json");
-}
-
-std::uint64_t json_u64_field(const Json& value, std::string_view key) {
-  return json_unsigned(json_member(value, key)).value_or(0);
 }
 
 }  // namespace quarn

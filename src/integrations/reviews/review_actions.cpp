@@ -1,7 +1,7 @@
 #include "integrations/reviews/review_actions.h"
 
 #include "core/concurrency.h"
-#include "integrations/json_members.h"
+#include "integrations/lenient_json.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"
 #include "integrations/reviews/review_http.h"

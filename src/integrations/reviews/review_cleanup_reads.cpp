@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "git/refs/branch_names.h"
+#include "integrations/lenient_json.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"
 #include "integrations/reviews/review_http.h"
@@ -11,14 +12,6 @@
 
 namespace quarn {
 namespace {
-
-// A member that is a string, else the empty text.
-std::string string_member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  auto found = object.find(std::string(key));
-  if (found == object.end() || !found->is_string()) return {};
-  return found->get<std::string>();
-}
 
 const Json& member_or_empty(const Json& object, std::string_view key) {
   static const Json empty = Json::object();
@@ -163,33 +156,33 @@ std::expected<ReviewFields, std::string> read_review_fields(std::string_view pro
   const Json* repository = nullptr;
   std::string_view default_branch_key = "default_branch";
   if (provider == provider_id::github || provider == provider_id::gitea) {
-    info.source_branch = string_member(member_or_empty(review, "head"), "ref");
-    info.target_branch = string_member(member_or_empty(review, "base"), "ref");
-    info.source_commit = string_member(member_or_empty(review, "head"), "sha");
+    info.source_branch = json_string_at_path(review, {"head", "ref"});
+    info.target_branch = json_string_at_path(review, {"base", "ref"});
+    info.source_commit = json_string_at_path(review, {"head", "sha"});
     const Json* merged = value_at(review, {"merged"});
     info.merged = merged != nullptr && merged->is_boolean() && merged->get<bool>();
     repository = &member_or_empty(member_or_empty(review, "base"), "repo");
   } else if (is_gitlab_provider(provider)) {
-    info.source_branch = string_member(review, "source_branch");
-    info.target_branch = string_member(review, "target_branch");
-    info.source_commit = string_member(review, "sha");
-    info.merged = string_member(review, "state") == "merged";
+    info.source_branch = json_string_at_path(review, {"source_branch"});
+    info.target_branch = json_string_at_path(review, {"target_branch"});
+    info.source_commit = json_string_at_path(review, {"sha"});
+    info.merged = json_string_at_path(review, {"state"}) == "merged";
     repository = &member_or_empty(review, "quarn_repository");
   } else if (provider == provider_id::azure_devops) {
-    info.source_branch = strip_refs_heads(string_member(review, "sourceRefName"), true);
-    info.target_branch = strip_refs_heads(string_member(review, "targetRefName"), true);
-    info.source_commit =
-        string_member(member_or_empty(review, "lastMergeSourceCommit"), "commitId");
-    info.merged = string_member(review, "status") == "completed";
+    info.source_branch = strip_refs_heads(json_string_at_path(review, {"sourceRefName"}), true);
+    info.target_branch = strip_refs_heads(json_string_at_path(review, {"targetRefName"}), true);
+    info.source_commit = json_string_at_path(review, {"lastMergeSourceCommit", "commitId"});
+    info.merged = json_string_at_path(review, {"status"}) == "completed";
     repository = &member_or_empty(review, "repository");
     default_branch_key = "defaultBranch";
   } else {
     return std::unexpected("Unsupported integration provider.");
   }
-  fields.default_branch = strip_refs_heads(string_member(*repository, default_branch_key), true);
+  fields.default_branch =
+      strip_refs_heads(json_string_at_path(*repository, {default_branch_key}), true);
   for (std::string_view key :
        {"clone_url", "ssh_url", "http_url_to_repo", "ssh_url_to_repo", "remoteUrl", "sshUrl"}) {
-    std::string url = string_member(*repository, key);
+    std::string url = json_string_at_path(*repository, {key});
     if (!url.empty()) info.repository_urls.push_back(std::move(url));
   }
   return fields;

@@ -1,6 +1,6 @@
 #include "integrations/reviews/review_details.h"
 
-#include "integrations/json_members.h"
+#include "integrations/lenient_json.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"
 #include "integrations/reviews/review_readers.h"

@@ -100,63 +100,31 @@ std::expected<std::vector<std::string>, std::string> owner_and_name(std::string_
   return parts;
 }
 
-namespace {
-
-// GitHub and Gitea: the repository's address followed by `tail`; GitLab:
-// the merge request's address followed by `gitlab_tail`.
-std::expected<Url, std::string> hosted_request_url(std::string_view base_url,
-                                                   const IntegrationReviewRequest& request,
-                                                   const GitHubEndpoints& endpoints,
-                                                   const std::vector<std::string>& tail,
-                                                   const std::vector<std::string>& gitlab_tail) {
-  std::string_view label = review_provider_label(request.provider);
-  const std::string& provider = request.provider;
-  std::string number = std::to_string(request.number);
-  if (provider == provider_id::gitea || provider == provider_id::github) {
-    std::string root(base_url);
-    std::vector<std::string> segments;
-    if (provider == provider_id::github) {
-      QUARN_TRY(root, resolve_github_api_base(base_url, endpoints));
-      segments = {"repos"};
-    } else {
-      segments = {"api", "v1", "repos"};
-    }
-    QUARN_TRY(auto parts, owner_and_name(request.repository_name));
-    segments.insert(segments.end(), parts.begin(), parts.end());
-    segments.insert(segments.end(), tail.begin(), tail.end());
-    return review_url(label, root, segments);
-  }
-  if (is_gitlab_provider(provider)) {
-    std::vector<std::string> segments{
-        "api", "v4", "projects", request.repository_id, "merge_requests", number};
-    segments.insert(segments.end(), gitlab_tail.begin(), gitlab_tail.end());
-    return review_url(label, base_url, segments);
-  }
-  return std::unexpected("Unsupported integration provider.");
+std::expected<Url, std::string> repository_request_url(std::string_view root,
+                                                       const std::vector<std::string>& prefix,
+                                                       const IntegrationReviewRequest& request,
+                                                       const std::vector<std::string>& tail) {
+  std::vector<std::string> segments = prefix;
+  QUARN_TRY(auto parts, owner_and_name(request.repository_name));
+  segments.insert(segments.end(), parts.begin(), parts.end());
+  segments.insert(segments.end(), tail.begin(), tail.end());
+  return review_url(review_provider_label(request.provider), root, segments);
 }
-
-}  // namespace
 
 std::expected<Url, std::string> review_request_url(std::string_view base_url,
                                                    const IntegrationReviewRequest& request,
                                                    const GitHubEndpoints& endpoints) {
-  if (request.provider == provider_id::azure_devops)
-    return azure_pull_request_url(base_url, request.repository_name, request.repository_id,
-                                  request.number);
-  return hosted_request_url(base_url, request, endpoints, {"pulls", std::to_string(request.number)},
-                            {});
+  const HostingService* service = hosting_service(request.provider);
+  if (service == nullptr) return std::unexpected("Unsupported integration provider.");
+  return service->review_request_url(base_url, request, endpoints);
 }
 
 std::expected<Url, std::string> review_discussion_url(std::string_view base_url,
                                                       const IntegrationReviewRequest& request,
                                                       const GitHubEndpoints& endpoints) {
-  if (request.provider == provider_id::azure_devops) {
-    QUARN_TRY(auto pull_request, azure_pull_request_url(base_url, request.repository_name,
-                                                        request.repository_id, request.number));
-    return azure_url_below(pull_request, {"threads"});
-  }
-  return hosted_request_url(base_url, request, endpoints,
-                            {"issues", std::to_string(request.number), "comments"}, {"notes"});
+  const HostingService* service = hosting_service(request.provider);
+  if (service == nullptr) return std::unexpected("Unsupported integration provider.");
+  return service->review_discussion_url(base_url, request, endpoints);
 }
 
 std::expected<void, std::string> check_review_action_response(const HttpResponse& response,

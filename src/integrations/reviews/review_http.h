@@ -52,6 +52,13 @@ std::expected<Url, std::string> review_url(std::string_view label, std::string_v
 // empty, "." or ".."; "Invalid repository name." otherwise.
 std::expected<std::vector<std::string>, std::string> owner_and_name(std::string_view full_name);
 
+// `root`, then `prefix`, the owner and name of the request's repository
+// (GitHub's and Gitea's form), then `tail`.
+std::expected<Url, std::string> repository_request_url(std::string_view root,
+                                                       const std::vector<std::string>& prefix,
+                                                       const IntegrationReviewRequest& request,
+                                                       const std::vector<std::string>& tail);
+
 // The address of the request's own resource, by provider: ".../pulls/{n}"
 // (GitHub, Gitea), ".../merge_requests/{n}" (GitLab), the pull request's
 // Azure DevOps address.

@@ -30,7 +30,10 @@ struct ReviewListing {
 std::vector<HttpHeader> list_headers(std::string_view provider, std::string_view username,
                                      std::string_view token) {
   auto headers = review_headers(provider, username, token);
-  if (provider != provider_id::github) headers.push_back({"Accept", "application/json"});
+  // Services without a media type of their own are asked for plain JSON.
+  const HostingService* service = hosting_service(provider);
+  if (service == nullptr || service->media_type.empty())
+    headers.push_back({"Accept", "application/json"});
   return headers;
 }
 

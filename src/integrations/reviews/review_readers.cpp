@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "integrations/base_url.h"
-#include "integrations/json_members.h"
+#include "integrations/lenient_json.h"
 
 namespace quarn {
 namespace {
@@ -52,16 +52,6 @@ std::string gitea_branch(const Json& pull_request, std::string_view side) {
 }
 
 }  // namespace
-
-std::optional<std::uint64_t> json_count(const Json& object, std::string_view key) {
-  if (!object.is_object()) return std::nullopt;
-  auto found = object.find(std::string(key));
-  if (found == object.end()) return std::nullopt;
-  if (found->is_number_unsigned()) return found->get<std::uint64_t>();
-  if (found->is_number_integer() && found->get<std::int64_t>() >= 0)
-    return static_cast<std::uint64_t>(found->get<std::int64_t>());
-  return std::nullopt;
-}
 
 std::optional<std::uint64_t> read_decimal_count(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);

@@ -11,6 +11,7 @@
 
 #include "core/json.h"
 #include "git/refs/branch_names.h"
+#include "integrations/lenient_json.h"
 #include "integrations/repository_records.h"
 #include "integrations/reviews/review_records.h"
 
@@ -44,8 +45,6 @@ std::string mergeable_flag_status(const Json& pull_request);
 // An unsigned decimal count as GitLab writes `changes_count`: an optional
 // "+" and digits only, fitting 64 bits; nothing otherwise ("1000+").
 std::optional<std::uint64_t> read_decimal_count(std::string_view text);
-// A JSON integer of zero or more; nothing for any other value.
-std::optional<std::uint64_t> json_count(const Json& object, std::string_view key);
 
 // The records of a Gitea issue search for the state asked for: all of them
 // for "open", else only those in exactly that state.

@@ -1,6 +1,8 @@
 // Gitea: a "token" authorisation, lists that answer null when empty, and
 // boards that can be read but whose cards are not moved.
-#include "integrations/issues/lenient_json.h"
+#include "integrations/issues/issue_references.h"
+#include "integrations/lenient_json.h"
+#include "integrations/reviews/review_http.h"
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
@@ -52,6 +54,48 @@ std::string gitea_board_not_found(const BoardRequestContext& context) {
          "interface but cannot be imported with an API token. Open the original board.";
 }
 
+std::expected<Segments, std::string> issue_comments_path(std::string_view repository,
+                                                         const std::string& number) {
+  QUARN_TRY(auto name, split_issue_repository(repository));
+  return Segments{"api", "v1", "repos", name.owner, name.name, "issues", number, "comments"};
+}
+
+std::expected<Segments, std::string> assignment_target_path(const AssignmentTarget& target) {
+  QUARN_TRY(auto name, split_repository_name(target.repository));
+  return Segments{
+      "api", "v1", "repos", name.owner, name.name, "issues", std::to_string(target.number)};
+}
+
+std::expected<Segments, std::string> label_list_path(std::string_view repository) {
+  QUARN_TRY(auto name, split_repository_name(repository));
+  return Segments{"api", "v1", "repos", name.owner, name.name, "labels"};
+}
+
+std::expected<Url, std::string> review_request_url(std::string_view base,
+                                                   const IntegrationReviewRequest& request,
+                                                   const GitHubEndpoints&) {
+  return repository_request_url(base, {"api", "v1", "repos"}, request,
+                                {"pulls", std::to_string(request.number)});
+}
+
+std::expected<Url, std::string> review_discussion_url(std::string_view base,
+                                                      const IntegrationReviewRequest& request,
+                                                      const GitHubEndpoints&) {
+  return repository_request_url(base, {"api", "v1", "repos"}, request,
+                                {"issues", std::to_string(request.number), "comments"});
+}
+
+std::expected<Json, std::string> labels_body(const std::vector<IntegrationLabel>& desired,
+                                             const Json&) {
+  Json ids = Json::array();
+  for (const auto& label : desired) {
+    auto id = parse_unsigned_decimal(label.id);
+    if (!id || *id == 0) return std::unexpected("Invalid Gitea label ID.");
+    ids.push_back(*id);
+  }
+  return Json{{"labels", ids}};
+}
+
 }  // namespace gitea_table
 
 const HostingService gitea_service{
@@ -64,7 +108,31 @@ const HostingService gitea_service{
     .null_list_is_empty = true,
     .api_root = base_as_api_root,
     .token_stays_on_api = false,
+    .api_query = {},
+    .issue_comments_path = gitea_table::issue_comments_path,
+    .issue_comments_query = {},
+    .assignment_target_path = gitea_table::assignment_target_path,
+    .label_list_path = gitea_table::label_list_path,
+    .label_list_query = {},
+    .list_issue_page = nullptr,
+    .issue_list_path = "/api/v1/repos/issues/search",
+    .issue_list_query = {{"type", "issues"}, {"state", "all"}, {"limit", "100"}},
+    .close_issue = nullptr,
+    .close_method = "PATCH",
+    .close_body = {{"state", "closed"}},
+    .read_issue_comment = comment_by_login,
+    .comments_continue_by_token = false,
+    .comment_text_member = "body",
+    .comment_post_query = {},
+    .labels_have_ids = true,
+    .read_issue_labels = nullptr,
+    .labels_in_one_answer = false,
+    .labels_body = gitea_table::labels_body,
+    .labels_write_segment = "labels",
+    .labels_write_method = "PUT",
     .list_repositories = gitea_table::repositories,
+    .review_request_url = gitea_table::review_request_url,
+    .review_discussion_url = gitea_table::review_discussion_url,
     .list_review_requests = gitea_table::review_requests,
     .run_review_action = run_gitea_review_action,
     .merge_options = gitea_table::merge_options,

@@ -1,4 +1,4 @@
-#include "integrations/issues/lenient_json.h"
+#include "integrations/lenient_json.h"
 
 #include "core/text.h"
 
@@ -59,6 +59,42 @@ std::optional<std::uint64_t> parse_unsigned_decimal(std::string_view text, std::
     number = number * 10 + digit;
   }
   return number;
+}
+
+std::string json_string_at_path(const Json& value, const std::vector<std::string_view>& keys) {
+  const Json* current = &value;
+  for (std::string_view key : keys) {
+    if (!current->is_object()) return {};
+    auto found = current->find(std::string(key));
+    if (found == current->end()) return {};
+    current = &*found;
+  }
+  return current->is_string() ? current->get<std::string>() : std::string();
+}
+
+std::string json_id_string(const Json& value) {
+  if (!value.is_object()) return {};
+  auto id = value.find("id");
+  if (id == value.end()) return {};
+  if (id->is_string()) return id->get<std::string>();
+  if (id->is_number_unsigned()) return std::to_string(id->get<std::uint64_t>());
+  if (id->is_number_integer() && id->get<std::int64_t>() >= 0)
+    return std::to_string(id->get<std::int64_t>());
+  return {};
+}
+
+std::optional<std::uint64_t> json_count(const Json& object, std::string_view key) {
+  if (!object.is_object()) return std::nullopt;
+  auto found = object.find(std::string(key));
+  if (found == object.end()) return std::nullopt;
+  if (found->is_number_unsigned()) return found->get<std::uint64_t>();
+  if (found->is_number_integer() && found->get<std::int64_t>() >= 0)
+    return static_cast<std::uint64_t>(found->get<std::int64_t>());
+  return std::nullopt;
+}
+
+std::uint64_t json_u64_field(const Json& value, std::string_view key) {
+  return json_unsigned(json_member(value, key)).value_or(0);
 }
 
 }  // namespace quarn
