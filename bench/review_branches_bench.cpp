@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "integrations/review_creation.h"
+#include "integrations/reviews/review_creation.h"
 #include "support/http_stand_in.h"
 
 namespace {

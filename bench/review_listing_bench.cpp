@@ -12,7 +12,7 @@
 
 #include "integrations/repository_listing.h"
 #include "integrations/requests.h"
-#include "integrations/review_listing.h"
+#include "integrations/reviews/review_listing.h"
 #include "support/http_stand_in.h"
 
 namespace {

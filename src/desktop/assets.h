@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "http/url.h"  // percent_decode
+
 namespace quarn {
 
 struct AssetEntry {
@@ -54,8 +56,6 @@ std::expected<std::string, std::string> brotli_decompress(std::span<const std::u
 // Content type by the path's extension ("text/javascript" for scripts: module
 // scripts of any other type are refused).
 std::string_view asset_content_type(std::string_view path);
-
-std::string percent_decode(std::string_view text);
 
 struct ServedAsset {
   std::string path;  // the table path that answered

@@ -94,6 +94,8 @@ struct HttpResponse {
   std::string body;
   Url url;  // the address that gave this answer (after redirects)
 
+  // A 2xx status.
+  bool succeeded() const { return status >= 200 && status <= 299; }
   // The first value of the header, its name compared ignoring ASCII case.
   std::optional<std::string_view> header(std::string_view name) const;
   std::vector<std::string_view> header_values(std::string_view name) const;

@@ -44,6 +44,14 @@ std::optional<std::uint16_t> default_port(std::string_view scheme);
 // The port a connection goes to: the explicit one or the scheme's default.
 std::optional<std::uint16_t> effective_port(const Url& url);
 
+// The value of one hexadecimal digit, either case; -1 for any other byte.
+int hex_value(char c);
+// "%XX" escapes turned into their bytes; a "%" without two hexadecimal
+// digits after it stays as it is.
+std::string percent_decode(std::string_view text);
+// The same, but nullopt when a "%" is not followed by two hexadecimal digits.
+std::optional<std::string> percent_decode_strict(std::string_view text);
+
 // "scheme://host[:port]"; addresses without a host have an opaque origin,
 // which equals no other (empty text).
 std::string url_origin(const Url& url);

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/command.h"
+
 namespace quarn {
 
 namespace provider_id {
@@ -26,6 +28,12 @@ struct IntegrationAccount {
   std::string username;
   std::string token;
 };
+
+// The four account arguments ("provider", "baseUrl", "username", "token"),
+// read in their order.
+std::expected<IntegrationAccount, std::string> read_account_args(const CommandContext& call);
+// The Azure DevOps commands' account: no provider is read.
+std::expected<IntegrationAccount, std::string> read_azure_account_args(const CommandContext& call);
 
 bool is_gitlab_provider(std::string_view provider);
 

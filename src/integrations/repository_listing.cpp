@@ -6,6 +6,7 @@
 #include "core/concurrency.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 namespace {
@@ -92,7 +93,7 @@ RepositoryList list_repositories(const HttpClient& client, std::string_view root
 
     auto response = client.send(request);
     if (!response) return std::unexpected(reach + response.error());
-    if (response->status < 200 || response->status > 299)
+    if (!response->succeeded())
       return std::unexpected(provider_status_error(*response, listing.service));
     if (!keep_page_bytes(kept_bytes, response->body.size()))
       return std::unexpected(std::string(list_too_large_message));
@@ -220,14 +221,9 @@ RepositoryList load_integration_repositories(const std::string& provider,
   if (!base) return std::unexpected(std::move(base.error()));
   auto client = build_integration_client();
   if (!client) return std::unexpected(std::move(client.error()));
-  const std::string& token = credential->token;
-  if (provider == provider_id::gitea) return list_gitea_repositories(*client, *base, token);
-  if (provider == provider_id::github)
-    return list_github_repositories(*client, *base, token, endpoints);
-  if (is_gitlab_provider(provider)) return list_gitlab_repositories(*client, *base, token);
-  if (provider == provider_id::azure_devops)
-    return list_azure_repositories(*client, *base, credential->username, token);
-  return std::unexpected("Unsupported integration provider.");
+  const HostingService* service = hosting_service(provider);
+  if (service == nullptr) return std::unexpected("Unsupported integration provider.");
+  return service->list_repositories(*client, *base, *credential, endpoints);
 }
 
 CommandResult list_integration_repositories_command(CommandContext& call,

@@ -4,13 +4,12 @@
 #include "core/text.h"
 #include "integrations/base_url.h"
 #include "integrations/provider.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool is_success(int status) { return status >= 200 && status <= 299; }
 
 // Equal as JSON values: objects member by member whatever their order.
 bool same_json(const Json& a, const Json& b) {
@@ -33,6 +32,14 @@ bool same_json(const Json& a, const Json& b) {
 }
 
 }  // namespace
+
+HttpHeader service_authorization(std::string_view provider, std::string_view user,
+                                 std::string_view token) {
+  const HostingService* service = hosting_service(provider);
+  // An identifier no service has gets Basic, as Azure DevOps does.
+  if (service != nullptr) return service->authorization(user, token);
+  return {"Authorization", basic_authorization(user, token), true};
+}
 
 std::expected<HttpClient, std::string> build_integration_client() {
   auto client = HttpClient::build({.connect_timeout = 7s, .total_timeout = 15s});
@@ -60,16 +67,8 @@ std::expected<HttpRequest, std::string> build_provider_request(std::string_view 
   request.url = url;
   request.add_header("User-Agent", "Quarn");
   request.add_header("Accept", "application/json");
-  if (provider == provider_id::github) {
-    request.add_secret_header("Authorization", "Bearer " + std::string(token));
-  } else if (is_gitlab_provider(provider)) {
-    request.add_secret_header("PRIVATE-TOKEN", std::string(token));
-  } else if (provider == provider_id::gitea) {
-    request.add_secret_header("Authorization", "token " + std::string(token));
-  } else {
-    std::string_view user = username.empty() ? default_basic_user : username;
-    request.add_secret_header("Authorization", basic_authorization(user, token));
-  }
+  request.headers.push_back(
+      service_authorization(provider, username.empty() ? default_basic_user : username, token));
   return request;
 }
 
@@ -89,7 +88,7 @@ std::string provider_status_error(const HttpResponse& response, std::string_view
 
 std::expected<Json, std::string> read_provider_json(const HttpResponse& response,
                                                     std::string_view name) {
-  if (!is_success(response.status)) return std::unexpected(provider_status_error(response, name));
+  if (!response.succeeded()) return std::unexpected(provider_status_error(response, name));
   return read_json_body(response.body);
 }
 
@@ -107,7 +106,7 @@ std::expected<Json, std::string> send_integration_json(const IntegrationRequestC
   auto response = context.client.send(*request);
   if (!response)
     return std::unexpected("Integration request could not be confirmed: " + response.error());
-  if (!is_success(response->status))
+  if (!response->succeeded())
     return std::unexpected(provider_status_error(*response, context.provider));
   if (response->status == 204) return Json(nullptr);
   return read_json_body(response->body);
@@ -137,19 +136,20 @@ bool keep_page_bytes(std::size_t& kept, std::size_t page_bytes) {
 
 std::expected<std::vector<Json>, std::string> fetch_all_pages(
     const IntegrationRequestContext& context, const Url& list_url) {
-  bool azure = context.provider == provider_id::azure_devops;
-  bool gitea = context.provider == provider_id::gitea;
+  const HostingService* service = hosting_service(context.provider);
+  bool top_and_skip = service != nullptr && service->paging == ListPaging::top_and_skip;
+  bool null_is_empty = service != nullptr && service->null_list_is_empty;
   std::vector<Json> items;
   std::size_t kept_bytes = 0;
   // The page before, without copies: its items are the last
-  // `previous_count` of `items`, and for Azure DevOps the rest of its body
+  // `previous_count` of `items`, and for a list in "value" the rest of its body
   // is kept beside them.
   bool has_previous = false;
   std::size_t previous_count = 0;
   Json previous_rest;
   for (std::size_t page = 1; page <= max_result_pages; ++page) {
     Url url = list_url;
-    if (azure) {
+    if (top_and_skip) {
       append_query_pairs(url, {{"$top", "100"}, {"$skip", std::to_string((page - 1) * 100)}});
     } else {
       append_query_pairs(url,
@@ -160,7 +160,7 @@ std::expected<std::vector<Json>, std::string> fetch_all_pages(
     if (!request) return std::unexpected(std::move(request.error()));
     auto response = context.client.send(*request);
     if (!response) return std::unexpected(std::move(response.error()));
-    if (!is_success(response->status))
+    if (!response->succeeded())
       return std::unexpected(provider_status_error(*response, context.provider));
     std::optional<bool> next = link_has_next(*response);
     if (!keep_page_bytes(kept_bytes, response->body.size()))
@@ -169,11 +169,11 @@ std::expected<std::vector<Json>, std::string> fetch_all_pages(
     if (!body) return std::unexpected(std::move(body.error()));
     response->body = std::string();
 
-    if (gitea && body->is_null()) return items;
+    if (null_is_empty && body->is_null()) return items;
     Json* page_items = &*body;
     Json none;
     Json rest;
-    if (azure) {
+    if (top_and_skip) {
       auto value = body->is_object() ? body->find("value") : body->end();
       page_items = body->is_object() && value != body->end() ? &*value : &none;
       if (page_items->is_array()) {

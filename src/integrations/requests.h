@@ -32,6 +32,11 @@ std::expected<HttpRequest, std::string> build_provider_request(std::string_view 
                                                                std::string_view username,
                                                                std::string_view token);
 
+// The header that carries the token: the service's own, Basic for an
+// identifier no service has. `user` is the Basic user as it is sent.
+HttpHeader service_authorization(std::string_view provider, std::string_view user,
+                                 std::string_view token);
+
 struct IntegrationRequestContext {
   std::string_view provider;  // also the name in status messages
   std::string_view username;

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "integrations/json_members.h"
+#include "integrations/lenient_json.h"
 #include "support/http_stand_in.h"
 
 namespace quarn {

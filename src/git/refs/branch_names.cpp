@@ -85,6 +85,13 @@ std::string existing_branch(const std::string& name) {
 
 }  // namespace
 
+std::string strip_refs_heads(std::string_view ref, bool repeated) {
+  constexpr std::string_view prefix = "refs/heads/";
+  if (ref.starts_with(prefix)) ref.remove_prefix(prefix.size());
+  while (repeated && ref.starts_with(prefix)) ref.remove_prefix(prefix.size());
+  return std::string(ref);
+}
+
 bool is_valid_ref_name(std::string_view ref) {
   if (ref.empty() || ref == "@" || ref.back() == '.') return false;
   for (std::size_t start = 0;;) {

@@ -17,6 +17,10 @@ namespace quarn {
 // `~^:?*[\` character, and no "." at the end.
 bool is_valid_ref_name(std::string_view ref);
 
+// "refs/heads/main" -> "main"; any other text unchanged. `repeated` also
+// strips the prefix again while the rest still starts with it.
+std::string strip_refs_heads(std::string_view ref, bool repeated = false);
+
 // git's normalised form of a name (not trimmed), outside any repository.
 std::expected<std::string, std::string> normalize_branch_name(std::string_view name);
 // The normalised name of a branch that does not exist yet; creates nothing.

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "integrations/boards/board_import.h"
-#include "integrations/issues/lenient_json.h"
+#include "integrations/lenient_json.h"
 
 namespace quarn {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/concurrency.h"
-#include "integrations/issues/issue_frame.h"
-#include "integrations/issues/lenient_json.h"
-#include "integrations/json_members.h"
+#include "integrations/lenient_json.h"
+#include "integrations/provider.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 namespace {
@@ -120,7 +120,10 @@ struct NamespaceKind {
   std::string_view name_member;
 };
 
-DiscoveryResult discover_gitlab(const BoardRequestContext& context, BoardDirectory& directory) {
+}  // namespace
+
+DiscoveryResult discover_gitlab_boards(const BoardRequestContext& context,
+                                       BoardDirectory& directory) {
   const NamespaceKind kinds[] = {
       {"projects", {{"membership", "true"}, {"archived", "false"}}, "path_with_namespace"},
       {"groups", {{"all_available", "false"}}, "full_path"},
@@ -157,6 +160,8 @@ DiscoveryResult discover_gitlab(const BoardRequestContext& context, BoardDirecto
 }
 
 // The projects of one repository or organisation, offered as boards.
+namespace {
+
 DiscoveryResult offer_gitea_projects(const BoardRequestContext& context, BoardDirectory& directory,
                                      const std::vector<std::string>& owner_path,
                                      const std::string& scope) {
@@ -184,7 +189,10 @@ DiscoveryResult offer_gitea_projects(const BoardRequestContext& context, BoardDi
   return {};
 }
 
-DiscoveryResult discover_gitea(const BoardRequestContext& context, BoardDirectory& directory) {
+}  // namespace
+
+DiscoveryResult discover_gitea_boards(const BoardRequestContext& context,
+                                      BoardDirectory& directory) {
   QUARN_TRY(std::string swagger,
             integration_url_with_segments(context.base_url, {"swagger.v1.json"}));
   if (auto probe = get_board_json(context, swagger)) {
@@ -224,14 +232,6 @@ DiscoveryResult discover_gitea(const BoardRequestContext& context, BoardDirector
       return offered;
   }
   return {};
-}
-
-}  // namespace
-
-DiscoveryResult discover_gitlab_gitea_boards(const BoardRequestContext& context,
-                                             BoardDirectory& directory) {
-  if (context.provider == provider_id::gitea) return discover_gitea(context, directory);
-  return discover_gitlab(context, directory);
 }
 
 DiscoveryResult discover_azure_boards(const BoardRequestContext& context,
@@ -287,14 +287,9 @@ std::expected<BoardDirectory, std::string> discover_boards(const IntegrationAcco
   QUARN_TRY(std::string base, checked_board_base(account));
   QUARN_TRY(auto context, make_board_context(account, std::move(base), settings));
   BoardDirectory directory;
+  const HostingService* service = hosting_service(account.provider);
   DiscoveryResult searched = std::unexpected(std::string(board_provider_unsupported));
-  if (account.provider == provider_id::github) {
-    searched = discover_github_boards(context, directory);
-  } else if (is_gitlab_provider(account.provider) || account.provider == provider_id::gitea) {
-    searched = discover_gitlab_gitea_boards(context, directory);
-  } else if (account.provider == provider_id::azure_devops) {
-    searched = discover_azure_boards(context, directory);
-  }
+  if (service != nullptr) searched = service->discover_boards(context, directory);
   if (!searched) add_discovery_warning(directory, "Board discovery", std::move(searched.error()));
   std::stable_sort(directory.boards.begin(), directory.boards.end(),
                    [](const DiscoveredBoard& a, const DiscoveredBoard& b) {

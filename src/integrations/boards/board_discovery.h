@@ -52,8 +52,10 @@ void add_discovered_board(BoardDirectory& directory, const BoardRequestContext& 
 using DiscoveryResult = std::expected<void, std::string>;
 DiscoveryResult discover_github_boards(const BoardRequestContext& context,
                                        BoardDirectory& directory);
-DiscoveryResult discover_gitlab_gitea_boards(const BoardRequestContext& context,
-                                             BoardDirectory& directory);
+DiscoveryResult discover_gitlab_boards(const BoardRequestContext& context,
+                                       BoardDirectory& directory);
+DiscoveryResult discover_gitea_boards(const BoardRequestContext& context,
+                                      BoardDirectory& directory);
 DiscoveryResult discover_azure_boards(const BoardRequestContext& context,
                                       BoardDirectory& directory);
 

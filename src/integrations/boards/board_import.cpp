@@ -1,17 +1,10 @@
 #include "integrations/boards/board_import.h"
 
 #include "core/concurrency.h"
-#include "integrations/issues/issue_frame.h"
+#include "integrations/provider.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
-
-BoardLoader board_loader(std::string_view provider) {
-  if (provider == provider_id::gitea) return load_gitea_board;
-  if (provider == provider_id::azure_devops) return load_azure_board;
-  if (provider == provider_id::github) return load_github_project_board;
-  if (is_gitlab_provider(provider)) return load_gitlab_board;
-  return nullptr;
-}
 
 BoardResult load_board(const IntegrationAccount& account, std::string_view board_url,
                        const BoardSettings& settings) {
@@ -20,9 +13,9 @@ BoardResult load_board(const IntegrationAccount& account, std::string_view board
       auto segments,
       validate_board_url(board_url_base(account.provider, base, settings.endpoints), board_url));
   QUARN_TRY(auto context, make_board_context(account, std::move(base), settings));
-  BoardLoader loader = board_loader(account.provider);
-  if (loader == nullptr) return std::unexpected(std::string(board_provider_unsupported));
-  return loader(context, segments, board_url);
+  const HostingService* service = hosting_service(account.provider);
+  if (service == nullptr) return std::unexpected(std::string(board_provider_unsupported));
+  return service->load_board(context, segments, board_url);
 }
 
 CommandResult get_integration_board_command(CommandContext& call, const BoardSettings& settings,

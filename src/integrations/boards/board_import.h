@@ -30,8 +30,6 @@ BoardResult load_gitea_board(const BoardRequestContext& context, const BoardSegm
 
 using BoardLoader = BoardResult (*)(const BoardRequestContext&, const BoardSegments&,
                                     std::string_view);
-// The importer of a provider; nullptr when it has none.
-BoardLoader board_loader(std::string_view provider);
 
 BoardResult load_board(const IntegrationAccount& account, std::string_view board_url,
                        const BoardSettings& settings = {});

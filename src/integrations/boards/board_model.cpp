@@ -1,7 +1,6 @@
 #include "integrations/boards/board_model.h"
 
-#include "integrations/issues/lenient_json.h"
-#include "integrations/json_members.h"
+#include "integrations/lenient_json.h"
 
 namespace quarn {
 

@@ -2,9 +2,9 @@
 
 #include "core/concurrency.h"
 #include "integrations/boards/board_import.h"
-#include "integrations/issues/issue_frame.h"
-#include "integrations/issues/lenient_json.h"
-#include "integrations/json_members.h"
+#include "integrations/lenient_json.h"
+#include "integrations/provider.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 namespace {
@@ -40,11 +40,10 @@ MoveResult move_board_card(const IntegrationAccount& account, const BoardCardMov
             validate_board_url(board_url_base(account.provider, base, settings.endpoints),
                                move.board_url));
   QUARN_TRY(auto context, make_board_context(account, std::move(base), settings));
-  BoardLoader loader =
-      account.provider == provider_id::gitea ? nullptr : board_loader(account.provider);
-  if (loader == nullptr)
+  const HostingService* service = hosting_service(account.provider);
+  if (service == nullptr || service->write_card_move == nullptr)
     return std::unexpected("Moving cards is not supported for this integration.");
-  QUARN_TRY(IntegrationBoard board, loader(context, segments, move.board_url));
+  QUARN_TRY(IntegrationBoard board, service->load_board(context, segments, move.board_url));
 
   const BoardColumn* source = find_column(board, move.source_column_id);
   const BoardCard* card = nullptr;
@@ -64,11 +63,7 @@ MoveResult move_board_card(const IntegrationAccount& account, const BoardCardMov
   if (!target->move_target) return std::unexpected("This column does not support moving cards.");
   if (move.source_column_id == move.target_column_id) return {};
 
-  if (account.provider == provider_id::github)
-    return write_github_card_move(context, *target, *card);
-  if (account.provider == provider_id::azure_devops)
-    return write_azure_card_move(context, *source, *card, *target);
-  return write_label_card_move(context, board, *source, *card, *target);
+  return service->write_card_move(context, board, *source, *card, *target);
 }
 
 MoveResult write_github_card_move(const BoardRequestContext& context,

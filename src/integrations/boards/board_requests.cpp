@@ -2,8 +2,9 @@
 
 #include "core/command.h"
 #include "core/text.h"
-#include "integrations/issues/lenient_json.h"
+#include "integrations/lenient_json.h"
 #include "integrations/requests.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 namespace {
@@ -11,52 +12,10 @@ namespace {
 constexpr std::string_view foreign_board = "The board URL must belong to the selected integration.";
 constexpr std::string_view bad_encoding = "Invalid board URL encoding.";
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::expected<std::string, std::string> percent_decode(std::string_view segment) {
-  std::string decoded;
-  for (std::size_t i = 0; i < segment.size(); ++i) {
-    if (segment[i] != '%') {
-      decoded += segment[i];
-      continue;
-    }
-    if (i + 2 >= segment.size()) return std::unexpected(std::string(bad_encoding));
-    int high = hex_value(segment[i + 1]);
-    int low = hex_value(segment[i + 2]);
-    if (high < 0 || low < 0) return std::unexpected(std::string(bad_encoding));
-    decoded += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  if (!is_valid_utf8(decoded)) return std::unexpected(std::string(bad_encoding));
-  return decoded;
-}
-
-bool is_success(int status) { return status >= 200 && status <= 299; }
-
-// After a Gitea 404: does the server publish the projects interface at all?
-std::string gitea_probe_message(const BoardRequestContext& context) {
-  auto address = integration_url_with_segments(context.base_url, {"swagger.v1.json"});
-  if (!address) return address.error();
-  constexpr std::string_view unknown =
-      "Gitea returned 404 for this board. Check the board URL and token access; the server may "
-      "not support the Projects/Columns API.";
-  auto request = build_board_request(context, "GET", *address);
-  if (!request) return std::string(unknown);
-  auto response = context.client.send(*request);
-  if (!response || !is_success(response->status)) return std::string(unknown);
-  auto body = read_json_body(response->body);
-  if (!body) return std::string(unknown);
-  const Json* paths = json_member(*body, "paths");
-  if (paths == nullptr || !paths->is_object() ||
-      paths->contains("/repos/{owner}/{repo}/projects/{id}/columns"))
-    return std::string(unknown);
-  return "This Gitea server publishes no Projects/Columns API. Boards can exist in the web "
-         "interface but cannot be imported with an API token. Open the original board.";
+std::expected<std::string, std::string> decode_board_segment(std::string_view segment) {
+  auto decoded = percent_decode_strict(segment);
+  if (!decoded || !is_valid_utf8(*decoded)) return std::unexpected(std::string(bad_encoding));
+  return std::move(*decoded);
 }
 
 }  // namespace
@@ -102,7 +61,7 @@ std::expected<std::vector<std::string>, std::string> validate_board_url(
     std::size_t end = rest.find('/', start);
     std::string_view piece =
         rest.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    QUARN_TRY(std::string decoded, percent_decode(piece));
+    QUARN_TRY(std::string decoded, decode_board_segment(piece));
     segments.push_back(std::move(decoded));
     if (end == std::string_view::npos) break;
     start = end + 1;
@@ -112,7 +71,9 @@ std::expected<std::vector<std::string>, std::string> validate_board_url(
 
 std::string board_url_base(std::string_view provider, std::string_view normalized_base,
                            const GitHubEndpoints& endpoints) {
-  if (provider == provider_id::github && resolve_github_api_base(normalized_base, endpoints))
+  const HostingService* service = hosting_service(provider);
+  if (service != nullptr && service->token_stays_on_api &&
+      service->api_root(normalized_base, endpoints))
     return endpoints.web_origin;
   return std::string(normalized_base);
 }
@@ -123,8 +84,9 @@ std::expected<HttpRequest, std::string> build_board_request(const BoardRequestCo
   auto parsed = parse_url(url);
   if (!parsed || has_credentials(*parsed))
     return std::unexpected(std::string(invalid_integration_url));
-  // A GitHub token goes to GitHub's own API and nowhere else.
-  if (context.provider == provider_id::github) {
+  // Such a token goes to the service's own API and nowhere else.
+  const HostingService* service = hosting_service(context.provider);
+  if (service != nullptr && service->token_stays_on_api) {
     std::string address = serialize_url(*parsed);
     const auto& api = context.endpoints;
     if (address != api.graphql_url && address != api.rest_root &&
@@ -141,9 +103,10 @@ std::expected<Json, std::string> send_board_request(const BoardRequestContext& c
     return std::unexpected("Board is too large to load within the time limit.");
   auto response = context.client.send(request);
   if (!response) return std::unexpected("Could not load board: " + response.error());
-  if (!is_success(response->status)) {
-    if (context.provider == provider_id::gitea && response->status == 404)
-      return std::unexpected(gitea_probe_message(context));
+  if (!response->succeeded()) {
+    const HostingService* service = hosting_service(context.provider);
+    if (response->status == 404 && service != nullptr && service->board_not_found != nullptr)
+      return std::unexpected(service->board_not_found(context));
     return std::unexpected(provider_status_error(*response, context.provider));
   }
   if (kept_bytes != nullptr && !keep_page_bytes(*kept_bytes, response->body.size()))
@@ -206,10 +169,6 @@ std::expected<Json, std::string> post_github_graphql(const BoardRequestContext& 
                                                      Json variables) {
   Json body{{"query", query}, {"variables", std::move(variables)}};
   return send_board_json(context, "POST", url, body, "application/json");
-}
-
-std::uint64_t json_u64_field(const Json& value, std::string_view key) {
-  return json_unsigned(json_member(value, key)).value_or(0);
 }
 
 }  // namespace quarn

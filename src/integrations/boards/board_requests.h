@@ -15,6 +15,7 @@
 #include "core/json.h"
 #include "http/http_client.h"
 #include "integrations/base_url.h"
+#include "integrations/lenient_json.h"
 #include "integrations/provider.h"
 
 namespace quarn {
@@ -84,9 +85,6 @@ std::expected<Json, std::string> post_github_graphql(const BoardRequestContext& 
 std::expected<Json, std::string> send_board_json(const BoardRequestContext& context,
                                                  std::string_view method, std::string_view url,
                                                  const Json& body, std::string_view content_type);
-
-// A non-negative JSON integer member; 0 otherwise.
-std::uint64_t json_u64_field(const Json& value, std::string_view key);
 
 inline constexpr std::string_view board_provider_unsupported = "Unsupported board provider.";
 inline constexpr std::string_view no_board_token = "No token stored for this integration.";

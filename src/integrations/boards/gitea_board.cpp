@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "integrations/boards/board_import.h"
-#include "integrations/issues/lenient_json.h"
-#include "integrations/json_members.h"
+#include "integrations/lenient_json.h"
 
 namespace quarn {
 

@@ -3,7 +3,7 @@
 // without a value. Read over GraphQL, values only in the variables.
 #include "core/text.h"
 #include "integrations/boards/board_import.h"
-#include "integrations/issues/lenient_json.h"
+#include "integrations/lenient_json.h"
 
 namespace quarn {
 namespace {

@@ -6,8 +6,7 @@
 #include <set>
 
 #include "integrations/boards/board_import.h"
-#include "integrations/issues/lenient_json.h"
-#include "integrations/json_members.h"
+#include "integrations/lenient_json.h"
 
 namespace quarn {
 namespace {

@@ -1,7 +1,6 @@
 #include "integrations/issues/assignee_records.h"
 
-#include "integrations/issues/lenient_json.h"
-#include "integrations/json_members.h"
+#include "integrations/lenient_json.h"
 #include "integrations/provider.h"
 
 namespace quarn {

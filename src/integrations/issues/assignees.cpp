@@ -5,10 +5,10 @@
 
 #include "core/concurrency.h"
 #include "core/text.h"
-#include "integrations/issues/issue_frame.h"
 #include "integrations/issues/issue_references.h"
-#include "integrations/issues/lenient_json.h"
+#include "integrations/lenient_json.h"
 #include "integrations/orderings.h"
+#include "integrations/provider.h"
 #include "integrations/requests.h"
 
 namespace quarn {

@@ -1,11 +1,11 @@
 #include "integrations/issues/issue_actions.h"
 
 #include "core/concurrency.h"
-#include "integrations/issues/issue_frame.h"
 #include "integrations/issues/issue_references.h"
-#include "integrations/issues/lenient_json.h"
-#include "integrations/json_members.h"
+#include "integrations/lenient_json.h"
+#include "integrations/provider.h"
 #include "integrations/requests.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 namespace {
@@ -33,8 +33,7 @@ std::expected<Json, std::string> send_issue_action(const HttpClient& client,
 
 std::expected<Json, std::string> read_issue_action_json(const HttpResponse& response,
                                                         std::string_view provider) {
-  if (response.status < 200 || response.status > 299)
-    return std::unexpected(provider_status_error(response, provider));
+  if (!response.succeeded()) return std::unexpected(provider_status_error(response, provider));
   return read_json_body(response.body);
 }
 
@@ -118,6 +117,15 @@ std::expected<std::vector<std::string>, std::string> list_azure_states(
   return names;
 }
 
+std::expected<std::string, std::string> close_azure_work_item(const HttpClient& client,
+                                                              const IntegrationAccount& account,
+                                                              std::string_view repository,
+                                                              std::uint64_t number) {
+  QUARN_TRY(auto item, azure_work_item_type_states(client, account, repository, number));
+  QUARN_TRY(auto completed, azure_completed_state(item.states));
+  return set_azure_work_item_state(client, item, account, completed);
+}
+
 std::expected<std::string, std::string> set_azure_state(const IntegrationAccount& account,
                                                         std::string_view repository,
                                                         std::uint64_t number,
@@ -134,16 +142,12 @@ std::expected<std::string, std::string> close_issue(const IntegrationAccount& ac
   QUARN_TRY(HttpClient client, build_issue_http_client());
   QUARN_TRY(Url url,
             issue_comments_url(account.provider, account.base_url, repository, number, endpoints));
-  if (account.provider == provider_id::azure_devops) {
-    QUARN_TRY(auto item, azure_work_item_type_states(client, account, repository, number));
-    QUARN_TRY(auto completed, azure_completed_state(item.states));
-    return set_azure_work_item_state(client, item, account, completed);
-  }
+  const HostingService& service = *hosting_service(account.provider);
+  if (service.close_issue != nullptr)
+    return service.close_issue(client, account, repository, number);
   remove_last_path_segments(url, 1);
-  bool gitlab = is_gitlab_provider(account.provider);
-  Json body = gitlab ? Json{{"state_event", "close"}} : Json{{"state", "closed"}};
-  QUARN_TRY(Json updated, send_issue_action(client, account, gitlab ? "PUT" : "PATCH", url, body,
-                                            "Closing was not confirmed: "));
+  QUARN_TRY(Json updated, send_issue_action(client, account, service.close_method, url,
+                                            service.close_body, "Closing was not confirmed: "));
   if (json_text(json_member(updated, "state")) != "closed")
     return std::unexpected("The provider did not confirm the closed state.");
   return std::string("closed");

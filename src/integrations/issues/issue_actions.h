@@ -33,6 +33,11 @@ std::expected<std::string, std::string> set_azure_work_item_state(const HttpClie
                                                                   const IntegrationAccount& account,
                                                                   std::string_view state);
 
+// Sets the work item's one completed state.
+std::expected<std::string, std::string> close_azure_work_item(const HttpClient& client,
+                                                              const IntegrationAccount& account,
+                                                              std::string_view repository,
+                                                              std::uint64_t number);
 std::expected<std::vector<std::string>, std::string> list_azure_states(
     const IntegrationAccount& account, std::string_view repository, std::uint64_t number);
 std::expected<std::string, std::string> set_azure_state(const IntegrationAccount& account,

@@ -2,11 +2,11 @@
 
 #include "core/concurrency.h"
 #include "core/text.h"
-#include "integrations/issues/issue_frame.h"
 #include "integrations/issues/issue_references.h"
-#include "integrations/issues/lenient_json.h"
-#include "integrations/json_members.h"
+#include "integrations/lenient_json.h"
+#include "integrations/provider.h"
 #include "integrations/requests.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 namespace {
@@ -14,43 +14,25 @@ namespace {
 constexpr std::size_t comments_per_page = 100;
 constexpr std::size_t max_comment_bytes = 100'000;
 
-bool is_success(int status) { return status >= 200 && status <= 299; }
-
-std::string azure_comment_id(const Json& comment) {
-  const Json* id = json_member(comment, "id");
-  if (id != nullptr && !id->is_null()) return json_id_string(comment);
-  const Json* other = json_member(comment, "commentId");
-  if (other != nullptr && other->is_string()) return other->get<std::string>();
-  if (auto number = json_unsigned(other)) return std::to_string(*number);
-  return {};
-}
-
 }  // namespace
+
+IntegrationIssueComment comment_by_login(const Json& comment) {
+  IntegrationIssueComment record;
+  record.id = json_id_string(comment);
+  record.author = json_string_at_path(comment, {"user", "login"});
+  record.body = json_text(json_member(comment, "body"));
+  record.created_at = json_text(json_member(comment, "created_at"));
+  return record;
+}
 
 std::optional<IntegrationIssueComment> issue_comment_from_json(const Json& comment,
                                                                std::string_view provider) {
   if (json_is_true(json_member(comment, "system")) ||
       json_is_true(json_member(comment, "isDeleted")))
     return std::nullopt;
-  IntegrationIssueComment record;
-  if (provider == provider_id::azure_devops) {
-    record.id = azure_comment_id(comment);
-    record.author = json_string_at_path(comment, {"createdBy", "displayName"});
-    record.body = json_text(json_member(comment, "text"));
-    record.created_at = json_text(json_member(comment, "createdDate"));
-    // The service counts its formats Markdown 0, Html 1.
-    const Json* format = json_member(comment, "format");
-    record.body_html = (format && format->is_string() && *format == "html") ||
-                       json_unsigned(format) == std::optional<std::uint64_t>(1);
-    return record;
-  }
-  bool gitlab = provider.starts_with("gitlab");
-  record.id = json_id_string(comment);
-  record.author = gitlab ? json_string_at_path(comment, {"author", "username"})
-                         : json_string_at_path(comment, {"user", "login"});
-  record.body = json_text(json_member(comment, "body"));
-  record.created_at = json_text(json_member(comment, "created_at"));
-  return record;
+  // An identifier no service has reads as GitHub's comments.
+  const HostingService* service = hosting_service(provider);
+  return service != nullptr ? service->read_issue_comment(comment) : comment_by_login(comment);
 }
 
 std::expected<IssueCommentPage, std::string> list_issue_comments(
@@ -59,9 +41,9 @@ std::expected<IssueCommentPage, std::string> list_issue_comments(
   QUARN_TRY(HttpClient client, build_issue_http_client());
   QUARN_TRY(Url url,
             issue_comments_url(account.provider, account.base_url, repository, number, endpoints));
-  bool azure = account.provider == provider_id::azure_devops;
+  bool by_token = hosting_service(account.provider)->comments_continue_by_token;
   std::uint32_t page = 1;
-  if (azure) {
+  if (by_token) {
     append_query_pairs(url, {{"$top", "100"}, {"order", "asc"}, {"includeDeleted", "false"}});
     if (cursor) append_query_pairs(url, {{"continuationToken", *cursor}});
   } else {
@@ -80,15 +62,15 @@ std::expected<IssueCommentPage, std::string> list_issue_comments(
             build_provider_request("GET", url, account.provider, account.username, account.token));
   auto response = client.send(request);
   if (!response) return std::unexpected(std::move(response.error()));
-  if (!is_success(response->status))
+  if (!response->succeeded())
     return std::unexpected(provider_status_error(*response, account.provider));
   std::optional<bool> link_next = link_has_next(*response);
   QUARN_TRY(Json body, read_json_body(response->body));
-  const Json* list = azure ? json_member(body, "comments") : &body;
+  const Json* list = by_token ? json_member(body, "comments") : &body;
   if (list == nullptr || !list->is_array()) return std::unexpected("Invalid comment list.");
 
   IssueCommentPage result;
-  if (azure) {
+  if (by_token) {
     std::string token = json_text(json_member(body, "continuationToken"));
     if (!token.empty()) result.next_cursor = std::move(token);
   } else if (link_next.value_or(list->size() == comments_per_page)) {
@@ -108,9 +90,9 @@ std::expected<IntegrationIssueComment, std::string> add_issue_comment(
     return std::unexpected("Comment must contain between 1 and 100,000 bytes.");
   QUARN_TRY(Url url,
             issue_comments_url(account.provider, account.base_url, repository, number, endpoints));
-  bool azure = account.provider == provider_id::azure_devops;
-  if (azure) append_query_pairs(url, {{"format", "markdown"}});
-  Json payload = azure ? Json{{"text", body}} : Json{{"body", body}};
+  const HostingService& service = *hosting_service(account.provider);
+  append_query_pairs(url, service.comment_post_query);
+  Json payload{{std::string(service.comment_text_member), body}};
   QUARN_TRY(HttpClient client, build_issue_http_client());
   QUARN_TRY(HttpRequest request,
             build_provider_request("POST", url, account.provider, account.username, account.token));
@@ -119,7 +101,7 @@ std::expected<IntegrationIssueComment, std::string> add_issue_comment(
   // Sent once: a lost answer is reported, never answered by a second post.
   auto response = client.send(request);
   if (!response) return std::unexpected("Comment delivery not confirmed: " + response.error());
-  if (!is_success(response->status))
+  if (!response->succeeded())
     return std::unexpected(provider_status_error(*response, account.provider));
   QUARN_TRY(Json posted, read_json_body(response->body));
   auto comment = issue_comment_from_json(posted, account.provider);

@@ -52,6 +52,8 @@ struct JsonRecord<IssueCommentPage> {
 };
 
 // Nothing for GitLab system notes and deleted Azure comments.
+// GitHub's and Gitea's comment, by its "user"'s "login".
+IntegrationIssueComment comment_by_login(const Json& comment);
 std::optional<IntegrationIssueComment> issue_comment_from_json(const Json& comment,
                                                                std::string_view provider);
 

@@ -4,9 +4,9 @@
 
 #include "core/concurrency.h"
 #include "core/text.h"
-#include "integrations/issues/issue_frame.h"
 #include "integrations/issues/issue_references.h"
-#include "integrations/issues/lenient_json.h"
+#include "integrations/lenient_json.h"
+#include "integrations/provider.h"
 #include "integrations/requests.h"
 
 namespace quarn {

@@ -4,10 +4,10 @@
 
 #include "core/concurrency.h"
 #include "core/text.h"
-#include "integrations/issues/issue_frame.h"
-#include "integrations/issues/lenient_json.h"
+#include "integrations/lenient_json.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 namespace {
@@ -15,19 +15,12 @@ namespace {
 constexpr std::size_t issues_per_page = 100;
 constexpr std::string_view azure_name = "Azure DevOps";
 
-// How one service lists the issues of the whole account.
-struct IssueListing {
-  HttpHeader authorization;
-  QueryPairs query;  // the page number follows
-};
-
 std::expected<Json, std::string> send_azure_issue_request(const HttpClient& client,
                                                           const HttpRequest& request) {
   auto response = client.send(request);
   if (!response)
     return std::unexpected("Could not reach " + std::string(azure_name) + ": " + response.error());
-  if (response->status < 200 || response->status > 299)
-    return std::unexpected(provider_status_error(*response, azure_name));
+  if (!response->succeeded()) return std::unexpected(provider_status_error(*response, azure_name));
   auto body = read_json_body(response->body);
   if (!body)
     return std::unexpected("Invalid " + std::string(azure_name) +
@@ -111,41 +104,19 @@ IssuePageResult list_issues(std::string_view provider, std::string_view base_url
   if (!base) return std::unexpected(std::move(base.error()));
   auto client = build_integration_client();
   if (!client) return std::unexpected(std::move(client.error()));
-  if (provider == provider_id::azure_devops) {
+  const HostingService* service = hosting_service(provider);
+  if (service != nullptr && service->list_issue_page != nullptr) {
     std::string_view user = username.empty() ? default_basic_user : username;
-    return list_azure_issues(*client, *base, user, token, cursor_number);
+    return service->list_issue_page(*client, *base, user, token, cursor_number);
   }
 
   std::uint64_t page_number = std::max<std::uint64_t>(cursor_number.value_or(1), 1);
-  std::string page_text = std::to_string(page_number);
-  std::string root;
-  IssueListing listing;
-  if (is_gitlab_provider(provider)) {
-    root = *base + "/api/v4/issues";
-    listing = {{"PRIVATE-TOKEN", std::string(token), true},
-               {{"scope", "all"},
-                {"state", "all"},
-                {"order_by", "created_at"},
-                {"sort", "desc"},
-                {"per_page", "100"}}};
-  } else if (provider == provider_id::github) {
-    auto api = resolve_github_api_base(base_url, endpoints);
-    if (!api) return std::unexpected(std::move(api.error()));
-    root = *api + "/issues";
-    listing = {{"Authorization", "Bearer " + std::string(token), true},
-               {{"filter", "all"},
-                {"state", "all"},
-                {"sort", "created"},
-                {"direction", "desc"},
-                {"per_page", "100"}}};
-  } else if (provider == provider_id::gitea) {
-    root = *base + "/api/v1/repos/issues/search";
-    listing = {{"Authorization", "token " + std::string(token), true},
-               {{"type", "issues"}, {"state", "all"}, {"limit", "100"}}};
-  } else {
-    return std::unexpected("Unsupported integration provider.");
-  }
-  listing.query.emplace_back("page", page_text);
+  if (service == nullptr) return std::unexpected("Unsupported integration provider.");
+  auto api = service->api_root(base_url, endpoints);
+  if (!api) return std::unexpected(std::move(api.error()));
+  std::string root = *api + std::string(service->issue_list_path);
+  QueryPairs query = service->issue_list_query;
+  query.emplace_back("page", std::to_string(page_number));
 
   std::string reach = "Could not reach " + std::string(provider) + ": ";
   auto url = parse_url(root);
@@ -153,14 +124,13 @@ IssuePageResult list_issues(std::string_view provider, std::string_view base_url
   if (has_credentials(*url)) return std::unexpected(std::string(invalid_integration_url));
   HttpRequest request;
   request.url = std::move(*url);
-  append_query_pairs(request.url, listing.query);
+  append_query_pairs(request.url, query);
   request.add_header("User-Agent", "Quarn");
   request.add_header("Accept", "application/json");
-  request.add_secret_header(listing.authorization.name, listing.authorization.value);
+  request.headers.push_back(service->authorization(username, token));
   auto response = client->send(request);
   if (!response) return std::unexpected(reach + response.error());
-  if (response->status < 200 || response->status > 299)
-    return std::unexpected(provider_status_error(*response, provider));
+  if (!response->succeeded()) return std::unexpected(provider_status_error(*response, provider));
   std::optional<bool> link_next = link_has_next(*response);
   auto body = read_json_body(response->body);
   if (!body || !body->is_array())

@@ -1,8 +1,7 @@
 #include "integrations/issues/issue_records.h"
 
 #include "integrations/base_url.h"
-#include "integrations/issues/lenient_json.h"
-#include "integrations/json_members.h"
+#include "integrations/lenient_json.h"
 
 namespace quarn {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "integrations/provider.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 namespace {
@@ -15,11 +16,6 @@ std::expected<Url, std::string> segment_root(std::string_view root,
   if (url->opaque_path) return std::unexpected(std::string(cannot_take_segments));
   if (url->path.size() > 1 && url->path.ends_with('/')) url->path.pop_back();
   return url;
-}
-
-bool is_known_provider(std::string_view provider) {
-  return provider == provider_id::github || provider == provider_id::gitea ||
-         is_gitlab_provider(provider) || provider == provider_id::azure_devops;
 }
 
 }  // namespace
@@ -42,36 +38,28 @@ std::expected<Url, std::string> issue_comments_url(std::string_view provider,
                                                    const GitHubEndpoints& endpoints) {
   if (number == 0 || trim(repository).empty())
     return std::unexpected("Missing issue repository or number.");
-  bool github = provider == provider_id::github;
-  // A GitHub token goes to GitHub's API only: a base naming another server
-  // is refused, as for every other GitHub request.
-  auto base = github ? resolve_github_api_base(base_url, endpoints)
-                     : normalize_integration_base_url(base_url);
+  const HostingService* service = hosting_service(provider);
+  // A token goes to its service's API only: a base naming another server is
+  // refused, as for every other request of that service.
+  auto base = service != nullptr ? service->api_root(base_url, endpoints)
+                                 : normalize_integration_base_url(base_url);
   if (!base) return std::unexpected(std::move(base.error()));
   auto url = segment_root(*base, "Invalid API URL.");
   if (!url) return url;
-  std::string n = std::to_string(number);
-  std::vector<std::string> segments;
-  if (github || provider == provider_id::gitea) {
-    auto slash = repository.find('/');
-    if (slash == std::string_view::npos || slash == 0 || slash + 1 == repository.size() ||
-        repository.find('/', slash + 1) != std::string_view::npos)
-      return std::unexpected("Invalid issue repository.");
-    std::string owner(repository.substr(0, slash));
-    std::string name(repository.substr(slash + 1));
-    if (!github) segments = {"api", "v1"};
-    segments.insert(segments.end(), {"repos", owner, name, "issues", n, "comments"});
-  } else if (is_gitlab_provider(provider)) {
-    segments = {"api", "v4", "projects", std::string(repository), "issues", n, "notes"};
-  } else if (provider == provider_id::azure_devops) {
-    segments = {std::string(repository), "_apis", "wit", "workItems", n, "comments"};
-  } else {
-    return std::unexpected("Unsupported issue provider.");
-  }
+  if (service == nullptr) return std::unexpected("Unsupported issue provider.");
+  QUARN_TRY(auto segments, service->issue_comments_path(repository, std::to_string(number)));
   append_path_segments(*url, segments);
-  if (provider == provider_id::azure_devops)
-    append_query_pairs(*url, {{"api-version", "7.1-preview.4"}});
+  append_query_pairs(*url, service->issue_comments_query);
   return url;
+}
+
+std::expected<RepositoryName, std::string> split_issue_repository(std::string_view repository) {
+  auto slash = repository.find('/');
+  if (slash == std::string_view::npos || slash == 0 || slash + 1 == repository.size() ||
+      repository.find('/', slash + 1) != std::string_view::npos)
+    return std::unexpected("Invalid issue repository.");
+  return RepositoryName{std::string(repository.substr(0, slash)),
+                        std::string(repository.substr(slash + 1))};
 }
 
 std::expected<Url, std::string> azure_api_url(std::string_view base_url,
@@ -113,14 +101,14 @@ std::expected<Url, std::string> provider_api_url(std::string_view provider,
                                                  std::string_view base_url,
                                                  const std::vector<std::string>& segments,
                                                  const GitHubEndpoints& endpoints) {
-  if (!is_known_provider(provider)) return std::unexpected("Unsupported assignment provider.");
-  auto base = provider == provider_id::github ? resolve_github_api_base(base_url, endpoints)
-                                              : normalize_integration_base_url(base_url);
+  const HostingService* service = hosting_service(provider);
+  if (service == nullptr) return std::unexpected("Unsupported assignment provider.");
+  auto base = service->api_root(base_url, endpoints);
   if (!base) return std::unexpected(std::move(base.error()));
   auto url = segment_root(*base, "Invalid API URL.");
   if (!url) return url;
   append_path_segments(*url, segments);
-  if (provider == provider_id::azure_devops) url->query = "api-version=7.1";
+  if (!service->api_query.empty()) url->query = std::string(service->api_query);
   return url;
 }
 
@@ -130,33 +118,9 @@ std::expected<Url, std::string> assignment_target_url(std::string_view provider,
                                                       const GitHubEndpoints& endpoints) {
   if (target.number == 0 || (target.kind != "issue" && target.kind != "review"))
     return std::unexpected("Invalid assignment target.");
-  std::string n = std::to_string(target.number);
-  std::vector<std::string> segments;
-  if (provider == provider_id::github || provider == provider_id::gitea) {
-    auto name = split_repository_name(target.repository);
-    if (!name) return std::unexpected(std::move(name.error()));
-    if (provider == provider_id::gitea) segments = {"api", "v1"};
-    segments.insert(segments.end(), {"repos", name->owner, name->name, "issues", n});
-  } else if (is_gitlab_provider(provider)) {
-    segments = {"api",
-                "v4",
-                "projects",
-                target.repository,
-                target.kind == "issue" ? "issues" : "merge_requests",
-                n};
-  } else if (provider == provider_id::azure_devops && target.kind == "issue") {
-    auto project = azure_target_project(target);
-    if (!project) return std::unexpected(std::move(project.error()));
-    segments = {*project, "_apis", "wit", "workitems", n};
-  } else if (provider == provider_id::azure_devops) {
-    if (target.repository_id.empty()) return std::unexpected("Missing Azure repository ID.");
-    auto project = azure_target_project(target);
-    if (!project) return std::unexpected(std::move(project.error()));
-    segments = {*project,       "_apis", "git",      "repositories", target.repository_id,
-                "pullrequests", n,       "reviewers"};
-  } else {
-    return std::unexpected("Unsupported assignment provider.");
-  }
+  const HostingService* service = hosting_service(provider);
+  if (service == nullptr) return std::unexpected("Unsupported assignment provider.");
+  QUARN_TRY(auto segments, service->assignment_target_path(target));
   return provider_api_url(provider, base_url, segments, endpoints);
 }
 

@@ -31,6 +31,8 @@ struct RepositoryName {
   std::string owner;
   std::string name;
 };
+// "owner/name" of an issue's repository: both parts not empty, one "/".
+std::expected<RepositoryName, std::string> split_issue_repository(std::string_view repository);
 // "owner/name", nothing trimmed; "." and ".." refused on either side.
 std::expected<RepositoryName, std::string> split_repository_name(std::string_view repository);
 std::expected<std::string, std::string> azure_target_project(const AssignmentTarget& target);

@@ -5,12 +5,12 @@
 
 #include "core/concurrency.h"
 #include "core/text.h"
-#include "integrations/issues/issue_frame.h"
 #include "integrations/issues/issue_references.h"
-#include "integrations/issues/lenient_json.h"
-#include "integrations/json_members.h"
+#include "integrations/lenient_json.h"
 #include "integrations/orderings.h"
+#include "integrations/provider.h"
 #include "integrations/requests.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 namespace {
@@ -37,7 +37,10 @@ AssignmentTarget issue_target(std::string_view repository, std::uint64_t number)
   return {std::string(repository), "", number, "issue"};
 }
 
-std::string joined_names(const std::vector<IntegrationLabel>& labels, std::string_view separator) {
+}  // namespace
+
+std::string joined_label_names(const std::vector<IntegrationLabel>& labels,
+                               std::string_view separator) {
   std::string text;
   for (std::size_t i = 0; i < labels.size(); ++i) {
     if (i > 0) text += separator;
@@ -46,21 +49,23 @@ std::string joined_names(const std::vector<IntegrationLabel>& labels, std::strin
   return text;
 }
 
-}  // namespace
-
 std::expected<IntegrationLabel, std::string> integration_label_from_json(
     const Json& value, std::string_view provider) {
   std::string name =
       value.is_string() ? value.get<std::string>() : json_text(json_member(value, "name"));
   if (trim(name).empty()) return std::unexpected("The provider returned an invalid label name.");
-  std::string id = provider == provider_id::gitea ? json_id_string(value) : name;
-  if (id.empty()) return std::unexpected("Gitea returned no label ID.");
+  const HostingService* service = hosting_service(provider);
+  bool by_id = service != nullptr && service->labels_have_ids;
+  std::string id = by_id ? json_id_string(value) : name;
+  if (id.empty()) return std::unexpected(std::string(service->label) + " returned no label ID.");
   return IntegrationLabel{std::move(id), std::move(name), label_color(value),
                           json_text(json_member(value, "description"))};
 }
 
 LabelList labels_from_json_list(const Json& value, std::string_view provider) {
-  if (provider == provider_id::gitea && value.is_null()) return std::vector<IntegrationLabel>{};
+  const HostingService* service = hosting_service(provider);
+  if (service != nullptr && service->null_list_is_empty && value.is_null())
+    return std::vector<IntegrationLabel>{};
   if (!value.is_array()) return std::unexpected("The provider returned no label list.");
   std::vector<IntegrationLabel> labels;
   for (const auto& item : value) {
@@ -71,20 +76,9 @@ LabelList labels_from_json_list(const Json& value, std::string_view provider) {
 }
 
 LabelList issue_labels_from_json(const Json& issue, std::string_view provider) {
-  if (provider == provider_id::azure_devops) {
-    const Json* fields = json_member(issue, "fields");
-    if (fields == nullptr || !fields->is_object())
-      return std::unexpected("Azure returned no work item fields.");
-    const Json* tags = json_member(*fields, "System.Tags");
-    if (tags != nullptr && !tags->is_null() && !tags->is_string())
-      return std::unexpected("Azure returned an invalid tag list.");
-    std::vector<IntegrationLabel> labels;
-    for (const auto& tag : split_azure_tags(json_text(tags))) {
-      QUARN_TRY(auto label, integration_label_from_json(Json(tag), provider));
-      labels.push_back(std::move(label));
-    }
-    return labels;
-  }
+  const HostingService* service = hosting_service(provider);
+  if (service != nullptr && service->read_issue_labels != nullptr)
+    return service->read_issue_labels(issue);
   const Json* labels = json_member(issue, "labels");
   if (labels == nullptr) return std::unexpected("The provider returned no issue labels.");
   return labels_from_json_list(*labels, provider);
@@ -94,20 +88,11 @@ std::expected<Url, std::string> label_list_url(std::string_view provider, std::s
                                                std::string_view repository,
                                                const GitHubEndpoints& endpoints) {
   if (trim(repository).empty()) return std::unexpected("Select a repository or project.");
-  std::vector<std::string> segments;
-  if (provider == provider_id::github || provider == provider_id::gitea) {
-    QUARN_TRY(auto name, split_repository_name(repository));
-    if (provider == provider_id::gitea) segments = {"api", "v1"};
-    segments.insert(segments.end(), {"repos", name.owner, name.name, "labels"});
-  } else if (is_gitlab_provider(provider)) {
-    segments = {"api", "v4", "projects", std::string(repository), "labels"};
-  } else if (provider == provider_id::azure_devops) {
-    segments = {std::string(repository), "_apis", "wit", "tags"};
-  } else {
-    return std::unexpected("Unsupported label provider.");
-  }
+  const HostingService* service = hosting_service(provider);
+  if (service == nullptr) return std::unexpected("Unsupported label provider.");
+  QUARN_TRY(auto segments, service->label_list_path(repository));
   QUARN_TRY(Url url, provider_api_url(provider, base_url, segments, endpoints));
-  if (is_gitlab_provider(provider)) append_query_pairs(url, {{"include_ancestor_groups", "true"}});
+  append_query_pairs(url, service->label_list_query);
   return url;
 }
 
@@ -117,7 +102,8 @@ LabelList list_labels(const IntegrationAccount& account, std::string_view reposi
   QUARN_TRY(Url url, label_list_url(account.provider, account.base_url, repository, endpoints));
   IntegrationRequestContext context{account.provider, account.username, account.token, client};
   std::vector<IntegrationLabel> labels;
-  if (account.provider == provider_id::azure_devops) {
+  const HostingService* service = hosting_service(account.provider);
+  if (service != nullptr && service->labels_in_one_answer) {
     QUARN_TRY(Json answer, send_integration_json(context, "GET", url, std::nullopt));
     const Json* value = json_member(answer, "value");
     QUARN_TRY(labels, labels_from_json_list(value ? *value : answer, account.provider));
@@ -173,37 +159,9 @@ std::expected<Json, std::string> set_issue_labels(std::string_view provider,
   for (const auto& label : desired) {
     if (trim(label.name).empty()) return std::unexpected("Labels must have a name.");
   }
-  if (provider == provider_id::gitea) {
-    Json ids = Json::array();
-    for (const auto& label : desired) {
-      auto id = parse_unsigned_decimal(label.id);
-      if (!id || *id == 0) return std::unexpected("Invalid Gitea label ID.");
-      ids.push_back(*id);
-    }
-    return Json{{"labels", ids}};
-  }
-  if (provider == provider_id::github) {
-    Json names = Json::array();
-    for (const auto& label : desired) names.push_back(label.name);
-    return Json{{"labels", names}};
-  }
-  if (is_gitlab_provider(provider)) {
-    for (const auto& label : desired) {
-      if (label.name.find(',') != std::string::npos)
-        return std::unexpected("GitLab label names cannot contain commas for this operation.");
-    }
-    return Json{{"labels", joined_names(desired, ",")}};
-  }
-  for (const auto& label : desired) {
-    if (label.name.find(';') != std::string::npos)
-      return std::unexpected("Azure tag names cannot contain semicolons.");
-  }
-  auto rev = json_unsigned(json_member(issue, "rev"));
-  if (!rev) return std::unexpected("Azure returned no work item revision.");
-  return Json::array({Json{{"op", "test"}, {"path", "/rev"}, {"value", *rev}},
-                      Json{{"op", "add"},
-                           {"path", "/fields/System.Tags"},
-                           {"value", joined_names(desired, "; ")}}});
+  const HostingService* service = hosting_service(provider);
+  if (service == nullptr) return std::unexpected("Unsupported label provider.");
+  return service->labels_body(desired, issue);
 }
 
 LabelList update_issue_labels(const IntegrationAccount& account, std::string_view repository,
@@ -220,14 +178,15 @@ LabelList update_issue_labels(const IntegrationAccount& account, std::string_vie
   if (name_set(current) == name_set(desired)) return current;
   QUARN_TRY(Json body, set_issue_labels(account.provider, desired, issue));
 
-  bool hosted = account.provider == provider_id::github || account.provider == provider_id::gitea;
+  const HostingService& service = *hosting_service(account.provider);
+  bool below = !service.labels_write_segment.empty();
   Url write_url = url;
-  if (hosted && !append_path_segments(write_url, {"labels"}))
+  if (below && !append_path_segments(write_url, {std::string(service.labels_write_segment)}))
     return std::unexpected("Invalid labels URL.");
-  std::string_view method = account.provider == provider_id::azure_devops ? "PATCH" : "PUT";
-  QUARN_TRY(Json answer, send_integration_json(context, method, write_url, body));
-  QUARN_TRY(auto confirmed, hosted ? labels_from_json_list(answer, account.provider)
-                                   : issue_labels_from_json(answer, account.provider));
+  QUARN_TRY(Json answer,
+            send_integration_json(context, service.labels_write_method, write_url, body));
+  QUARN_TRY(auto confirmed, below ? labels_from_json_list(answer, account.provider)
+                                  : issue_labels_from_json(answer, account.provider));
   if (name_set(confirmed) != name_set(desired))
     return std::unexpected(
         "The provider did not confirm the labels. Reload the issue and check your permissions.");

@@ -41,6 +41,9 @@ using LabelList = std::expected<std::vector<IntegrationLabel>, std::string>;
 std::expected<IntegrationLabel, std::string> integration_label_from_json(const Json& value,
                                                                          std::string_view provider);
 LabelList labels_from_json_list(const Json& value, std::string_view provider);
+// The names joined by `separator`.
+std::string joined_label_names(const std::vector<IntegrationLabel>& labels,
+                               std::string_view separator);
 LabelList issue_labels_from_json(const Json& issue, std::string_view provider);
 
 std::expected<Url, std::string> label_list_url(std::string_view provider, std::string_view base_url,

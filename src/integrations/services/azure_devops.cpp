@@ -1,0 +1,174 @@
+// Azure DevOps: Basic with the account's user name (or "quarn"), lists in
+// "value" paged by $top and $skip, and an organisation address as the base.
+#include "integrations/issues/issue_references.h"
+#include "integrations/lenient_json.h"
+#include "integrations/reviews/review_http.h"
+#include "integrations/services/hosting_service.h"
+
+namespace quarn {
+namespace azure_devops_table {
+
+HttpHeader basic(std::string_view user, std::string_view token) {
+  return {"Authorization", basic_authorization(user, token), true};
+}
+
+RepositoryList repositories(const HttpClient& client, std::string_view base,
+                            const StoredIntegrationCredential& credential, const GitHubEndpoints&) {
+  return list_azure_repositories(client, base, credential.username, credential.token);
+}
+
+ReviewRequestList review_requests(const HttpClient& client, std::string_view base,
+                                  const IntegrationAccount& account, std::string_view state,
+                                  const GitHubEndpoints&) {
+  std::string_view user =
+      trim_unicode_space(account.username).empty() ? default_basic_user : account.username;
+  return list_azure_review_requests(client, base, user, account.token, state);
+}
+
+// Every method can be asked for; the service checks its branch policies.
+IntegrationMergeOptions merge_options(const Json& settings) {
+  static const MergeSettingKeys keys{
+      {"merge", ""}, {"squash", ""}, {"rebase", ""}, {"rebase-merge", ""}};
+  return merge_options_from_keys(keys, settings);
+}
+
+MoveResult card_move(const BoardRequestContext& context, const IntegrationBoard&,
+                     const BoardColumn& source, const BoardCard& card, const BoardColumn& target) {
+  return write_azure_card_move(context, source, card, target);
+}
+
+std::expected<Segments, std::string> issue_comments_path(std::string_view repository,
+                                                         const std::string& number) {
+  return Segments{std::string(repository), "_apis", "wit", "workItems", number, "comments"};
+}
+
+std::expected<Segments, std::string> assignment_target_path(const AssignmentTarget& target) {
+  std::string number = std::to_string(target.number);
+  if (target.kind == "issue") {
+    QUARN_TRY(auto project, azure_target_project(target));
+    return Segments{project, "_apis", "wit", "workitems", number};
+  }
+  if (target.repository_id.empty()) return std::unexpected("Missing Azure repository ID.");
+  QUARN_TRY(auto project, azure_target_project(target));
+  return Segments{project,        "_apis", "git",      "repositories", target.repository_id,
+                  "pullrequests", number,  "reviewers"};
+}
+
+std::expected<Segments, std::string> label_list_path(std::string_view repository) {
+  return Segments{std::string(repository), "_apis", "wit", "tags"};
+}
+
+std::expected<Url, std::string> review_request_url(std::string_view base,
+                                                   const IntegrationReviewRequest& request,
+                                                   const GitHubEndpoints&) {
+  return azure_pull_request_url(base, request.repository_name, request.repository_id,
+                                request.number);
+}
+
+// The pull request's threads.
+std::expected<Url, std::string> review_discussion_url(std::string_view base,
+                                                      const IntegrationReviewRequest& request,
+                                                      const GitHubEndpoints& endpoints) {
+  QUARN_TRY(auto pull_request, azure_devops_table::review_request_url(base, request, endpoints));
+  return azure_url_below(pull_request, {"threads"});
+}
+
+// Work item tags stand for labels.
+LabelList read_issue_labels(const Json& issue) {
+  const Json* fields = json_member(issue, "fields");
+  if (fields == nullptr || !fields->is_object())
+    return std::unexpected("Azure returned no work item fields.");
+  const Json* tags = json_member(*fields, "System.Tags");
+  if (tags != nullptr && !tags->is_null() && !tags->is_string())
+    return std::unexpected("Azure returned an invalid tag list.");
+  std::vector<IntegrationLabel> labels;
+  for (const auto& tag : split_azure_tags(json_text(tags))) {
+    QUARN_TRY(auto label, integration_label_from_json(Json(tag), provider_id::azure_devops));
+    labels.push_back(std::move(label));
+  }
+  return labels;
+}
+
+std::expected<Json, std::string> labels_body(const std::vector<IntegrationLabel>& desired,
+                                             const Json& issue) {
+  for (const auto& label : desired) {
+    if (label.name.find(';') != std::string::npos)
+      return std::unexpected("Azure tag names cannot contain semicolons.");
+  }
+  auto rev = json_unsigned(json_member(issue, "rev"));
+  if (!rev) return std::unexpected("Azure returned no work item revision.");
+  return Json::array({Json{{"op", "test"}, {"path", "/rev"}, {"value", *rev}},
+                      Json{{"op", "add"},
+                           {"path", "/fields/System.Tags"},
+                           {"value", joined_label_names(desired, "; ")}}});
+}
+
+std::string comment_id(const Json& comment) {
+  const Json* id = json_member(comment, "id");
+  if (id != nullptr && !id->is_null()) return json_id_string(comment);
+  const Json* other = json_member(comment, "commentId");
+  if (other != nullptr && other->is_string()) return other->get<std::string>();
+  if (auto number = json_unsigned(other)) return std::to_string(*number);
+  return {};
+}
+
+IntegrationIssueComment read_issue_comment(const Json& comment) {
+  IntegrationIssueComment record;
+  record.id = comment_id(comment);
+  record.author = json_string_at_path(comment, {"createdBy", "displayName"});
+  record.body = json_text(json_member(comment, "text"));
+  record.created_at = json_text(json_member(comment, "createdDate"));
+  // The service counts its formats Markdown 0, Html 1.
+  const Json* format = json_member(comment, "format");
+  record.body_html = (format && format->is_string() && *format == "html") ||
+                     json_unsigned(format) == std::optional<std::uint64_t>(1);
+  return record;
+}
+
+}  // namespace azure_devops_table
+
+const HostingService azure_devops_service{
+    .label = "Azure DevOps",
+    .authorization = azure_devops_table::basic,
+    .media_type = {},
+    .api_version_header = {},
+    .api_version = {},
+    .paging = ListPaging::top_and_skip,
+    .null_list_is_empty = false,
+    .api_root = base_as_api_root,
+    .token_stays_on_api = false,
+    .api_query = "api-version=7.1",
+    .issue_comments_path = azure_devops_table::issue_comments_path,
+    .issue_comments_query = {{"api-version", "7.1-preview.4"}},
+    .assignment_target_path = azure_devops_table::assignment_target_path,
+    .label_list_path = azure_devops_table::label_list_path,
+    .label_list_query = {},
+    .list_issue_page = list_azure_issues,
+    .issue_list_path = {},
+    .issue_list_query = {},
+    .close_issue = close_azure_work_item,
+    .close_method = {},
+    .close_body = {},
+    .read_issue_comment = azure_devops_table::read_issue_comment,
+    .comments_continue_by_token = true,
+    .comment_text_member = "text",
+    .comment_post_query = {{"format", "markdown"}},
+    .labels_have_ids = false,
+    .read_issue_labels = azure_devops_table::read_issue_labels,
+    .labels_in_one_answer = true,
+    .labels_body = azure_devops_table::labels_body,
+    .labels_write_segment = {},
+    .labels_write_method = "PATCH",
+    .list_repositories = azure_devops_table::repositories,
+    .review_request_url = azure_devops_table::review_request_url,
+    .review_discussion_url = azure_devops_table::review_discussion_url,
+    .list_review_requests = azure_devops_table::review_requests,
+    .run_review_action = run_azure_review_action,
+    .merge_options = azure_devops_table::merge_options,
+    .load_board = load_azure_board,
+    .discover_boards = discover_azure_boards,
+    .write_card_move = azure_devops_table::card_move,
+    .board_not_found = nullptr,
+};
+
+}  // namespace quarn

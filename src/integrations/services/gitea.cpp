@@ -1,0 +1,145 @@
+// Gitea: a "token" authorisation, lists that answer null when empty, and
+// boards that can be read but whose cards are not moved.
+#include "integrations/issues/issue_references.h"
+#include "integrations/lenient_json.h"
+#include "integrations/reviews/review_http.h"
+#include "integrations/services/hosting_service.h"
+
+namespace quarn {
+namespace gitea_table {
+
+HttpHeader token_header(std::string_view, std::string_view token) {
+  return {"Authorization", "token " + std::string(token), true};
+}
+
+RepositoryList repositories(const HttpClient& client, std::string_view base,
+                            const StoredIntegrationCredential& credential, const GitHubEndpoints&) {
+  return list_gitea_repositories(client, base, credential.token);
+}
+
+ReviewRequestList review_requests(const HttpClient& client, std::string_view base,
+                                  const IntegrationAccount& account, std::string_view state,
+                                  const GitHubEndpoints&) {
+  return list_gitea_review_requests(client, base, account.token, state);
+}
+
+IntegrationMergeOptions merge_options(const Json& settings) {
+  static const MergeSettingKeys keys{{"merge", "allow_merge_commits"},
+                                     {"rebase", "allow_rebase"},
+                                     {"rebase-merge", "allow_rebase_explicit"},
+                                     {"squash", "allow_squash_merge"},
+                                     {"fast-forward-only", "allow_fast_forward_only_merge"}};
+  return merge_options_from_keys(keys, settings);
+}
+
+// After a 404 for a board: does the server publish the projects interface at
+// all?
+std::string gitea_board_not_found(const BoardRequestContext& context) {
+  auto address = integration_url_with_segments(context.base_url, {"swagger.v1.json"});
+  if (!address) return address.error();
+  constexpr std::string_view unknown =
+      "Gitea returned 404 for this board. Check the board URL and token access; the server may "
+      "not support the Projects/Columns API.";
+  auto request = build_board_request(context, "GET", *address);
+  if (!request) return std::string(unknown);
+  auto response = context.client.send(*request);
+  if (!response || !response->succeeded()) return std::string(unknown);
+  auto body = read_json_body(response->body);
+  if (!body) return std::string(unknown);
+  const Json* paths = json_member(*body, "paths");
+  if (paths == nullptr || !paths->is_object() ||
+      paths->contains("/repos/{owner}/{repo}/projects/{id}/columns"))
+    return std::string(unknown);
+  return "This Gitea server publishes no Projects/Columns API. Boards can exist in the web "
+         "interface but cannot be imported with an API token. Open the original board.";
+}
+
+std::expected<Segments, std::string> issue_comments_path(std::string_view repository,
+                                                         const std::string& number) {
+  QUARN_TRY(auto name, split_issue_repository(repository));
+  return Segments{"api", "v1", "repos", name.owner, name.name, "issues", number, "comments"};
+}
+
+std::expected<Segments, std::string> assignment_target_path(const AssignmentTarget& target) {
+  QUARN_TRY(auto name, split_repository_name(target.repository));
+  return Segments{
+      "api", "v1", "repos", name.owner, name.name, "issues", std::to_string(target.number)};
+}
+
+std::expected<Segments, std::string> label_list_path(std::string_view repository) {
+  QUARN_TRY(auto name, split_repository_name(repository));
+  return Segments{"api", "v1", "repos", name.owner, name.name, "labels"};
+}
+
+std::expected<Url, std::string> review_request_url(std::string_view base,
+                                                   const IntegrationReviewRequest& request,
+                                                   const GitHubEndpoints&) {
+  return repository_request_url(base, {"api", "v1", "repos"}, request,
+                                {"pulls", std::to_string(request.number)});
+}
+
+std::expected<Url, std::string> review_discussion_url(std::string_view base,
+                                                      const IntegrationReviewRequest& request,
+                                                      const GitHubEndpoints&) {
+  return repository_request_url(base, {"api", "v1", "repos"}, request,
+                                {"issues", std::to_string(request.number), "comments"});
+}
+
+std::expected<Json, std::string> labels_body(const std::vector<IntegrationLabel>& desired,
+                                             const Json&) {
+  Json ids = Json::array();
+  for (const auto& label : desired) {
+    auto id = parse_unsigned_decimal(label.id);
+    if (!id || *id == 0) return std::unexpected("Invalid Gitea label ID.");
+    ids.push_back(*id);
+  }
+  return Json{{"labels", ids}};
+}
+
+}  // namespace gitea_table
+
+const HostingService gitea_service{
+    .label = "Gitea",
+    .authorization = gitea_table::token_header,
+    .media_type = {},
+    .api_version_header = {},
+    .api_version = {},
+    .paging = ListPaging::page_numbers,
+    .null_list_is_empty = true,
+    .api_root = base_as_api_root,
+    .token_stays_on_api = false,
+    .api_query = {},
+    .issue_comments_path = gitea_table::issue_comments_path,
+    .issue_comments_query = {},
+    .assignment_target_path = gitea_table::assignment_target_path,
+    .label_list_path = gitea_table::label_list_path,
+    .label_list_query = {},
+    .list_issue_page = nullptr,
+    .issue_list_path = "/api/v1/repos/issues/search",
+    .issue_list_query = {{"type", "issues"}, {"state", "all"}, {"limit", "100"}},
+    .close_issue = nullptr,
+    .close_method = "PATCH",
+    .close_body = {{"state", "closed"}},
+    .read_issue_comment = comment_by_login,
+    .comments_continue_by_token = false,
+    .comment_text_member = "body",
+    .comment_post_query = {},
+    .labels_have_ids = true,
+    .read_issue_labels = nullptr,
+    .labels_in_one_answer = false,
+    .labels_body = gitea_table::labels_body,
+    .labels_write_segment = "labels",
+    .labels_write_method = "PUT",
+    .list_repositories = gitea_table::repositories,
+    .review_request_url = gitea_table::review_request_url,
+    .review_discussion_url = gitea_table::review_discussion_url,
+    .list_review_requests = gitea_table::review_requests,
+    .run_review_action = run_gitea_review_action,
+    .merge_options = gitea_table::merge_options,
+    .load_board = load_gitea_board,
+    .discover_boards = discover_gitea_boards,
+    .write_card_move = nullptr,
+    .board_not_found = gitea_table::gitea_board_not_found,
+};
+
+}  // namespace quarn

@@ -1,0 +1,133 @@
+// GitHub: a Bearer token that goes to GitHub's own API addresses only,
+// whichever of its web or API addresses the account names.
+#include "integrations/issues/issue_references.h"
+#include "integrations/lenient_json.h"
+#include "integrations/reviews/review_http.h"
+#include "integrations/services/hosting_service.h"
+
+namespace quarn {
+namespace github_table {
+
+HttpHeader bearer(std::string_view, std::string_view token) {
+  return {"Authorization", "Bearer " + std::string(token), true};
+}
+
+RepositoryList repositories(const HttpClient& client, std::string_view base,
+                            const StoredIntegrationCredential& credential,
+                            const GitHubEndpoints& endpoints) {
+  return list_github_repositories(client, base, credential.token, endpoints);
+}
+
+ReviewRequestList review_requests(const HttpClient& client, std::string_view base,
+                                  const IntegrationAccount& account, std::string_view state,
+                                  const GitHubEndpoints& endpoints) {
+  return list_github_review_requests(client, base, account.token, state, endpoints);
+}
+
+IntegrationMergeOptions merge_options(const Json& settings) {
+  static const MergeSettingKeys keys{{"merge", "allow_merge_commit"},
+                                     {"squash", "allow_squash_merge"},
+                                     {"rebase", "allow_rebase_merge"}};
+  return merge_options_from_keys(keys, settings);
+}
+
+MoveResult card_move(const BoardRequestContext& context, const IntegrationBoard&,
+                     const BoardColumn&, const BoardCard& card, const BoardColumn& target) {
+  return write_github_card_move(context, target, card);
+}
+
+std::expected<std::string, std::string> api_root(std::string_view base,
+                                                 const GitHubEndpoints& endpoints) {
+  return resolve_github_api_base(base, endpoints);
+}
+
+std::expected<Segments, std::string> issue_comments_path(std::string_view repository,
+                                                         const std::string& number) {
+  QUARN_TRY(auto name, split_issue_repository(repository));
+  return Segments{"repos", name.owner, name.name, "issues", number, "comments"};
+}
+
+std::expected<Segments, std::string> assignment_target_path(const AssignmentTarget& target) {
+  QUARN_TRY(auto name, split_repository_name(target.repository));
+  return Segments{"repos", name.owner, name.name, "issues", std::to_string(target.number)};
+}
+
+std::expected<Segments, std::string> label_list_path(std::string_view repository) {
+  QUARN_TRY(auto name, split_repository_name(repository));
+  return Segments{"repos", name.owner, name.name, "labels"};
+}
+
+std::expected<Url, std::string> review_request_url(std::string_view base,
+                                                   const IntegrationReviewRequest& request,
+                                                   const GitHubEndpoints& endpoints) {
+  QUARN_TRY(std::string root, resolve_github_api_base(base, endpoints));
+  return repository_request_url(root, {"repos"}, request,
+                                {"pulls", std::to_string(request.number)});
+}
+
+std::expected<Url, std::string> review_discussion_url(std::string_view base,
+                                                      const IntegrationReviewRequest& request,
+                                                      const GitHubEndpoints& endpoints) {
+  QUARN_TRY(std::string root, resolve_github_api_base(base, endpoints));
+  return repository_request_url(root, {"repos"}, request,
+                                {"issues", std::to_string(request.number), "comments"});
+}
+
+std::expected<Json, std::string> labels_body(const std::vector<IntegrationLabel>& desired,
+                                             const Json&) {
+  Json names = Json::array();
+  for (const auto& label : desired) names.push_back(label.name);
+  return Json{{"labels", names}};
+}
+
+}  // namespace github_table
+
+const HostingService github_service{
+    .label = "GitHub",
+    .authorization = github_table::bearer,
+    .media_type = "application/vnd.github+json",
+    .api_version_header = "X-GitHub-Api-Version",
+    .api_version = "2026-03-10",
+    .paging = ListPaging::page_numbers,
+    .null_list_is_empty = false,
+    .api_root = github_table::api_root,
+    .token_stays_on_api = true,
+    .api_query = {},
+    .issue_comments_path = github_table::issue_comments_path,
+    .issue_comments_query = {},
+    .assignment_target_path = github_table::assignment_target_path,
+    .label_list_path = github_table::label_list_path,
+    .label_list_query = {},
+    .list_issue_page = nullptr,
+    .issue_list_path = "/issues",
+    .issue_list_query = {{"filter", "all"},
+                         {"state", "all"},
+                         {"sort", "created"},
+                         {"direction", "desc"},
+                         {"per_page", "100"}},
+    .close_issue = nullptr,
+    .close_method = "PATCH",
+    .close_body = {{"state", "closed"}},
+    .read_issue_comment = comment_by_login,
+    .comments_continue_by_token = false,
+    .comment_text_member = "body",
+    .comment_post_query = {},
+    .labels_have_ids = false,
+    .read_issue_labels = nullptr,
+    .labels_in_one_answer = false,
+    .labels_body = github_table::labels_body,
+    .labels_write_segment = "labels",
+    .labels_write_method = "PUT",
+    .list_repositories = github_table::repositories,
+    .review_request_url = github_table::review_request_url,
+    .review_discussion_url = github_table::review_discussion_url,
+    .list_review_requests = github_table::review_requests,
+    .run_review_action = run_github_review_action,
+    .merge_options = github_table::merge_options,
+    .load_board = load_github_project_board,
+    .discover_boards = discover_github_boards,
+    .write_card_move = github_table::card_move,
+    .board_not_found = nullptr,
+};
+
+}  // namespace quarn

@@ -1,0 +1,136 @@
+// GitLab, on gitlab.com and self-hosted alike: the token in PRIVATE-TOKEN.
+#include "integrations/lenient_json.h"
+#include "integrations/reviews/review_http.h"
+#include "integrations/services/hosting_service.h"
+
+namespace quarn {
+namespace gitlab_table {
+
+HttpHeader private_token(std::string_view, std::string_view token) {
+  return {"PRIVATE-TOKEN", std::string(token), true};
+}
+
+RepositoryList repositories(const HttpClient& client, std::string_view base,
+                            const StoredIntegrationCredential& credential, const GitHubEndpoints&) {
+  return list_gitlab_repositories(client, base, credential.token);
+}
+
+ReviewRequestList review_requests(const HttpClient& client, std::string_view base,
+                                  const IntegrationAccount& account, std::string_view state,
+                                  const GitHubEndpoints&) {
+  return list_gitlab_review_requests(client, base, account.token, state, account.provider);
+}
+
+std::expected<Segments, std::string> issue_comments_path(std::string_view repository,
+                                                         const std::string& number) {
+  return Segments{"api", "v4", "projects", std::string(repository), "issues", number, "notes"};
+}
+
+std::expected<Segments, std::string> assignment_target_path(const AssignmentTarget& target) {
+  return Segments{"api",
+                  "v4",
+                  "projects",
+                  target.repository,
+                  target.kind == "issue" ? "issues" : "merge_requests",
+                  std::to_string(target.number)};
+}
+
+std::expected<Segments, std::string> label_list_path(std::string_view repository) {
+  return Segments{"api", "v4", "projects", std::string(repository), "labels"};
+}
+
+// The merge request's address followed by `tail`.
+std::expected<Url, std::string> merge_request_url_with(std::string_view base,
+                                                       const IntegrationReviewRequest& request,
+                                                       const Segments& tail) {
+  Segments segments{"api",
+                    "v4",
+                    "projects",
+                    request.repository_id,
+                    "merge_requests",
+                    std::to_string(request.number)};
+  segments.insert(segments.end(), tail.begin(), tail.end());
+  return review_url(review_provider_label(request.provider), base, segments);
+}
+
+std::expected<Url, std::string> review_request_url(std::string_view base,
+                                                   const IntegrationReviewRequest& request,
+                                                   const GitHubEndpoints&) {
+  return merge_request_url_with(base, request, {});
+}
+
+std::expected<Url, std::string> review_discussion_url(std::string_view base,
+                                                      const IntegrationReviewRequest& request,
+                                                      const GitHubEndpoints&) {
+  return merge_request_url_with(base, request, {"notes"});
+}
+
+std::expected<Json, std::string> labels_body(const std::vector<IntegrationLabel>& desired,
+                                             const Json&) {
+  for (const auto& label : desired) {
+    if (label.name.find(',') != std::string::npos)
+      return std::unexpected("GitLab label names cannot contain commas for this operation.");
+  }
+  return Json{{"labels", joined_label_names(desired, ",")}};
+}
+
+IntegrationIssueComment read_issue_comment(const Json& comment) {
+  IntegrationIssueComment record;
+  record.id = json_id_string(comment);
+  record.author = json_string_at_path(comment, {"author", "username"});
+  record.body = json_text(json_member(comment, "body"));
+  record.created_at = json_text(json_member(comment, "created_at"));
+  return record;
+}
+
+}  // namespace gitlab_table
+
+const HostingService gitlab_service{
+    .label = "GitLab",
+    .authorization = gitlab_table::private_token,
+    .media_type = {},
+    .api_version_header = {},
+    .api_version = {},
+    .paging = ListPaging::page_numbers,
+    .null_list_is_empty = false,
+    .api_root = base_as_api_root,
+    .token_stays_on_api = false,
+    .api_query = {},
+    .issue_comments_path = gitlab_table::issue_comments_path,
+    .issue_comments_query = {},
+    .assignment_target_path = gitlab_table::assignment_target_path,
+    .label_list_path = gitlab_table::label_list_path,
+    .label_list_query = {{"include_ancestor_groups", "true"}},
+    .list_issue_page = nullptr,
+    .issue_list_path = "/api/v4/issues",
+    .issue_list_query = {{"scope", "all"},
+                         {"state", "all"},
+                         {"order_by", "created_at"},
+                         {"sort", "desc"},
+                         {"per_page", "100"}},
+    .close_issue = nullptr,
+    .close_method = "PUT",
+    .close_body = {{"state_event", "close"}},
+    .read_issue_comment = gitlab_table::read_issue_comment,
+    .comments_continue_by_token = false,
+    .comment_text_member = "body",
+    .comment_post_query = {},
+    .labels_have_ids = false,
+    .read_issue_labels = nullptr,
+    .labels_in_one_answer = false,
+    .labels_body = gitlab_table::labels_body,
+    .labels_write_segment = {},
+    .labels_write_method = "PUT",
+    .list_repositories = gitlab_table::repositories,
+    .review_request_url = gitlab_table::review_request_url,
+    .review_discussion_url = gitlab_table::review_discussion_url,
+    .list_review_requests = gitlab_table::review_requests,
+    .run_review_action = run_gitlab_review_action,
+    .merge_options = merge_options_from_squash_option,
+    .load_board = load_gitlab_board,
+    .discover_boards = discover_gitlab_boards,
+    .write_card_move = write_label_card_move,
+    .board_not_found = nullptr,
+};
+
+}  // namespace quarn

@@ -1,0 +1,166 @@
+// Each hosting service is one table: its name in messages, how its token
+// travels, where its API lives and how it pages a list, and for each feature
+// the code that builds its addresses and reads its answers. Features ask
+// the table of the account's service and compare no provider names;
+// hosting_service() is the one place that turns a provider identifier into
+// its table. A further service is one more file in this folder and one more
+// line there.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/http_client.h"
+#include "integrations/base_url.h"
+#include "integrations/boards/board_discovery.h"
+#include "integrations/boards/board_import.h"
+#include "integrations/boards/board_moves.h"
+#include "integrations/issues/assignee_records.h"
+#include "integrations/issues/issue_actions.h"
+#include "integrations/issues/issue_comments.h"
+#include "integrations/issues/issue_list.h"
+#include "integrations/issues/labels.h"
+#include "integrations/provider.h"
+#include "integrations/repository_listing.h"
+#include "integrations/reviews/review_actions.h"
+#include "integrations/reviews/review_listing.h"
+#include "integrations/reviews/review_merge_options.h"
+
+namespace quarn {
+
+using Segments = std::vector<std::string>;
+
+// How a list of many pages is asked for.
+enum class ListPaging {
+  // "per_page", "limit" and "page" in the query; the items are the answer.
+  page_numbers,
+  // "$top" and "$skip"; the items are the answer's "value".
+  top_and_skip,
+};
+
+struct HostingService {
+  // The service's name in messages: "GitHub", "Gitea", "GitLab", "Azure DevOps".
+  std::string_view label;
+
+  // The request client.
+  // The header that carries the token; `user` is the Basic user where the
+  // service reads one.
+  HttpHeader (*authorization)(std::string_view user, std::string_view token);
+  // The media type and API version the service's REST API asks for; empty
+  // for none.
+  std::string_view media_type;
+  std::string_view api_version_header;
+  std::string_view api_version;
+  ListPaging paging;
+  // An empty list answered as null.
+  bool null_list_is_empty;
+  // The REST root of an account's (normalised) base address.
+  std::expected<std::string, std::string> (*api_root)(std::string_view base,
+                                                      const GitHubEndpoints& endpoints);
+  // The token goes to the program's own API addresses and nowhere else; a
+  // board address lives on the service's web origin.
+  bool token_stays_on_api;
+
+  // The query every REST address of the service carries; empty for none.
+  std::string_view api_query;
+
+  // Issues, labels and assignees: paths below the REST root, each name one
+  // segment.
+  // The comments of issue `number` of `repository`, and their query.
+  std::expected<Segments, std::string> (*issue_comments_path)(std::string_view repository,
+                                                              const std::string& number);
+  QueryPairs issue_comments_query;
+  // The issue, work item or review request an assignment names.
+  std::expected<Segments, std::string> (*assignment_target_path)(const AssignmentTarget& target);
+  // The labels of a repository, and their query.
+  std::expected<Segments, std::string> (*label_list_path)(std::string_view repository);
+  QueryPairs label_list_query;
+
+  // The issues of the whole account: the service's own lister of a page
+  // (`base` normalised, `user` the Basic user, `cursor` its number), else
+  // the path below the REST root and the query of a list paged by number.
+  IssuePageResult (*list_issue_page)(const HttpClient& client, std::string_view base,
+                                     std::string_view user, std::string_view token,
+                                     std::optional<std::uint64_t> cursor);
+  std::string_view issue_list_path;
+  QueryPairs issue_list_query;
+
+  // Closing an issue: the service's own closer (nullptr: the request below),
+  // else the method and body sent to the issue's address.
+  std::expected<std::string, std::string> (*close_issue)(const HttpClient& client,
+                                                         const IntegrationAccount& account,
+                                                         std::string_view repository,
+                                                         std::uint64_t number);
+  std::string_view close_method;
+  Json close_body;
+
+  // Issue comments: the reader of one (hidden ones are dropped before it),
+  // whether a page names the next by a continuation token (else by page
+  // number), the member a new comment's text goes in and the query it is
+  // posted with.
+  IntegrationIssueComment (*read_issue_comment)(const Json& comment);
+  bool comments_continue_by_token;
+  std::string_view comment_text_member;
+  QueryPairs comment_post_query;
+
+  // Labels: whether a label is known by its numeric id (else by its name);
+  // the reader of an issue's labels (nullptr: its "labels" list); whether
+  // the label list is one answer of the form {"value": [...]} (else a list of
+  // pages); the body that sets an issue's labels; and where and how it goes:
+  // the issue's address, or the segment below it whose answer is the list.
+  bool labels_have_ids;
+  LabelList (*read_issue_labels)(const Json& issue);
+  bool labels_in_one_answer;
+  std::expected<Json, std::string> (*labels_body)(const std::vector<IntegrationLabel>& desired,
+                                                  const Json& issue);
+  std::string_view labels_write_segment;
+  std::string_view labels_write_method;
+
+  // Repositories.
+  RepositoryList (*list_repositories)(const HttpClient& client, std::string_view base,
+                                      const StoredIntegrationCredential& credential,
+                                      const GitHubEndpoints& endpoints);
+
+  // Review requests and their actions.
+  // The request's own address, and the address of its comments.
+  std::expected<Url, std::string> (*review_request_url)(std::string_view base,
+                                                        const IntegrationReviewRequest& request,
+                                                        const GitHubEndpoints& endpoints);
+  std::expected<Url, std::string> (*review_discussion_url)(std::string_view base,
+                                                           const IntegrationReviewRequest& request,
+                                                           const GitHubEndpoints& endpoints);
+  ReviewRequestList (*list_review_requests)(const HttpClient& client, std::string_view base,
+                                            const IntegrationAccount& account,
+                                            std::string_view state,
+                                            const GitHubEndpoints& endpoints);
+  std::expected<void, std::string> (*run_review_action)(const ReviewTarget& target,
+                                                        const ReviewAction& action);
+  // The merge methods a repository's settings allow, and the preferred one.
+  IntegrationMergeOptions (*merge_options)(const Json& settings);
+
+  // Boards.
+  BoardLoader load_board;
+  DiscoveryResult (*discover_boards)(const BoardRequestContext& context, BoardDirectory& directory);
+  // Writes one card's move; nullptr when cards of the service are not moved.
+  MoveResult (*write_card_move)(const BoardRequestContext& context, const IntegrationBoard& board,
+                                const BoardColumn& source, const BoardCard& card,
+                                const BoardColumn& target);
+  // The message of a board request answered 404; nullptr for the status text.
+  std::string (*board_not_found)(const BoardRequestContext& context);
+};
+
+extern const HostingService github_service;
+extern const HostingService gitea_service;
+extern const HostingService gitlab_service;
+extern const HostingService azure_devops_service;
+
+// The table of a provider identifier; nullptr for one no service has.
+const HostingService* hosting_service(std::string_view provider);
+
+// A REST root that is the normalised base itself.
+std::expected<std::string, std::string> base_as_api_root(std::string_view base,
+                                                         const GitHubEndpoints& endpoints);
+
+}  // namespace quarn
