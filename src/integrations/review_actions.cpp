@@ -1,6 +1,7 @@
 #include "integrations/review_actions.h"
 
 #include "core/concurrency.h"
+#include "http/service_address.h"
 #include "integrations/json_members.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"

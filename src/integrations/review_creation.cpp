@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/concurrency.h"
+#include "http/service_address.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"
 #include "integrations/review_cleanup_reads.h"

@@ -1,5 +1,6 @@
 #include "integrations/review_details.h"
 
+#include "http/service_address.h"
 #include "integrations/json_members.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"
