@@ -6,11 +6,12 @@
 #include "integrations/provider.h"
 
 namespace quarn {
+
+bool is_success(int status) { return status >= 200 && status <= 299; }
+
 namespace {
 
 using namespace std::chrono_literals;
-
-bool is_success(int status) { return status >= 200 && status <= 299; }
 
 // Equal as JSON values: objects member by member whatever their order.
 bool same_json(const Json& a, const Json& b) {

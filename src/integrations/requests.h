@@ -14,6 +14,9 @@
 
 namespace quarn {
 
+// A 2xx status.
+bool is_success(int status);
+
 // Repository and review side: 7 s to connect, 15 s in all, redirects
 // followed by the client's own rules.
 std::expected<HttpClient, std::string> build_integration_client();

@@ -9,8 +9,6 @@
 namespace quarn {
 namespace {
 
-bool is_success(int status) { return status >= 200 && status <= 299; }
-
 std::expected<HttpResponse, std::string> get(const HttpClient& client, const ReviewAccount& account,
                                              Url url) {
   HttpRequest request;

@@ -66,9 +66,9 @@ std::expected<std::string, std::string> branch_changes_for_ai(const std::string&
                                                               std::string_view remote,
                                                               std::string_view source_branch,
                                                               std::string_view target_branch) {
-  const std::string remote_prefix = "refs/remotes/" + std::string(remote) + "/";
-  QUARN_TRY(std::string source, resolve_commit(root, remote_prefix + std::string(source_branch)));
-  QUARN_TRY(std::string target, resolve_commit(root, remote_prefix + std::string(target_branch)));
+  const std::string tracking_prefix = "refs/remotes/" + std::string(remote) + "/";
+  QUARN_TRY(std::string source, resolve_commit(root, tracking_prefix + std::string(source_branch)));
+  QUARN_TRY(std::string target, resolve_commit(root, tracking_prefix + std::string(target_branch)));
   QUARN_TRY(std::string diff_bytes, run_git(root, branch_diff_args(target + "..." + source)));
   if (diff_bytes.empty()) {
     return std::unexpected(

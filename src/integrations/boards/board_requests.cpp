@@ -37,8 +37,6 @@ std::expected<std::string, std::string> percent_decode(std::string_view segment)
   return decoded;
 }
 
-bool is_success(int status) { return status >= 200 && status <= 299; }
-
 // After a Gitea 404: does the server publish the projects interface at all?
 std::string gitea_probe_message(const BoardRequestContext& context) {
   auto address = integration_url_with_segments(context.base_url, {"swagger.v1.json"});

@@ -14,8 +14,6 @@ namespace {
 constexpr std::size_t comments_per_page = 100;
 constexpr std::size_t max_comment_bytes = 100'000;
 
-bool is_success(int status) { return status >= 200 && status <= 299; }
-
 std::string azure_comment_id(const Json& comment) {
   const Json* id = json_member(comment, "id");
   if (id != nullptr && !id->is_null()) return json_id_string(comment);
