@@ -7,11 +7,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "libs/commit_ai/ai_client.h"
-#include "libs/commit_ai/ai_text.h"
-#include "libs/commit_ai/commit_plan.h"
-#include "libs/commit_ai/pull_request_draft.h"
-#include "libs/commit_ai/review.h"
+#include "ai/ai_client.h"
+#include "ai/ai_text.h"
+#include "ai/commit_plan.h"
+#include "ai/pull_request_draft.h"
+#include "ai/review.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

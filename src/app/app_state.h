@@ -2,10 +2,10 @@
 // command that names them, each behind its own lock.
 #pragma once
 
+#include "ai/ai_client.h"
 #include "desktop/startup.h"
 #include "git/runner/cancellation.h"
 #include "integrations/base_url.h"
-#include "libs/commit_ai/ai_client.h"
 #include "terminal/terminal.h"
 
 namespace quarn {

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "app/ai_commands.h"
 #include "app/app_state.h"
 #include "core/dispatcher.h"
 #include "desktop/desktop_commands.h"
@@ -64,10 +65,6 @@
 #include "integrations/reviews/review_listing.h"
 #include "integrations/reviews/review_merge_options.h"
 #include "keyring/credentials.h"
-#include "libs/commit_ai/commit_message.h"
-#include "libs/commit_ai/commit_plan.h"
-#include "libs/commit_ai/pull_request_draft.h"
-#include "libs/commit_ai/review.h"
 #include "telemetry/telemetry.h"
 #include "terminal/terminal.h"
 
@@ -77,171 +74,73 @@ namespace {
 constexpr auto inline_call = CommandMode::inline_call;
 constexpr auto task = CommandMode::task;
 
-// Features never see the application's state: each command that keeps state
-// between calls gets only its own part of it here.
-CommandResult take_startup_repository(CommandContext& call) {
-  return take_startup_repository_command(call, call.state.startup_repository);
-}
-CommandResult take_startup_clone(CommandContext& call) {
-  return take_startup_clone_command(call, call.state.startup_clone);
-}
-CommandResult cancel_file_history(CommandContext& call) {
-  return cancel_file_history_command(call, call.state.search_cancellation);
-}
-CommandResult cancel_code_search(CommandContext& call) {
-  return cancel_code_search_command(call, call.state.search_cancellation);
-}
-CommandResult list_file_history(CommandContext& call) {
-  return list_file_history_command(call, call.state.search_cancellation);
-}
-CommandResult search_code_introductions(CommandContext& call) {
-  return search_code_introductions_command(call, call.state.search_cancellation);
-}
-CommandResult terminal_open(CommandContext& call) {
-  return terminal_open_command(call, call.state.terminals);
-}
-CommandResult terminal_write(CommandContext& call) {
-  return terminal_write_command(call, call.state.terminals);
-}
-CommandResult terminal_resize(CommandContext& call) {
-  return terminal_resize_command(call, call.state.terminals);
-}
-CommandResult terminal_close(CommandContext& call) {
-  return terminal_close_command(call, call.state.terminals);
-}
-CommandResult list_integration_repositories(CommandContext& call) {
-  return list_integration_repositories_command(call, call.state.github_endpoints);
-}
-CommandResult list_integration_issues(CommandContext& call) {
-  return list_integration_issues_command(call, call.state.github_endpoints);
-}
-CommandResult list_integration_issue_comments(CommandContext& call) {
-  return list_integration_issue_comments_command(call, call.state.github_endpoints);
-}
-CommandResult add_integration_issue_comment(CommandContext& call) {
-  return add_integration_issue_comment_command(call, call.state.github_endpoints);
-}
-CommandResult list_integration_labels(CommandContext& call) {
-  return list_integration_labels_command(call, call.state.github_endpoints);
-}
-CommandResult get_integration_issue_labels(CommandContext& call) {
-  return get_integration_issue_labels_command(call, call.state.github_endpoints);
-}
-CommandResult set_integration_issue_labels(CommandContext& call) {
-  return set_integration_issue_labels_command(call, call.state.github_endpoints);
-}
-CommandResult list_integration_assignees(CommandContext& call) {
-  return list_integration_assignees_command(call, call.state.github_endpoints);
-}
-CommandResult get_integration_assignees(CommandContext& call) {
-  return get_integration_assignees_command(call, call.state.github_endpoints);
-}
-CommandResult set_integration_assignees(CommandContext& call) {
-  return set_integration_assignees_command(call, call.state.github_endpoints);
-}
-CommandResult create_integration_issue(CommandContext& call) {
-  return create_integration_issue_command(call, call.state.github_endpoints);
-}
-CommandResult close_integration_issue(CommandContext& call) {
-  return close_integration_issue_command(call, call.state.github_endpoints);
-}
-CommandResult get_integration_board(CommandContext& call) {
-  return get_integration_board_command(call, {.endpoints = call.state.github_endpoints});
-}
-CommandResult list_integration_boards(CommandContext& call) {
-  return list_integration_boards_command(call, {.endpoints = call.state.github_endpoints});
-}
-CommandResult move_integration_board_card(CommandContext& call) {
-  return move_integration_board_card_command(call, {.endpoints = call.state.github_endpoints});
-}
-CommandResult list_integration_review_requests(CommandContext& call) {
-  return list_integration_review_requests_command(call, call.state.github_endpoints);
-}
-CommandResult get_integration_review_details(CommandContext& call) {
-  return get_integration_review_details_command(call, call.state.github_endpoints);
-}
-CommandResult add_integration_review_comment(CommandContext& call) {
-  return add_integration_review_comment_command(call, call.state.github_endpoints);
-}
-CommandResult run_integration_review_action(CommandContext& call) {
-  return run_integration_review_action_command(call, call.state.github_endpoints);
-}
-CommandResult get_integration_review_merge_options(CommandContext& call) {
-  return get_integration_review_merge_options_command(call, call.state.github_endpoints);
-}
-CommandResult list_integration_repository_branches(CommandContext& call) {
-  return list_integration_repository_branches_command(call, call.state.github_endpoints);
-}
-CommandResult create_integration_review_request(CommandContext& call) {
-  return create_integration_review_request_command(call, call.state.github_endpoints);
-}
+// Features never see the application's state: a command that keeps state
+// between calls gets only its own part of it, the member of AppState named
+// here, after the call. Braced, so a settings record whose first field is
+// that member is built from it. A macro, as the command is called by its
+// name: a default argument of its own still applies.
+#define QUARN_GIVEN(member, command) \
+  [](CommandContext& call) -> CommandResult { return command(call, {call.state.member}); }
 
-CommandResult commit_ai_generate(CommandContext& call) {
-  return commit_ai_generate_command(call, call.state.ai_services);
-}
-CommandResult commit_ai_review(CommandContext& call) {
-  return commit_ai_review_command(call, call.state.ai_services);
-}
-CommandResult commit_ai_split(CommandContext& call) {
-  return commit_ai_split_command(call, call.state.ai_services);
-}
-CommandResult pull_request_ai_generate(CommandContext& call) {
-  return pull_request_ai_generate_command(call, call.state.ai_services);
-}
-
+// In the order of the interface's command client (ui/src/lib/api).
 constexpr std::array commands{
+    // Windows and start-up
     CommandEntry{"close_splashscreen", inline_call, close_splashscreen_command},
+    CommandEntry{"take_startup_repository", inline_call,
+                 QUARN_GIVEN(startup_repository, take_startup_repository_command)},
+    CommandEntry{"take_startup_clone", inline_call,
+                 QUARN_GIVEN(startup_clone, take_startup_clone_command)},
     CommandEntry{"open_in_browser", inline_call, open_in_browser_command},
     CommandEntry{"set_sync_badge", inline_call, set_sync_badge_command},
-    CommandEntry{"take_startup_repository", inline_call, take_startup_repository},
-    CommandEntry{"take_startup_clone", inline_call, take_startup_clone},
-    CommandEntry{"cancel_file_history", inline_call, cancel_file_history},
-    CommandEntry{"cancel_code_search", inline_call, cancel_code_search},
-    CommandEntry{"get_status", task, get_status_command},
-    CommandEntry{"commit", task, commit_command},
-    CommandEntry{"amend_commit", task, amend_commit_command},
-    CommandEntry{"undo_last_commit", task, undo_last_commit_command},
-    CommandEntry{"last_commit_message", task, last_commit_message_command},
-    CommandEntry{"open_repository_bundle", task, open_repository_bundle_command},
+    // Repositories and credentials
     CommandEntry{"open_repository", task, open_repository_command},
     CommandEntry{"init_repository", task, init_repository_command},
     CommandEntry{"clone_repository", task, clone_repository_command},
-    CommandEntry{"list_repository_files", task, list_repository_files_command},
+    CommandEntry{"open_repository_bundle", task, open_repository_bundle_command},
+    CommandEntry{"cred_load", task, cred_load_command},
+    CommandEntry{"cred_save", task, cred_save_command},
+    CommandEntry{"cred_delete", task, cred_delete_command},
+    // Working tree, staging and commits
+    CommandEntry{"get_status", task, get_status_command},
+    CommandEntry{"stage_files", task, stage_files_command},
+    CommandEntry{"unstage_files", task, unstage_files_command},
+    CommandEntry{"restore_files", task, restore_files_command},
+    CommandEntry{"untrack_paths", task, untrack_paths_command},
     CommandEntry{"add_to_gitignore", task, add_to_gitignore_command},
-    CommandEntry{"list_branches", task, list_branches_command},
-    CommandEntry{"list_tags", task, list_tags_command},
-    CommandEntry{"list_stashes", task, list_stashes_command},
-    CommandEntry{"create_branch", task, create_branch_command},
-    CommandEntry{"rename_branch", task, rename_branch_command},
-    CommandEntry{"delete_branch", task, delete_branch_command},
-    CommandEntry{"checkout_branch", task, checkout_branch_command},
-    CommandEntry{"set_branch_upstream", task, set_branch_upstream_command},
-    CommandEntry{"create_tag", task, create_tag_command},
-    CommandEntry{"delete_tag", task, delete_tag_command},
-    CommandEntry{"push_tag", task, push_tag_command},
-    CommandEntry{"stash_push", task, stash_push_command},
-    CommandEntry{"stash_apply", task, stash_apply_command},
-    CommandEntry{"stash_pop", task, stash_pop_command},
-    CommandEntry{"stash_drop", task, stash_drop_command},
-    CommandEntry{"list_commits", task, list_commits_command},
-    CommandEntry{"get_file_blame", task, get_file_blame_command},
-    CommandEntry{"list_reflog", task, list_reflog_command},
-    CommandEntry{"read_conflict", task, read_conflict_command},
-    CommandEntry{"resolve_conflict", task, resolve_conflict_command},
-    CommandEntry{"resolve_conflict_side", task, resolve_conflict_side_command},
-    CommandEntry{"merge_branch", task, merge_branch_command},
-    CommandEntry{"merge_continue", task, merge_continue_command},
-    CommandEntry{"merge_abort", task, merge_abort_command},
+    CommandEntry{"get_file_patch", task, get_file_patch_command},
+    CommandEntry{"apply_file_patch", task, apply_file_patch_command},
+    CommandEntry{"get_file_restore_patch", task, get_file_restore_patch_command},
+    CommandEntry{"commit", task, commit_command},
+    CommandEntry{"amend_commit", task, amend_commit_command},
+    CommandEntry{"last_commit_message", task, last_commit_message_command},
+    CommandEntry{"undo_last_commit", task, undo_last_commit_command},
     CommandEntry{"revert_commit", task, revert_commit_command},
     CommandEntry{"restore_to_commit", task, restore_to_commit_command},
     CommandEntry{"restore_file_from_commit", task, restore_file_from_commit_command},
     CommandEntry{"restore_reflog_entry", task, restore_reflog_entry_command},
+    CommandEntry{"merge_branch", task, merge_branch_command},
+    CommandEntry{"merge_continue", task, merge_continue_command},
+    CommandEntry{"merge_abort", task, merge_abort_command},
+    CommandEntry{"read_conflict", task, read_conflict_command},
+    CommandEntry{"resolve_conflict", task, resolve_conflict_command},
+    CommandEntry{"resolve_conflict_side", task, resolve_conflict_side_command},
+    // History and inspection: the log, files, blame, comparisons, searches, notes and bisect
+    CommandEntry{"list_commits", task, list_commits_command},
+    CommandEntry{"list_repository_files", task, list_repository_files_command},
+    CommandEntry{"list_file_history", task,
+                 QUARN_GIVEN(search_cancellation, list_file_history_command)},
+    CommandEntry{"cancel_file_history", inline_call,
+                 QUARN_GIVEN(search_cancellation, cancel_file_history_command)},
+    CommandEntry{"get_file_blame", task, get_file_blame_command},
+    CommandEntry{"list_reflog", task, list_reflog_command},
     CommandEntry{"compare_commits", task, compare_commits_command},
     CommandEntry{"compare_file_to_head", task, compare_file_to_head_command},
     CommandEntry{"compare_file_to_parent", task, compare_file_to_parent_command},
     CommandEntry{"diff_file_against_working_tree", task, diff_file_against_working_tree_command},
-    CommandEntry{"list_file_history", task, list_file_history},
-    CommandEntry{"search_code_introductions", task, search_code_introductions},
+    CommandEntry{"search_code_introductions", task,
+                 QUARN_GIVEN(search_cancellation, search_code_introductions_command)},
+    CommandEntry{"cancel_code_search", inline_call,
+                 QUARN_GIVEN(search_cancellation, cancel_code_search_command)},
     CommandEntry{"get_commit_note", task, get_commit_note_command},
     CommandEntry{"set_commit_note", task, set_commit_note_command},
     CommandEntry{"delete_commit_note", task, delete_commit_note_command},
@@ -251,44 +150,25 @@ constexpr std::array commands{
     CommandEntry{"start_bisect", task, start_bisect_command},
     CommandEntry{"mark_bisect", task, mark_bisect_command},
     CommandEntry{"reset_bisect", task, reset_bisect_command},
-    CommandEntry{"cred_load", task, cred_load_command},
-    CommandEntry{"cred_save", task, cred_save_command},
-    CommandEntry{"cred_delete", task, cred_delete_command},
-    CommandEntry{"list_integration_repositories", task, list_integration_repositories},
-    CommandEntry{"list_integration_issues", task, list_integration_issues},
-    CommandEntry{"list_integration_issue_comments", task, list_integration_issue_comments},
-    CommandEntry{"add_integration_issue_comment", task, add_integration_issue_comment},
-    CommandEntry{"list_integration_labels", task, list_integration_labels},
-    CommandEntry{"get_integration_issue_labels", task, get_integration_issue_labels},
-    CommandEntry{"set_integration_issue_labels", task, set_integration_issue_labels},
-    CommandEntry{"list_integration_assignees", task, list_integration_assignees},
-    CommandEntry{"get_integration_assignees", task, get_integration_assignees},
-    CommandEntry{"set_integration_assignees", task, set_integration_assignees},
-    CommandEntry{"get_integration_board", task, get_integration_board},
-    CommandEntry{"list_integration_boards", task, list_integration_boards},
-    CommandEntry{"move_integration_board_card", task, move_integration_board_card},
-    CommandEntry{"create_integration_issue", task, create_integration_issue},
-    CommandEntry{"list_azure_issue_projects", task, list_azure_issue_projects_command},
-    CommandEntry{"list_azure_issue_types", task, list_azure_issue_types_command},
-    CommandEntry{"close_integration_issue", task, close_integration_issue},
-    CommandEntry{"list_azure_issue_states", task, list_azure_issue_states_command},
-    CommandEntry{"set_azure_issue_state", task, set_azure_issue_state_command},
-    CommandEntry{"list_integration_review_requests", task, list_integration_review_requests},
-    CommandEntry{"get_integration_review_details", task, get_integration_review_details},
-    CommandEntry{"add_integration_review_comment", task, add_integration_review_comment},
-    CommandEntry{"run_integration_review_action", task, run_integration_review_action},
-    CommandEntry{"get_integration_review_merge_options", task,
-                 get_integration_review_merge_options},
-    CommandEntry{"list_integration_repository_branches", task,
-                 list_integration_repository_branches},
-    CommandEntry{"create_integration_review_request", task, create_integration_review_request},
-    CommandEntry{"stage_files", task, stage_files_command},
-    CommandEntry{"unstage_files", task, unstage_files_command},
-    CommandEntry{"restore_files", task, restore_files_command},
-    CommandEntry{"untrack_paths", task, untrack_paths_command},
-    CommandEntry{"get_file_patch", task, get_file_patch_command},
-    CommandEntry{"get_file_restore_patch", task, get_file_restore_patch_command},
-    CommandEntry{"apply_file_patch", task, apply_file_patch_command},
+    // Branches, tags, stashes and remotes
+    CommandEntry{"list_branches", task, list_branches_command},
+    CommandEntry{"checkout_branch", task, checkout_branch_command},
+    CommandEntry{"create_branch", task, create_branch_command},
+    CommandEntry{"rename_branch", task, rename_branch_command},
+    CommandEntry{"delete_branch", task, delete_branch_command},
+    CommandEntry{"set_branch_upstream", task, set_branch_upstream_command},
+    CommandEntry{"delete_remote_branch", task, delete_remote_branch_command},
+    CommandEntry{"delete_remote_branches", task, delete_remote_branches_command},
+    CommandEntry{"rename_remote_branch", task, rename_remote_branch_command},
+    CommandEntry{"list_tags", task, list_tags_command},
+    CommandEntry{"create_tag", task, create_tag_command},
+    CommandEntry{"delete_tag", task, delete_tag_command},
+    CommandEntry{"push_tag", task, push_tag_command},
+    CommandEntry{"list_stashes", task, list_stashes_command},
+    CommandEntry{"stash_push", task, stash_push_command},
+    CommandEntry{"stash_apply", task, stash_apply_command},
+    CommandEntry{"stash_pop", task, stash_pop_command},
+    CommandEntry{"stash_drop", task, stash_drop_command},
     CommandEntry{"list_remotes", task, list_remotes_command},
     CommandEntry{"add_remote", task, add_remote_command},
     CommandEntry{"update_remote", task, update_remote_command},
@@ -297,14 +177,12 @@ constexpr std::array commands{
     CommandEntry{"fetch", task, fetch_command},
     CommandEntry{"pull", task, pull_command},
     CommandEntry{"push", task, push_command},
-    CommandEntry{"delete_remote_branch", task, delete_remote_branch_command},
-    CommandEntry{"delete_remote_branches", task, delete_remote_branches_command},
-    CommandEntry{"rename_remote_branch", task, rename_remote_branch_command},
-    CommandEntry{"list_interactive_rebase_commits", task, list_interactive_rebase_commits_command},
-    CommandEntry{"start_interactive_rebase", task, start_interactive_rebase_command},
+    // Rebase, cherry-pick, worktrees, submodules and large files
     CommandEntry{"rebase_branch", task, rebase_branch_command},
     CommandEntry{"rebase_continue", task, rebase_continue_command},
     CommandEntry{"rebase_abort", task, rebase_abort_command},
+    CommandEntry{"list_interactive_rebase_commits", task, list_interactive_rebase_commits_command},
+    CommandEntry{"start_interactive_rebase", task, start_interactive_rebase_command},
     CommandEntry{"cherry_pick_commit", task, cherry_pick_commit_command},
     CommandEntry{"cherry_pick_continue", task, cherry_pick_continue_command},
     CommandEntry{"cherry_pick_abort", task, cherry_pick_abort_command},
@@ -326,24 +204,79 @@ constexpr std::array commands{
     CommandEntry{"git_lfs_untrack", task, git_lfs_untrack_command},
     CommandEntry{"git_lfs_pull", task, git_lfs_pull_command},
     CommandEntry{"git_lfs_prune", task, git_lfs_prune_command},
-    CommandEntry{"terminal_open", inline_call, terminal_open},
-    CommandEntry{"terminal_write", inline_call, terminal_write},
-    CommandEntry{"terminal_resize", inline_call, terminal_resize},
-    CommandEntry{"terminal_close", inline_call, terminal_close},
+    // Hosting services: repositories, issues, boards and review requests
+    CommandEntry{"list_integration_repositories", task,
+                 QUARN_GIVEN(github_endpoints, list_integration_repositories_command)},
+    CommandEntry{"list_integration_repository_branches", task,
+                 QUARN_GIVEN(github_endpoints, list_integration_repository_branches_command)},
+    CommandEntry{"list_integration_issues", task,
+                 QUARN_GIVEN(github_endpoints, list_integration_issues_command)},
+    CommandEntry{"list_integration_issue_comments", task,
+                 QUARN_GIVEN(github_endpoints, list_integration_issue_comments_command)},
+    CommandEntry{"add_integration_issue_comment", task,
+                 QUARN_GIVEN(github_endpoints, add_integration_issue_comment_command)},
+    CommandEntry{"close_integration_issue", task,
+                 QUARN_GIVEN(github_endpoints, close_integration_issue_command)},
+    CommandEntry{"create_integration_issue", task,
+                 QUARN_GIVEN(github_endpoints, create_integration_issue_command)},
+    CommandEntry{"list_integration_labels", task,
+                 QUARN_GIVEN(github_endpoints, list_integration_labels_command)},
+    CommandEntry{"get_integration_issue_labels", task,
+                 QUARN_GIVEN(github_endpoints, get_integration_issue_labels_command)},
+    CommandEntry{"set_integration_issue_labels", task,
+                 QUARN_GIVEN(github_endpoints, set_integration_issue_labels_command)},
+    CommandEntry{"list_integration_assignees", task,
+                 QUARN_GIVEN(github_endpoints, list_integration_assignees_command)},
+    CommandEntry{"get_integration_assignees", task,
+                 QUARN_GIVEN(github_endpoints, get_integration_assignees_command)},
+    CommandEntry{"set_integration_assignees", task,
+                 QUARN_GIVEN(github_endpoints, set_integration_assignees_command)},
+    CommandEntry{"list_integration_boards", task,
+                 QUARN_GIVEN(github_endpoints, list_integration_boards_command)},
+    CommandEntry{"get_integration_board", task,
+                 QUARN_GIVEN(github_endpoints, get_integration_board_command)},
+    CommandEntry{"move_integration_board_card", task,
+                 QUARN_GIVEN(github_endpoints, move_integration_board_card_command)},
+    CommandEntry{"list_azure_issue_projects", task, list_azure_issue_projects_command},
+    CommandEntry{"list_azure_issue_types", task, list_azure_issue_types_command},
+    CommandEntry{"list_azure_issue_states", task, list_azure_issue_states_command},
+    CommandEntry{"set_azure_issue_state", task, set_azure_issue_state_command},
+    CommandEntry{"list_integration_review_requests", task,
+                 QUARN_GIVEN(github_endpoints, list_integration_review_requests_command)},
+    CommandEntry{"get_integration_review_details", task,
+                 QUARN_GIVEN(github_endpoints, get_integration_review_details_command)},
+    CommandEntry{"add_integration_review_comment", task,
+                 QUARN_GIVEN(github_endpoints, add_integration_review_comment_command)},
+    CommandEntry{"get_integration_review_merge_options", task,
+                 QUARN_GIVEN(github_endpoints, get_integration_review_merge_options_command)},
+    CommandEntry{"run_integration_review_action", task,
+                 QUARN_GIVEN(github_endpoints, run_integration_review_action_command)},
+    CommandEntry{"create_integration_review_request", task,
+                 QUARN_GIVEN(github_endpoints, create_integration_review_request_command)},
+    // AI assistance
+    CommandEntry{"commit_ai_generate", task, QUARN_GIVEN(ai_services, commit_ai_generate_command)},
+    CommandEntry{"commit_ai_review", task, QUARN_GIVEN(ai_services, commit_ai_review_command)},
+    CommandEntry{"commit_ai_split", task, QUARN_GIVEN(ai_services, commit_ai_split_command)},
+    CommandEntry{"pull_request_ai_generate", task,
+                 QUARN_GIVEN(ai_services, pull_request_ai_generate_command)},
+    // Terminal and external tools
+    CommandEntry{"terminal_open", inline_call, QUARN_GIVEN(terminals, terminal_open_command)},
+    CommandEntry{"terminal_write", inline_call, QUARN_GIVEN(terminals, terminal_write_command)},
+    CommandEntry{"terminal_resize", inline_call, QUARN_GIVEN(terminals, terminal_resize_command)},
+    CommandEntry{"terminal_close", inline_call, QUARN_GIVEN(terminals, terminal_close_command)},
     CommandEntry{"detect_external_tools", task, detect_external_tools_command},
     CommandEntry{"launch_external_tool", task, launch_external_tool_command},
     CommandEntry{"launch_external_diff", task, launch_external_diff_command},
     CommandEntry{"launch_external_merge", task, launch_external_merge_command},
     CommandEntry{"open_repo_in_explorer", task, open_repo_in_explorer_command},
     CommandEntry{"open_repository_file", task, open_repository_file_command},
-    CommandEntry{"commit_ai_generate", task, commit_ai_generate},
-    CommandEntry{"commit_ai_review", task, commit_ai_review},
-    CommandEntry{"commit_ai_split", task, commit_ai_split},
-    CommandEntry{"pull_request_ai_generate", task, pull_request_ai_generate},
+    // Telemetry, sent by the command client itself
     CommandEntry{"set_telemetry_enabled", inline_call, set_telemetry_enabled_command},
     CommandEntry{"emit_frontend_log", inline_call, emit_frontend_log_command},
     CommandEntry{"emit_frontend_span", inline_call, emit_frontend_span_command},
 };
+
+#undef QUARN_GIVEN
 
 }  // namespace
 

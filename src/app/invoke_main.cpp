@@ -33,6 +33,7 @@
 #include "core/signal_cleanup.h"
 #include "core/worker_pool.h"
 #include "git/rebase/editor_mode.h"
+#include "http/service_address.h"
 #include "integrations/base_url.h"
 #include "telemetry/telemetry.h"
 #include "terminal/terminal.h"

@@ -9,6 +9,7 @@
 
 #include "core/json.h"
 #include "core/json_read.h"
+#include "core/try.h"
 
 namespace quarn {
 
@@ -57,16 +58,5 @@ std::expected<T, std::string> read_arg(const CommandContext& call, std::string_v
   if (!read) return std::unexpected(invalid_args_message(key, call.command, read.error().message));
   return std::move(*read);
 }
-
-// Early return of an argument error or a body's error message:
-//   QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
-#define QUARN_CONCAT_INNER(a, b) a##b
-#define QUARN_CONCAT(a, b) QUARN_CONCAT_INNER(a, b)
-#define QUARN_TRY_IMPL(declaration, expression, tmp)        \
-  auto tmp = (expression);                                  \
-  if (!tmp) return std::unexpected(std::move(tmp.error())); \
-  declaration = std::move(*tmp)
-#define QUARN_TRY(declaration, expression) \
-  QUARN_TRY_IMPL(declaration, expression, QUARN_CONCAT(quarn_try_, __LINE__))
 
 }  // namespace quarn

@@ -8,7 +8,7 @@
 #include "core/process.h"
 #include "core/shell_handle.h"
 #include "core/text.h"
-#include "integrations/base_url.h"
+#include "http/service_address.h"
 
 namespace quarn {
 namespace {

@@ -131,11 +131,6 @@ void HttpRequest::add_secret_header(std::string name, std::string value) {
   headers.push_back(HttpHeader{std::move(name), std::move(value), true});
 }
 
-void HttpRequest::set_header(std::string_view name, std::string value) {
-  remove_header(name);
-  add_header(std::string(name), std::move(value));
-}
-
 void HttpRequest::remove_header(std::string_view name) {
   std::erase_if(headers, [&](const HttpHeader& h) { return equal_ignoring_case(h.name, name); });
 }
@@ -152,14 +147,6 @@ std::optional<std::string_view> HttpResponse::header(std::string_view name) cons
     if (equal_ignoring_case(h.name, name)) return h.value;
   }
   return std::nullopt;
-}
-
-std::vector<std::string_view> HttpResponse::header_values(std::string_view name) const {
-  std::vector<std::string_view> values;
-  for (const auto& h : headers) {
-    if (equal_ignoring_case(h.name, name)) values.push_back(h.value);
-  }
-  return values;
 }
 
 RedirectStep next_redirect_step(const HttpRequest& current, const Url& first_url, int status,

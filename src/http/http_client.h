@@ -82,8 +82,6 @@ struct HttpRequest {
 
   void add_header(std::string name, std::string value);
   void add_secret_header(std::string name, std::string value);
-  // Replaces every header of that name (compared ignoring case).
-  void set_header(std::string_view name, std::string value);
   void remove_header(std::string_view name);
   std::optional<std::string_view> header(std::string_view name) const;
 };
@@ -98,7 +96,6 @@ struct HttpResponse {
   bool succeeded() const { return status >= 200 && status <= 299; }
   // The first value of the header, its name compared ignoring ASCII case.
   std::optional<std::string_view> header(std::string_view name) const;
-  std::vector<std::string_view> header_values(std::string_view name) const;
 };
 
 // The step after a 3xx answer, as the client takes it; pure, for tests.

@@ -192,11 +192,6 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
   return std::nullopt;
 }
 
-std::optional<std::uint16_t> effective_port(const Url& url) {
-  if (url.port) return url.port;
-  return default_port(url.scheme);
-}
-
 std::expected<Url, std::string> parse_url(std::string_view input) {
   std::string text = strip_control_and_space(input);
   std::size_t at = 0;

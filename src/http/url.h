@@ -41,8 +41,6 @@ std::string serialize_url(const Url& url);
 
 bool is_special_scheme(std::string_view scheme);
 std::optional<std::uint16_t> default_port(std::string_view scheme);
-// The port a connection goes to: the explicit one or the scheme's default.
-std::optional<std::uint16_t> effective_port(const Url& url);
 
 // The value of one hexadecimal digit, either case; -1 for any other byte.
 int hex_value(char c);

@@ -20,16 +20,12 @@ struct GitHubEndpoints {
   std::string graphql_url = "https://api.github.com/graphql";
 };
 
-// The origin of a stand-in at `address` (http on 127.0.0.1, ::1 or
-// localhost, without a path), or a message naming what is wrong.
-std::expected<std::string, std::string> loopback_stand_in_origin(std::string_view address);
-// The endpoints of a stand-in at `origin`, by the same rule.
+// The endpoints of a stand-in at `origin`, by loopback_stand_in_origin's
+// rule.
 std::expected<GitHubEndpoints, std::string> loopback_github_endpoints(std::string_view origin);
 
 inline constexpr std::string_view invalid_integration_url = "Invalid integration URL.";
 
-// Trimmed, trailing "/" removed, and beginning with "https://" or "http://".
-std::expected<std::string, std::string> normalize_integration_base_url(std::string_view address);
 // Any of GitHub's public web or API addresses gives the REST root.
 std::expected<std::string, std::string> resolve_github_api_base(
     std::string_view address, const GitHubEndpoints& endpoints = {});

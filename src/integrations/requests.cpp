@@ -7,6 +7,7 @@
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
+
 namespace {
 
 using namespace std::chrono_literals;

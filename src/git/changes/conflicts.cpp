@@ -149,13 +149,6 @@ std::optional<std::string> read_index_stage_bytes(const std::string& root, int s
   return std::move(output->stdout_bytes);
 }
 
-std::optional<std::string> read_index_stage_text(const std::string& root, int stage,
-                                                 const std::string& file) {
-  auto bytes = read_index_stage_bytes(root, stage, file);
-  if (!bytes) return std::nullopt;
-  return to_valid_utf8(*bytes);
-}
-
 std::optional<std::uint64_t> read_index_stage_size(const std::string& root, int stage,
                                                    const std::string& file) {
   auto output = run_git_output(root, stage_size_arguments(stage, file));

@@ -54,8 +54,6 @@ std::expected<std::string, std::string> worktree_file_path(const std::string& ro
 // absent on any failure.
 std::optional<std::string> read_index_stage_bytes(const std::string& root, int stage,
                                                   const std::string& file);
-std::optional<std::string> read_index_stage_text(const std::string& root, int stage,
-                                                 const std::string& file);
 std::optional<std::uint64_t> read_index_stage_size(const std::string& root, int stage,
                                                    const std::string& file);
 

@@ -12,7 +12,7 @@ namespace quarn {
 namespace {
 
 // git's plain decimal for a count; "+5" is accepted, anything odd counts as 0.
-std::uint32_t parse_count(std::string_view text) {
+std::uint32_t parse_branch_count(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return 0;
   std::uint32_t value = 0;
@@ -75,8 +75,8 @@ StatusBranch parse_status_branch_header(std::string_view token) {
       std::size_t comma = tracking.find(',', start);
       if (comma == std::string_view::npos) comma = tracking.size();
       std::string_view piece = trim(tracking.substr(start, comma - start));
-      if (piece.starts_with("ahead ")) branch.ahead = parse_count(piece.substr(6));
-      if (piece.starts_with("behind ")) branch.behind = parse_count(piece.substr(7));
+      if (piece.starts_with("ahead ")) branch.ahead = parse_branch_count(piece.substr(6));
+      if (piece.starts_with("behind ")) branch.behind = parse_branch_count(piece.substr(7));
       start = comma + 1;
     }
   }

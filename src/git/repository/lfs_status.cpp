@@ -15,7 +15,7 @@ namespace {
 
 std::vector<std::string> tracked_args() { return {"lfs", "track", "--json"}; }
 std::vector<std::string> hook_path_args() { return {"rev-parse", "--git-path", "hooks/pre-push"}; }
-std::vector<std::string> prune_args() { return {"lfs", "prune"}; }
+std::vector<std::string> lfs_prune_args() { return {"lfs", "prune"}; }
 
 // git-lfs takes the pattern as an argument of its own; a leading "-" is
 // refused before it gets here.
@@ -198,7 +198,7 @@ CommandResult git_lfs_prune_command(CommandContext& call) {
   return lfs_command(call, "Could not prune Git LFS objects",
                      [](const std::string& root) -> WorkResult {
                        if (!git_lfs_version()) return lfs_unavailable();
-                       return run_dropping_output(root, prune_args());
+                       return run_dropping_output(root, lfs_prune_args());
                      });
 }
 

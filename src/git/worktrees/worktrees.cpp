@@ -70,7 +70,7 @@ std::vector<std::string> unlock_args(const std::string& folder) {
   return {"worktree", "unlock", "--", folder};
 }
 
-std::vector<std::string> prune_args() { return {"worktree", "prune"}; }
+std::vector<std::string> worktree_prune_args() { return {"worktree", "prune"}; }
 
 std::vector<std::string> repair_args(const std::string& folder) {
   return {"worktree", "repair", "--", folder};
@@ -374,7 +374,7 @@ CommandResult unlock_worktree_command(CommandContext& call) {
 
 CommandResult prune_worktrees_command(CommandContext& call) {
   return worktree_change(call, "Could not prune worktrees",
-                         [](const std::string&) -> ArgsResult { return prune_args(); });
+                         [](const std::string&) -> ArgsResult { return worktree_prune_args(); });
 }
 
 CommandResult repair_worktree_command(CommandContext& call) {

@@ -2,6 +2,7 @@
 
 #include "core/command.h"
 #include "core/text.h"
+#include "http/service_address.h"
 #include "integrations/lenient_json.h"
 #include "integrations/requests.h"
 #include "integrations/services/hosting_service.h"

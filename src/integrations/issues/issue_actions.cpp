@@ -1,6 +1,7 @@
 #include "integrations/issues/issue_actions.h"
 
 #include "core/concurrency.h"
+#include "http/service_address.h"
 #include "integrations/issues/issue_references.h"
 #include "integrations/lenient_json.h"
 #include "integrations/provider.h"

@@ -4,6 +4,7 @@
 
 #include "core/concurrency.h"
 #include "core/text.h"
+#include "http/service_address.h"
 #include "integrations/issues/issue_references.h"
 #include "integrations/lenient_json.h"
 #include "integrations/provider.h"

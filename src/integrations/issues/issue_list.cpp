@@ -4,6 +4,7 @@
 
 #include "core/concurrency.h"
 #include "core/text.h"
+#include "http/service_address.h"
 #include "integrations/lenient_json.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"

@@ -1,6 +1,7 @@
 #include "integrations/issues/issue_references.h"
 
 #include "core/text.h"
+#include "http/service_address.h"
 #include "integrations/provider.h"
 #include "integrations/services/hosting_service.h"
 

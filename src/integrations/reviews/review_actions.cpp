@@ -1,6 +1,7 @@
 #include "integrations/reviews/review_actions.h"
 
 #include "core/concurrency.h"
+#include "http/service_address.h"
 #include "integrations/lenient_json.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"

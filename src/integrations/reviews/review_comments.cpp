@@ -1,5 +1,6 @@
 #include "integrations/reviews/review_comments.h"
 
+#include "http/service_address.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"
 

@@ -5,6 +5,7 @@
 
 #include "core/concurrency.h"
 #include "git/refs/branch_names.h"
+#include "http/service_address.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"
 #include "integrations/reviews/review_cleanup_reads.h"

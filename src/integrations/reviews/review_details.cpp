@@ -1,5 +1,6 @@
 #include "integrations/reviews/review_details.h"
 
+#include "http/service_address.h"
 #include "integrations/lenient_json.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"

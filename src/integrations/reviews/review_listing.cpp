@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/concurrency.h"
+#include "http/service_address.h"
 #include "integrations/provider.h"
 #include "integrations/repository_listing.h"
 #include "integrations/requests.h"

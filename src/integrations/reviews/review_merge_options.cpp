@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "http/service_address.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"
 #include "integrations/reviews/review_cleanup_reads.h"

@@ -1,5 +1,7 @@
 #include "integrations/services/hosting_service.h"
 
+#include "http/service_address.h"
+
 namespace quarn {
 
 const HostingService* hosting_service(std::string_view provider) {

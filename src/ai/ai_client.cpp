@@ -1,14 +1,14 @@
-#include "libs/commit_ai/ai_client.h"
+#include "ai/ai_client.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 
+#include "ai/ai_text.h"
 #include "core/quoting.h"
 #include "core/text.h"
 #include "http/http_client.h"
 #include "http/url.h"
-#include "libs/commit_ai/ai_text.h"
 
 namespace quarn {
 
@@ -78,16 +78,6 @@ std::string family_message(AiMessageFamily family, std::string_view assistant_pr
 }
 
 }  // namespace
-
-std::expected<AiProviderSettings, std::string> read_ai_provider_settings(
-    const CommandContext& call) {
-  AiProviderSettings settings;
-  QUARN_TRY(settings.provider, read_arg<std::string>(call, "provider"));
-  QUARN_TRY(settings.model, read_arg<std::optional<std::string>>(call, "model"));
-  QUARN_TRY(settings.api_key, read_arg<std::optional<std::string>>(call, "apiKey"));
-  QUARN_TRY(settings.base_url, read_arg<std::optional<std::string>>(call, "baseUrl"));
-  return settings;
-}
 
 std::expected<ResolvedAiProvider, std::string> resolve_ai_provider(
     const AiProviderSettings& settings, const AiEndpoints& endpoints) {

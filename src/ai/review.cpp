@@ -1,12 +1,10 @@
-#include "libs/commit_ai/review.h"
+#include "ai/review.h"
 
 #include <algorithm>
 
-#include "core/concurrency.h"
+#include "ai/ai_text.h"
 #include "core/text.h"
-#include "git/repository/repo.h"
-#include "libs/commit_ai/ai_text.h"
-#include "libs/commit_ai/commit_message.h"
+#include "core/try.h"
 
 namespace quarn {
 namespace {
@@ -64,14 +62,6 @@ std::expected<AiPrompt, std::string> build_review_prompt(std::string_view staged
                   "Staged diff to review:\n" + truncate_text(staged, review_budget)};
 }
 
-std::expected<std::string, std::string> openai_review(std::string_view url, std::string_view model,
-                                                      const std::optional<std::string>& api_key,
-                                                      std::string_view staged,
-                                                      const AiTransport& transport) {
-  QUARN_TRY(AiPrompt prompt, build_review_prompt(staged));
-  return ask_openai_compatible(url, model, api_key, prompt, review_flow, transport);
-}
-
 std::optional<AiReviewFinding> normalize_review_finding(const AiReviewWireFinding& finding) {
   std::string_view title = trim(finding.title.text);
   std::string_view description = trim(finding.description.text);
@@ -107,26 +97,13 @@ std::expected<AiReviewResult, std::string> process_ai_review(std::string_view an
   return result;
 }
 
-CommandResult commit_ai_review_command(CommandContext& call, const AiServices& services) {
-  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
-  QUARN_TRY(AiProviderSettings settings, read_ai_provider_settings(call));
-  return run_blocking_work("Could not review the staged changes", [&]() -> CommandResult {
-    QUARN_TRY(std::string root, resolve_repo_root(path));
-    QUARN_TRY(std::string staged, staged_changes_for_ai(root));
-    QUARN_TRY(ResolvedAiProvider provider, resolve_ai_provider(settings, services.endpoints));
-    std::expected<std::string, std::string> answer;
-    if (provider.protocol == AiProtocol::anthropic) {
-      QUARN_TRY(AiPrompt prompt, build_review_prompt(staged));
-      answer = ask_anthropic(provider.endpoint, provider.api_key.value_or(""), provider.model,
-                             prompt, review_flow, services.transport);
-    } else {
-      answer = openai_review(provider.endpoint, provider.model, provider.api_key, staged,
-                             services.transport);
-    }
-    QUARN_TRY(std::string text, std::move(answer));
-    QUARN_TRY(AiReviewResult result, process_ai_review(text));
-    return Json(result);
-  });
+std::expected<AiReviewResult, std::string> review_staged_changes(const AiProviderSettings& settings,
+                                                                 std::string_view staged,
+                                                                 const AiServices& services) {
+  QUARN_TRY(ResolvedAiProvider provider, resolve_ai_provider(settings, services.endpoints));
+  QUARN_TRY(AiPrompt prompt, build_review_prompt(staged));
+  QUARN_TRY(std::string answer, ask_ai(provider, prompt, review_flow, services.transport));
+  return process_ai_review(answer);
 }
 
 }  // namespace quarn

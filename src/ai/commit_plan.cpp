@@ -1,13 +1,10 @@
-#include "libs/commit_ai/commit_plan.h"
+#include "ai/commit_plan.h"
 
 #include <unordered_set>
 
-#include "core/concurrency.h"
+#include "ai/ai_text.h"
 #include "core/text.h"
-#include "git/changes/status.h"
-#include "git/repository/repo.h"
-#include "libs/commit_ai/ai_text.h"
-#include "libs/commit_ai/commit_message.h"
+#include "core/try.h"
 
 namespace quarn {
 namespace {
@@ -62,13 +59,6 @@ std::string commit_plan_user_text(std::string_view staged) {
 
 std::string_view commit_plan_system_prompt() { return commit_plan_prompt; }
 
-std::expected<std::string, std::string> openai_commit_plan(
-    std::string_view url, std::string_view model, const std::optional<std::string>& api_key,
-    std::string_view staged, const AiTransport& transport) {
-  AiPrompt prompt{std::string(commit_plan_prompt), commit_plan_user_text(staged)};
-  return ask_openai_compatible(url, model, api_key, prompt, commit_plan_flow, transport);
-}
-
 std::expected<AiCommitPlan, std::string> process_commit_plan(
     std::string_view answer, const std::vector<std::string>& staged_paths) {
   auto object = reply_json_object(answer);
@@ -112,44 +102,17 @@ std::expected<AiCommitPlan, std::string> process_commit_plan(
   return plan;
 }
 
-CommandResult commit_ai_split_command(CommandContext& call, const AiServices& services) {
-  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
-  QUARN_TRY(AiProviderSettings settings, read_ai_provider_settings(call));
-  return run_blocking_work("Could not plan the commits", [&]() -> CommandResult {
-    QUARN_TRY(std::string root, resolve_repo_root(path));
-    QUARN_TRY(RepoStatus status, read_repository_status(root));
-    std::vector<std::string> staged_paths;
-    bool mixed = false;
-    for (const StatusFile& file : status.files) {
-      if (file.staged) staged_paths.push_back(file.path);
-      if (file.staged && file.unstaged) mixed = true;
-    }
-    if (staged_paths.size() < 2) {
-      return std::unexpected("Stage at least two files before creating a split plan.");
-    }
-    if (mixed) {
-      return std::unexpected(
-          "Files with both staged and unstaged changes cannot be split safely. Stage or discard "
-          "the remaining changes first.");
-    }
-    QUARN_TRY(std::string staged, staged_changes_for_ai(root));
-    if (staged.size() > max_split_staged_bytes) {
-      return std::unexpected("The staged changes are too large for a split plan.");
-    }
-    QUARN_TRY(ResolvedAiProvider provider, resolve_ai_provider(settings, services.endpoints));
-    std::expected<std::string, std::string> answer;
-    if (provider.protocol == AiProtocol::anthropic) {
-      AiPrompt prompt{std::string(commit_plan_prompt), commit_plan_user_text(staged)};
-      answer = ask_anthropic(provider.endpoint, provider.api_key.value_or(""), provider.model,
-                             prompt, commit_plan_flow, services.transport);
-    } else {
-      answer = openai_commit_plan(provider.endpoint, provider.model, provider.api_key, staged,
-                                  services.transport);
-    }
-    QUARN_TRY(std::string text, std::move(answer));
-    QUARN_TRY(AiCommitPlan plan, process_commit_plan(text, staged_paths));
-    return Json(plan);
-  });
+std::expected<AiCommitPlan, std::string> plan_commits(const AiProviderSettings& settings,
+                                                      std::string_view staged,
+                                                      const std::vector<std::string>& staged_paths,
+                                                      const AiServices& services) {
+  if (staged.size() > max_split_staged_bytes) {
+    return std::unexpected("The staged changes are too large for a split plan.");
+  }
+  QUARN_TRY(ResolvedAiProvider provider, resolve_ai_provider(settings, services.endpoints));
+  AiPrompt prompt{std::string(commit_plan_prompt), commit_plan_user_text(staged)};
+  QUARN_TRY(std::string answer, ask_ai(provider, prompt, commit_plan_flow, services.transport));
+  return process_commit_plan(answer, staged_paths);
 }
 
 }  // namespace quarn

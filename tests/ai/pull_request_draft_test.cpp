@@ -1,10 +1,11 @@
 // The branch range of a draft on real repositories, the prompt in both
 // languages, reading the model's draft, and the command.
-#include "libs/commit_ai/pull_request_draft.h"
+#include "ai/pull_request_draft.h"
 
 #include <gtest/gtest.h>
 
 #include "fake_ai_transport.h"
+#include "git/changes/changes_for_ai.h"
 #include "git/runner/runner.h"
 #include "support/command_harness.h"
 #include "support/git_fixture.h"

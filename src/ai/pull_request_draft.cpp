@@ -1,10 +1,8 @@
-#include "libs/commit_ai/pull_request_draft.h"
+#include "ai/pull_request_draft.h"
 
-#include "core/concurrency.h"
+#include "ai/ai_text.h"
 #include "core/text.h"
-#include "git/repository/repo.h"
-#include "git/runner/runner.h"
-#include "libs/commit_ai/ai_text.h"
+#include "core/try.h"
 
 namespace quarn {
 namespace {
@@ -28,18 +26,6 @@ namespace {
 
 constexpr double pull_request_temperature = 0.3;
 constexpr std::uint32_t pull_request_max_tokens = 2400;
-
-// The changes on the source branch since its merge base with the target.
-std::vector<std::string> branch_diff_args(const std::string& range) {
-  return git_args(without_fsmonitor, plain_output_config, "diff", plain_output_options,
-                  "--unified=3", range, "--");
-}
-
-// At most the 100 newest subjects on the source branch, not on the target.
-std::vector<std::string> branch_subjects_args(const std::string& range) {
-  return git_args(without_fsmonitor, plain_output_config, "log", plain_output_options, "-n", "100",
-                  "--format=%s", range, "--");
-}
 
 constexpr std::string_view system_prompt_template =
     "You draft a pull request for a reviewer who has not seen the author's conversation or work in "
@@ -171,24 +157,6 @@ std::string pull_request_system_prompt(std::string_view language) {
                                      : "No test execution results were provided.");
 }
 
-std::expected<std::string, std::string> branch_changes_for_ai(const std::string& root,
-                                                              std::string_view remote,
-                                                              std::string_view source_branch,
-                                                              std::string_view target_branch) {
-  const std::string remote_prefix = "refs/remotes/" + std::string(remote) + "/";
-  QUARN_TRY(std::string source, resolve_commit(root, remote_prefix + std::string(source_branch)));
-  QUARN_TRY(std::string target, resolve_commit(root, remote_prefix + std::string(target_branch)));
-  QUARN_TRY(std::string diff_bytes, run_git(root, branch_diff_args(target + "..." + source)));
-  if (diff_bytes.empty()) {
-    return std::unexpected(
-        "No changes between the selected branches. Fetch the repository and try again.");
-  }
-  QUARN_TRY(std::string log_bytes, run_git(root, branch_subjects_args(target + ".." + source)));
-  return "Source: " + std::string(source_branch) + "\nTarget: " + std::string(target_branch) +
-         "\nCommit summaries:\n" + to_valid_utf8(log_bytes) + "\nChanges:\n" +
-         to_valid_utf8(diff_bytes);
-}
-
 std::expected<std::string, std::string> generate_pull_request_draft(
     const AiProviderSettings& settings, std::string_view changes, std::string_view language,
     const AiServices& services) {
@@ -214,29 +182,12 @@ std::expected<PullRequestDraft, std::string> parse_pull_request_draft(std::strin
   return draft;
 }
 
-CommandResult pull_request_ai_generate_command(CommandContext& call, const AiServices& services) {
-  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
-  QUARN_TRY(auto remote, read_arg<std::string>(call, "remote"));
-  QUARN_TRY(auto source_branch, read_arg<std::string>(call, "sourceBranch"));
-  QUARN_TRY(auto target_branch, read_arg<std::string>(call, "targetBranch"));
-  AiProviderSettings settings;
-  QUARN_TRY(settings.provider, read_arg<std::string>(call, "provider"));
-  QUARN_TRY(std::string model, read_arg<std::string>(call, "model"));
-  settings.model = model;
-  QUARN_TRY(settings.api_key, read_arg<std::optional<std::string>>(call, "apiKey"));
-  QUARN_TRY(settings.base_url, read_arg<std::optional<std::string>>(call, "baseUrl"));
-  QUARN_TRY(auto language, read_arg<std::string>(call, "language"));
-  if (trim(model).empty()) return std::unexpected("Model name is missing.");
-  QUARN_TRY(Json changes,
-            run_blocking_work("Could not read pull request changes", [&]() -> CommandResult {
-              QUARN_TRY(std::string root, resolve_repo_root(path));
-              return branch_changes_for_ai(root, remote, source_branch, target_branch);
-            }));
-  QUARN_TRY(std::string reply,
-            generate_pull_request_draft(settings, changes.get_ref<const std::string&>(), language,
-                                        services));
-  QUARN_TRY(PullRequestDraft draft, parse_pull_request_draft(reply));
-  return Json(draft);
+std::expected<PullRequestDraft, std::string> draft_pull_request(const AiProviderSettings& settings,
+                                                                std::string_view changes,
+                                                                std::string_view language,
+                                                                const AiServices& services) {
+  QUARN_TRY(std::string reply, generate_pull_request_draft(settings, changes, language, services));
+  return parse_pull_request_draft(reply);
 }
 
 }  // namespace quarn

@@ -1,6 +1,5 @@
-// A pull-request title and description drafted from the changes between two
-// remote-tracking branches. Nothing is fetched: the branches are compared as
-// the local repository knows them.
+// A pull-request title and description drafted from the text of a branch's
+// changes against its target (see git/changes/changes_for_ai.h).
 #pragma once
 
 #include <cstddef>
@@ -9,9 +8,8 @@
 #include <string_view>
 #include <tuple>
 
-#include "core/command.h"
+#include "ai/ai_client.h"
 #include "core/json_record.h"
-#include "libs/commit_ai/ai_client.h"
 
 namespace quarn {
 
@@ -35,13 +33,6 @@ struct JsonRecord<PullRequestDraft> {
 // The system prompt for `language` ("de": German; anything else: English).
 std::string pull_request_system_prompt(std::string_view language);
 
-// "Source: {}\nTarget: {}\nCommit summaries:\n{}\nChanges:\n{}" for the
-// changes on the source branch since its merge base with the target.
-std::expected<std::string, std::string> branch_changes_for_ai(const std::string& root,
-                                                              std::string_view remote,
-                                                              std::string_view source_branch,
-                                                              std::string_view target_branch);
-
 // The model's reply text, uncleaned.
 std::expected<std::string, std::string> generate_pull_request_draft(
     const AiProviderSettings& settings, std::string_view changes, std::string_view language,
@@ -49,6 +40,11 @@ std::expected<std::string, std::string> generate_pull_request_draft(
 
 std::expected<PullRequestDraft, std::string> parse_pull_request_draft(std::string_view reply);
 
-CommandResult pull_request_ai_generate_command(CommandContext& call, const AiServices& services);
+// The reply of generate_pull_request_draft read as parse_pull_request_draft
+// reads it.
+std::expected<PullRequestDraft, std::string> draft_pull_request(const AiProviderSettings& settings,
+                                                                std::string_view changes,
+                                                                std::string_view language,
+                                                                const AiServices& services);
 
 }  // namespace quarn

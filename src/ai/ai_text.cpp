@@ -1,4 +1,4 @@
-#include "libs/commit_ai/ai_text.h"
+#include "ai/ai_text.h"
 
 #include <array>
 

@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/command.h"
 #include "core/json.h"
 #include "core/json_read.h"
+#include "core/try.h"
 
 namespace quarn {
 
@@ -34,10 +34,6 @@ struct AiProviderSettings {
   std::optional<std::string> api_key;
   std::optional<std::string> base_url;
 };
-
-// Reads `provider`, `model`, `apiKey` and `baseUrl`, in that order.
-std::expected<AiProviderSettings, std::string> read_ai_provider_settings(
-    const CommandContext& call);
 
 // The public services' origins; quarn-invoke may point them at a loopback
 // stand-in. The request paths are appended to them.

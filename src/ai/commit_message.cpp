@@ -1,32 +1,11 @@
-#include "libs/commit_ai/commit_message.h"
+#include "ai/commit_message.h"
 
-#include <array>
-
-#include "core/concurrency.h"
+#include "ai/ai_text.h"
 #include "core/text.h"
-#include "git/repository/repo.h"
-#include "git/runner/runner.h"
-#include "libs/commit_ai/ai_text.h"
+#include "core/try.h"
 
 namespace quarn {
 namespace {
-
-// The lock files' churn says nothing a message needs and would eat the
-// budget. These are pathspec magic on purpose: the run must not treat its
-// pathspecs literally, or nothing would be excluded.
-constexpr std::array<std::string_view, 9> lock_file_exclusions{
-    ":(exclude)*package-lock.json", ":(exclude)*pnpm-lock.yaml", ":(exclude)*yarn.lock",
-    ":(exclude)*bun.lockb",         ":(exclude)*Cargo.lock",     ":(exclude)*composer.lock",
-    ":(exclude)*Gemfile.lock",      ":(exclude)*poetry.lock",    ":(exclude)*go.sum"};
-
-std::vector<std::string> staged_file_list_args() {
-  return git_args(plain_output_config, "diff", "--cached", "--no-color", "--name-status", "-M");
-}
-
-std::vector<std::string> staged_diff_args() {
-  return git_args(plain_output_config, "diff", "--cached", plain_output_options, "--unified=3",
-                  "--", ".", lock_file_exclusions);
-}
 
 constexpr AiFlowParameters commit_message_flow{0.3, 1500, "The model did not return a response."};
 
@@ -83,16 +62,6 @@ constexpr std::string_view commit_message_prompt =
     "\n"
     "Output only the final commit message, ready to use with git commit.";
 
-std::expected<std::string, std::string> run_staged_diff(const std::string& root) {
-  ProcessSpec spec = git_command_in(root, staged_diff_args());
-  // An inherited request to read every pathspec literally would switch the
-  // exclusions off.
-  spec.env.emplace_back("GIT_LITERAL_PATHSPECS", std::nullopt);
-  QUARN_TRY(GitProcessOutput output, run_git_command(spec));
-  if (!output.success()) return std::unexpected(git_failure_message(default_git_context, output));
-  return std::move(output.stdout_bytes);
-}
-
 std::expected<std::string, std::string> judge_commit_message(
     std::expected<std::string, std::string> reply) {
   if (!reply) return reply;
@@ -106,15 +75,6 @@ std::expected<std::string, std::string> judge_commit_message(
 
 std::string_view commit_message_system_prompt() { return commit_message_prompt; }
 
-std::expected<std::string, std::string> staged_changes_for_ai(const std::string& root) {
-  QUARN_TRY(std::string list_bytes, run_git(root, staged_file_list_args()));
-  std::string file_list(trim(to_valid_utf8(list_bytes)));
-  QUARN_TRY(std::string diff_bytes, run_staged_diff(root));
-  std::string diff = to_valid_utf8(diff_bytes);
-  if (file_list.empty()) return diff;
-  return "Staged files:\n" + file_list + "\n\n" + diff;
-}
-
 std::expected<AiPrompt, std::string> build_commit_message_prompt(
     std::string_view staged, const std::optional<std::string>& notes) {
   if (trim(staged).empty()) {
@@ -126,40 +86,12 @@ std::expected<AiPrompt, std::string> build_commit_message_prompt(
   return AiPrompt{std::string(commit_message_prompt), std::move(user)};
 }
 
-std::expected<std::string, std::string> openai_commit_message(
-    std::string_view url, std::string_view model, const std::optional<std::string>& api_key,
-    std::string_view staged, const std::optional<std::string>& notes,
-    const AiTransport& transport) {
+std::expected<std::string, std::string> generate_commit_message(
+    const AiProviderSettings& settings, std::string_view staged,
+    const std::optional<std::string>& notes, const AiServices& services) {
+  QUARN_TRY(ResolvedAiProvider provider, resolve_ai_provider(settings, services.endpoints));
   QUARN_TRY(AiPrompt prompt, build_commit_message_prompt(staged, notes));
-  return judge_commit_message(
-      ask_openai_compatible(url, model, api_key, prompt, commit_message_flow, transport));
-}
-
-std::expected<std::string, std::string> anthropic_commit_message(
-    std::string_view url, std::string_view api_key, std::string_view model, std::string_view staged,
-    const std::optional<std::string>& notes, const AiTransport& transport) {
-  QUARN_TRY(AiPrompt prompt, build_commit_message_prompt(staged, notes));
-  return judge_commit_message(
-      ask_anthropic(url, api_key, model, prompt, commit_message_flow, transport));
-}
-
-CommandResult commit_ai_generate_command(CommandContext& call, const AiServices& services) {
-  QUARN_TRY(auto path, read_arg<std::string>(call, "path"));
-  QUARN_TRY(auto notes, read_arg<std::optional<std::string>>(call, "notes"));
-  QUARN_TRY(AiProviderSettings settings, read_ai_provider_settings(call));
-  return run_blocking_work("Could not generate a commit message", [&]() -> CommandResult {
-    QUARN_TRY(std::string root, resolve_repo_root(path));
-    QUARN_TRY(std::string staged, staged_changes_for_ai(root));
-    QUARN_TRY(ResolvedAiProvider provider, resolve_ai_provider(settings, services.endpoints));
-    std::expected<std::string, std::string> message =
-        provider.protocol == AiProtocol::anthropic
-            ? anthropic_commit_message(provider.endpoint, provider.api_key.value_or(""),
-                                       provider.model, staged, notes, services.transport)
-            : openai_commit_message(provider.endpoint, provider.model, provider.api_key, staged,
-                                    notes, services.transport);
-    QUARN_TRY(std::string text, std::move(message));
-    return Json(std::move(text));
-  });
+  return judge_commit_message(ask_ai(provider, prompt, commit_message_flow, services.transport));
 }
 
 }  // namespace quarn

@@ -1,6 +1,6 @@
 // Checking the model's split plan against the staged paths, and the command
 // on real repositories.
-#include "libs/commit_ai/commit_plan.h"
+#include "ai/commit_plan.h"
 
 #include <gtest/gtest.h>
 

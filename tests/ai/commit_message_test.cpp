@@ -1,10 +1,11 @@
 // The staged-changes text on real repositories, the commit message prompt,
 // and the command against a recording transport.
-#include "libs/commit_ai/commit_message.h"
+#include "ai/commit_message.h"
 
 #include <gtest/gtest.h>
 
 #include "fake_ai_transport.h"
+#include "git/changes/changes_for_ai.h"
 #include "support/command_harness.h"
 #include "support/git_fixture.h"
 

@@ -1,5 +1,5 @@
 // Reading and normalising the model's review, the prompt, and the command.
-#include "libs/commit_ai/review.h"
+#include "ai/review.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "libs/commit_ai/ai_client.h"
+#include "ai/ai_client.h"
 
 #include <gtest/gtest.h>
 
+#include "ai/pull_request_draft.h"
 #include "fake_ai_transport.h"
-#include "libs/commit_ai/pull_request_draft.h"
 
 namespace quarn {
 namespace {

@@ -11,10 +11,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/command.h"
+#include "ai/ai_client.h"
 #include "core/json.h"
 #include "core/json_read.h"
-#include "libs/commit_ai/ai_client.h"
 
 namespace quarn {
 
@@ -52,15 +51,17 @@ struct JsonRecord<AiCommitPlan> {
 
 std::string_view commit_plan_system_prompt();
 
-std::expected<std::string, std::string> openai_commit_plan(
-    std::string_view url, std::string_view model, const std::optional<std::string>& api_key,
-    std::string_view staged, const AiTransport& transport);
-
 // The plan of the answer checked against the staged paths: every staged path
 // in exactly one group, stray and repeated paths dropped.
 std::expected<AiCommitPlan, std::string> process_commit_plan(
     std::string_view answer, const std::vector<std::string>& staged_paths);
 
-CommandResult commit_ai_split_command(CommandContext& call, const AiServices& services);
+// The plan for the staged changes' text and their paths: refused beyond
+// max_split_staged_bytes before any request, then the provider resolved,
+// asked and its answer checked as process_commit_plan does.
+std::expected<AiCommitPlan, std::string> plan_commits(const AiProviderSettings& settings,
+                                                      std::string_view staged,
+                                                      const std::vector<std::string>& staged_paths,
+                                                      const AiServices& services);
 
 }  // namespace quarn

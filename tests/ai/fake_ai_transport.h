@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "ai/ai_client.h"
 #include "core/json.h"
-#include "libs/commit_ai/ai_client.h"
 
 namespace quarn::test {
 

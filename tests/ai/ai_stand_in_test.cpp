@@ -4,7 +4,7 @@
 // table is judged.
 #include <gtest/gtest.h>
 
-#include "libs/commit_ai/commit_message.h"
+#include "ai/commit_message.h"
 #include "support/command_harness.h"
 #include "support/git_fixture.h"
 #include "support/http_stand_in.h"

@@ -14,10 +14,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/command.h"
+#include "ai/ai_client.h"
 #include "core/json.h"
 #include "core/json_read.h"
-#include "libs/commit_ai/ai_client.h"
 
 namespace quarn {
 
@@ -122,16 +121,15 @@ std::string_view review_system_prompt();
 // to the budget, or "No staged changes available for review.".
 std::expected<AiPrompt, std::string> build_review_prompt(std::string_view staged);
 
-std::expected<std::string, std::string> openai_review(std::string_view url, std::string_view model,
-                                                      const std::optional<std::string>& api_key,
-                                                      std::string_view staged,
-                                                      const AiTransport& transport);
-
 // Nothing when the finding has no title or no description to show.
 std::optional<AiReviewFinding> normalize_review_finding(const AiReviewWireFinding& finding);
 
 std::expected<AiReviewResult, std::string> process_ai_review(std::string_view answer);
 
-CommandResult commit_ai_review_command(CommandContext& call, const AiServices& services);
+// The review of the staged changes' text: the provider resolved, asked and
+// its answer read as process_ai_review does.
+std::expected<AiReviewResult, std::string> review_staged_changes(const AiProviderSettings& settings,
+                                                                 std::string_view staged,
+                                                                 const AiServices& services);
 
 }  // namespace quarn
