@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -156,13 +157,21 @@ struct SlowThreadState {
 
 TEST(WorkerPool, EveryWorkerHasEndedWhenThePoolIsGone) {
   thread_states_freed = 0;
+  // A worker that is free again may take a later job, so the states to free
+  // are one per thread that ran a job, not one per job.
+  std::set<std::thread::id> threads;
   {
     WorkerPool pool;
     std::atomic<int> ran = 0;
+    std::mutex guard;
     for (int i = 0; i < 4; ++i) {
       pool.submit([&] {
         thread_local SlowThreadState state;
         (void)state;
+        {
+          std::lock_guard lock(guard);
+          threads.insert(std::this_thread::get_id());
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ++ran;
       });
@@ -170,7 +179,8 @@ TEST(WorkerPool, EveryWorkerHasEndedWhenThePoolIsGone) {
     pool.wait_idle();
     EXPECT_EQ(ran, 4);
   }
-  EXPECT_EQ(thread_states_freed, 4);
+  EXPECT_GE(threads.size(), 1U);
+  EXPECT_EQ(thread_states_freed, static_cast<int>(threads.size()));
 }
 
 TEST(SideBySide, RunsEveryIndexAFewAtATime) {
