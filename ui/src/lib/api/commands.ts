@@ -690,11 +690,7 @@ export const COMMANDS = {
 
 type Declared = typeof COMMANDS;
 export type CommandName = keyof Declared;
-export type Commands = {
-  [K in CommandName]: Declared[K] extends Command<infer Args, infer Result>
-    ? [Args, Result]
-    : never;
-};
+export type Commands = { [K in CommandName]: NonNullable<Declared[K]['types']> };
 export type ArgsOf<K extends CommandName> = Commands[K][0];
 export type ResultOf<K extends CommandName> = Commands[K][1];
 
