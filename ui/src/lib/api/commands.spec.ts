@@ -1,11 +1,28 @@
-import { describe, expect, it } from 'vitest';
-import { callWith, COMMANDS, type CommandName, commandArgs } from './commands';
+import { describe, expect, expectTypeOf, it } from 'vitest';
+import {
+  type ArgsOf,
+  callWith,
+  COMMANDS,
+  type CommandName,
+  commandArgs,
+  type ResultOf,
+} from './commands';
+
+// A declaration without its type arguments reads as `unknown` and would leave
+// its callers unchecked.
+type Untyped = {
+  [K in CommandName]: unknown extends ArgsOf<K> | ResultOf<K> ? K : never;
+}[CommandName];
 
 describe('the command table', () => {
   it('names every command the interface calls', () => {
     expect(Object.keys(COMMANDS)).toHaveLength(149);
     expect(COMMANDS).not.toHaveProperty('open_repository');
     expect(COMMANDS).not.toHaveProperty('compare_file_to_head');
+  });
+
+  it('declares every command with its argument and result types', () => {
+    expectTypeOf<Untyped>().toBeNever();
   });
 
   it.each<[CommandName, Record<string, unknown>, Record<string, unknown>]>([

@@ -1,6 +1,7 @@
-// The typed command client: one map from every backend command the interface
-// calls to its arguments and result, and one table of the keys each command
-// sends with the defaults and normalisations applied before sending.
+// The typed command client: one table of every backend command the interface
+// calls, each declared once with its argument and result types, the keys it
+// sends and the defaults and normalisations applied before sending. The types
+// callers see (`Commands`, `ArgsOf`, `ResultOf`) are read off the table.
 import { invokeCommand } from './client';
 import type * as T from './types';
 
@@ -21,330 +22,21 @@ interface StashEntry {
 type Account = T.IntegrationAccountArgs;
 type Ai = T.AiSettingsArgs;
 
-export interface Commands {
-  // Shell
-  close_splashscreen: [void, null];
-  take_startup_repository: [void, string | null];
-  take_startup_clone: [void, T.StartupCloneRequest | null];
-  open_in_browser: [{ url: string }, null];
-  set_sync_badge: [{ ahead: number; behind: number; changes: number }, null];
-  // Repositories and credentials
-  init_repository: [Path & { initialBranch?: Opt<string> }, T.RepoStatus];
-  clone_repository: [
-    Credentials & {
-      remoteUrl: string;
-      parentPath: string;
-      directoryName?: Opt<string>;
-      commitLimit?: Opt<number>;
-      branch?: Opt<string>;
-      blobless?: Opt<boolean>;
-      customFlags?: Opt<string>;
-      shallowDepth?: Opt<number>;
-      shallowSince?: Opt<string>;
-      sparse?: Opt<boolean>;
-      sparsePaths?: Opt<string[]>;
-    },
-    T.RepositoryBundle,
-  ];
-  open_repository_bundle: [
-    Path & { commitLimit?: Opt<number>; withFiles?: Opt<boolean> },
-    T.RepositoryBundle,
-  ];
-  cred_load: [{ key: string }, T.StoredCredential | null];
-  cred_save: [{ key: string; username: string; password: string; mode?: Opt<string> }, null];
-  cred_delete: [{ key: string }, null];
-  // Working tree, staging and commits
-  get_status: [Path, T.RepoStatus];
-  stage_files: [Path & { files: string[] }, T.RepoStatus];
-  unstage_files: [Path & { files: string[] }, T.RepoStatus];
-  restore_files: [Path & { files: string[]; staged: boolean }, T.RepoStatus];
-  untrack_paths: [Path & { targets: string[] }, T.RepoStatus];
-  add_to_gitignore: [Path & { target: string; kind: T.GitIgnoreKind }, T.RepoStatus];
-  get_file_patch: [Path & { file: string; staged: boolean }, string];
-  apply_file_patch: [Path & { file: string; patch: string; action: T.PatchAction }, T.RepoStatus];
-  get_file_restore_patch: [Path & { commit: string; file: string }, string];
-  commit: [Path & { message: string }, T.RepoStatus];
-  amend_commit: [Path & { message?: Opt<string> }, T.RepoStatus];
-  last_commit_message: [Path, string | null];
-  undo_last_commit: [Path, T.RepoStatus];
-  revert_commit: [Path & { commit: string }, T.RepoStatus];
-  restore_to_commit: [Path & { commit: string }, T.RepoStatus];
-  restore_file_from_commit: [Path & { commit: string; file: string }, T.RepoStatus];
-  restore_reflog_entry: [Path & { commit: string; branch: string }, T.RepoStatus];
-  merge_branch: [Path & { branch: string; strategy?: Opt<T.MergeStrategy> }, T.RepoStatus];
-  merge_continue: [Path, T.RepoStatus];
-  merge_abort: [Path, T.RepoStatus];
-  read_conflict: [Path & { file: string }, T.ConflictFile];
-  resolve_conflict: [Path & { file: string; content: string }, T.RepoStatus];
-  resolve_conflict_side: [Path & { file: string; side: 'ours' | 'theirs' }, T.RepoStatus];
-  // History and inspection
-  list_commits: [Path & { limit?: Opt<number>; skip?: Opt<number> }, T.CommitInfo[]];
-  list_repository_files: [Path, T.RepositoryFileEntry[]];
-  list_file_history: [
-    Path & { file: string; limit?: Opt<number>; requestId?: Opt<string> },
-    T.FileHistoryEntry[],
-  ];
-  cancel_file_history: [{ requestId: string }, null];
-  get_file_blame: [Path & { file: string }, T.FileBlame];
-  list_reflog: [Path & { limit?: Opt<number> }, T.ReflogEntry[]];
-  compare_commits: [Path & { from: string; to: string }, T.CommitComparison];
-  compare_file_to_parent: [
-    Path & { commit: string; file: string; oldFile?: Opt<string> },
-    T.CommitComparison,
-  ];
-  diff_file_against_working_tree: [Path & { commit: string; file: string }, T.CommitComparison];
-  search_code_introductions: [
-    Path & {
-      query: string;
-      caseSensitive?: Opt<boolean>;
-      limit?: Opt<number>;
-      searchId?: Opt<string>;
-    },
-    T.SearchMatch[],
-  ];
-  cancel_code_search: [{ searchId: string }, null];
-  get_commit_note: [Path & { commit: string }, string | null];
-  set_commit_note: [Path & { commit: string; note: string }, null];
-  delete_commit_note: [Path & { commit: string }, null];
-  fetch_commit_notes: [Path & Credentials & { remote: string }, null];
-  push_commit_notes: [Path & Credentials & { remote: string }, null];
-  get_bisect_state: [Path, T.BisectState];
-  start_bisect: [Path & { good: string; bad: string }, T.BisectState];
-  mark_bisect: [Path & { verdict: T.BisectVerdict }, T.BisectState];
-  reset_bisect: [Path, T.RepoStatus];
-  // Branches, tags, stashes and remotes
-  list_branches: [Path, T.GitBranch[]];
-  checkout_branch: [Path & { branch: string }, T.RepoStatus];
-  create_branch: [Path & { branch: string; startPoint?: Opt<string> }, T.RepoStatus];
-  rename_branch: [Path & { oldBranch: string; newBranch: string }, T.RepoStatus];
-  delete_branch: [Path & { branch: string; force?: Opt<boolean> }, T.RepoStatus];
-  set_branch_upstream: [Path & { branch: string; upstream?: Opt<string> }, T.RepoStatus];
-  delete_remote_branch: [Path & Credentials & { remote: string; branch: string }, T.RepoStatus];
-  delete_remote_branches: [
-    Path & Credentials & { remote: string; branches: string[] },
-    T.RepoStatus,
-  ];
-  rename_remote_branch: [
-    Path & Credentials & { remote: string; oldBranch: string; newBranch: string },
-    T.RepoStatus,
-  ];
-  list_tags: [Path, T.GitTag[]];
-  create_tag: [Path & { name: string; message?: Opt<string> }, T.GitTag[]];
-  delete_tag: [Path & { name: string }, T.GitTag[]];
-  push_tag: [Path & Credentials & { name: string }, null];
-  list_stashes: [Path, T.GitStash[]];
-  stash_push: [
-    Path & { message?: Opt<string>; includeUntracked?: Opt<boolean>; paths?: Opt<string[]> },
-    T.RepoStatus,
-  ];
-  stash_apply: [Path & StashEntry, T.RepoStatus];
-  stash_pop: [Path & StashEntry, T.RepoStatus];
-  stash_drop: [Path & StashEntry, T.RepoStatus];
-  list_remotes: [Path, T.GitRemote[]];
-  add_remote: [Path & { name: string; url: string }, T.GitRemote[]];
-  update_remote: [Path & { name: string; url: string }, T.GitRemote[]];
-  remove_remote: [Path & { name: string }, T.GitRemote[]];
-  get_remote_url: [Path & { remote?: Opt<string>; push?: Opt<boolean> }, string | null];
-  fetch: [Path & Credentials & { prune?: Opt<boolean>; remote?: Opt<string> }, T.RepoStatus];
-  pull: [
-    Path &
-      Credentials & {
-        strategy?: Opt<T.PullStrategy>;
-        remote?: Opt<string>;
-        allowUnrelatedHistories?: Opt<boolean>;
-      },
-    T.RepoStatus,
-  ];
-  push: [
-    Path & Credentials & { forceWithLease?: Opt<boolean>; remote?: Opt<string> },
-    T.RepoStatus,
-  ];
-  // Rebase, cherry-pick, worktrees, submodules and large files
-  rebase_branch: [Path & { branch: string }, T.RepoStatus];
-  rebase_continue: [Path, T.RepoStatus];
-  rebase_abort: [Path, T.RepoStatus];
-  list_interactive_rebase_commits: [Path & { base: string }, T.CommitSummary[]];
-  start_interactive_rebase: [Path & { base: string; plan: T.RebasePlanItem[] }, T.RepoStatus];
-  cherry_pick_commit: [Path & { commit: string }, T.RepoStatus];
-  cherry_pick_continue: [Path, T.RepoStatus];
-  cherry_pick_abort: [Path, T.RepoStatus];
-  list_worktrees: [Path, T.GitWorktree[]];
-  add_worktree: [Path & { worktreePath: string; options?: T.WorktreeOptions }, T.GitWorktree[]];
-  remove_worktree: [Path & { worktreePath: string; force?: Opt<boolean> }, T.GitWorktree[]];
-  move_worktree: [Path & { worktreePath: string; destination: string }, T.GitWorktree[]];
-  lock_worktree: [Path & { worktreePath: string; reason?: Opt<string> }, T.GitWorktree[]];
-  unlock_worktree: [Path & { worktreePath: string }, T.GitWorktree[]];
-  prune_worktrees: [Path, T.GitWorktree[]];
-  repair_worktree: [Path & { worktreePath: string }, T.GitWorktree[]];
-  list_submodules: [Path & { recursive?: Opt<boolean> }, T.GitSubmodule[]];
-  add_submodule: [
-    Path & Credentials & { url: string; destination: string; branch?: Opt<string> },
-    null,
-  ];
-  submodule_action: [
-    Path & Credentials & { modulePath: string; action: T.SubmoduleAction; recursive: boolean },
-    null,
-  ];
-  checkout_submodule_revision: [
-    Path & { modulePath: string; revision: string; kind: 'tag' | 'commit' },
-    null,
-  ];
-  git_lfs_status: [Path, T.GitLfsStatus];
-  git_lfs_install: [Path, T.GitLfsStatus];
-  git_lfs_track: [Path & { pattern: string; lockable?: Opt<boolean> }, T.GitLfsStatus];
-  git_lfs_untrack: [Path & { pattern: string }, T.GitLfsStatus];
-  git_lfs_pull: [Path & Credentials & { remote?: Opt<string> }, T.GitLfsStatus];
-  git_lfs_prune: [Path, T.GitLfsStatus];
-  // Hosting services
-  list_integration_repositories: [
-    { provider: string; baseUrl: string; accountId?: Opt<string> },
-    T.IntegrationRepository[],
-  ];
-  list_integration_repository_branches: [
-    Account & { repository: T.IntegrationRepository },
-    T.IntegrationBranchList,
-  ];
-  list_integration_issues: [Account & { cursor?: Opt<string> }, T.IntegrationIssuePage];
-  list_integration_issue_comments: [
-    Account & { repository: string; number: number; cursor?: Opt<string> },
-    T.IssueCommentPage,
-  ];
-  add_integration_issue_comment: [
-    Account & { repository: string; number: number; body: string },
-    T.IntegrationIssueComment,
-  ];
-  close_integration_issue: [Account & { repository: string; number: number }, string];
-  create_integration_issue: [
-    Account & { repository: string; title: string; description: string; workItemType: string },
-    T.IntegrationIssue,
-  ];
-  list_integration_labels: [Account & { repository: string }, T.IntegrationLabel[]];
-  get_integration_issue_labels: [
-    Account & { repository: string; number: number },
-    T.IntegrationLabel[],
-  ];
-  set_integration_issue_labels: [
-    Account & {
-      repository: string;
-      number: number;
-      labels: T.IntegrationLabel[];
-      expected?: Opt<string[]>;
-    },
-    T.IntegrationLabel[],
-  ];
-  list_integration_assignees: [Account & { target: T.AssignmentTarget }, T.IntegrationAssignee[]];
-  get_integration_assignees: [Account & { target: T.AssignmentTarget }, T.IntegrationAssignee[]];
-  set_integration_assignees: [
-    Account & { target: T.AssignmentTarget; users: T.IntegrationAssignee[] },
-    T.IntegrationAssignee[],
-  ];
-  list_integration_boards: [Account, T.BoardDirectory];
-  get_integration_board: [Account & { boardUrl: string }, T.IntegrationBoard];
-  move_integration_board_card: [
-    Account & { boardUrl: string; cardId: string; sourceColumnId: string; targetColumnId: string },
-    null,
-  ];
-  list_azure_issue_projects: [{ baseUrl: string; username: string; token: string }, string[]];
-  list_azure_issue_states: [
-    { baseUrl: string; username: string; token: string; repository: string; number: number },
-    string[],
-  ];
-  set_azure_issue_state: [
-    {
-      baseUrl: string;
-      username: string;
-      token: string;
-      repository: string;
-      number: number;
-      state: string;
-    },
-    string,
-  ];
-  list_azure_issue_types: [
-    { baseUrl: string; username: string; token: string; project: string },
-    string[],
-  ];
-  list_integration_review_requests: [Account & { state: string }, T.IntegrationReviewRequest[]];
-  get_integration_review_details: [
-    Account & { request: T.IntegrationReviewRequest },
-    T.IntegrationReviewRequest,
-  ];
-  add_integration_review_comment: [
-    Account & { request: T.IntegrationReviewRequest; body: string },
-    null,
-  ];
-  get_integration_review_merge_options: [
-    {
-      provider: string;
-      baseUrl: string;
-      token: string;
-      repositoryId: string;
-      repositoryName: string;
-    },
-    T.IntegrationMergeOptions,
-  ];
-  run_integration_review_action: [
-    Account & {
-      repositoryId: string;
-      repositoryName: string;
-      number: number;
-      action: string;
-      mergeMethod?: Opt<string>;
-      cleanupPath?: Opt<string>;
-      expectedHeadSha?: Opt<string>;
-    },
-    null,
-  ];
-  create_integration_review_request: [
-    Account & {
-      repository: T.IntegrationRepository;
-      sourceBranch: string;
-      targetBranch: string;
-      title: string;
-      description: string;
-    },
-    T.IntegrationReviewRequest,
-  ];
-  // AI assistance
-  commit_ai_generate: [Path & Ai & { notes?: Opt<string> }, string];
-  commit_ai_review: [Path & Ai, T.AiReviewResult];
-  commit_ai_split: [Path & Ai, T.AiCommitPlan];
-  pull_request_ai_generate: [
-    Path &
-      Ai & { remote: string; sourceBranch: string; targetBranch: string; language: 'en' | 'de' },
-    T.PullRequestDraft,
-  ];
-  // Terminal and external tools
-  detect_external_tools: [void, T.DetectedExternalTool[]];
-  launch_external_tool: [Path & { file?: Opt<string>; command: T.ExternalToolCommand }, null];
-  launch_external_diff: [
-    Path & { file: string; command: T.ExternalToolCommand; scope?: Opt<T.ExternalDiffScope> },
-    null,
-  ];
-  launch_external_merge: [Path & { file: string; command: T.ExternalToolCommand }, null];
-  open_repo_in_explorer: [Path, null];
-  open_repository_file: [Path & { file: string }, null];
-  terminal_open: [{ id: string; cwd: string; cols: number; rows: number }, null];
-  terminal_write: [{ id: string; data: string }, null];
-  terminal_resize: [{ id: string; cols: number; rows: number }, null];
-  terminal_close: [{ id: string }, null];
-  // Telemetry: sent straight on the bridge by the command client itself
-  set_telemetry_enabled: [{ enabled: boolean }, null];
-  emit_frontend_log: [{ log: T.FrontendLog }, null];
-  emit_frontend_span: [{ span: T.FrontendSpan }, null];
-}
-
-export type CommandName = keyof Commands;
-export type ArgsOf<K extends CommandName> = Commands[K][0];
-export type ResultOf<K extends CommandName> = Commands[K][1];
 type Values = Record<string, unknown>;
+type Rule = (values: Values) => Values;
 
 export interface CommandRule {
   keys: readonly string[];
   // Applied to the caller's values before the keys are picked.
-  rule?: (values: Values) => Values;
+  rule?: Rule;
   // Sent by the command client itself, straight on the bridge.
   direct?: boolean;
+}
+
+// A command's declaration: its rule, with its argument and result types
+// carried along for the compiler only (`types` is never set).
+export interface Command<Args, Result> extends CommandRule {
+  readonly types?: [Args, Result];
 }
 
 const given = (value: unknown) => value !== undefined && value !== null;
@@ -353,7 +45,7 @@ const trimmedOrNull = (value: unknown) =>
   typeof value === 'string' && value.trim() !== '' ? value.trim() : null;
 const nullWhenEmpty = (value: unknown) => (given(value) && value !== '' ? value : null);
 
-function defaults(fallbacks: Values): (values: Values) => Values {
+function defaults(fallbacks: Values): Rule {
   return (values) => {
     const out = { ...values };
     for (const [key, fallback] of Object.entries(fallbacks))
@@ -362,7 +54,7 @@ function defaults(fallbacks: Values): (values: Values) => Values {
   };
 }
 
-function chain(...rules: ((values: Values) => Values)[]): (values: Values) => Values {
+function chain(...rules: Rule[]): Rule {
   return (values) => rules.reduce((acc, rule) => rule(acc), values);
 }
 
@@ -379,19 +71,50 @@ const ACCOUNT = ['provider', 'baseUrl', 'username', 'token'] as const;
 const AI = ['provider', 'model', 'apiKey', 'baseUrl'] as const;
 const AZURE = ['baseUrl', 'username', 'token'] as const;
 
-function rule(keys: readonly string[], ...rules: ((values: Values) => Values)[]): CommandRule {
+// Declares a command: `command<Args, Result>(keys, ...rules)`; both type
+// arguments are always written (a unit test checks that none is left unknown).
+function command<Args, Result>(keys: readonly string[], ...rules: Rule[]): Command<Args, Result> {
   return rules.length ? { keys, rule: chain(...rules) } : { keys };
 }
 
-export const COMMANDS: Record<CommandName, CommandRule> = {
-  close_splashscreen: rule([]),
-  take_startup_repository: rule([]),
-  take_startup_clone: rule([]),
-  open_in_browser: rule(['url']),
-  set_sync_badge: rule(['ahead', 'behind', 'changes']),
+// A telemetry command: declared for its types, sent only by the client itself.
+function direct<Args, Result>(keys: readonly string[]): Command<Args, Result> {
+  return { keys, direct: true };
+}
 
-  init_repository: rule([...PATH, 'initialBranch'], defaults({ initialBranch: 'main' })),
-  clone_repository: rule(
+export const COMMANDS = {
+  // Shell
+  close_splashscreen: command<void, null>([]),
+  take_startup_repository: command<void, string | null>([]),
+  take_startup_clone: command<void, T.StartupCloneRequest | null>([]),
+  open_in_browser: command<{ url: string }, null>(['url']),
+  set_sync_badge: command<{ ahead: number; behind: number; changes: number }, null>([
+    'ahead',
+    'behind',
+    'changes',
+  ]),
+
+  // Repositories and credentials
+  init_repository: command<Path & { initialBranch?: Opt<string> }, T.RepoStatus>(
+    [...PATH, 'initialBranch'],
+    defaults({ initialBranch: 'main' }),
+  ),
+  clone_repository: command<
+    Credentials & {
+      remoteUrl: string;
+      parentPath: string;
+      directoryName?: Opt<string>;
+      commitLimit?: Opt<number>;
+      branch?: Opt<string>;
+      blobless?: Opt<boolean>;
+      customFlags?: Opt<string>;
+      shallowDepth?: Opt<number>;
+      shallowSince?: Opt<string>;
+      sparse?: Opt<boolean>;
+      sparsePaths?: Opt<string[]>;
+    },
+    T.RepositoryBundle
+  >(
     [
       'remoteUrl',
       'parentPath',
@@ -419,136 +142,277 @@ export const COMMANDS: Record<CommandName, CommandRule> = {
       sparsePaths: [],
     }),
   ),
-  open_repository_bundle: rule(
-    [...PATH, 'commitLimit', 'withFiles'],
-    defaults({ commitLimit: 100 }),
+  open_repository_bundle: command<
+    Path & { commitLimit?: Opt<number>; withFiles?: Opt<boolean> },
+    T.RepositoryBundle
+  >([...PATH, 'commitLimit', 'withFiles'], defaults({ commitLimit: 100 })),
+  cred_load: command<{ key: string }, T.StoredCredential | null>(['key']),
+  cred_save: command<{ key: string; username: string; password: string; mode?: Opt<string> }, null>(
+    ['key', 'username', 'password', 'mode'],
+    defaults({ mode: 'credentials' }),
   ),
-  cred_load: rule(['key']),
-  cred_save: rule(['key', 'username', 'password', 'mode'], defaults({ mode: 'credentials' })),
-  cred_delete: rule(['key']),
+  cred_delete: command<{ key: string }, null>(['key']),
 
-  get_status: rule(PATH),
-  stage_files: rule([...PATH, 'files']),
-  unstage_files: rule([...PATH, 'files']),
-  restore_files: rule([...PATH, 'files', 'staged']),
-  untrack_paths: rule([...PATH, 'targets']),
-  add_to_gitignore: rule([...PATH, 'target', 'kind']),
-  get_file_patch: rule([...PATH, 'file', 'staged']),
-  apply_file_patch: rule([...PATH, 'file', 'patch', 'action']),
-  get_file_restore_patch: rule([...PATH, 'commit', 'file']),
-  commit: rule([...PATH, 'message']),
-  amend_commit: rule([...PATH, 'message'], map('message', trimmedOrNull)),
-  last_commit_message: rule(PATH),
-  undo_last_commit: rule(PATH),
-  revert_commit: rule([...PATH, 'commit']),
-  restore_to_commit: rule([...PATH, 'commit']),
-  restore_file_from_commit: rule([...PATH, 'commit', 'file']),
-  restore_reflog_entry: rule([...PATH, 'commit', 'branch']),
-  merge_branch: rule([...PATH, 'branch', 'strategy'], defaults({ strategy: 'default' })),
-  merge_continue: rule(PATH),
-  merge_abort: rule(PATH),
-  read_conflict: rule([...PATH, 'file']),
-  resolve_conflict: rule([...PATH, 'file', 'content']),
-  resolve_conflict_side: rule([...PATH, 'file', 'side']),
-
-  list_commits: rule([...PATH, 'limit', 'skip'], defaults({ limit: 100, skip: 0 })),
-  list_repository_files: rule(PATH),
-  list_file_history: rule(
-    [...PATH, 'file', 'limit', 'requestId'],
-    defaults({ limit: 100 }),
-    none('requestId'),
+  // Working tree, staging and commits
+  get_status: command<Path, T.RepoStatus>(PATH),
+  stage_files: command<Path & { files: string[] }, T.RepoStatus>([...PATH, 'files']),
+  unstage_files: command<Path & { files: string[] }, T.RepoStatus>([...PATH, 'files']),
+  restore_files: command<Path & { files: string[]; staged: boolean }, T.RepoStatus>([
+    ...PATH,
+    'files',
+    'staged',
+  ]),
+  untrack_paths: command<Path & { targets: string[] }, T.RepoStatus>([...PATH, 'targets']),
+  add_to_gitignore: command<Path & { target: string; kind: T.GitIgnoreKind }, T.RepoStatus>([
+    ...PATH,
+    'target',
+    'kind',
+  ]),
+  get_file_patch: command<Path & { file: string; staged: boolean }, string>([
+    ...PATH,
+    'file',
+    'staged',
+  ]),
+  apply_file_patch: command<
+    Path & { file: string; patch: string; action: T.PatchAction },
+    T.RepoStatus
+  >([...PATH, 'file', 'patch', 'action']),
+  get_file_restore_patch: command<Path & { commit: string; file: string }, string>([
+    ...PATH,
+    'commit',
+    'file',
+  ]),
+  commit: command<Path & { message: string }, T.RepoStatus>([...PATH, 'message']),
+  amend_commit: command<Path & { message?: Opt<string> }, T.RepoStatus>(
+    [...PATH, 'message'],
+    map('message', trimmedOrNull),
   ),
-  cancel_file_history: rule(['requestId']),
-  get_file_blame: rule([...PATH, 'file']),
-  list_reflog: rule([...PATH, 'limit'], defaults({ limit: 250 })),
-  compare_commits: rule([...PATH, 'from', 'to']),
-  compare_file_to_parent: rule([...PATH, 'commit', 'file', 'oldFile'], none('oldFile')),
-  diff_file_against_working_tree: rule([...PATH, 'commit', 'file']),
-  search_code_introductions: rule(
+  last_commit_message: command<Path, string | null>(PATH),
+  undo_last_commit: command<Path, T.RepoStatus>(PATH),
+  revert_commit: command<Path & { commit: string }, T.RepoStatus>([...PATH, 'commit']),
+  restore_to_commit: command<Path & { commit: string }, T.RepoStatus>([...PATH, 'commit']),
+  restore_file_from_commit: command<Path & { commit: string; file: string }, T.RepoStatus>([
+    ...PATH,
+    'commit',
+    'file',
+  ]),
+  restore_reflog_entry: command<Path & { commit: string; branch: string }, T.RepoStatus>([
+    ...PATH,
+    'commit',
+    'branch',
+  ]),
+  merge_branch: command<Path & { branch: string; strategy?: Opt<T.MergeStrategy> }, T.RepoStatus>(
+    [...PATH, 'branch', 'strategy'],
+    defaults({ strategy: 'default' }),
+  ),
+  merge_continue: command<Path, T.RepoStatus>(PATH),
+  merge_abort: command<Path, T.RepoStatus>(PATH),
+  read_conflict: command<Path & { file: string }, T.ConflictFile>([...PATH, 'file']),
+  resolve_conflict: command<Path & { file: string; content: string }, T.RepoStatus>([
+    ...PATH,
+    'file',
+    'content',
+  ]),
+  resolve_conflict_side: command<Path & { file: string; side: 'ours' | 'theirs' }, T.RepoStatus>([
+    ...PATH,
+    'file',
+    'side',
+  ]),
+
+  // History and inspection
+  list_commits: command<Path & { limit?: Opt<number>; skip?: Opt<number> }, T.CommitInfo[]>(
+    [...PATH, 'limit', 'skip'],
+    defaults({ limit: 100, skip: 0 }),
+  ),
+  list_repository_files: command<Path, T.RepositoryFileEntry[]>(PATH),
+  list_file_history: command<
+    Path & { file: string; limit?: Opt<number>; requestId?: Opt<string> },
+    T.FileHistoryEntry[]
+  >([...PATH, 'file', 'limit', 'requestId'], defaults({ limit: 100 }), none('requestId')),
+  cancel_file_history: command<{ requestId: string }, null>(['requestId']),
+  get_file_blame: command<Path & { file: string }, T.FileBlame>([...PATH, 'file']),
+  list_reflog: command<Path & { limit?: Opt<number> }, T.ReflogEntry[]>(
+    [...PATH, 'limit'],
+    defaults({ limit: 250 }),
+  ),
+  compare_commits: command<Path & { from: string; to: string }, T.CommitComparison>([
+    ...PATH,
+    'from',
+    'to',
+  ]),
+  compare_file_to_parent: command<
+    Path & { commit: string; file: string; oldFile?: Opt<string> },
+    T.CommitComparison
+  >([...PATH, 'commit', 'file', 'oldFile'], none('oldFile')),
+  diff_file_against_working_tree: command<
+    Path & { commit: string; file: string },
+    T.CommitComparison
+  >([...PATH, 'commit', 'file']),
+  search_code_introductions: command<
+    Path & {
+      query: string;
+      caseSensitive?: Opt<boolean>;
+      limit?: Opt<number>;
+      searchId?: Opt<string>;
+    },
+    T.SearchMatch[]
+  >(
     [...PATH, 'query', 'caseSensitive', 'limit', 'searchId'],
     defaults({ caseSensitive: false, limit: 250 }),
     none('searchId'),
   ),
-  cancel_code_search: rule(['searchId']),
-  get_commit_note: rule([...PATH, 'commit']),
-  set_commit_note: rule([...PATH, 'commit', 'note']),
-  delete_commit_note: rule([...PATH, 'commit']),
-  fetch_commit_notes: rule([...PATH, 'remote', ...CREDENTIALS], credentials),
-  push_commit_notes: rule([...PATH, 'remote', ...CREDENTIALS], credentials),
-  get_bisect_state: rule(PATH),
-  start_bisect: rule([...PATH, 'good', 'bad']),
-  mark_bisect: rule([...PATH, 'verdict']),
-  reset_bisect: rule(PATH),
-
-  list_branches: rule(PATH),
-  checkout_branch: rule([...PATH, 'branch']),
-  create_branch: rule([...PATH, 'branch', 'startPoint'], none('startPoint')),
-  rename_branch: rule([...PATH, 'oldBranch', 'newBranch']),
-  delete_branch: rule([...PATH, 'branch', 'force'], defaults({ force: false })),
-  set_branch_upstream: rule([...PATH, 'branch', 'upstream'], map('upstream', nullWhenEmpty)),
-  delete_remote_branch: rule([...PATH, 'remote', 'branch', ...CREDENTIALS], credentials),
-  delete_remote_branches: rule([...PATH, 'remote', 'branches', ...CREDENTIALS], credentials),
-  rename_remote_branch: rule(
-    [...PATH, 'remote', 'oldBranch', 'newBranch', ...CREDENTIALS],
+  cancel_code_search: command<{ searchId: string }, null>(['searchId']),
+  get_commit_note: command<Path & { commit: string }, string | null>([...PATH, 'commit']),
+  set_commit_note: command<Path & { commit: string; note: string }, null>([
+    ...PATH,
+    'commit',
+    'note',
+  ]),
+  delete_commit_note: command<Path & { commit: string }, null>([...PATH, 'commit']),
+  fetch_commit_notes: command<Path & Credentials & { remote: string }, null>(
+    [...PATH, 'remote', ...CREDENTIALS],
     credentials,
   ),
-  list_tags: rule(PATH),
-  create_tag: rule(
+  push_commit_notes: command<Path & Credentials & { remote: string }, null>(
+    [...PATH, 'remote', ...CREDENTIALS],
+    credentials,
+  ),
+  get_bisect_state: command<Path, T.BisectState>(PATH),
+  start_bisect: command<Path & { good: string; bad: string }, T.BisectState>([
+    ...PATH,
+    'good',
+    'bad',
+  ]),
+  mark_bisect: command<Path & { verdict: T.BisectVerdict }, T.BisectState>([...PATH, 'verdict']),
+  reset_bisect: command<Path, T.RepoStatus>(PATH),
+
+  // Branches, tags, stashes and remotes
+  list_branches: command<Path, T.GitBranch[]>(PATH),
+  checkout_branch: command<Path & { branch: string }, T.RepoStatus>([...PATH, 'branch']),
+  create_branch: command<Path & { branch: string; startPoint?: Opt<string> }, T.RepoStatus>(
+    [...PATH, 'branch', 'startPoint'],
+    none('startPoint'),
+  ),
+  rename_branch: command<Path & { oldBranch: string; newBranch: string }, T.RepoStatus>([
+    ...PATH,
+    'oldBranch',
+    'newBranch',
+  ]),
+  delete_branch: command<Path & { branch: string; force?: Opt<boolean> }, T.RepoStatus>(
+    [...PATH, 'branch', 'force'],
+    defaults({ force: false }),
+  ),
+  set_branch_upstream: command<Path & { branch: string; upstream?: Opt<string> }, T.RepoStatus>(
+    [...PATH, 'branch', 'upstream'],
+    map('upstream', nullWhenEmpty),
+  ),
+  delete_remote_branch: command<
+    Path & Credentials & { remote: string; branch: string },
+    T.RepoStatus
+  >([...PATH, 'remote', 'branch', ...CREDENTIALS], credentials),
+  delete_remote_branches: command<
+    Path & Credentials & { remote: string; branches: string[] },
+    T.RepoStatus
+  >([...PATH, 'remote', 'branches', ...CREDENTIALS], credentials),
+  rename_remote_branch: command<
+    Path & Credentials & { remote: string; oldBranch: string; newBranch: string },
+    T.RepoStatus
+  >([...PATH, 'remote', 'oldBranch', 'newBranch', ...CREDENTIALS], credentials),
+  list_tags: command<Path, T.GitTag[]>(PATH),
+  create_tag: command<Path & { name: string; message?: Opt<string> }, T.GitTag[]>(
     [...PATH, 'name', 'target', 'message'],
     fixed('target', null),
     map('message', trimmedOrNull),
   ),
-  delete_tag: rule([...PATH, 'name']),
-  push_tag: rule([...PATH, 'name', ...CREDENTIALS], credentials),
-  list_stashes: rule(PATH),
-  stash_push: rule(
+  delete_tag: command<Path & { name: string }, T.GitTag[]>([...PATH, 'name']),
+  push_tag: command<Path & Credentials & { name: string }, null>(
+    [...PATH, 'name', ...CREDENTIALS],
+    credentials,
+  ),
+  list_stashes: command<Path, T.GitStash[]>(PATH),
+  stash_push: command<
+    Path & { message?: Opt<string>; includeUntracked?: Opt<boolean>; paths?: Opt<string[]> },
+    T.RepoStatus
+  >(
     [...PATH, 'message', 'includeUntracked', 'paths'],
     map('message', trimmedOrNull),
     defaults({ includeUntracked: true }),
     map('paths', (paths) => (Array.isArray(paths) && paths.length > 0 ? paths : null)),
   ),
-  stash_apply: rule([...PATH, 'selector', 'hash'], none('hash')),
-  stash_pop: rule([...PATH, 'selector', 'hash'], none('hash')),
-  stash_drop: rule([...PATH, 'selector', 'hash'], none('hash')),
-  list_remotes: rule(PATH),
-  add_remote: rule([...PATH, 'name', 'url']),
-  update_remote: rule([...PATH, 'name', 'url']),
-  remove_remote: rule([...PATH, 'name']),
-  get_remote_url: rule(
+  stash_apply: command<Path & StashEntry, T.RepoStatus>(
+    [...PATH, 'selector', 'hash'],
+    none('hash'),
+  ),
+  stash_pop: command<Path & StashEntry, T.RepoStatus>([...PATH, 'selector', 'hash'], none('hash')),
+  stash_drop: command<Path & StashEntry, T.RepoStatus>([...PATH, 'selector', 'hash'], none('hash')),
+  list_remotes: command<Path, T.GitRemote[]>(PATH),
+  add_remote: command<Path & { name: string; url: string }, T.GitRemote[]>([
+    ...PATH,
+    'name',
+    'url',
+  ]),
+  update_remote: command<Path & { name: string; url: string }, T.GitRemote[]>([
+    ...PATH,
+    'name',
+    'url',
+  ]),
+  remove_remote: command<Path & { name: string }, T.GitRemote[]>([...PATH, 'name']),
+  get_remote_url: command<Path & { remote?: Opt<string>; push?: Opt<boolean> }, string | null>(
     [...PATH, 'remote', 'push'],
     map('remote', nullWhenEmpty),
     defaults({ push: false }),
   ),
-  fetch: rule(
+  fetch: command<Path & Credentials & { prune?: Opt<boolean>; remote?: Opt<string> }, T.RepoStatus>(
     [...PATH, ...CREDENTIALS, 'prune', 'remote'],
     credentials,
     defaults({ prune: false }),
     map('remote', nullWhenEmpty),
   ),
-  pull: rule(
+  pull: command<
+    Path &
+      Credentials & {
+        strategy?: Opt<T.PullStrategy>;
+        remote?: Opt<string>;
+        allowUnrelatedHistories?: Opt<boolean>;
+      },
+    T.RepoStatus
+  >(
     [...PATH, ...CREDENTIALS, 'strategy', 'remote', 'branch', 'allowUnrelatedHistories'],
     credentials,
     defaults({ strategy: 'merge', allowUnrelatedHistories: false }),
     map('remote', nullWhenEmpty),
     fixed('branch', null),
   ),
-  push: rule(
+  push: command<
+    Path & Credentials & { forceWithLease?: Opt<boolean>; remote?: Opt<string> },
+    T.RepoStatus
+  >(
     [...PATH, ...CREDENTIALS, 'forceWithLease', 'remote'],
     credentials,
     defaults({ forceWithLease: false }),
     map('remote', nullWhenEmpty),
   ),
 
-  rebase_branch: rule([...PATH, 'branch']),
-  rebase_continue: rule(PATH),
-  rebase_abort: rule(PATH),
-  list_interactive_rebase_commits: rule([...PATH, 'base']),
-  start_interactive_rebase: rule([...PATH, 'base', 'plan']),
-  cherry_pick_commit: rule([...PATH, 'commit']),
-  cherry_pick_continue: rule(PATH),
-  cherry_pick_abort: rule(PATH),
-  list_worktrees: rule(PATH),
-  add_worktree: rule(
+  // Rebase, cherry-pick, worktrees, submodules and large files
+  rebase_branch: command<Path & { branch: string }, T.RepoStatus>([...PATH, 'branch']),
+  rebase_continue: command<Path, T.RepoStatus>(PATH),
+  rebase_abort: command<Path, T.RepoStatus>(PATH),
+  list_interactive_rebase_commits: command<Path & { base: string }, T.CommitSummary[]>([
+    ...PATH,
+    'base',
+  ]),
+  start_interactive_rebase: command<
+    Path & { base: string; plan: T.RebasePlanItem[] },
+    T.RepoStatus
+  >([...PATH, 'base', 'plan']),
+  cherry_pick_commit: command<Path & { commit: string }, T.RepoStatus>([...PATH, 'commit']),
+  cherry_pick_continue: command<Path, T.RepoStatus>(PATH),
+  cherry_pick_abort: command<Path, T.RepoStatus>(PATH),
+  list_worktrees: command<Path, T.GitWorktree[]>(PATH),
+  add_worktree: command<
+    Path & { worktreePath: string; options?: T.WorktreeOptions },
+    T.GitWorktree[]
+  >(
     [...PATH, 'worktreePath', 'branch', 'newBranch', 'startPoint', 'detached', 'lock'],
     (values) => {
       const options = (values.options ?? {}) as T.WorktreeOptions;
@@ -562,80 +426,187 @@ export const COMMANDS: Record<CommandName, CommandRule> = {
       };
     },
   ),
-  remove_worktree: rule([...PATH, 'worktreePath', 'force'], defaults({ force: false })),
-  move_worktree: rule([...PATH, 'worktreePath', 'destination']),
-  lock_worktree: rule([...PATH, 'worktreePath', 'reason'], map('reason', trimmedOrNull)),
-  unlock_worktree: rule([...PATH, 'worktreePath']),
-  prune_worktrees: rule(PATH),
-  repair_worktree: rule([...PATH, 'worktreePath']),
-  list_submodules: rule([...PATH, 'recursive'], defaults({ recursive: true })),
-  add_submodule: rule(
+  remove_worktree: command<Path & { worktreePath: string; force?: Opt<boolean> }, T.GitWorktree[]>(
+    [...PATH, 'worktreePath', 'force'],
+    defaults({ force: false }),
+  ),
+  move_worktree: command<Path & { worktreePath: string; destination: string }, T.GitWorktree[]>([
+    ...PATH,
+    'worktreePath',
+    'destination',
+  ]),
+  lock_worktree: command<Path & { worktreePath: string; reason?: Opt<string> }, T.GitWorktree[]>(
+    [...PATH, 'worktreePath', 'reason'],
+    map('reason', trimmedOrNull),
+  ),
+  unlock_worktree: command<Path & { worktreePath: string }, T.GitWorktree[]>([
+    ...PATH,
+    'worktreePath',
+  ]),
+  prune_worktrees: command<Path, T.GitWorktree[]>(PATH),
+  repair_worktree: command<Path & { worktreePath: string }, T.GitWorktree[]>([
+    ...PATH,
+    'worktreePath',
+  ]),
+  list_submodules: command<Path & { recursive?: Opt<boolean> }, T.GitSubmodule[]>(
+    [...PATH, 'recursive'],
+    defaults({ recursive: true }),
+  ),
+  add_submodule: command<
+    Path & Credentials & { url: string; destination: string; branch?: Opt<string> },
+    null
+  >(
     [...PATH, 'url', 'destination', 'branch', ...CREDENTIALS],
     map('branch', nullWhenEmpty),
     credentials,
   ),
-  submodule_action: rule(
-    [...PATH, 'modulePath', 'action', 'recursive', ...CREDENTIALS],
-    credentials,
+  submodule_action: command<
+    Path & Credentials & { modulePath: string; action: T.SubmoduleAction; recursive: boolean },
+    null
+  >([...PATH, 'modulePath', 'action', 'recursive', ...CREDENTIALS], credentials),
+  checkout_submodule_revision: command<
+    Path & { modulePath: string; revision: string; kind: 'tag' | 'commit' },
+    null
+  >([...PATH, 'modulePath', 'revision', 'kind']),
+  git_lfs_status: command<Path, T.GitLfsStatus>(PATH),
+  git_lfs_install: command<Path, T.GitLfsStatus>(PATH),
+  git_lfs_track: command<Path & { pattern: string; lockable?: Opt<boolean> }, T.GitLfsStatus>(
+    [...PATH, 'pattern', 'lockable'],
+    defaults({ lockable: false }),
   ),
-  checkout_submodule_revision: rule([...PATH, 'modulePath', 'revision', 'kind']),
-  git_lfs_status: rule(PATH),
-  git_lfs_install: rule(PATH),
-  git_lfs_track: rule([...PATH, 'pattern', 'lockable'], defaults({ lockable: false })),
-  git_lfs_untrack: rule([...PATH, 'pattern']),
-  git_lfs_pull: rule(
+  git_lfs_untrack: command<Path & { pattern: string }, T.GitLfsStatus>([...PATH, 'pattern']),
+  git_lfs_pull: command<Path & Credentials & { remote?: Opt<string> }, T.GitLfsStatus>(
     [...PATH, 'remote', ...CREDENTIALS],
     map('remote', nullWhenEmpty),
     credentials,
   ),
-  git_lfs_prune: rule(PATH),
+  git_lfs_prune: command<Path, T.GitLfsStatus>(PATH),
 
-  list_integration_repositories: rule(['provider', 'baseUrl', 'accountId'], none('accountId')),
-  list_integration_repository_branches: rule([...ACCOUNT, 'repository']),
-  list_integration_issues: rule([...ACCOUNT, 'cursor'], none('cursor')),
-  list_integration_issue_comments: rule([...ACCOUNT, 'repository', 'number', 'cursor']),
-  add_integration_issue_comment: rule([...ACCOUNT, 'repository', 'number', 'body']),
-  close_integration_issue: rule([...ACCOUNT, 'repository', 'number']),
-  create_integration_issue: rule([
+  // Hosting services
+  list_integration_repositories: command<
+    { provider: string; baseUrl: string; accountId?: Opt<string> },
+    T.IntegrationRepository[]
+  >(['provider', 'baseUrl', 'accountId'], none('accountId')),
+  list_integration_repository_branches: command<
+    Account & { repository: T.IntegrationRepository },
+    T.IntegrationBranchList
+  >([...ACCOUNT, 'repository']),
+  list_integration_issues: command<Account & { cursor?: Opt<string> }, T.IntegrationIssuePage>(
+    [...ACCOUNT, 'cursor'],
+    none('cursor'),
+  ),
+  list_integration_issue_comments: command<
+    Account & { repository: string; number: number; cursor?: Opt<string> },
+    T.IssueCommentPage
+  >([...ACCOUNT, 'repository', 'number', 'cursor']),
+  add_integration_issue_comment: command<
+    Account & { repository: string; number: number; body: string },
+    T.IntegrationIssueComment
+  >([...ACCOUNT, 'repository', 'number', 'body']),
+  close_integration_issue: command<Account & { repository: string; number: number }, string>([
     ...ACCOUNT,
     'repository',
-    'title',
-    'description',
-    'workItemType',
+    'number',
   ]),
-  list_integration_labels: rule([...ACCOUNT, 'repository']),
-  get_integration_issue_labels: rule([...ACCOUNT, 'repository', 'number']),
-  set_integration_issue_labels: rule(
-    [...ACCOUNT, 'repository', 'number', 'labels', 'expected'],
-    none('expected'),
-  ),
-  list_integration_assignees: rule([...ACCOUNT, 'target']),
-  get_integration_assignees: rule([...ACCOUNT, 'target']),
-  set_integration_assignees: rule([...ACCOUNT, 'target', 'users']),
-  list_integration_boards: rule(ACCOUNT),
-  get_integration_board: rule([...ACCOUNT, 'boardUrl']),
-  move_integration_board_card: rule([
+  create_integration_issue: command<
+    Account & { repository: string; title: string; description: string; workItemType: string },
+    T.IntegrationIssue
+  >([...ACCOUNT, 'repository', 'title', 'description', 'workItemType']),
+  list_integration_labels: command<Account & { repository: string }, T.IntegrationLabel[]>([
+    ...ACCOUNT,
+    'repository',
+  ]),
+  get_integration_issue_labels: command<
+    Account & { repository: string; number: number },
+    T.IntegrationLabel[]
+  >([...ACCOUNT, 'repository', 'number']),
+  set_integration_issue_labels: command<
+    Account & {
+      repository: string;
+      number: number;
+      labels: T.IntegrationLabel[];
+      expected?: Opt<string[]>;
+    },
+    T.IntegrationLabel[]
+  >([...ACCOUNT, 'repository', 'number', 'labels', 'expected'], none('expected')),
+  list_integration_assignees: command<
+    Account & { target: T.AssignmentTarget },
+    T.IntegrationAssignee[]
+  >([...ACCOUNT, 'target']),
+  get_integration_assignees: command<
+    Account & { target: T.AssignmentTarget },
+    T.IntegrationAssignee[]
+  >([...ACCOUNT, 'target']),
+  set_integration_assignees: command<
+    Account & { target: T.AssignmentTarget; users: T.IntegrationAssignee[] },
+    T.IntegrationAssignee[]
+  >([...ACCOUNT, 'target', 'users']),
+  list_integration_boards: command<Account, T.BoardDirectory>(ACCOUNT),
+  get_integration_board: command<Account & { boardUrl: string }, T.IntegrationBoard>([
     ...ACCOUNT,
     'boardUrl',
-    'cardId',
-    'sourceColumnId',
-    'targetColumnId',
   ]),
-  list_azure_issue_projects: rule(AZURE),
-  list_azure_issue_states: rule([...AZURE, 'repository', 'number']),
-  set_azure_issue_state: rule([...AZURE, 'repository', 'number', 'state']),
-  list_azure_issue_types: rule([...AZURE, 'project']),
-  list_integration_review_requests: rule([...ACCOUNT, 'state']),
-  get_integration_review_details: rule([...ACCOUNT, 'request']),
-  add_integration_review_comment: rule([...ACCOUNT, 'request', 'body']),
-  get_integration_review_merge_options: rule([
-    'provider',
-    'baseUrl',
-    'token',
-    'repositoryId',
-    'repositoryName',
-  ]),
-  run_integration_review_action: rule([
+  move_integration_board_card: command<
+    Account & { boardUrl: string; cardId: string; sourceColumnId: string; targetColumnId: string },
+    null
+  >([...ACCOUNT, 'boardUrl', 'cardId', 'sourceColumnId', 'targetColumnId']),
+  list_azure_issue_projects: command<
+    { baseUrl: string; username: string; token: string },
+    string[]
+  >(AZURE),
+  list_azure_issue_states: command<
+    { baseUrl: string; username: string; token: string; repository: string; number: number },
+    string[]
+  >([...AZURE, 'repository', 'number']),
+  set_azure_issue_state: command<
+    {
+      baseUrl: string;
+      username: string;
+      token: string;
+      repository: string;
+      number: number;
+      state: string;
+    },
+    string
+  >([...AZURE, 'repository', 'number', 'state']),
+  list_azure_issue_types: command<
+    { baseUrl: string; username: string; token: string; project: string },
+    string[]
+  >([...AZURE, 'project']),
+  list_integration_review_requests: command<
+    Account & { state: string },
+    T.IntegrationReviewRequest[]
+  >([...ACCOUNT, 'state']),
+  get_integration_review_details: command<
+    Account & { request: T.IntegrationReviewRequest },
+    T.IntegrationReviewRequest
+  >([...ACCOUNT, 'request']),
+  add_integration_review_comment: command<
+    Account & { request: T.IntegrationReviewRequest; body: string },
+    null
+  >([...ACCOUNT, 'request', 'body']),
+  get_integration_review_merge_options: command<
+    {
+      provider: string;
+      baseUrl: string;
+      token: string;
+      repositoryId: string;
+      repositoryName: string;
+    },
+    T.IntegrationMergeOptions
+  >(['provider', 'baseUrl', 'token', 'repositoryId', 'repositoryName']),
+  run_integration_review_action: command<
+    Account & {
+      repositoryId: string;
+      repositoryName: string;
+      number: number;
+      action: string;
+      mergeMethod?: Opt<string>;
+      cleanupPath?: Opt<string>;
+      expectedHeadSha?: Opt<string>;
+    },
+    null
+  >([
     ...ACCOUNT,
     'repositoryId',
     'repositoryName',
@@ -645,19 +616,30 @@ export const COMMANDS: Record<CommandName, CommandRule> = {
     'cleanupPath',
     'expectedHeadSha',
   ]),
-  create_integration_review_request: rule([
-    ...ACCOUNT,
-    'repository',
-    'sourceBranch',
-    'targetBranch',
-    'title',
-    'description',
-  ]),
+  create_integration_review_request: command<
+    Account & {
+      repository: T.IntegrationRepository;
+      sourceBranch: string;
+      targetBranch: string;
+      title: string;
+      description: string;
+    },
+    T.IntegrationReviewRequest
+  >([...ACCOUNT, 'repository', 'sourceBranch', 'targetBranch', 'title', 'description']),
 
-  commit_ai_generate: rule([...PATH, 'notes', ...AI]),
-  commit_ai_review: rule([...PATH, ...AI]),
-  commit_ai_split: rule([...PATH, ...AI]),
-  pull_request_ai_generate: rule([
+  // AI assistance
+  commit_ai_generate: command<Path & Ai & { notes?: Opt<string> }, string>([
+    ...PATH,
+    'notes',
+    ...AI,
+  ]),
+  commit_ai_review: command<Path & Ai, T.AiReviewResult>([...PATH, ...AI]),
+  commit_ai_split: command<Path & Ai, T.AiCommitPlan>([...PATH, ...AI]),
+  pull_request_ai_generate: command<
+    Path &
+      Ai & { remote: string; sourceBranch: string; targetBranch: string; language: 'en' | 'de' },
+    T.PullRequestDraft
+  >([
     ...PATH,
     'remote',
     'sourceBranch',
@@ -669,21 +651,48 @@ export const COMMANDS: Record<CommandName, CommandRule> = {
     'language',
   ]),
 
-  detect_external_tools: rule([]),
-  launch_external_tool: rule([...PATH, 'file', 'command'], none('file')),
-  launch_external_diff: rule([...PATH, 'file', 'command', 'scope'], defaults({ scope: 'head' })),
-  launch_external_merge: rule([...PATH, 'file', 'command']),
-  open_repo_in_explorer: rule(PATH),
-  open_repository_file: rule([...PATH, 'file']),
-  terminal_open: rule(['id', 'cwd', 'cols', 'rows']),
-  terminal_write: rule(['id', 'data']),
-  terminal_resize: rule(['id', 'cols', 'rows']),
-  terminal_close: rule(['id']),
+  // Terminal and external tools
+  detect_external_tools: command<void, T.DetectedExternalTool[]>([]),
+  launch_external_tool: command<
+    Path & { file?: Opt<string>; command: T.ExternalToolCommand },
+    null
+  >([...PATH, 'file', 'command'], none('file')),
+  launch_external_diff: command<
+    Path & { file: string; command: T.ExternalToolCommand; scope?: Opt<T.ExternalDiffScope> },
+    null
+  >([...PATH, 'file', 'command', 'scope'], defaults({ scope: 'head' })),
+  launch_external_merge: command<Path & { file: string; command: T.ExternalToolCommand }, null>([
+    ...PATH,
+    'file',
+    'command',
+  ]),
+  open_repo_in_explorer: command<Path, null>(PATH),
+  open_repository_file: command<Path & { file: string }, null>([...PATH, 'file']),
+  terminal_open: command<{ id: string; cwd: string; cols: number; rows: number }, null>([
+    'id',
+    'cwd',
+    'cols',
+    'rows',
+  ]),
+  terminal_write: command<{ id: string; data: string }, null>(['id', 'data']),
+  terminal_resize: command<{ id: string; cols: number; rows: number }, null>([
+    'id',
+    'cols',
+    'rows',
+  ]),
+  terminal_close: command<{ id: string }, null>(['id']),
 
-  set_telemetry_enabled: { keys: ['enabled'], direct: true },
-  emit_frontend_log: { keys: ['log'], direct: true },
-  emit_frontend_span: { keys: ['span'], direct: true },
-};
+  // Telemetry: sent straight on the bridge by the command client itself
+  set_telemetry_enabled: direct<{ enabled: boolean }, null>(['enabled']),
+  emit_frontend_log: direct<{ log: T.FrontendLog }, null>(['log']),
+  emit_frontend_span: direct<{ span: T.FrontendSpan }, null>(['span']),
+} satisfies Record<string, Command<unknown, unknown>>;
+
+type Declared = typeof COMMANDS;
+export type CommandName = keyof Declared;
+export type Commands = { [K in CommandName]: NonNullable<Declared[K]['types']> };
+export type ArgsOf<K extends CommandName> = Commands[K][0];
+export type ResultOf<K extends CommandName> = Commands[K][1];
 
 // The argument object as it goes on the bridge: the command's keys in order,
 // after its rule; a key left undefined is not sent.
