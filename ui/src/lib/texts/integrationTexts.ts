@@ -1,67 +1,67 @@
 // Texts of the integrations page of the settings dialog, which follows the
 // dialog's working language.
 import type { IntegrationProvider } from '../logic/integrations';
-import { type Language, pick } from './language';
+import { textTable } from './table';
 
 const TEXTS = {
-  providers: ['Git providers', 'Git-Anbieter'],
-  configured: ['Configured', 'Konfiguriert'],
-  notConnected: ['Not connected', 'Nicht verbunden'],
-  organizations: ['Organizations', 'Organisationen'],
-  organizationsNote: [
-    'Each organization uses its own token.',
-    'Jede Organisation nutzt ihr eigenes Token.',
-  ],
-  add: ['Add', 'Hinzufügen'],
-  noOrganization: [
-    'No Azure DevOps organization has been added yet.',
-    'Es wurde noch keine Azure-DevOps-Organisation hinzugefügt.',
-  ],
-  addFirst: ['Add first organization', 'Erste Organisation hinzufügen'],
-  organizationList: ['Azure DevOps organizations', 'Azure-DevOps-Organisationen'],
-  unnamed: ['Unnamed organization', 'Unbenannte Organisation'],
-  removeOrganization: ['Remove organization', 'Organisation entfernen'],
-  displayName: ['Display name', 'Anzeigename'],
-  displayNamePlaceholder: ['e.g. Contoso Platform', 'z. B. Contoso Platform'],
-  organizationUrl: ['Organization URL', 'Organisations-URL'],
-  serverUrl: ['Server URL', 'Server-URL'],
-  urlHint: ['Base URL without a repository path.', 'Basis-URL ohne Repository-Pfad.'],
-  username: ['Username or email', 'Benutzername oder E-Mail'],
-  usernamePlaceholder: ['Username', 'Benutzername'],
-  token: ['Personal Access Token', 'Persönliches Zugriffstoken'],
-  showToken: ['Show token', 'Token anzeigen'],
-  hideToken: ['Hide token', 'Token verbergen'],
-  tokenNote: [
-    'The token is stored separately in the operating system keychain.',
-    'Das Token wird separat im Schlüsselbund des Betriebssystems gespeichert.',
-  ],
-  enableOrganization: ['Enable organization', 'Organisation aktivieren'],
-  enableIntegration: ['Enable integration', 'Integration aktivieren'],
-  enableNote: ['Use for hosting and clone features.', 'Für Hosting- und Klonfunktionen verwenden.'],
-  removeToken: ['Remove stored token', 'Gespeichertes Token entfernen'],
-} as const satisfies Record<string, readonly [string, string]>;
+  providers: { en: 'Git providers', de: 'Git-Anbieter' },
+  configured: { en: 'Configured', de: 'Konfiguriert' },
+  notConnected: { en: 'Not connected', de: 'Nicht verbunden' },
+  organizations: { en: 'Organizations', de: 'Organisationen' },
+  organizationsNote: {
+    en: 'Each organization uses its own token.',
+    de: 'Jede Organisation nutzt ihr eigenes Token.',
+  },
+  add: { en: 'Add', de: 'Hinzufügen' },
+  noOrganization: {
+    en: 'No Azure DevOps organization has been added yet.',
+    de: 'Es wurde noch keine Azure-DevOps-Organisation hinzugefügt.',
+  },
+  addFirst: { en: 'Add first organization', de: 'Erste Organisation hinzufügen' },
+  organizationList: { en: 'Azure DevOps organizations', de: 'Azure-DevOps-Organisationen' },
+  unnamed: { en: 'Unnamed organization', de: 'Unbenannte Organisation' },
+  removeOrganization: { en: 'Remove organization', de: 'Organisation entfernen' },
+  displayName: { en: 'Display name', de: 'Anzeigename' },
+  displayNamePlaceholder: { en: 'e.g. Contoso Platform', de: 'z. B. Contoso Platform' },
+  organizationUrl: { en: 'Organization URL', de: 'Organisations-URL' },
+  serverUrl: { en: 'Server URL', de: 'Server-URL' },
+  urlHint: { en: 'Base URL without a repository path.', de: 'Basis-URL ohne Repository-Pfad.' },
+  username: { en: 'Username or email', de: 'Benutzername oder E-Mail' },
+  usernamePlaceholder: { en: 'Username', de: 'Benutzername' },
+  token: { en: 'Personal Access Token', de: 'Persönliches Zugriffstoken' },
+  showToken: { en: 'Show token', de: 'Token anzeigen' },
+  hideToken: { en: 'Hide token', de: 'Token verbergen' },
+  tokenNote: {
+    en: 'The token is stored separately in the operating system keychain.',
+    de: 'Das Token wird separat im Schlüsselbund des Betriebssystems gespeichert.',
+  },
+  enableOrganization: { en: 'Enable organization', de: 'Organisation aktivieren' },
+  enableIntegration: { en: 'Enable integration', de: 'Integration aktivieren' },
+  enableNote: {
+    en: 'Use for hosting and clone features.',
+    de: 'Für Hosting- und Klonfunktionen verwenden.',
+  },
+  removeToken: { en: 'Remove stored token', de: 'Gespeichertes Token entfernen' },
+  organizationCount: { en: '{count} orgs', de: '{count} Orgas' },
+  removeOrganizationNamed: { en: '{name} remove', de: '{name} entfernen' },
+  'subtitle.github': { en: 'Cloud account on github.com', de: 'Cloud-Konto auf github.com' },
+  'subtitle.gitlab': { en: 'Cloud account on gitlab.com', de: 'Cloud-Konto auf gitlab.com' },
+  'subtitle.gitlab-self-hosted': {
+    en: 'Your own GitLab instance',
+    de: 'Deine eigene GitLab-Instanz',
+  },
+  'subtitle.azure-devops': { en: 'Multiple organizations', de: 'Mehrere Organisationen' },
+  'subtitle.gitea': {
+    en: 'Cloud or self-hosted instance',
+    de: 'Cloud- oder selbst gehostete Instanz',
+  },
+};
 
 export type IntegrationTextKey = keyof typeof TEXTS;
 
-export const integrationText = (language: Language, key: IntegrationTextKey) =>
-  pick(language, TEXTS[key][0], TEXTS[key][1]);
-
-const SUBTITLES: Record<IntegrationProvider, readonly [string, string]> = {
-  github: ['Cloud account on github.com', 'Cloud-Konto auf github.com'],
-  gitlab: ['Cloud account on gitlab.com', 'Cloud-Konto auf gitlab.com'],
-  'gitlab-self-hosted': ['Your own GitLab instance', 'Deine eigene GitLab-Instanz'],
-  'azure-devops': ['Multiple organizations', 'Mehrere Organisationen'],
-  gitea: ['Cloud or self-hosted instance', 'Cloud- oder selbst gehostete Instanz'],
-};
-
-export const providerSubtitle = (language: Language, provider: IntegrationProvider) =>
-  pick(language, SUBTITLES[provider][0], SUBTITLES[provider][1]);
-
-export const organizationCount = (language: Language, n: number) =>
-  pick(language, `${n} orgs`, `${n} Orgas`);
-
-export const removeOrganizationLabel = (language: Language, name: string) =>
-  pick(language, `${name} remove`, `${name} entfernen`);
+// Read in the settings dialog's working language, passed as the third
+// argument.
+export const integrationText = textTable(TEXTS);
 
 const URL_PLACEHOLDERS: Record<IntegrationProvider, string> = {
   github: 'https://github.com',
