@@ -22,6 +22,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  englishIn,
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-41d2aa";
@@ -97,6 +98,20 @@ const selectRow = (browser, number) =>
   browser.$(`[data-testid="issues-row"][data-number="${number}"]`).click();
 
 const output = {};
+// The stand-in's label names.
+const OWN = ["bug", "something", "broken"];
+
+// The German scan: English words shown in a view, less the stand-in's
+// own names, logged and gathered for the end.
+const leftOver = {};
+// Words English in both languages in these views, each with its reason.
+const ALLOW = [];
+async function scanGerman(browser, name, selector) {
+  const words = await englishIn(browser, selector, { own: OWN, allow: ALLOW });
+  if (words.length > 0) leftOver[name] = words;
+  console.log(`german scan: ${name}: ${words.join("; ") || "clean"}`);
+}
+
 const driver = await startDriver(env, output);
 let browser;
 let failed = false;
@@ -342,6 +357,7 @@ try {
     await browser.$('[data-testid="issues-load-more"]').isClickable(),
     true,
   );
+  await scanGerman(browser, "issues view", '[data-testid="issues-view"]');
   screenshotScreen("issues-06-german-light");
   await waitFor("the editors to load", async () =>
     (await textOf(browser, '[data-testid="issue-editors"]')).includes("bug"),
@@ -355,7 +371,9 @@ try {
     "the board mode",
     async () => !(await exists(browser, '[data-testid="issues-row"]')),
   );
+  await scanGerman(browser, "issues board", '[data-testid="issues-view"]');
   screenshotScreen("issues-08-board-german");
+  assert.deepEqual(leftOver, {}, "English text in the German views");
   console.log("issues e2e: passed");
 } catch (error) {
   failed = true;

@@ -21,6 +21,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  englishIn,
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-7c41e9";
@@ -103,6 +104,22 @@ async function setTheme(browser, theme) {
 
 const services = [];
 const output = {};
+const OWN = [];
+
+// The German scan: English words shown in a view, less the stand-in's
+// own names, logged and gathered for the end.
+const leftOver = {};
+// Words English in both languages in these views, each with its reason.
+const ALLOW = [
+  ["open", "the state Open reads the same in German"],
+  ["draft", "a row's state Draft is English in both languages"],
+];
+async function scanGerman(browser, name, selector) {
+  const words = await englishIn(browser, selector, { own: OWN, allow: ALLOW });
+  if (words.length > 0) leftOver[name] = words;
+  console.log(`german scan: ${name}: ${words.join("; ") || "clean"}`);
+}
+
 const driver = await startDriver(env, output);
 let browser;
 let failed = false;
@@ -263,6 +280,7 @@ try {
   await click(browser, "reviews-state-closed");
   await waitFor("the closed request in German", async () => (await rows(browser)).length === 1);
   assert.match(await textOf(browser, '[data-testid="reviews-row"]'), /Geschlossen/);
+  await scanGerman(browser, "review center", null);
   screenshotScreen("reviews-07-closed-german");
 
   // A GitLab-shaped service: merge requests, and a merge refused because
@@ -335,6 +353,7 @@ try {
   await waitFor("the error banner", () => exists(browser, '[data-testid="reviews-errors"]'));
   await setTheme(browser, "dark");
   screenshotScreen("reviews-09-gitlab-refused-dark");
+  assert.deepEqual(leftOver, {}, "English text in the German views");
   console.log("reviews e2e: passed");
 } catch (error) {
   failed = true;
