@@ -366,6 +366,17 @@ try {
     document.querySelector('[data-testid="issue-editors"]').scrollIntoView(),
   );
   screenshotScreen("issues-07-editors-german");
+  await click(browser, "issues-new");
+  await browser
+    .$('[data-testid="issue-create-dialog"]')
+    .waitForDisplayed({ timeout: 10000 });
+  await scanGerman(browser, "create issue", '[data-testid="issue-create-dialog"]');
+  screenshotScreen("issues-07b-create-german");
+  await browser.keys("Escape");
+  await waitFor(
+    "the create dialog to close",
+    async () => !(await exists(browser, '[data-testid="issue-create-dialog"]')),
+  );
   await click(browser, "issues-mode-board");
   await waitFor(
     "the board mode",

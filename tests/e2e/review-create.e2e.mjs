@@ -66,7 +66,8 @@ const shownValue = (browser, testId) => textOf(browser, `[data-testid="${testId}
 const dialog = '[data-testid="review-create-dialog"]';
 
 const output = {};
-const OWN = [];
+// The repository's branch names.
+const OWN = ["main"];
 
 // The German scan: English words shown in a view, less the stand-in's
 // own names, logged and gathered for the end.

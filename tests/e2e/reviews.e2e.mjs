@@ -22,6 +22,7 @@ import {
   waitFor,
   waitForMainWindow,
   englishIn,
+  sleep,
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-7c41e9";
@@ -282,6 +283,11 @@ try {
   assert.match(await textOf(browser, '[data-testid="reviews-row"]'), /Geschlossen/);
   await scanGerman(browser, "review center", null);
   screenshotScreen("reviews-07-closed-german");
+  await openPanel(browser, 2);
+  await browser.$('[data-testid="reviews-panel"]').waitForDisplayed({ timeout: 10000 });
+  await sleep(500);
+  await scanGerman(browser, "review panel", '[data-testid="reviews-panel"]');
+  screenshotScreen("reviews-07b-panel-german");
 
   // A GitLab-shaped service: merge requests, and a merge refused because
   // the branch moved after its details were shown.
