@@ -21,7 +21,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
-  englishIn,
+  germanScan,
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-b0a4d2";
@@ -111,9 +111,6 @@ const dragCard = (browser, cardId, columnId) =>
 const output = {};
 const OWN = [];
 
-// The German scan: English words shown in a view, less the stand-in's
-// own names, logged and gathered for the end.
-const leftOver = {};
 // Words English in both languages in these views, each with its reason.
 const NOTICE = "the board's notice is shown as the service's import sent it";
 const ALLOW = [
@@ -123,11 +120,7 @@ const ALLOW = [
     (word) => [word, NOTICE],
   ),
 ];
-async function scanGerman(browser, name, selector) {
-  const words = await englishIn(browser, selector, { own: OWN, allow: ALLOW });
-  if (words.length > 0) leftOver[name] = words;
-  console.log(`german scan: ${name}: ${words.join("; ") || "clean"}`);
-}
+const { scan: scanGerman, leftOver } = germanScan({ own: OWN, allow: ALLOW });
 
 const driver = await startDriver(env, output);
 let browser;

@@ -22,7 +22,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
-  englishIn,
+  germanScan,
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-41d2aa";
@@ -101,16 +101,9 @@ const output = {};
 // The stand-in's label names.
 const OWN = ["bug", "something", "broken"];
 
-// The German scan: English words shown in a view, less the stand-in's
-// own names, logged and gathered for the end.
-const leftOver = {};
 // Words English in both languages in these views, each with its reason.
 const ALLOW = [];
-async function scanGerman(browser, name, selector) {
-  const words = await englishIn(browser, selector, { own: OWN, allow: ALLOW });
-  if (words.length > 0) leftOver[name] = words;
-  console.log(`german scan: ${name}: ${words.join("; ") || "clean"}`);
-}
+const { scan: scanGerman, leftOver } = germanScan({ own: OWN, allow: ALLOW });
 
 const driver = await startDriver(env, output);
 let browser;

@@ -23,7 +23,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
-  englishIn,
+  germanScan,
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-3f81aa";
@@ -69,16 +69,9 @@ const output = {};
 // The repository's branch names.
 const OWN = ["main"];
 
-// The German scan: English words shown in a view, less the stand-in's
-// own names, logged and gathered for the end.
-const leftOver = {};
 // Words English in both languages in these views, each with its reason.
 const ALLOW = [];
-async function scanGerman(browser, name, selector) {
-  const words = await englishIn(browser, selector, { own: OWN, allow: ALLOW });
-  if (words.length > 0) leftOver[name] = words;
-  console.log(`german scan: ${name}: ${words.join("; ") || "clean"}`);
-}
+const { scan: scanGerman, leftOver } = germanScan({ own: OWN, allow: ALLOW });
 
 const driver = await startDriver(env, output);
 let browser;

@@ -21,7 +21,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
-  englishIn,
+  germanScan,
   sleep,
 } from "./support.mjs";
 
@@ -107,19 +107,12 @@ const services = [];
 const output = {};
 const OWN = [];
 
-// The German scan: English words shown in a view, less the stand-in's
-// own names, logged and gathered for the end.
-const leftOver = {};
 // Words English in both languages in these views, each with its reason.
 const ALLOW = [
   ["open", "the state Open reads the same in German"],
   ["draft", "a row's state Draft is English in both languages"],
 ];
-async function scanGerman(browser, name, selector) {
-  const words = await englishIn(browser, selector, { own: OWN, allow: ALLOW });
-  if (words.length > 0) leftOver[name] = words;
-  console.log(`german scan: ${name}: ${words.join("; ") || "clean"}`);
-}
+const { scan: scanGerman, leftOver } = germanScan({ own: OWN, allow: ALLOW });
 
 const driver = await startDriver(env, output);
 let browser;

@@ -658,3 +658,18 @@ export async function englishIn(browser, selector, { own = [], allow = [] } = {}
   }
   return [...found].map(([word, text]) => `${word} (in "${text}")`);
 }
+
+// A German scan across several views: `scan` logs the English words each
+// view shows (less `own` and `allow`, as for englishIn) and gathers them in
+// `leftOver` by view, which the flow expects empty at its end.
+export function germanScan({ own = [], allow = [] } = {}) {
+  const leftOver = {};
+  return {
+    leftOver,
+    async scan(browser, name, selector) {
+      const words = await englishIn(browser, selector, { own, allow });
+      if (words.length > 0) leftOver[name] = words;
+      console.log(`german scan: ${name}: ${words.join("; ") || "clean"}`);
+    },
+  };
+}
