@@ -363,7 +363,11 @@ try {
   await browser
     .$('[data-testid="issue-create-dialog"]')
     .waitForDisplayed({ timeout: 10000 });
-  await scanGerman(browser, "create issue", '[data-testid="issue-create-dialog"]');
+  await scanGerman(
+    browser,
+    "create issue",
+    '[data-testid="issue-create-dialog"]',
+  );
   screenshotScreen("issues-07b-create-german");
   await browser.keys("Escape");
   await waitFor(

@@ -585,7 +585,6 @@ export const ENGLISH_ONLY = [
 ];
 const ALLOWED = new Set(ENGLISH_ONLY.map(([word]) => word));
 
-
 // Every visible text of the page (or of one element), with the visible
 // elements' placeholders, titles and accessible names.
 const shownTexts = (browser, selector) =>
@@ -637,7 +636,11 @@ const shownTexts = (browser, selector) =>
 // The English words of the shown texts (of `selector`, or the whole page),
 // less the repository's own names (`own`) and the words `allow` lists as
 // English in this view ([word, reason] pairs), each with the text it is in.
-export async function englishIn(browser, selector, { own = [], allow = [] } = {}) {
+export async function englishIn(
+  browser,
+  selector,
+  { own = [], allow = [] } = {},
+) {
   const english = englishOnce();
   own = new Set(own);
   const here = new Set(allow.map(([word]) => word));

@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  clickWhenEnabled,
   englishIn,
   git,
   exists,
@@ -451,33 +452,31 @@ try {
   await scanOpened("submodules", click('[data-testid="toolbar-submodules"]'));
   // The line-patch dialog: lines of the changed file restored from its
   // last commit, by file history's comparison.
-  await scanOpened("line patch", async () => {
-    await waitFor("the src folder open", async () => {
-      if (await exists(browser, '[data-testid="explorer-row"][data-path="src/lonely.txt"]'))
-        return true;
-      await scriptClick(browser, '[data-testid="explorer-row"][data-path="src"]');
-      await sleep(300);
-      return false;
-    });
-    await explorerMenu("src/lonely.txt");
-    await click('[data-testid="explorer-menu-history"]')();
-    await waitFor("the file history's comparison", () =>
-      browser.execute(() => {
-        const button = document.querySelector('[data-testid="file-history-diff"]');
-        if (!button || button.disabled) return false;
-        button.click();
-        return true;
-      }),
-    );
-    await waitFor("the comparison's restore", () =>
-      browser.execute(() => {
-        const button = document.querySelector('[data-testid="restore-lines"]');
-        if (!button || button.disabled) return false;
-        button.click();
-        return true;
-      }),
-    );
-  }, '[data-testid="line-patch-dialog"]');
+  await scanOpened(
+    "line patch",
+    async () => {
+      await waitFor("the src folder open", () =>
+        browser.execute(() => {
+          if (
+            document.querySelector(
+              '[data-testid="explorer-row"][data-path="src/lonely.txt"]',
+            )
+          )
+            return true;
+          const toggle = document.querySelector(
+            '[data-testid="explorer-row"][data-path="src"] [data-testid="explorer-toggle"]',
+          );
+          if (toggle?.getAttribute("aria-expanded") === "false") toggle.click();
+          return false;
+        }),
+      );
+      await explorerMenu("src/lonely.txt");
+      await click('[data-testid="explorer-menu-history"]')();
+      await clickWhenEnabled(browser, '[data-testid="file-history-diff"]');
+      await clickWhenEnabled(browser, '[data-testid="restore-lines"]');
+    },
+    '[data-testid="line-patch-dialog"]',
+  );
   await waitFor("the comparison to close", async () => {
     if (!(await exists(browser, DIALOG))) return true;
     await browser.keys(["Escape"]);
