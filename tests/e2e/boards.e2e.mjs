@@ -21,6 +21,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  germanScan,
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-b0a4d2";
@@ -108,6 +109,19 @@ const dragCard = (browser, cardId, columnId) =>
   );
 
 const output = {};
+const OWN = [];
+
+// Words English in both languages in these views, each with its reason.
+const NOTICE = "the board's notice is shown as the service's import sent it";
+const ALLOW = [
+  ["open", "the column titles are the board's own (Open, Closed)"],
+  ["closed", "the column titles are the board's own (Open, Closed)"],
+  ...["saved", "applied", "temporary", "search", "filters", "are", "not"].map(
+    (word) => [word, NOTICE],
+  ),
+];
+const { scan: scanGerman, leftOver } = germanScan({ own: OWN, allow: ALLOW });
+
 const driver = await startDriver(env, output);
 let browser;
 let failed = false;
@@ -191,8 +205,10 @@ try {
   await browser.$('[data-card-id="503"]').click();
   await browser.$('[data-testid="board-card-details"]').waitForDisplayed({ timeout: 10000 });
   assert.equal(await textOf(browser, '[data-testid="board-card-column"]'), "Review");
+  await scanGerman(browser, "board", '[data-testid="issues-view"]');
   await showTheme(browser, "dark");
   screenshotScreen("boards-04-german-dark");
+  assert.deepEqual(leftOver, {}, "English text in the German views");
   await showTheme(browser, "light");
   screenshotScreen("boards-05-german-light");
   assert.equal(BOARD, (await browser.execute(() => {

@@ -22,6 +22,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  germanScan,
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-41d2aa";
@@ -97,6 +98,13 @@ const selectRow = (browser, number) =>
   browser.$(`[data-testid="issues-row"][data-number="${number}"]`).click();
 
 const output = {};
+// The stand-in's label names.
+const OWN = ["bug", "something", "broken"];
+
+// Words English in both languages in these views, each with its reason.
+const ALLOW = [];
+const { scan: scanGerman, leftOver } = germanScan({ own: OWN, allow: ALLOW });
+
 const driver = await startDriver(env, output);
 let browser;
 let failed = false;
@@ -342,6 +350,7 @@ try {
     await browser.$('[data-testid="issues-load-more"]').isClickable(),
     true,
   );
+  await scanGerman(browser, "issues view", '[data-testid="issues-view"]');
   screenshotScreen("issues-06-german-light");
   await waitFor("the editors to load", async () =>
     (await textOf(browser, '[data-testid="issue-editors"]')).includes("bug"),
@@ -350,12 +359,29 @@ try {
     document.querySelector('[data-testid="issue-editors"]').scrollIntoView(),
   );
   screenshotScreen("issues-07-editors-german");
+  await click(browser, "issues-new");
+  await browser
+    .$('[data-testid="issue-create-dialog"]')
+    .waitForDisplayed({ timeout: 10000 });
+  await scanGerman(
+    browser,
+    "create issue",
+    '[data-testid="issue-create-dialog"]',
+  );
+  screenshotScreen("issues-07b-create-german");
+  await browser.keys("Escape");
+  await waitFor(
+    "the create dialog to close",
+    async () => !(await exists(browser, '[data-testid="issue-create-dialog"]')),
+  );
   await click(browser, "issues-mode-board");
   await waitFor(
     "the board mode",
     async () => !(await exists(browser, '[data-testid="issues-row"]')),
   );
+  await scanGerman(browser, "issues board", '[data-testid="issues-view"]');
   screenshotScreen("issues-08-board-german");
+  assert.deepEqual(leftOver, {}, "English text in the German views");
   console.log("issues e2e: passed");
 } catch (error) {
   failed = true;

@@ -23,6 +23,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  germanScan,
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-3f81aa";
@@ -65,6 +66,13 @@ const shownValue = (browser, testId) => textOf(browser, `[data-testid="${testId}
 const dialog = '[data-testid="review-create-dialog"]';
 
 const output = {};
+// The repository's branch names.
+const OWN = ["main"];
+
+// Words English in both languages in these views, each with its reason.
+const ALLOW = [];
+const { scan: scanGerman, leftOver } = germanScan({ own: OWN, allow: ALLOW });
+
 const driver = await startDriver(env, output);
 let browser;
 let failed = false;
@@ -168,6 +176,8 @@ try {
     (await textOf(browser, dialog)).includes("Beide Branches müssen bereits in dieses Repository gepusht sein."),
   );
   assert.equal((await textOf(browser, '[data-testid="review-create-submit"]')).trim(), "Pull Request erstellen");
+  await scanGerman(browser, "create pull request", dialog);
+  assert.deepEqual(leftOver, {}, "English text in the German views");
   screenshotScreen("review-create-04-german-light");
   await showTheme(browser, "dark");
   screenshotScreen("review-create-05-german-dark");

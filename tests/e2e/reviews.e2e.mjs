@@ -21,6 +21,8 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  germanScan,
+  sleep,
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-7c41e9";
@@ -103,6 +105,15 @@ async function setTheme(browser, theme) {
 
 const services = [];
 const output = {};
+const OWN = [];
+
+// Words English in both languages in these views, each with its reason.
+const ALLOW = [
+  ["open", "the state Open reads the same in German"],
+  ["draft", "a row's state Draft is English in both languages"],
+];
+const { scan: scanGerman, leftOver } = germanScan({ own: OWN, allow: ALLOW });
+
 const driver = await startDriver(env, output);
 let browser;
 let failed = false;
@@ -263,7 +274,13 @@ try {
   await click(browser, "reviews-state-closed");
   await waitFor("the closed request in German", async () => (await rows(browser)).length === 1);
   assert.match(await textOf(browser, '[data-testid="reviews-row"]'), /Geschlossen/);
+  await scanGerman(browser, "review center", null);
   screenshotScreen("reviews-07-closed-german");
+  await openPanel(browser, 2);
+  await browser.$('[data-testid="reviews-panel"]').waitForDisplayed({ timeout: 10000 });
+  await sleep(500);
+  await scanGerman(browser, "review panel", '[data-testid="reviews-panel"]');
+  screenshotScreen("reviews-07b-panel-german");
 
   // A GitLab-shaped service: merge requests, and a merge refused because
   // the branch moved after its details were shown.
@@ -335,6 +352,7 @@ try {
   await waitFor("the error banner", () => exists(browser, '[data-testid="reviews-errors"]'));
   await setTheme(browser, "dark");
   screenshotScreen("reviews-09-gitlab-refused-dark");
+  assert.deepEqual(leftOver, {}, "English text in the German views");
   console.log("reviews e2e: passed");
 } catch (error) {
   failed = true;

@@ -7,6 +7,7 @@ import {
   mkdirSync,
   mkdtempSync,
   readFileSync,
+  readdirSync,
   rmSync,
   writeFileSync,
 } from "node:fs";
@@ -481,4 +482,197 @@ export async function saveIntegration(browser, provider, url, username, token) {
     "the settings to close",
     async () => !(await exists(browser, '[data-testid="settings-view"]')),
   );
+}
+
+// Words the interface has in English where it also has a German text:
+// the English sides of its text pairs, less every word its German sides
+// use (branch, commit, push and their kind are German too).
+export function englishWords() {
+  const sources = [];
+  const walk = (folder) => {
+    for (const entry of readdirSync(folder, { withFileTypes: true })) {
+      const path = join(folder, entry.name);
+      if (entry.isDirectory()) walk(path);
+      else if (
+        /\.(ts|svelte)$/.test(entry.name) &&
+        !/\.spec\.ts$/.test(entry.name) &&
+        !path.includes("handbook")
+      )
+        sources.push(readFileSync(path, "utf8"));
+    }
+  };
+  walk(join(root, "ui/src"));
+  const literal = String.raw`(?:'((?:[^'\\\n]|\\.)*)'|"((?:[^"\\\n]|\\.)*)")`;
+  const patterns = [
+    new RegExp(String.raw`en: ${literal},\s*de: ${literal}`, "g"),
+    new RegExp(String.raw`\[\s*${literal},\s*${literal},?\s*\]`, "g"),
+    new RegExp(
+      String.raw`(?:\bpick\(\s*\w+,|\bt\(|\bde\(|\btext\()\s*${literal},\s*${literal}\s*\)`,
+      "g",
+    ),
+  ];
+  const english = new Set();
+  const german = new Set();
+  const words = (text) => text.toLowerCase().match(/[a-zäöüß]{3,}/g) ?? [];
+  for (const source of sources)
+    for (const pattern of patterns)
+      for (const [, en1, en2, de1, de2] of source.matchAll(pattern)) {
+        const en = en1 ?? en2;
+        const de = de1 ?? de2;
+        if (en === de) continue;
+        for (const word of words(en.replace(/\{\w+\}/g, ""))) english.add(word);
+        for (const word of words(de.replace(/\{\w+\}/g, ""))) german.add(word);
+      }
+  // The shell's texts are two tables, the German one below the English.
+  const shell = readFileSync(
+    join(root, "ui/src/lib/texts/shellTexts.ts"),
+    "utf8",
+  );
+  const [enTable, deTable] = shell.split(/\nconst de\b/);
+  for (const [table, into] of [
+    [enTable, english],
+    [deTable, german],
+  ])
+    for (const [, text] of table.matchAll(
+      /^\s*'[\w.]+': '((?:[^'\\]|\\.)*)',$/gm,
+    ))
+      for (const word of words(text.replace(/\{\w+\}/g, ""))) into.add(word);
+  for (const word of german) english.delete(word);
+  return english;
+}
+let englishCache = null;
+const englishOnce = () => (englishCache ??= englishWords());
+
+// Words shown in English in both languages, each where a view says so:
+// product and tool names, the navigation, busy labels, the state banners,
+// the status bar's health, the worktree cards, the merge and pull choices,
+// the palette's git commands, the overview strip of a comparison.
+export const ENGLISH_ONLY = [
+  ["quarn", "the product"],
+  ["dashboard", "main navigation"],
+  ["repositories", "main navigation"],
+  ["working", "status bar: Working tree clean"],
+  ["tree", "status bar: Working tree clean"],
+  ["clean", "status bar and worktree cards"],
+  ["changed", "status bar: {n} changed files; worktree cards: {n} changed"],
+  ["file", "status bar: {n} changed file"],
+  ["files", "status bar: {n} changed files"],
+  ["fast", "Fast-forward only, No fast-forward"],
+  ["forward", "Fast-forward only, No fast-forward"],
+  ["only", "Fast-forward only"],
+  ["interactive", "palette: Interactive Rebase"],
+  ["bisect", "palette: Git Bisect"],
+  ["jump", "compare overview: Jump to change"],
+  ["drag", "section handles: Drag to move the border"],
+  ["move", "section handles: Drag to move the border"],
+  ["border", "section handles: Drag to move the border"],
+  ["the", "section handles: Drag to move the border"],
+  ["double", "section handles: double-click to reset"],
+  ["click", "section handles: double-click to reset"],
+  ["reset", "section handles: double-click to reset"],
+  ["fetch", "Fetch, Pull and Push are the same in German"],
+  ["minimize", "window controls"],
+  ["maximize", "window controls"],
+  ["restore", "window controls"],
+  ["close", "window controls"],
+  ["compare", "the product name Beyond Compare"],
+  ["system", "German as well"],
+  ["auto", "German as well"],
+  ["start", "German as well (der Start)"],
+  ["self", "the provider name GitLab Self-Managed"],
+  ["managed", "the provider name GitLab Self-Managed"],
+  ["enter", "the key name in the editors' footer: Ctrl/⌘ + Enter"],
+];
+const ALLOWED = new Set(ENGLISH_ONLY.map(([word]) => word));
+
+// Every visible text of the page (or of one element), with the visible
+// elements' placeholders, titles and accessible names.
+const shownTexts = (browser, selector) =>
+  browser.execute((selector) => {
+    const top = selector ? document.querySelector(selector) : document.body;
+    if (!top) return [];
+    const shown = (element) => {
+      const box = element.getBoundingClientRect();
+      if (box.width === 0 || box.height === 0) return false;
+      const style = getComputedStyle(element);
+      return style.visibility !== "hidden" && style.display !== "none";
+    };
+    const texts = [];
+    const walker = document.createTreeWalker(top, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const text = node.textContent.trim();
+      const parent = node.parentElement;
+      if (
+        !text ||
+        !parent ||
+        parent.closest("script, style, pre, code, .font-mono, .xterm")
+      )
+        continue;
+      if (
+        parent.closest(
+          '[data-testid="commit-summary"], [data-testid="file-list"], [data-testid="changes-lanes"], [data-testid="branch-chip"]',
+        )
+      )
+        continue;
+      if (shown(parent) && !text.startsWith("/"))
+        texts.push(
+          `${text} [${parent.closest("[data-testid]")?.dataset.testid ?? ""}]`,
+        );
+    }
+    for (const element of top.querySelectorAll(
+      "[placeholder], [title], [aria-label]",
+    ))
+      if (shown(element))
+        for (const name of ["placeholder", "title", "aria-label"]) {
+          const value = element.getAttribute(name);
+          if (value && !value.startsWith("/"))
+            texts.push(
+              `${value} [${element.closest("[data-testid]")?.dataset.testid ?? ""}]`,
+            );
+        }
+    return texts;
+  }, selector);
+
+// The English words of the shown texts (of `selector`, or the whole page),
+// less the repository's own names (`own`) and the words `allow` lists as
+// English in this view ([word, reason] pairs), each with the text it is in.
+export async function englishIn(
+  browser,
+  selector,
+  { own = [], allow = [] } = {},
+) {
+  const english = englishOnce();
+  own = new Set(own);
+  const here = new Set(allow.map(([word]) => word));
+  const found = new Map();
+  for (const shownText of await shownTexts(browser, selector)) {
+    // A git command line (the handbook's copy buttons) is not a text.
+    const text = shownText
+      .slice(0, shownText.lastIndexOf(" ["))
+      .replace(/\bgit\s.*$/s, "");
+    for (const word of text.toLowerCase().match(/[a-zäöüß]{3,}/g) ?? [])
+      if (
+        english.has(word) &&
+        !ALLOWED.has(word) &&
+        !here.has(word) &&
+        !own.has(word)
+      )
+        found.set(word, shownText);
+  }
+  return [...found].map(([word, text]) => `${word} (in "${text}")`);
+}
+
+// A German scan across several views: `scan` logs the English words each
+// view shows (less `own` and `allow`, as for englishIn) and gathers them in
+// `leftOver` by view, which the flow expects empty at its end.
+export function germanScan({ own = [], allow = [] } = {}) {
+  const leftOver = {};
+  return {
+    leftOver,
+    async scan(browser, name, selector) {
+      const words = await englishIn(browser, selector, { own, allow });
+      if (words.length > 0) leftOver[name] = words;
+      console.log(`german scan: ${name}: ${words.join("; ") || "clean"}`);
+    },
+  };
 }

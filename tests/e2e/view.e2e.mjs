@@ -4,16 +4,17 @@
 // files stay reachable; and in German the views hold no English text but
 // the words that are English in both languages.
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  clickWhenEnabled,
+  englishIn,
   git,
   exists,
   importRepository,
   initRepository,
   scriptContextMenu,
   makeSandbox,
-  root,
   screenshotScreen,
   scriptClick,
   sleep,
@@ -66,102 +67,6 @@ function makeRepository(name) {
   return path;
 }
 
-// Words the interface has in English where it also has a German text:
-// the English sides of its text pairs, less every word its German sides
-// use (branch, commit, push and their kind are German too).
-function englishWords() {
-  const sources = [];
-  const walk = (folder) => {
-    for (const entry of readdirSync(folder, { withFileTypes: true })) {
-      const path = join(folder, entry.name);
-      if (entry.isDirectory()) walk(path);
-      else if (
-        /\.(ts|svelte)$/.test(entry.name) &&
-        !/\.spec\.ts$/.test(entry.name) &&
-        !path.includes("handbook")
-      )
-        sources.push(readFileSync(path, "utf8"));
-    }
-  };
-  walk(join(root, "ui/src"));
-  const literal = String.raw`(?:'((?:[^'\\\n]|\\.)*)'|"((?:[^"\\\n]|\\.)*)")`;
-  const patterns = [
-    new RegExp(String.raw`en: ${literal},\s*de: ${literal}`, "g"),
-    new RegExp(String.raw`\[\s*${literal},\s*${literal},?\s*\]`, "g"),
-    new RegExp(
-      String.raw`(?:\bpick\(\s*\w+,|\bt\(|\bde\(|\btext\()\s*${literal},\s*${literal}\s*\)`,
-      "g",
-    ),
-  ];
-  const english = new Set();
-  const german = new Set();
-  const words = (text) => text.toLowerCase().match(/[a-zäöüß]{3,}/g) ?? [];
-  for (const source of sources)
-    for (const pattern of patterns)
-      for (const [, en1, en2, de1, de2] of source.matchAll(pattern)) {
-        const en = en1 ?? en2;
-        const de = de1 ?? de2;
-        if (en === de) continue;
-        for (const word of words(en.replace(/\{\w+\}/g, ""))) english.add(word);
-        for (const word of words(de.replace(/\{\w+\}/g, ""))) german.add(word);
-      }
-  // The shell's texts are two tables, the German one below the English.
-  const shell = readFileSync(
-    join(root, "ui/src/lib/texts/shellTexts.ts"),
-    "utf8",
-  );
-  const [enTable, deTable] = shell.split(/\nconst de\b/);
-  for (const [table, into] of [
-    [enTable, english],
-    [deTable, german],
-  ])
-    for (const [, text] of table.matchAll(
-      /^\s*'[\w.]+': '((?:[^'\\]|\\.)*)',$/gm,
-    ))
-      for (const word of words(text.replace(/\{\w+\}/g, ""))) into.add(word);
-  for (const word of german) english.delete(word);
-  return english;
-}
-
-// Words shown in English in both languages, each where a view says so:
-// product and tool names, the navigation, busy labels, the state banners,
-// the status bar's health, the worktree cards, the merge and pull choices,
-// the palette's git commands, the overview strip of a comparison.
-const ENGLISH_ONLY = [
-  ["quarn", "the product"],
-  ["dashboard", "main navigation"],
-  ["repositories", "main navigation"],
-  ["working", "status bar: Working tree clean"],
-  ["tree", "status bar: Working tree clean"],
-  ["clean", "status bar and worktree cards"],
-  ["changed", "status bar: {n} changed files; worktree cards: {n} changed"],
-  ["file", "status bar: {n} changed file"],
-  ["files", "status bar: {n} changed files"],
-  ["fast", "Fast-forward only, No fast-forward"],
-  ["forward", "Fast-forward only, No fast-forward"],
-  ["only", "Fast-forward only"],
-  ["interactive", "palette: Interactive Rebase"],
-  ["bisect", "palette: Git Bisect"],
-  ["jump", "compare overview: Jump to change"],
-  ["drag", "section handles: Drag to move the border"],
-  ["move", "section handles: Drag to move the border"],
-  ["border", "section handles: Drag to move the border"],
-  ["the", "section handles: Drag to move the border"],
-  ["double", "section handles: double-click to reset"],
-  ["click", "section handles: double-click to reset"],
-  ["reset", "section handles: double-click to reset"],
-  ["fetch", "Fetch, Pull and Push are the same in German"],
-  ["minimize", "window controls"],
-  ["maximize", "window controls"],
-  ["restore", "window controls"],
-  ["close", "window controls"],
-  ["compare", "the product name Beyond Compare"],
-  ["system", "German as well"],
-  ["auto", "German as well"],
-  ["start", "German as well (der Start)"],
-];
-const ALLOWED = new Set(ENGLISH_ONLY.map(([word]) => word));
-
 // Words English in both languages in one view only, each where a view
 // says so.
 const ENGLISH_IN_VIEW = {
@@ -191,75 +96,6 @@ const ENGLISH_IN_VIEW = {
   ],
 };
 const DIALOG = 'dialog[open], [role="dialog"]';
-
-// Every visible text of the page (or of one element), with the visible
-// elements' placeholders, titles and accessible names.
-const shownTexts = (browser, selector) =>
-  browser.execute((selector) => {
-    const top = selector ? document.querySelector(selector) : document.body;
-    if (!top) return [];
-    const shown = (element) => {
-      const box = element.getBoundingClientRect();
-      if (box.width === 0 || box.height === 0) return false;
-      const style = getComputedStyle(element);
-      return style.visibility !== "hidden" && style.display !== "none";
-    };
-    const texts = [];
-    const walker = document.createTreeWalker(top, NodeFilter.SHOW_TEXT);
-    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      const text = node.textContent.trim();
-      const parent = node.parentElement;
-      if (
-        !text ||
-        !parent ||
-        parent.closest("script, style, pre, code, .font-mono")
-      )
-        continue;
-      if (
-        parent.closest(
-          '[data-testid="commit-summary"], [data-testid="file-list"], [data-testid="changes-lanes"], [data-testid="branch-chip"]',
-        )
-      )
-        continue;
-      if (shown(parent) && !text.startsWith("/"))
-        texts.push(
-          `${text} [${parent.closest("[data-testid]")?.dataset.testid ?? ""}]`,
-        );
-    }
-    for (const element of top.querySelectorAll(
-      "[placeholder], [title], [aria-label]",
-    ))
-      if (shown(element))
-        for (const name of ["placeholder", "title", "aria-label"]) {
-          const value = element.getAttribute(name);
-          if (value && !value.startsWith("/"))
-            texts.push(
-              `${value} [${element.closest("[data-testid]")?.dataset.testid ?? ""}]`,
-            );
-        }
-    return texts;
-  }, selector);
-
-// The English words of the shown texts, less the repository's own names.
-async function englishIn(browser, selector, english, own, view) {
-  const here = new Set((ENGLISH_IN_VIEW[view] ?? []).map(([word]) => word));
-  const found = new Map();
-  for (const shownText of await shownTexts(browser, selector)) {
-    // A git command line (the handbook's copy buttons) is not a text.
-    const text = shownText
-      .slice(0, shownText.lastIndexOf(" ["))
-      .replace(/\bgit\s.*$/s, "");
-    for (const word of text.toLowerCase().match(/[a-zäöüß]{3,}/g) ?? [])
-      if (
-        english.has(word) &&
-        !ALLOWED.has(word) &&
-        !here.has(word) &&
-        !own.has(word)
-      )
-        found.set(word, shownText);
-  }
-  return [...found].map(([word, text]) => `${word} (in "${text}")`);
-}
 
 const historyCount = async (browser) => {
   const text = await textOf(browser, '[data-testid="history-count"]');
@@ -302,7 +138,6 @@ function makeMerging(name) {
   return path;
 }
 const merging = makeMerging("merging");
-const english = englishWords();
 const own = new Set([
   "lonely",
   "topic",
@@ -432,7 +267,10 @@ try {
   const shot = (name) =>
     screenshotScreen(`64-view-german-${name.replace(/ /g, "-")}`);
   const scan = async (name, selector) => {
-    const words = await englishIn(browser, selector, english, own, name);
+    const words = await englishIn(browser, selector, {
+      own,
+      allow: ENGLISH_IN_VIEW[name] ?? [],
+    });
     if (words.length > 0) leftOver[name] = words;
     console.log(`german scan: ${name}: ${words.join("; ") || "clean"}`);
   };
@@ -486,8 +324,8 @@ try {
     "help",
   ])
     await scanOpened(action, palette(action));
-  // The settings pages but the hosting accounts.
-  for (const page of ["general", "tools", "ai"])
+  // The settings pages.
+  for (const page of ["general", "tools", "ai", "integrations"])
     await scanOpened(
       `settings-${page}`,
       async () => {
@@ -579,6 +417,72 @@ try {
     confirm,
   );
   await scanOpened("stash drop", click('[data-testid="stash-drop"]'), confirm);
+  // The tags and stashes sections (opened), a tag's menu, and the
+  // terminal panel.
+  for (const id of ["tags", "stash"]) {
+    await browser.execute((id) => {
+      const section = document.querySelector(`[data-testid="section-${id}"]`);
+      if (section?.dataset.folded === "true")
+        document.getElementById(`section-${id}-title`).click();
+    }, id);
+    await waitFor(`the ${id} rows`, () =>
+      exists(browser, `[data-testid="${id === "tags" ? "tag" : id}-row"]`),
+    );
+    await scan(`${id} section`, `[data-testid="section-${id}"]`);
+  }
+  await scanOpened(
+    "tag menu",
+    () => scriptContextMenu(browser, '[data-testid="tag-row"]'),
+    '[data-testid="tag-menu"]',
+  );
+  await scanOpened(
+    "terminal",
+    click('[data-testid="terminal-toggle"]'),
+    '[data-testid="terminal-dock"]',
+    click('[data-testid="terminal-toggle"]'),
+  );
+  // The LFS dialog from the sync menu, and the submodules dialog.
+  await scanOpened("lfs", async () => {
+    await click('[data-testid="toolbar-sync-options"]')();
+    await waitFor("the sync menu", () =>
+      exists(browser, '[data-testid="sync-lfs"]'),
+    );
+    await click('[data-testid="sync-lfs"]')();
+  });
+  await scanOpened("submodules", click('[data-testid="toolbar-submodules"]'));
+  // The line-patch dialog: lines of the changed file restored from its
+  // last commit, by file history's comparison.
+  await scanOpened(
+    "line patch",
+    async () => {
+      await waitFor("the src folder open", () =>
+        browser.execute(() => {
+          if (
+            document.querySelector(
+              '[data-testid="explorer-row"][data-path="src/lonely.txt"]',
+            )
+          )
+            return true;
+          const toggle = document.querySelector(
+            '[data-testid="explorer-row"][data-path="src"] [data-testid="explorer-toggle"]',
+          );
+          if (toggle?.getAttribute("aria-expanded") === "false") toggle.click();
+          return false;
+        }),
+      );
+      await explorerMenu("src/lonely.txt");
+      await click('[data-testid="explorer-menu-history"]')();
+      await clickWhenEnabled(browser, '[data-testid="file-history-diff"]');
+      await clickWhenEnabled(browser, '[data-testid="restore-lines"]');
+    },
+    '[data-testid="line-patch-dialog"]',
+  );
+  await waitFor("the comparison to close", async () => {
+    if (!(await exists(browser, DIALOG))) return true;
+    await browser.keys(["Escape"]);
+    await sleep(300);
+    return false;
+  });
   // The dashboard with its clone and init dialogs.
   await click('[data-testid="view-management"]')();
   await waitFor("the dashboard", () =>
