@@ -125,6 +125,26 @@ IntegrationIssueComment read_issue_comment(const Json& comment) {
   return record;
 }
 
+std::expected<Segments, std::string> review_requests_path(const IntegrationRepository& repository) {
+  // As a path segment it would be dropped and move the address up.
+  if (repository.id == "." || repository.id == "..")
+    return std::unexpected("Invalid repository name.");
+  return Segments{"_apis", "git", "repositories", repository.id, "pullrequests"};
+}
+
+Json review_request_body(const NewReviewRequest& request) {
+  return Json{{"sourceRefName", "refs/heads/" + request.source_branch},
+              {"targetRefName", "refs/heads/" + request.target_branch},
+              {"title", request.title},
+              {"description", request.description}};
+}
+
+std::optional<IntegrationReviewRequest> read_created_review(std::string_view, Json answer,
+                                                            const IntegrationRepository& repository,
+                                                            std::string_view) {
+  return azure_review_request_from_json(answer, repository);
+}
+
 }  // namespace azure_devops_table
 
 const HostingService azure_devops_service{
@@ -165,6 +185,13 @@ const HostingService azure_devops_service{
     .list_review_requests = azure_devops_table::review_requests,
     .run_review_action = run_azure_review_action,
     .merge_options = azure_devops_table::merge_options,
+    .review_requests_path = azure_devops_table::review_requests_path,
+    .default_branch_member = "defaultBranch",
+    .branch_list_segments = {"refs"},
+    .branch_page_size_name = "$top",
+    .branches_are_refs = true,
+    .review_request_body = azure_devops_table::review_request_body,
+    .read_created_review = azure_devops_table::read_created_review,
     .load_board = load_azure_board,
     .discover_boards = discover_azure_boards,
     .write_card_move = azure_devops_table::card_move,
