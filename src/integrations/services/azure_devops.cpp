@@ -145,6 +145,11 @@ std::optional<IntegrationReviewRequest> read_created_review(std::string_view, Js
   return azure_review_request_from_json(answer, repository);
 }
 
+std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
+  return azure_pull_request_url(target.base_url, target.repository_name, target.repository_id,
+                                target.number);
+}
+
 }  // namespace azure_devops_table
 
 const HostingService azure_devops_service{
@@ -192,6 +197,9 @@ const HostingService azure_devops_service{
     .branches_are_refs = true,
     .review_request_body = azure_devops_table::review_request_body,
     .read_created_review = azure_devops_table::read_created_review,
+    .review_action_url = azure_devops_table::review_action_url,
+    .review_fork_refusal = azure_fork_refusal,
+    .read_review_fields = azure_review_fields,
     .load_board = load_azure_board,
     .discover_boards = discover_azure_boards,
     .write_card_move = azure_devops_table::card_move,

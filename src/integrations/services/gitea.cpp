@@ -127,6 +127,15 @@ std::optional<IntegrationReviewRequest> read_created_review(std::string_view, Js
   return gitea_review_request_from_json(answer);
 }
 
+std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
+  auto parts = split_review_repository_name(target.repository_name);
+  if (!parts) return std::unexpected("Gitea returned an invalid repository name.");
+  auto& [owner, repository] = *parts;
+  return review_url(
+      "Gitea", target.base_url,
+      {"api", "v1", "repos", owner, repository, "pulls", std::to_string(target.number)});
+}
+
 }  // namespace gitea_table
 
 const HostingService gitea_service{
@@ -174,6 +183,9 @@ const HostingService gitea_service{
     .branches_are_refs = false,
     .review_request_body = gitea_table::review_request_body,
     .read_created_review = gitea_table::read_created_review,
+    .review_action_url = gitea_table::review_action_url,
+    .review_fork_refusal = hosted_fork_refusal,
+    .read_review_fields = hosted_review_fields,
     .load_board = load_gitea_board,
     .discover_boards = discover_gitea_boards,
     .write_card_move = nullptr,

@@ -100,6 +100,15 @@ std::optional<IntegrationReviewRequest> read_created_review(std::string_view, Js
   return github_review_request_from_json(answer);
 }
 
+std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
+  auto parts = split_review_repository_name(target.repository_name);
+  if (!parts) return std::unexpected("GitHub returned an invalid repository name.");
+  auto& [owner, repository] = *parts;
+  QUARN_TRY(auto api, resolve_github_api_base(target.base_url, target.endpoints));
+  return review_url("GitHub", api,
+                    {"repos", owner, repository, "pulls", std::to_string(target.number)});
+}
+
 }  // namespace github_table
 
 const HostingService github_service{
@@ -151,6 +160,9 @@ const HostingService github_service{
     .branches_are_refs = false,
     .review_request_body = github_table::review_request_body,
     .read_created_review = github_table::read_created_review,
+    .review_action_url = github_table::review_action_url,
+    .review_fork_refusal = hosted_fork_refusal,
+    .read_review_fields = hosted_review_fields,
     .load_board = load_github_project_board,
     .discover_boards = discover_github_boards,
     .write_card_move = github_table::card_move,

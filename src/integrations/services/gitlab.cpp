@@ -103,6 +103,14 @@ std::optional<IntegrationReviewRequest> read_created_review(std::string_view pro
   return gitlab_review_request_from_json(provider, answer);
 }
 
+std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
+  std::string id(target.repository_id);
+  if (trim_unicode_space(id).empty() || is_dot_segment(id))
+    return std::unexpected("GitLab returned an invalid project identifier.");
+  return review_url("GitLab", target.base_url,
+                    {"api", "v4", "projects", id, "merge_requests", std::to_string(target.number)});
+}
+
 }  // namespace gitlab_table
 
 const HostingService gitlab_service{
@@ -154,6 +162,9 @@ const HostingService gitlab_service{
     .branches_are_refs = false,
     .review_request_body = gitlab_table::review_request_body,
     .read_created_review = gitlab_table::read_created_review,
+    .review_action_url = gitlab_table::review_action_url,
+    .review_fork_refusal = gitlab_fork_refusal,
+    .read_review_fields = gitlab_review_fields,
     .load_board = load_gitlab_board,
     .discover_boards = discover_gitlab_boards,
     .write_card_move = write_label_card_move,

@@ -25,6 +25,7 @@
 #include "integrations/provider.h"
 #include "integrations/repository_listing.h"
 #include "integrations/reviews/review_actions.h"
+#include "integrations/reviews/review_cleanup_reads.h"
 #include "integrations/reviews/review_creation.h"
 #include "integrations/reviews/review_listing.h"
 #include "integrations/reviews/review_merge_options.h"
@@ -158,6 +159,12 @@ struct HostingService {
   std::optional<IntegrationReviewRequest> (*read_created_review)(
       std::string_view provider, Json answer, const IntegrationRepository& repository,
       std::string_view api_root);
+
+  // Cleaning up after a review request: the request's address for its
+  // actions, the fork rule and the reader of what a clean-up needs.
+  std::expected<Url, std::string> (*review_action_url)(const ReviewTarget& target);
+  std::optional<std::string_view> (*review_fork_refusal)(const Json& review);
+  ReviewFields (*read_review_fields)(const Json& review);
 
   // Boards.
   BoardLoader load_board;
