@@ -150,6 +150,13 @@ std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
                                 target.number);
 }
 
+// A new thread of its own: the comment never lands inside another one.
+Json review_comment_body(std::string_view text) {
+  return Json{{"comments",
+               Json::array({Json{{"parentCommentId", 0}, {"content", text}, {"commentType", 1}}})},
+              {"status", 1}};
+}
+
 }  // namespace azure_devops_table
 
 const HostingService azure_devops_service{
@@ -197,6 +204,7 @@ const HostingService azure_devops_service{
     .branches_are_refs = true,
     .review_request_body = azure_devops_table::review_request_body,
     .read_created_review = azure_devops_table::read_created_review,
+    .review_comment_body = azure_devops_table::review_comment_body,
     .review_action_url = azure_devops_table::review_action_url,
     .review_fork_refusal = azure_fork_refusal,
     .read_review_fields = azure_review_fields,

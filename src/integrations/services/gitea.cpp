@@ -136,6 +136,8 @@ std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
       {"api", "v1", "repos", owner, repository, "pulls", std::to_string(target.number)});
 }
 
+Json review_comment_body(std::string_view text) { return Json{{"body", text}}; }
+
 }  // namespace gitea_table
 
 const HostingService gitea_service{
@@ -183,6 +185,7 @@ const HostingService gitea_service{
     .branches_are_refs = false,
     .review_request_body = gitea_table::review_request_body,
     .read_created_review = gitea_table::read_created_review,
+    .review_comment_body = gitea_table::review_comment_body,
     .review_action_url = gitea_table::review_action_url,
     .review_fork_refusal = hosted_fork_refusal,
     .read_review_fields = hosted_review_fields,

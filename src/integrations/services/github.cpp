@@ -109,6 +109,8 @@ std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
                     {"repos", owner, repository, "pulls", std::to_string(target.number)});
 }
 
+Json review_comment_body(std::string_view text) { return Json{{"body", text}}; }
+
 }  // namespace github_table
 
 const HostingService github_service{
@@ -160,6 +162,7 @@ const HostingService github_service{
     .branches_are_refs = false,
     .review_request_body = github_table::review_request_body,
     .read_created_review = github_table::read_created_review,
+    .review_comment_body = github_table::review_comment_body,
     .review_action_url = github_table::review_action_url,
     .review_fork_refusal = hosted_fork_refusal,
     .read_review_fields = hosted_review_fields,

@@ -111,6 +111,8 @@ std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
                     {"api", "v4", "projects", id, "merge_requests", std::to_string(target.number)});
 }
 
+Json review_comment_body(std::string_view text) { return Json{{"body", text}}; }
+
 }  // namespace gitlab_table
 
 const HostingService gitlab_service{
@@ -162,6 +164,7 @@ const HostingService gitlab_service{
     .branches_are_refs = false,
     .review_request_body = gitlab_table::review_request_body,
     .read_created_review = gitlab_table::read_created_review,
+    .review_comment_body = gitlab_table::review_comment_body,
     .review_action_url = gitlab_table::review_action_url,
     .review_fork_refusal = gitlab_fork_refusal,
     .read_review_fields = gitlab_review_fields,

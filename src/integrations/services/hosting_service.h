@@ -160,6 +160,9 @@ struct HostingService {
       std::string_view provider, Json answer, const IntegrationRepository& repository,
       std::string_view api_root);
 
+  // The body of a new comment on a review request.
+  Json (*review_comment_body)(std::string_view text);
+
   // Cleaning up after a review request: the request's address for its
   // actions, the fork rule and the reader of what a clean-up needs.
   std::expected<Url, std::string> (*review_action_url)(const ReviewTarget& target);
