@@ -9,6 +9,7 @@
 #include "integrations/requests.h"
 #include "integrations/reviews/review_http.h"
 #include "integrations/reviews/review_records.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 namespace {
@@ -57,13 +58,15 @@ bool same_gitlab_project(const Json& review) {
 
 std::vector<HttpHeader> plain_review_headers(std::string_view provider, std::string_view username,
                                              std::string_view token) {
-  if (provider == provider_id::azure_devops || !is_review_provider(provider)) {
-    std::string_view user = username.empty() ? default_basic_user : username;
-    return {{"User-Agent", "Quarn"}, {"Authorization", basic_authorization(user, token), true}};
+  std::vector<HttpHeader> headers{{"User-Agent", "Quarn"}};
+  std::string_view user = username.empty() ? default_basic_user : username;
+  const HostingService* service = hosting_service(provider);
+  if (service == nullptr) {
+    headers.push_back({"Authorization", basic_authorization(user, token), true});
+    return headers;
   }
-  auto headers = review_headers(provider, username, token);
-  std::erase_if(headers,
-                [](const HttpHeader& header) { return header.name == "X-GitHub-Api-Version"; });
+  if (!service->media_type.empty()) headers.push_back({"Accept", std::string(service->media_type)});
+  headers.push_back(service->authorization(user, token));
   return headers;
 }
 
@@ -82,31 +85,9 @@ std::optional<std::pair<std::string, std::string>> split_review_repository_name(
 }
 
 std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
-  std::string_view provider = target.provider;
-  std::string_view label = review_provider_label(provider);
-  std::string number = std::to_string(target.number);
-  if (provider == provider_id::gitea || provider == provider_id::github) {
-    auto parts = split_review_repository_name(target.repository_name);
-    if (!parts)
-      return std::unexpected(std::string(label) + " returned an invalid repository name.");
-    auto& [owner, repository] = *parts;
-    if (provider == provider_id::gitea)
-      return review_url(label, target.base_url,
-                        {"api", "v1", "repos", owner, repository, "pulls", number});
-    QUARN_TRY(auto api, resolve_github_api_base(target.base_url, target.endpoints));
-    return review_url(label, api, {"repos", owner, repository, "pulls", number});
-  }
-  if (is_gitlab_provider(provider)) {
-    std::string id(target.repository_id);
-    if (trim_unicode_space(id).empty() || is_dot_segment(id))
-      return std::unexpected("GitLab returned an invalid project identifier.");
-    return review_url(label, target.base_url,
-                      {"api", "v4", "projects", id, "merge_requests", number});
-  }
-  if (provider == provider_id::azure_devops)
-    return azure_pull_request_url(target.base_url, target.repository_name, target.repository_id,
-                                  target.number);
-  return std::unexpected("Unsupported integration provider.");
+  const HostingService* service = hosting_service(target.provider);
+  if (service == nullptr) return std::unexpected("Unsupported integration provider.");
+  return service->review_action_url(target);
 }
 
 std::expected<Json, std::string> fetch_review_for_cleanup(const ReviewTarget& target) {
@@ -123,72 +104,82 @@ std::expected<Json, std::string> fetch_review_for_cleanup(const ReviewTarget& ta
   return review;
 }
 
-namespace {
+std::optional<std::string_view> hosted_fork_refusal(const Json& review) {
+  if (same_hosted_repository(review)) return std::nullopt;
+  return "Automatic local and remote cleanup is only supported for PRs within the same "
+         "repository. Disable cleanup for this fork PR.";
+}
 
-// The fork rule of each provider; the message that refuses a fork, or
-// nothing when the request is within one repository.
-std::optional<std::string_view> fork_refusal(std::string_view provider, const Json& review) {
-  if (provider == provider_id::github || provider == provider_id::gitea) {
-    if (same_hosted_repository(review)) return std::nullopt;
-    return "Automatic local and remote cleanup is only supported for PRs within the same "
-           "repository. Disable cleanup for this fork PR.";
-  }
-  if (is_gitlab_provider(provider)) {
-    if (same_gitlab_project(review)) return std::nullopt;
-    return "Automatic cleanup is only supported for merge requests within the same project. "
-           "Disable cleanup for this fork MR.";
-  }
+std::optional<std::string_view> gitlab_fork_refusal(const Json& review) {
+  if (same_gitlab_project(review)) return std::nullopt;
+  return "Automatic cleanup is only supported for merge requests within the same project. "
+         "Disable cleanup for this fork MR.";
+}
+
+std::optional<std::string_view> azure_fork_refusal(const Json& review) {
   if (present_and_not_null(review, "forkSource"))
     return "Automatic cleanup is not supported for fork PRs. Disable cleanup for this PR.";
   return std::nullopt;
 }
 
-struct ReviewFields {
-  ReviewCleanupInfo info;
-  std::string default_branch;
-};
+namespace {
 
-// The field table alone, without refusing anything.
-std::expected<ReviewFields, std::string> read_review_fields(std::string_view provider,
-                                                            const Json& review) {
-  ReviewFields fields;
-  ReviewCleanupInfo& info = fields.info;
-  const Json* repository = nullptr;
-  std::string_view default_branch_key = "default_branch";
-  if (provider == provider_id::github || provider == provider_id::gitea) {
-    info.source_branch = json_string_at_path(review, {"head", "ref"});
-    info.target_branch = json_string_at_path(review, {"base", "ref"});
-    info.source_commit = json_string_at_path(review, {"head", "sha"});
-    const Json* merged = value_at(review, {"merged"});
-    info.merged = merged != nullptr && merged->is_boolean() && merged->get<bool>();
-    repository = &member_or_empty(member_or_empty(review, "base"), "repo");
-  } else if (is_gitlab_provider(provider)) {
-    info.source_branch = json_string_at_path(review, {"source_branch"});
-    info.target_branch = json_string_at_path(review, {"target_branch"});
-    info.source_commit = json_string_at_path(review, {"sha"});
-    info.merged = json_string_at_path(review, {"state"}) == "merged";
-    repository = &member_or_empty(review, "quarn_repository");
-  } else if (provider == provider_id::azure_devops) {
-    info.source_branch = strip_refs_heads(json_string_at_path(review, {"sourceRefName"}), true);
-    info.target_branch = strip_refs_heads(json_string_at_path(review, {"targetRefName"}), true);
-    info.source_commit = json_string_at_path(review, {"lastMergeSourceCommit", "commitId"});
-    info.merged = json_string_at_path(review, {"status"}) == "completed";
-    repository = &member_or_empty(review, "repository");
-    default_branch_key = "defaultBranch";
-  } else {
-    return std::unexpected("Unsupported integration provider.");
-  }
+// The repository's default branch and its addresses.
+void read_repository_fields(ReviewFields& fields, const Json& repository,
+                            std::string_view default_branch_key) {
   fields.default_branch =
-      strip_refs_heads(json_string_at_path(*repository, {default_branch_key}), true);
+      strip_refs_heads(json_string_at_path(repository, {default_branch_key}), true);
   for (std::string_view key :
        {"clone_url", "ssh_url", "http_url_to_repo", "ssh_url_to_repo", "remoteUrl", "sshUrl"}) {
-    std::string url = json_string_at_path(*repository, {key});
-    if (!url.empty()) info.repository_urls.push_back(std::move(url));
+    std::string url = json_string_at_path(repository, {key});
+    if (!url.empty()) fields.info.repository_urls.push_back(std::move(url));
   }
-  return fields;
+}
+
+// The reader of the request's service, without refusing anything.
+std::expected<ReviewFields, std::string> read_review_fields(std::string_view provider,
+                                                            const Json& review) {
+  const HostingService* service = hosting_service(provider);
+  if (service == nullptr) return std::unexpected("Unsupported integration provider.");
+  return service->read_review_fields(review);
 }
 
 }  // namespace
+
+ReviewFields hosted_review_fields(const Json& review) {
+  ReviewFields fields;
+  ReviewCleanupInfo& info = fields.info;
+  info.source_branch = json_string_at_path(review, {"head", "ref"});
+  info.target_branch = json_string_at_path(review, {"base", "ref"});
+  info.source_commit = json_string_at_path(review, {"head", "sha"});
+  const Json* merged = value_at(review, {"merged"});
+  info.merged = merged != nullptr && merged->is_boolean() && merged->get<bool>();
+  read_repository_fields(fields, member_or_empty(member_or_empty(review, "base"), "repo"),
+                         "default_branch");
+  return fields;
+}
+
+ReviewFields gitlab_review_fields(const Json& review) {
+  ReviewFields fields;
+  ReviewCleanupInfo& info = fields.info;
+  info.source_branch = json_string_at_path(review, {"source_branch"});
+  info.target_branch = json_string_at_path(review, {"target_branch"});
+  info.source_commit = json_string_at_path(review, {"sha"});
+  info.merged = json_string_at_path(review, {"state"}) == "merged";
+  read_repository_fields(fields, member_or_empty(review, "quarn_repository"), "default_branch");
+  return fields;
+}
+
+ReviewFields azure_review_fields(const Json& review) {
+  ReviewFields fields;
+  ReviewCleanupInfo& info = fields.info;
+  info.source_branch = strip_refs_heads(json_string_at_path(review, {"sourceRefName"}), true);
+  info.target_branch = strip_refs_heads(json_string_at_path(review, {"targetRefName"}), true);
+  info.source_commit = json_string_at_path(review, {"lastMergeSourceCommit", "commitId"});
+  info.merged = json_string_at_path(review, {"status"}) == "completed";
+  read_repository_fields(fields, member_or_empty(review, "repository"), "defaultBranch");
+  return fields;
+}
 
 std::expected<std::string, std::string> review_head_commit(std::string_view provider,
                                                            const Json& review) {
@@ -198,17 +189,16 @@ std::expected<std::string, std::string> review_head_commit(std::string_view prov
 
 std::expected<ReviewCleanupInfo, std::string> inspect_review_for_cleanup(std::string_view provider,
                                                                          const Json& review) {
-  if (!is_review_provider(provider)) return std::unexpected("Unsupported integration provider.");
-  if (auto refusal = fork_refusal(provider, review)) return std::unexpected(std::string(*refusal));
+  const HostingService* service = hosting_service(provider);
+  if (service == nullptr) return std::unexpected("Unsupported integration provider.");
+  if (auto refusal = service->review_fork_refusal(review))
+    return std::unexpected(std::string(*refusal));
   QUARN_TRY(auto fields, read_review_fields(provider, review));
   if (!fields.info.source_branch.empty() && fields.info.source_branch == fields.default_branch)
     return std::unexpected("The repository's default branch cannot be deleted by PR cleanup.");
   return std::move(fields.info);
 }
 
-bool is_review_provider(std::string_view provider) {
-  return provider == provider_id::github || provider == provider_id::gitea ||
-         is_gitlab_provider(provider) || provider == provider_id::azure_devops;
-}
+bool is_review_provider(std::string_view provider) { return hosting_service(provider) != nullptr; }
 
 }  // namespace quarn

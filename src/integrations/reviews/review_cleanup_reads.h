@@ -64,6 +64,22 @@ std::expected<Json, std::string> fetch_review_for_cleanup(const ReviewTarget& ta
 // The five provider identifiers.
 bool is_review_provider(std::string_view provider);
 
+// What a clean-up reads of a request: its branches, head commit, whether it
+// is merged and its repository's addresses, and that repository's default
+// branch. One reader and one fork rule (the message that refuses a fork, or
+// nothing when the request stays within one repository) per kind of service.
+struct ReviewFields {
+  ReviewCleanupInfo info;
+  std::string default_branch;
+};
+// GitHub and Gitea: "head" and "base" with their repositories.
+ReviewFields hosted_review_fields(const Json& review);
+std::optional<std::string_view> hosted_fork_refusal(const Json& review);
+ReviewFields gitlab_review_fields(const Json& review);
+std::optional<std::string_view> gitlab_fork_refusal(const Json& review);
+ReviewFields azure_review_fields(const Json& review);
+std::optional<std::string_view> azure_fork_refusal(const Json& review);
+
 // The head commit the request's JSON names (the field table alone, nothing
 // refused): what a merge without clean-up pins.
 std::expected<std::string, std::string> review_head_commit(std::string_view provider,

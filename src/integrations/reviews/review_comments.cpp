@@ -3,6 +3,7 @@
 #include "http/service_address.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 
@@ -14,16 +15,7 @@ std::expected<void, std::string> post_review_comment(const HttpClient& client,
                                                      const GitHubEndpoints& endpoints) {
   std::string_view label = review_provider_label(request.provider);
   QUARN_TRY(Url url, review_discussion_url(base_url, request, endpoints));
-  Json body;
-  if (request.provider == provider_id::azure_devops) {
-    // A new thread of its own: the comment never lands inside another one.
-    body =
-        Json{{"comments",
-              Json::array({Json{{"parentCommentId", 0}, {"content", text}, {"commentType", 1}}})},
-             {"status", 1}};
-  } else {
-    body = Json{{"body", text}};
-  }
+  Json body = hosting_service(request.provider)->review_comment_body(text);
   HttpRequest post;
   post.method = "POST";
   post.url = std::move(url);

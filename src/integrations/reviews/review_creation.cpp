@@ -1,6 +1,5 @@
 #include "integrations/reviews/review_creation.h"
 
-#include <charconv>
 #include <optional>
 
 #include "core/concurrency.h"
@@ -11,55 +10,17 @@
 #include "integrations/reviews/review_cleanup_reads.h"
 #include "integrations/reviews/review_http.h"
 #include "integrations/reviews/review_readers.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 namespace {
 
-constexpr std::string_view refs_heads = "refs/heads/";
-
-std::vector<HttpHeader> creation_headers(std::string_view provider, std::string_view username,
+std::vector<HttpHeader> creation_headers(const HostingService& service, std::string_view username,
                                          std::string_view token, bool basic_user_as_given) {
   std::vector<HttpHeader> headers{{"User-Agent", "Quarn"}, {"Accept", "application/json"}};
-  std::string value(token);
-  if (provider == provider_id::gitea) {
-    headers.push_back({"Authorization", "token " + value, true});
-  } else if (provider == provider_id::github) {
-    headers.push_back({"Authorization", "Bearer " + value, true});
-  } else if (is_gitlab_provider(provider)) {
-    headers.push_back({"PRIVATE-TOKEN", value, true});
-  } else {
-    std::string_view user =
-        username.empty() && !basic_user_as_given ? default_basic_user : username;
-    headers.push_back({"Authorization", basic_authorization(user, token), true});
-  }
+  std::string_view user = username.empty() && !basic_user_as_given ? default_basic_user : username;
+  headers.push_back(service.authorization(user, token));
   return headers;
-}
-
-std::uint64_t decimal_or_zero(std::string_view text) {
-  std::uint64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return 0;
-  return value;
-}
-
-// The answer of a creation turned into the record by the provider's reader.
-std::optional<IntegrationReviewRequest> read_created(std::string_view provider, Json answer,
-                                                     const IntegrationRepository& repository,
-                                                     std::string_view github_api) {
-  if (!answer.is_object()) return std::nullopt;
-  if (provider == provider_id::gitea) {
-    answer["pull_request"] = answer;
-    answer["repository"] =
-        Json{{"id", decimal_or_zero(repository.id)}, {"full_name", repository.full_name}};
-    return gitea_review_request_from_json(answer);
-  }
-  if (provider == provider_id::github) {
-    answer["pull_request"] = Json::object();
-    answer["repository_url"] = std::string(github_api) + "/repos/" + repository.full_name;
-    return github_review_request_from_json(answer);
-  }
-  if (is_gitlab_provider(provider)) return gitlab_review_request_from_json(provider, answer);
-  return azure_review_request_from_json(answer, repository);
 }
 
 }  // namespace
@@ -68,33 +29,14 @@ std::expected<Url, std::string> review_requests_url(std::string_view provider,
                                                     std::string_view base_url,
                                                     const IntegrationRepository& repository,
                                                     const GitHubEndpoints& endpoints) {
-  std::string base;
-  if (provider == provider_id::github) {
-    QUARN_TRY(base, resolve_github_api_base(base_url, endpoints));
-  } else {
-    QUARN_TRY(base, normalize_integration_base_url(base_url));
-  }
+  const HostingService* service = hosting_service(provider);
+  if (service == nullptr) return std::unexpected("Unsupported integration provider.");
+  QUARN_TRY(std::string base, service->api_root(base_url, endpoints));
   QUARN_TRY(Url url, parse_url(base + "/"));
-  std::vector<std::string> segments;
-  if (provider == provider_id::github || provider == provider_id::gitea) {
-    QUARN_TRY(auto parts, owner_and_name(repository.full_name));
-    segments = provider == provider_id::github ? std::vector<std::string>{"repos"}
-                                               : std::vector<std::string>{"api", "v1", "repos"};
-    segments.insert(segments.end(), parts.begin(), parts.end());
-    segments.emplace_back("pulls");
-  } else if (is_review_provider(provider) && (repository.id == "." || repository.id == "..")) {
-    // As a path segment it would be dropped and move the address up.
-    return std::unexpected("Invalid repository name.");
-  } else if (is_gitlab_provider(provider)) {
-    segments = {"api", "v4", "projects", repository.id, "merge_requests"};
-  } else if (provider == provider_id::azure_devops) {
-    segments = {"_apis", "git", "repositories", repository.id, "pullrequests"};
-  } else {
-    return std::unexpected("Unsupported integration provider.");
-  }
+  QUARN_TRY(Segments segments, service->review_requests_path(repository));
   if (!append_path_segments(url, segments))
     return std::unexpected(std::string(invalid_integration_url));
-  if (provider == provider_id::azure_devops) append_query_pairs(url, {{"api-version", "7.1"}});
+  if (!service->api_query.empty()) url.query = std::string(service->api_query);
   return url;
 }
 
@@ -103,10 +45,11 @@ std::expected<HttpResponse, std::string> send_branch_list_request(const HttpClie
                                                                   std::string_view token,
                                                                   std::string_view username,
                                                                   const Url& url) {
-  if (!is_review_provider(provider)) return std::unexpected("Unsupported integration provider.");
+  const HostingService* service = hosting_service(provider);
+  if (service == nullptr) return std::unexpected("Unsupported integration provider.");
   HttpRequest request;
   request.url = url;
-  request.headers = creation_headers(provider, username, token, true);
+  request.headers = creation_headers(*service, username, token, true);
   auto response = send_review_request(client, std::move(request));
   if (!response) return std::unexpected("Could not load branches: " + response.error());
   if (!response->succeeded()) return std::unexpected(provider_status_error(*response, provider));
@@ -123,16 +66,16 @@ std::expected<IntegrationBranchList, std::string> load_repository_branches(
             review_requests_url(provider, args.base_url, args.repository, endpoints));
   if (repository_url.opaque_path) return std::unexpected("Invalid repository URL");
   repository_url.path.erase(repository_url.path.rfind('/'));
-  bool azure = provider == provider_id::azure_devops;
+  const HostingService& service = *hosting_service(provider);
+  bool refs = service.branches_are_refs;
 
   QUARN_TRY(auto repository_answer,
             send_branch_list_request(client, provider, args.token, args.username, repository_url));
   auto repository = read_json_body(repository_answer.body);
   if (!repository) return std::unexpected("Invalid repository response: " + repository.error());
   IntegrationBranchList list;
-  auto default_member = repository->is_object()
-                            ? repository->find(azure ? "defaultBranch" : "default_branch")
-                            : repository->end();
+  auto default_member =
+      repository->is_object() ? repository->find(service.default_branch_member) : repository->end();
   if (repository->is_object() && default_member != repository->end() && default_member->is_string())
     list.default_branch = strip_refs_heads(default_member->get<std::string>(), true);
 
@@ -140,32 +83,27 @@ std::expected<IntegrationBranchList, std::string> load_repository_branches(
   std::optional<std::string> continuation;
   for (std::size_t page = 1; page <= max_branch_pages; ++page) {
     Url page_url = repository_url;
-    if (is_gitlab_provider(provider)) {
-      append_path_segments(page_url, {"repository", "branches"});
-    } else {
-      append_path_segments(page_url, {azure ? "refs" : "branches"});
-    }
+    append_path_segments(page_url, service.branch_list_segments);
     std::string number = std::to_string(page);
-    if (azure) {
-      QueryPairs query{{"filter", "heads/"}, {"$top", "100"}};
+    if (refs) {
+      QueryPairs query{{"filter", "heads/"}, {std::string(service.branch_page_size_name), "100"}};
       if (continuation) query.emplace_back("continuationToken", *continuation);
       append_query_pairs(page_url, query);
     } else {
-      append_query_pairs(
-          page_url,
-          {{"page", number}, {provider == provider_id::gitea ? "limit" : "per_page", "100"}});
+      append_query_pairs(page_url,
+                         {{"page", number}, {std::string(service.branch_page_size_name), "100"}});
     }
     QUARN_TRY(auto response,
               send_branch_list_request(client, provider, args.token, args.username, page_url));
     std::optional<std::string> next;
-    if (azure) {
+    if (refs) {
       auto header = visible_header(response, "x-ms-continuationtoken");
       if (header && !header->empty()) next = std::string(*header);
     }
     auto answer = read_json_body(response.body);
     if (!answer) return std::unexpected("Invalid branch response: " + answer.error());
     const Json* items = &*answer;
-    if (azure) {
+    if (refs) {
       items = nullptr;
       if (answer->is_object()) {
         auto value = answer->find("value");
@@ -178,14 +116,14 @@ std::expected<IntegrationBranchList, std::string> load_repository_branches(
       auto name = item.find("name");
       if (name == item.end() || !name->is_string()) continue;
       std::string text = name->get<std::string>();
-      if (azure) text = strip_refs_heads(text);
+      if (refs) text = strip_refs_heads(text);
       if (!text.empty()) names.insert(std::move(text));
     }
-    if (!azure && items->size() < branch_page_size) {
+    if (!refs && items->size() < branch_page_size) {
       list.branches.assign(names.begin(), names.end());
       return list;
     }
-    if (azure) {
+    if (refs) {
       if (!next) {
         list.branches.assign(names.begin(), names.end());
         return list;
@@ -206,22 +144,9 @@ std::expected<Json, std::string> build_review_request_body(std::string_view prov
     return std::unexpected("Title, source branch and target branch are required.");
   if (request.source_branch == request.target_branch)
     return std::unexpected("Source and target branch must be different.");
-  if (provider == provider_id::github || provider == provider_id::gitea)
-    return Json{{"head", request.source_branch},
-                {"base", request.target_branch},
-                {"title", request.title},
-                {"body", request.description}};
-  if (is_gitlab_provider(provider))
-    return Json{{"source_branch", request.source_branch},
-                {"target_branch", request.target_branch},
-                {"title", request.title},
-                {"description", request.description}};
-  if (provider == provider_id::azure_devops)
-    return Json{{"sourceRefName", std::string(refs_heads) + request.source_branch},
-                {"targetRefName", std::string(refs_heads) + request.target_branch},
-                {"title", request.title},
-                {"description", request.description}};
-  return std::unexpected("Unsupported integration provider.");
+  const HostingService* service = hosting_service(provider);
+  if (service == nullptr) return std::unexpected("Unsupported integration provider.");
+  return service->review_request_body(request);
 }
 
 std::expected<IntegrationReviewRequest, std::string> create_review_request(
@@ -239,7 +164,8 @@ std::expected<IntegrationReviewRequest, std::string> create_review_request(
   HttpRequest post;
   post.method = "POST";
   post.url = std::move(url);
-  post.headers = creation_headers(provider, args.username, args.token, false);
+  const HostingService& service = *hosting_service(provider);
+  post.headers = creation_headers(service, args.username, args.token, false);
   post.add_header("Content-Type", "application/json");
   post.body = write_json(body);
   auto response = send_review_request(client, std::move(post));
@@ -253,11 +179,11 @@ std::expected<IntegrationReviewRequest, std::string> create_review_request(
     return std::unexpected(
         "The request was created, but its response could not be read. Refresh the Review Center "
         "before trying again.");
-  std::string github_api;
-  if (provider == provider_id::github) {
-    QUARN_TRY(github_api, resolve_github_api_base(args.base_url, endpoints));
+  std::optional<IntegrationReviewRequest> record;
+  if (answer->is_object()) {
+    QUARN_TRY(std::string api_root, service.api_root(args.base_url, endpoints));
+    record = service.read_created_review(provider, std::move(*answer), args.repository, api_root);
   }
-  auto record = read_created(provider, std::move(*answer), args.repository, github_api);
   if (!record) return std::unexpected("Could not read the created PR.");
   record->repository_name = args.repository.full_name;
   record->source_branch = cleaned.source_branch;

@@ -125,6 +125,38 @@ IntegrationIssueComment read_issue_comment(const Json& comment) {
   return record;
 }
 
+std::expected<Segments, std::string> review_requests_path(const IntegrationRepository& repository) {
+  // As a path segment it would be dropped and move the address up.
+  if (repository.id == "." || repository.id == "..")
+    return std::unexpected("Invalid repository name.");
+  return Segments{"_apis", "git", "repositories", repository.id, "pullrequests"};
+}
+
+Json review_request_body(const NewReviewRequest& request) {
+  return Json{{"sourceRefName", "refs/heads/" + request.source_branch},
+              {"targetRefName", "refs/heads/" + request.target_branch},
+              {"title", request.title},
+              {"description", request.description}};
+}
+
+std::optional<IntegrationReviewRequest> read_created_review(std::string_view, Json answer,
+                                                            const IntegrationRepository& repository,
+                                                            std::string_view) {
+  return azure_review_request_from_json(answer, repository);
+}
+
+std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
+  return azure_pull_request_url(target.base_url, target.repository_name, target.repository_id,
+                                target.number);
+}
+
+// A new thread of its own: the comment never lands inside another one.
+Json review_comment_body(std::string_view text) {
+  return Json{{"comments",
+               Json::array({Json{{"parentCommentId", 0}, {"content", text}, {"commentType", 1}}})},
+              {"status", 1}};
+}
+
 }  // namespace azure_devops_table
 
 const HostingService azure_devops_service{
@@ -165,6 +197,17 @@ const HostingService azure_devops_service{
     .list_review_requests = azure_devops_table::review_requests,
     .run_review_action = run_azure_review_action,
     .merge_options = azure_devops_table::merge_options,
+    .review_requests_path = azure_devops_table::review_requests_path,
+    .default_branch_member = "defaultBranch",
+    .branch_list_segments = {"refs"},
+    .branch_page_size_name = "$top",
+    .branches_are_refs = true,
+    .review_request_body = azure_devops_table::review_request_body,
+    .read_created_review = azure_devops_table::read_created_review,
+    .review_comment_body = azure_devops_table::review_comment_body,
+    .review_action_url = azure_devops_table::review_action_url,
+    .review_fork_refusal = azure_fork_refusal,
+    .read_review_fields = azure_review_fields,
     .load_board = load_azure_board,
     .discover_boards = discover_azure_boards,
     .write_card_move = azure_devops_table::card_move,

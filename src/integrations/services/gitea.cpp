@@ -1,5 +1,7 @@
 // Gitea: a "token" authorisation, lists that answer null when empty, and
 // boards that can be read but whose cards are not moved.
+#include <charconv>
+
 #include "integrations/issues/issue_references.h"
 #include "integrations/lenient_json.h"
 #include "integrations/reviews/review_http.h"
@@ -96,6 +98,46 @@ std::expected<Json, std::string> labels_body(const std::vector<IntegrationLabel>
   return Json{{"labels", ids}};
 }
 
+// A repository id as a number; 0 for one that is not plain digits.
+std::uint64_t decimal_or_zero(std::string_view text) {
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return 0;
+  return value;
+}
+
+std::expected<Segments, std::string> review_requests_path(const IntegrationRepository& repository) {
+  QUARN_TRY(auto parts, owner_and_name(repository.full_name));
+  return Segments{"api", "v1", "repos", parts[0], parts[1], "pulls"};
+}
+
+Json review_request_body(const NewReviewRequest& request) {
+  return Json{{"head", request.source_branch},
+              {"base", request.target_branch},
+              {"title", request.title},
+              {"body", request.description}};
+}
+
+std::optional<IntegrationReviewRequest> read_created_review(std::string_view, Json answer,
+                                                            const IntegrationRepository& repository,
+                                                            std::string_view) {
+  answer["pull_request"] = answer;
+  answer["repository"] =
+      Json{{"id", decimal_or_zero(repository.id)}, {"full_name", repository.full_name}};
+  return gitea_review_request_from_json(answer);
+}
+
+std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
+  auto parts = split_review_repository_name(target.repository_name);
+  if (!parts) return std::unexpected("Gitea returned an invalid repository name.");
+  auto& [owner, repository] = *parts;
+  return review_url(
+      "Gitea", target.base_url,
+      {"api", "v1", "repos", owner, repository, "pulls", std::to_string(target.number)});
+}
+
+Json review_comment_body(std::string_view text) { return Json{{"body", text}}; }
+
 }  // namespace gitea_table
 
 const HostingService gitea_service{
@@ -136,6 +178,17 @@ const HostingService gitea_service{
     .list_review_requests = gitea_table::review_requests,
     .run_review_action = run_gitea_review_action,
     .merge_options = gitea_table::merge_options,
+    .review_requests_path = gitea_table::review_requests_path,
+    .default_branch_member = "default_branch",
+    .branch_list_segments = {"branches"},
+    .branch_page_size_name = "limit",
+    .branches_are_refs = false,
+    .review_request_body = gitea_table::review_request_body,
+    .read_created_review = gitea_table::read_created_review,
+    .review_comment_body = gitea_table::review_comment_body,
+    .review_action_url = gitea_table::review_action_url,
+    .review_fork_refusal = hosted_fork_refusal,
+    .read_review_fields = hosted_review_fields,
     .load_board = load_gitea_board,
     .discover_boards = discover_gitea_boards,
     .write_card_move = nullptr,

@@ -80,6 +80,37 @@ std::expected<Json, std::string> labels_body(const std::vector<IntegrationLabel>
   return Json{{"labels", names}};
 }
 
+std::expected<Segments, std::string> review_requests_path(const IntegrationRepository& repository) {
+  QUARN_TRY(auto parts, owner_and_name(repository.full_name));
+  return Segments{"repos", parts[0], parts[1], "pulls"};
+}
+
+Json review_request_body(const NewReviewRequest& request) {
+  return Json{{"head", request.source_branch},
+              {"base", request.target_branch},
+              {"title", request.title},
+              {"body", request.description}};
+}
+
+std::optional<IntegrationReviewRequest> read_created_review(std::string_view, Json answer,
+                                                            const IntegrationRepository& repository,
+                                                            std::string_view api_root) {
+  answer["pull_request"] = Json::object();
+  answer["repository_url"] = std::string(api_root) + "/repos/" + repository.full_name;
+  return github_review_request_from_json(answer);
+}
+
+std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
+  auto parts = split_review_repository_name(target.repository_name);
+  if (!parts) return std::unexpected("GitHub returned an invalid repository name.");
+  auto& [owner, repository] = *parts;
+  QUARN_TRY(auto api, resolve_github_api_base(target.base_url, target.endpoints));
+  return review_url("GitHub", api,
+                    {"repos", owner, repository, "pulls", std::to_string(target.number)});
+}
+
+Json review_comment_body(std::string_view text) { return Json{{"body", text}}; }
+
 }  // namespace github_table
 
 const HostingService github_service{
@@ -124,6 +155,17 @@ const HostingService github_service{
     .list_review_requests = github_table::review_requests,
     .run_review_action = run_github_review_action,
     .merge_options = github_table::merge_options,
+    .review_requests_path = github_table::review_requests_path,
+    .default_branch_member = "default_branch",
+    .branch_list_segments = {"branches"},
+    .branch_page_size_name = "per_page",
+    .branches_are_refs = false,
+    .review_request_body = github_table::review_request_body,
+    .read_created_review = github_table::read_created_review,
+    .review_comment_body = github_table::review_comment_body,
+    .review_action_url = github_table::review_action_url,
+    .review_fork_refusal = hosted_fork_refusal,
+    .read_review_fields = hosted_review_fields,
     .load_board = load_github_project_board,
     .discover_boards = discover_github_boards,
     .write_card_move = github_table::card_move,

@@ -83,6 +83,36 @@ IntegrationIssueComment read_issue_comment(const Json& comment) {
   return record;
 }
 
+std::expected<Segments, std::string> review_requests_path(const IntegrationRepository& repository) {
+  // As a path segment it would be dropped and move the address up.
+  if (repository.id == "." || repository.id == "..")
+    return std::unexpected("Invalid repository name.");
+  return Segments{"api", "v4", "projects", repository.id, "merge_requests"};
+}
+
+Json review_request_body(const NewReviewRequest& request) {
+  return Json{{"source_branch", request.source_branch},
+              {"target_branch", request.target_branch},
+              {"title", request.title},
+              {"description", request.description}};
+}
+
+std::optional<IntegrationReviewRequest> read_created_review(std::string_view provider, Json answer,
+                                                            const IntegrationRepository&,
+                                                            std::string_view) {
+  return gitlab_review_request_from_json(provider, answer);
+}
+
+std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
+  std::string id(target.repository_id);
+  if (trim_unicode_space(id).empty() || is_dot_segment(id))
+    return std::unexpected("GitLab returned an invalid project identifier.");
+  return review_url("GitLab", target.base_url,
+                    {"api", "v4", "projects", id, "merge_requests", std::to_string(target.number)});
+}
+
+Json review_comment_body(std::string_view text) { return Json{{"body", text}}; }
+
 }  // namespace gitlab_table
 
 const HostingService gitlab_service{
@@ -127,6 +157,17 @@ const HostingService gitlab_service{
     .list_review_requests = gitlab_table::review_requests,
     .run_review_action = run_gitlab_review_action,
     .merge_options = merge_options_from_squash_option,
+    .review_requests_path = gitlab_table::review_requests_path,
+    .default_branch_member = "default_branch",
+    .branch_list_segments = {"repository", "branches"},
+    .branch_page_size_name = "per_page",
+    .branches_are_refs = false,
+    .review_request_body = gitlab_table::review_request_body,
+    .read_created_review = gitlab_table::read_created_review,
+    .review_comment_body = gitlab_table::review_comment_body,
+    .review_action_url = gitlab_table::review_action_url,
+    .review_fork_refusal = gitlab_fork_refusal,
+    .read_review_fields = gitlab_review_fields,
     .load_board = load_gitlab_board,
     .discover_boards = discover_gitlab_boards,
     .write_card_move = write_label_card_move,

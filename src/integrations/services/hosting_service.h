@@ -25,6 +25,8 @@
 #include "integrations/provider.h"
 #include "integrations/repository_listing.h"
 #include "integrations/reviews/review_actions.h"
+#include "integrations/reviews/review_cleanup_reads.h"
+#include "integrations/reviews/review_creation.h"
 #include "integrations/reviews/review_listing.h"
 #include "integrations/reviews/review_merge_options.h"
 
@@ -139,6 +141,33 @@ struct HostingService {
                                                         const ReviewAction& action);
   // The merge methods a repository's settings allow, and the preferred one.
   IntegrationMergeOptions (*merge_options)(const Json& settings);
+
+  // Opening a review request: the path of a repository's review requests
+  // below the REST root; the member naming the repository's default branch;
+  // the path of its branch list below the repository's address, the query
+  // name of a page's size, and whether the branches are refs listed in
+  // "value" and paged by a continuation token (else plain names paged by
+  // number); the body of a new request; and the reader of the answer to its
+  // creation (`api_root` the REST root).
+  std::expected<Segments, std::string> (*review_requests_path)(
+      const IntegrationRepository& repository);
+  std::string_view default_branch_member;
+  Segments branch_list_segments;
+  std::string_view branch_page_size_name;
+  bool branches_are_refs;
+  Json (*review_request_body)(const NewReviewRequest& request);
+  std::optional<IntegrationReviewRequest> (*read_created_review)(
+      std::string_view provider, Json answer, const IntegrationRepository& repository,
+      std::string_view api_root);
+
+  // The body of a new comment on a review request.
+  Json (*review_comment_body)(std::string_view text);
+
+  // Cleaning up after a review request: the request's address for its
+  // actions, the fork rule and the reader of what a clean-up needs.
+  std::expected<Url, std::string> (*review_action_url)(const ReviewTarget& target);
+  std::optional<std::string_view> (*review_fork_refusal)(const Json& review);
+  ReviewFields (*read_review_fields)(const Json& review);
 
   // Boards.
   BoardLoader load_board;
