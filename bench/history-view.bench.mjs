@@ -15,7 +15,12 @@ import {
   waitFor,
   waitForMainWindow,
 } from "../tests/e2e/support.mjs";
-import { describeFrames, frameWork, scrollSteps } from "./lib/frames.mjs";
+import {
+  describeFrames,
+  frameWork,
+  percentile,
+  scrollSteps,
+} from "./lib/frames.mjs";
 
 const historyRepo = process.env.BENCH_HISTORY_REPO;
 const rewriteRepo = process.env.BENCH_REWRITE_REPO;
@@ -85,6 +90,33 @@ const invokeTime = (browser, command, args) =>
     command,
     args,
   );
+
+// The bare page's own measure on the history list: from one animation
+// frame, scrollTop grows by 600 px and the next frame is asked for, until
+// the end or 300 frames; the intervals between the frames' callbacks, as the
+// user sees them (the list redraws its rows on the scroll event the browser
+// sends a frame later, as on a real flick).
+const rafFlicks = (browser, selector) =>
+  browser.executeAsync((selector, done) => {
+    const list = document.querySelector(selector);
+    list.scrollTop = 0;
+    setTimeout(() => {
+      const gaps = [];
+      let last = 0;
+      const step = (now) => {
+        if (last) gaps.push(now - last);
+        last = now;
+        list.scrollTop += 600;
+        if (
+          list.scrollTop + list.clientHeight < list.scrollHeight &&
+          gaps.length < 300
+        )
+          requestAnimationFrame(step);
+        else done(gaps);
+      };
+      requestAnimationFrame(step);
+    }, 1000);
+  }, selector);
 
 // The list's frames for the steps, with the number of rows it holds and
 // its height.
@@ -206,6 +238,12 @@ try {
     const { browser } = await historyLoaded(5000);
     await sleep(6000);
     for (let run = 1; run <= runs; run++) {
+      const gaps = await rafFlicks(browser, '[data-testid="history-list"]');
+      const ms = (q) => percentile(gaps, q).toFixed(1);
+      console.log(
+        `history of 5000+ commits, run ${run}, flicks of 600 px as the bare page makes them: ` +
+          `frame interval p50 ${ms(0.5)} ms, p95 ${ms(0.95)} ms (${gaps.length} frames)`,
+      );
       const flicks = await scrolled(
         browser,
         '[data-testid="history-list"]',

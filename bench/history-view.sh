@@ -34,9 +34,20 @@ if [ ! -f "$rewrite_repo/.git/quarn-built" ]; then
 fi
 echo "load: $(uptime)"
 export BENCH_HISTORY_REPO=$history_repo BENCH_REWRITE_REPO=$rewrite_repo
-# The flicks' reference: a bare WebKitGTK page of 5,000 rows flicked the same way.
-if [ -x build/bare_webkit_page ] && [[ "${HISTORY_VIEW_PARTS:-flick}" == *flick* ]]; then
-  echo "bare WebKitGTK page, $(dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" \
-    build/bare_webkit_page --rows 5000 --flick 2>/dev/null | tail -n 1)"
-fi
-exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" node bench/history-view.bench.mjs
+# The flicks' reference: a bare WebKitGTK page of 5,000 rows flicked the same
+# way, before and after the program, in the mode the program picks (without
+# compositing where there is no GPU render node) and in WebKit's own.
+bare_flicks() {
+  [ -x build/bare_webkit_page ] && [[ "${HISTORY_VIEW_PARTS:-flick}" == *flick* ]] || return 0
+  local mode=()
+  if ! compgen -G "/dev/dri/renderD*" >/dev/null; then
+    mode=(env WEBKIT_DISABLE_COMPOSITING_MODE=1)
+    echo "bare WebKitGTK page, WebKit's own mode, $(dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" \
+      build/bare_webkit_page --rows 5000 --flick 2>/dev/null | tail -n 1)"
+  fi
+  echo "bare WebKitGTK page, the program's mode, $(dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" \
+    "${mode[@]}" build/bare_webkit_page --rows 5000 --flick 2>/dev/null | tail -n 1)"
+}
+bare_flicks
+dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" node bench/history-view.bench.mjs
+bare_flicks
