@@ -15,6 +15,7 @@ interface PageBridge {
     handler: (message: { event: string; id: string; payload: unknown }) => void,
     target?: string,
   ): Promise<() => void>;
+  forget(command: string): void;
 }
 
 // A page as the shell builds it: the script runs against a window whose IPC
@@ -245,6 +246,23 @@ describe('page bridge', () => {
       // Another command's answer of the same text is parsed anew.
       const other = (await bridge.invoke('open_repository_bundle')) as Files;
       expect(other.files[0]).not.toBe(second.files[0]);
+    });
+
+    it('lets go of the last answer to a command it is told to forget, and only that one', async () => {
+      const files = many(6000);
+      const { bridge } = page(
+        () => null,
+        () => JSON.stringify({ value: { files } }),
+      );
+      type Files = { files: ReturnType<typeof many> };
+      const blame = (await bridge.invoke('get_file_blame')) as Files;
+      const listing = (await bridge.invoke('list_repository_files')) as Files;
+      bridge.forget('get_file_blame');
+      const blameAgain = (await bridge.invoke('get_file_blame')) as Files;
+      const listingAgain = (await bridge.invoke('list_repository_files')) as Files;
+      expect(blameAgain).toEqual({ files });
+      expect(blameAgain.files.some((item) => blame.files.includes(item))).toBe(false);
+      expect(listingAgain.files[0]).toBe(listing.files[0]);
     });
 
     it('finds the runs after a change that adds runs before them, and never shares a value between places', async () => {
