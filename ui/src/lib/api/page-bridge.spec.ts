@@ -246,23 +246,13 @@ describe('page bridge', () => {
       // Another command's answer of the same text is parsed anew.
       const other = (await bridge.invoke('open_repository_bundle')) as Files;
       expect(other.files[0]).not.toBe(second.files[0]);
-    });
-
-    it('lets go of the last answer to a command it is told to forget, and only that one', async () => {
-      const files = many(6000);
-      const { bridge } = page(
-        () => null,
-        () => JSON.stringify({ value: { files } }),
-      );
-      type Files = { files: ReturnType<typeof many> };
-      const blame = (await bridge.invoke('get_file_blame')) as Files;
-      const listing = (await bridge.invoke('list_repository_files')) as Files;
-      bridge.forget('get_file_blame');
-      const blameAgain = (await bridge.invoke('get_file_blame')) as Files;
-      const listingAgain = (await bridge.invoke('list_repository_files')) as Files;
-      expect(blameAgain).toEqual({ files });
-      expect(blameAgain.files.some((item) => blame.files.includes(item))).toBe(false);
-      expect(listingAgain.files[0]).toBe(listing.files[0]);
+      // Once told to forget a command, the bridge parses its next answer
+      // anew, and keeps what it has of the others.
+      bridge.forget('list_repository_files');
+      const third = (await bridge.invoke('list_repository_files')) as Files;
+      expect(third.files.some((item) => second.files.includes(item))).toBe(false);
+      const otherAgain = (await bridge.invoke('open_repository_bundle')) as Files;
+      expect(otherAgain.files[0]).toBe(other.files[0]);
     });
 
     it('finds the runs after a change that adds runs before them, and never shares a value between places', async () => {

@@ -174,7 +174,7 @@ describe('blame', () => {
   it('keeps nothing of a blame once it is closed, and closing again asks nothing more', async () => {
     const line = { line_number: 1, content: 'x', commit_hash: 'a'.repeat(40) };
     const { inspection, forgotten } = await setup({
-      get_file_blame: () => ({ path: 'a.txt', lines: [line] }),
+      get_file_blame: () => Promise.resolve({ path: 'a.txt', lines: [line] }),
     });
     await inspection.openBlame('a.txt');
     expect(inspection.blameLines).toHaveLength(1);
