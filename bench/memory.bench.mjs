@@ -159,7 +159,14 @@ try {
       `history: ${await count()} commits loaded by scrolling, web process ${mib(at.web)}, tree ${mib(at.tree)}`,
     );
   }
-  for (let pass = 1; pass <= 3; pass++) {
+  // The collector frees what a pass leaves behind only now and then (a
+  // collection of the whole heap comes once the older objects have filled
+  // about two thirds of it), so the web process rises over several passes
+  // and falls back: enough passes to see it fall, and the highest figure.
+  const passes = Number(process.env.MEMORY_BENCH_PASSES ?? 10);
+  const loaded = await settled(pid);
+  const perPass = [];
+  for (let pass = 1; pass <= passes; pass++) {
     // Short of the end, where the next page would load; one call a way,
     // within the driver's time limit for a call.
     for (const down of [false, true]) {
@@ -181,10 +188,17 @@ try {
       );
     }
     const at = await settled(pid);
+    perPass.push(at.web);
     console.log(
       `history: ${await count()} commits, up and down pass ${pass}, web process ${mib(at.web)}, tree ${mib(at.tree)}`,
     );
   }
+  const highest = Math.max(...perPass);
+  console.log(
+    `history: ${passes} passes from ${mib(loaded.web)}: web process at most ${mib(highest)} ` +
+      `(pass ${perPass.indexOf(highest) + 1}), ${mib(perPass.at(-1))} after the last, ` +
+      `lowest after a pass ${mib(Math.min(...perPass))}`,
+  );
   await browser.deleteSession();
 } finally {
   await driver.stop();

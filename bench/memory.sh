@@ -4,8 +4,10 @@
 # of a 7,000-line file is open (goal: at most 50 MiB more while open, given
 # back on close), and the web process's PSS while the history of the
 # 100,000-commit repository is scrolled page by page to its 20,000th commit
-# and then up and down again over what is loaded (goal: no growth beyond the
-# commits loaded). The repositories are built once under build/bench-repos/.
+# and then up and down again over what is loaded, MEMORY_BENCH_PASSES times
+# (10 by default; goal: no growth beyond the commits loaded, so the figure
+# falls back once the collector takes in the whole heap). The repositories
+# are built once under build/bench-repos/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/common.sh

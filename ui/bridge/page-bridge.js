@@ -302,6 +302,13 @@
     return answer.value;
   }
 
+  // Drops the runs kept from a command's last long answer: a view that
+  // closes lets its values go instead of holding them for a reload that is
+  // not coming.
+  function forget(command) {
+    lastRuns.delete(String(command));
+  }
+
   async function listen(event, handler, target) {
     const id = await invoke('plugin:event|listen', { event, target: target ?? null });
     listeners.set(id, { event, target: target ?? null, handler });
@@ -326,7 +333,7 @@
   }
 
   Object.defineProperty(window, '__QUARN__', {
-    value: Object.freeze({ invoke, listen }),
+    value: Object.freeze({ invoke, listen, forget }),
   });
   Object.defineProperty(window, '__QUARN_DELIVER__', { value: deliver });
 })();

@@ -14,6 +14,8 @@ export type UnlistenFn = () => void;
 export interface Bridge {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: EventHandler, target?: string): Promise<UnlistenFn>;
+  // Lets go of what the bridge keeps of a command's last long answer.
+  forget?(command: string): void;
 }
 
 declare global {

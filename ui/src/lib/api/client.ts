@@ -80,6 +80,17 @@ export function invokeCommand<T = unknown>(
   );
 }
 
+// Once a view that showed a long answer closes, the bridge may drop what it
+// keeps of that answer for a reload of the same text. Without a shell there
+// is nothing kept.
+export function forgetAnswer(command: string): void {
+  try {
+    bridge().forget?.(command);
+  } catch {
+    // No bridge.
+  }
+}
+
 export function listen<T = unknown>(
   event: string,
   handler: EventHandler<T>,

@@ -15,6 +15,7 @@ interface PageBridge {
     handler: (message: { event: string; id: string; payload: unknown }) => void,
     target?: string,
   ): Promise<() => void>;
+  forget(command: string): void;
 }
 
 // A page as the shell builds it: the script runs against a window whose IPC
@@ -245,6 +246,13 @@ describe('page bridge', () => {
       // Another command's answer of the same text is parsed anew.
       const other = (await bridge.invoke('open_repository_bundle')) as Files;
       expect(other.files[0]).not.toBe(second.files[0]);
+      // Once told to forget a command, the bridge parses its next answer
+      // anew, and keeps what it has of the others.
+      bridge.forget('list_repository_files');
+      const third = (await bridge.invoke('list_repository_files')) as Files;
+      expect(third.files.some((item) => second.files.includes(item))).toBe(false);
+      const otherAgain = (await bridge.invoke('open_repository_bundle')) as Files;
+      expect(otherAgain.files[0]).toBe(other.files[0]);
     });
 
     it('finds the runs after a change that adds runs before them, and never shares a value between places', async () => {

@@ -42,6 +42,7 @@ function deferred<T>() {
 async function setup(handlers: Record<string, Handler>) {
   const { call, busy, repository, sent } = await openedRepository('/r', bundle, handlers);
   let selected = 'a.txt';
+  const forgotten: string[] = [];
   const inspection = new InspectionState({
     call,
     busy,
@@ -51,9 +52,10 @@ async function setup(handlers: Record<string, Handler>) {
     showComparison: () => undefined,
     showWorkingTreeComparison: () => undefined,
     restoreRequest: (path, hash) => ({ title: `${path} ${hash}`, message: '' }),
+    forget: (command) => forgotten.push(command),
     now: () => 1700000000000,
   });
-  return { inspection, busy, sent, select: (path: string) => (selected = path) };
+  return { inspection, busy, sent, forgotten, select: (path: string) => (selected = path) };
 }
 
 beforeEach(() => void memoryStore());
@@ -165,5 +167,20 @@ describe('code search', () => {
     inspection.closeSearch();
     expect(inspection.searchOpen).toBe(false);
     expect(sent.at(-1)?.[0]).toBe('cancel_code_search');
+  });
+});
+
+describe('blame', () => {
+  it('keeps nothing of a blame once it is closed, and closing again asks nothing more', async () => {
+    const line = { line_number: 1, content: 'x', commit_hash: 'a'.repeat(40) };
+    const { inspection, forgotten } = await setup({
+      get_file_blame: () => Promise.resolve({ path: 'a.txt', lines: [line] }),
+    });
+    await inspection.openBlame('a.txt');
+    expect(inspection.blameLines).toHaveLength(1);
+    inspection.closeBlame();
+    inspection.closeBlame();
+    expect(inspection.blameLines).toEqual([]);
+    expect(forgotten).toEqual(['get_file_blame']);
   });
 });

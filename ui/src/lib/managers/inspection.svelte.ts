@@ -1,7 +1,7 @@
 // What the shell does for the reflog, blame, file history and global search
 // dialogs. File history and code search are the two requests the backend
 // can cancel; an answer to a superseded request is never shown.
-import type { Caller } from '../api/commands';
+import type { Caller, CommandName } from '../api/commands';
 import type {
   BlameLine,
   CommitComparison,
@@ -39,6 +39,8 @@ export interface InspectionDeps {
     highlight: string,
   ) => void;
   restoreRequest: (path: string, hash: string, folder: boolean) => ConfirmRequest;
+  // Lets go of what the command client keeps of a command's last long answer.
+  forget?: (command: CommandName) => void;
   now?: () => number;
 }
 
@@ -176,6 +178,9 @@ export class InspectionState {
   closeBlame(force = false): void {
     if (!force && this.#deps.busy.busy) return;
     this.#blameTicket++;
+    // A blame of a long file is megabytes of lines: nothing keeps them once
+    // the dialog is closed.
+    if (this.blamePath !== '') this.#deps.forget?.('get_file_blame');
     this.blamePath = '';
     this.blameLines = [];
     this.blameError = '';

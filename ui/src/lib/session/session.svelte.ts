@@ -4,7 +4,7 @@
 // lays it out; tests build one over a fake bridge.
 import { untrack } from 'svelte';
 import { type Caller, call as backendCall } from '../api/commands';
-import { listen, resume, suspend } from '../api/client';
+import { forgetAnswer, listen, resume, suspend } from '../api/client';
 import type { UnlistenFn } from '../api/bridge';
 import { type IntegrationSource, normalizeIntegrationSettings } from '../logic/integrations';
 import type { ReviewCenterDeps } from '../managers/reviewCenter.svelte';
@@ -388,6 +388,7 @@ export class Session {
         this.commitHistory.highlight = highlight;
       },
       restoreRequest: (path, hash, folder) => restoreFileRequest(this.language, path, hash, folder),
+      forget: forgetAnswer,
     });
     this.explorer = new ExplorerState({
       call,
