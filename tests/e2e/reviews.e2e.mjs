@@ -209,6 +209,8 @@ await runE2E("reviews", async ({ folder, atEnd, session }) => {
       .find((option) => option.textContent.includes("Grace Hopper"))
       .click(),
   );
+  await browser.$('[data-testid="assignment-save"]').waitForDisplayed({ timeout: 10000 });
+  screenshotScreen("reviews-04a-assignment-unsaved-light");
   await clickWhenEnabled(browser, '[data-testid="assignment-save"]');
   await waitFor("the saved reviewers", () => service.record.reviewerSets.length === 1);
   assert.deepEqual(service.record.reviewerSets, [{ number: 1, users: ["grace"] }]);
