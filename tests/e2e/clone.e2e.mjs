@@ -7,7 +7,6 @@
 // token goes along without asking; a folder initialised from the dashboard
 // opens as a tab.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { makeCertificate, startGitServer } from "./git_http_server.mjs";
@@ -26,11 +25,7 @@ import {
   waitForMainWindow,
 } from "./support.mjs";
 
-await runE2E("clone", async ({ sandbox, env, atEnd, session }) => {
-  const children = [];
-  atEnd(() => {
-    for (const child of children) child.kill("SIGTERM");
-  });
+await runE2E("clone", async ({ sandbox, env, atEnd, session, windowManager }) => {
   const who = ["-c", "user.name=Ada Lovelace", "-c", "user.email=ada@example.com"];
   function commit(path, file, text, message) {
     mkdirSync(join(path, file, ".."), { recursive: true });
@@ -112,12 +107,7 @@ await runE2E("clone", async ({ sandbox, env, atEnd, session }) => {
   port = server.port;
   const base = `127.0.0.1:${port}`;
 
-  const windowManager = spawn("openbox", ["--sm-disable"], {
-    env,
-    stdio: "ignore",
-  });
-  children.push(windowManager);
-  await sleep(500);
+  await windowManager();
 
   const click = clickWhenEnabled;
   const fill = fillField;

@@ -7,7 +7,6 @@
 // changes nothing; a commit pushed to the remote shows as behind after the
 // start-up fetch.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
@@ -24,11 +23,7 @@ import {
   waitForMainWindow,
 } from "./support.mjs";
 
-await runE2E("dashboard", async ({ sandbox, env, atEnd, session }) => {
-  const children = [];
-  atEnd(() => {
-    for (const child of children) child.kill("SIGTERM");
-  });
+await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
 
   const who = [
     "-c",
@@ -61,12 +56,7 @@ await runE2E("dashboard", async ({ sandbox, env, atEnd, session }) => {
   const beta = plain("beta");
   const gamma = plain("gamma");
 
-  const windowManager = spawn("openbox", ["--sm-disable"], {
-    env,
-    stdio: "ignore",
-  });
-  children.push(windowManager);
-  await sleep(500);
+  await windowManager();
 
   const handOver = (path) => startLater(env, sandbox, path);
   const click = async (browser, selector) => (await browser.$(selector)).click();

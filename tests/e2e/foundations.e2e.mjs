@@ -20,12 +20,7 @@ import {
   waitForMainWindow,
 } from "./support.mjs";
 
-await runE2E("foundations", async ({ sandbox, env, atEnd, session }) => {
-  const children = [];
-  atEnd(() => {
-    for (const child of children) child.kill("SIGTERM");
-  });
-
+await runE2E("foundations", async ({ sandbox, env, atEnd, session, windowManager }) => {
   function repository(name) {
     const path = join(sandbox, name);
     mkdirSync(path, { recursive: true });
@@ -90,7 +85,7 @@ await runE2E("foundations", async ({ sandbox, env, atEnd, session }) => {
       stdio: ["pipe", "pipe", "inherit"],
     },
   );
-  children.push(portal);
+  atEnd(() => portal.kill("SIGTERM"));
   let portalOutput = "";
   portal.stdout.on("data", (chunk) => (portalOutput += chunk));
   await waitFor(
@@ -107,13 +102,7 @@ await runE2E("foundations", async ({ sandbox, env, atEnd, session }) => {
     );
   };
 
-  // Xvfb has no window manager; maximising needs one.
-  const windowManager = spawn("openbox", ["--sm-disable"], {
-    env,
-    stdio: "ignore",
-  });
-  children.push(windowManager);
-  await sleep(500);
+  await windowManager();
 
   const handOver = (path) => startLater(env, sandbox, path);
 

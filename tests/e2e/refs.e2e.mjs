@@ -7,7 +7,6 @@
 // tag to HEAD finds the planted commit and "Finish bisect" returns to the
 // branch.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
@@ -23,7 +22,7 @@ import {
   waitForMainWindow,
 } from "./support.mjs";
 
-await runE2E("refs", async ({ sandbox, env, atEnd, session }) => {
+await runE2E("refs", async ({ sandbox, env, session, windowManager }) => {
   const who = ["-c", "user.name=Ada Lovelace", "-c", "user.email=ada@example.com"];
   function commit(path, file, text, message) {
     writeFileSync(join(path, file), text);
@@ -98,12 +97,7 @@ await runE2E("refs", async ({ sandbox, env, atEnd, session }) => {
         document.querySelector('[data-testid="error-toast"]')?.textContent ?? "",
     );
 
-  const windowManager = spawn("openbox", ["--sm-disable"], {
-    env,
-    stdio: "ignore",
-  });
-  atEnd(() => windowManager.kill("SIGTERM"));
-  await sleep(500);
+  await windowManager();
 
   let browser;
   browser = await session([work]);

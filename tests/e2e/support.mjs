@@ -281,8 +281,8 @@ export async function startDriver(env, output) {
 // `env`, `writeProgram`), `output` (with `{ output: true }`, what the driver
 // and the program print, in `output.text`), `session(args)`, which starts
 // the program (and the driver, the first time), `driver()`, the started
-// driver, `folder(prefix)`, a temporary folder, and `atEnd(close)` for a
-// stand-in to stop. With `{ keyring: true }` a private keyring runs for the
+// driver, `folder(prefix)`, a temporary folder, `windowManager()`, which
+// starts one on the display, and `atEnd(close)` for a stand-in to stop. With `{ keyring: true }` a private keyring runs for the
 // sandbox. A failure, thrown or a failed assertion, is printed and leaves
 // the screenshot `failureShot` (`${name}-failure`). Whatever happened, the
 // last session, the driver and then what `atEnd` and `folder` registered
@@ -321,6 +321,15 @@ export async function runE2E(name, flow, options = {}) {
     },
     atEnd(close) {
       closers.push(close);
+    },
+    // Xvfb has no window manager; maximising a window needs one.
+    async windowManager() {
+      const manager = spawn("openbox", ["--sm-disable"], {
+        env: box.env,
+        stdio: "ignore",
+      });
+      closers.push(() => manager.kill("SIGTERM"));
+      await sleep(500);
     },
   };
   try {
