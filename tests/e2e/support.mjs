@@ -277,18 +277,18 @@ export async function startDriver(env, output) {
 }
 
 // One end-to-end file from its set-up to its exit. `flow(run)` makes what
-// it needs and drives the program; `run` holds the sandbox (`sandbox`,
-// `env`, `writeProgram`), `output` (with `{ output: true }`, what the driver
-// and the program print, in `output.text`), `session(args)`, which starts
-// the program (and the driver, the first time), `driver()`, the started
-// driver, `folder(prefix)`, a temporary folder, `windowManager()`, which
-// starts one on the display, and `atEnd(close)` for a stand-in to stop. With `{ keyring: true }` a private keyring runs for the
-// sandbox. A failure, thrown or a failed assertion, is printed and leaves
-// the screenshot `failureShot` (`${name}-failure`). Whatever happened, the
-// last session, the driver and then what `atEnd` and `folder` registered
-// (last first) are closed, the sandbox is removed (kept after a failure
-// with `keepSandboxOnFailure`), and the process exits 1 after a failure,
-// else 0: tests/e2e/run.sh goes by that code.
+// it needs and drives the program. `run` holds the sandbox (`sandbox`,
+// `env`, `writeProgram`); `output`, what the driver and the program print
+// (in `output.text`, with `{ output: true }`); `session(args)`, which starts
+// the program (and the driver, the first time); `folder(prefix)`, a
+// temporary folder; `windowManager()`, which starts one on the display;
+// and `atEnd(close)`, for a stand-in to stop. With `{ keyring: true }` a
+// private keyring runs for the sandbox. A failure, thrown or a failed
+// assertion, is printed and leaves the screenshot `failureShot`
+// (`${name}-failure`). Whatever happened, the last session, the driver and
+// then what the run started (last first) are closed, the sandbox is removed
+// (kept after a failure with `keepSandboxOnFailure`), and the process exits
+// 1 after a failure, else 0: tests/e2e/run.sh goes by that code.
 export async function runE2E(name, flow, options = {}) {
   const {
     sandboxName = `${name}-e2e`,
@@ -306,12 +306,9 @@ export async function runE2E(name, flow, options = {}) {
   const run = {
     ...box,
     output,
-    driver() {
-      driver ??= startDriver(box.env, capture ? output : undefined);
-      return driver;
-    },
     async session(args = []) {
-      browser = await (await run.driver()).session(args);
+      driver ??= startDriver(box.env, capture ? output : undefined);
+      browser = await (await driver).session(args);
       return browser;
     },
     folder(prefix) {
