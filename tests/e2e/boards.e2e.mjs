@@ -3,21 +3,15 @@
 // its details and another by drag and drop, both recorded by the stand-in,
 // and a move the stand-in refuses puts the card back with the message.
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { makeCertificate } from "./git_http_server.mjs";
-import { makeHostedRepository, startHostingStandIn } from "./hosting_stand_in.mjs";
+import { startRobotStandIn } from "./hosting_stand_in.mjs";
 import {
   chooseOption,
   exists,
   fillField,
-  makeSandbox,
+  runE2E,
   saveIntegration,
   screenshotScreen,
   showTheme,
-  startDriver,
-  startKeyring,
   textOf,
   waitFor,
   waitForMainWindow,
@@ -25,108 +19,98 @@ import {
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-b0a4d2";
-const { sandbox, env, remove } = makeSandbox("boards-e2e");
-const children = [];
-children.push(await startKeyring(env, sandbox));
+await runE2E("boards", async ({ folder, atEnd, session }) => {
+  const work = folder("quarn-boards-");
+  const issue = (id, iid, title, labels, extra = {}) => ({
+    id,
+    iid,
+    project: "team/app",
+    title,
+    description: "",
+    state: "opened",
+    labels,
+    assignees: [],
+    ...extra,
+  });
+  const service = await startRobotStandIn(work, {
+    kind: "gitlab",
+    token: TOKEN,
+    repository: { id: 9, fullName: "team/app" },
+    users: [{ id: 11, login: "ada", name: "Ada Lovelace" }],
+    pulls: [],
+    boards: [
+      {
+        id: 1,
+        name: "Delivery",
+        project: "team/app",
+        lists: [
+          { id: 21, label: "Doing", position: 0, limit: 3 },
+          { id: 22, label: "Review", position: 1 },
+        ],
+      },
+    ],
+    boardIssues: [
+      issue(501, 1, "Write the guide", [], { description: "Steps for new users.", assignees: ["ada"] }),
+      issue(502, 2, "Fix the login bug", ["Doing"]),
+      issue(503, 3, "Tidy the pipeline", ["Review"]),
+    ],
+  });
+  atEnd(() => service.close());
+  const BOARD = `${service.origin}/team/app/-/boards/1`;
 
-const work = mkdtempSync(join(tmpdir(), "quarn-boards-"));
-const bare = makeHostedRepository(work, "team/app", {});
-const issue = (id, iid, title, labels, extra = {}) => ({
-  id,
-  iid,
-  project: "team/app",
-  title,
-  description: "",
-  state: "opened",
-  labels,
-  assignees: [],
-  ...extra,
-});
-const service = await startHostingStandIn({
-  kind: "gitlab",
-  projectRoot: work,
-  certificate: makeCertificate(work),
-  token: TOKEN,
-  gitUsers: new Map([["robot:" + TOKEN, null]]),
-  repositories: [{ id: 9, fullName: "team/app", bare }],
-  users: [{ id: 11, login: "ada", name: "Ada Lovelace" }],
-  pulls: [],
-  boards: [
-    {
-      id: 1,
-      name: "Delivery",
-      project: "team/app",
-      lists: [
-        { id: 21, label: "Doing", position: 0, limit: 3 },
-        { id: 22, label: "Review", position: 1 },
-      ],
-    },
-  ],
-  boardIssues: [
-    issue(501, 1, "Write the guide", [], { description: "Steps for new users.", assignees: ["ada"] }),
-    issue(502, 2, "Fix the login bug", ["Doing"]),
-    issue(503, 3, "Tidy the pipeline", ["Review"]),
-  ],
-});
-const BOARD = `${service.origin}/team/app/-/boards/1`;
+  const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
+  // Card ids by column id, as shown.
+  const columns = (browser) =>
+    browser.execute(() =>
+      Object.fromEntries(
+        [...document.querySelectorAll('[data-testid="board-column"]')].map((column) => [
+          column.dataset.columnId,
+          [...column.querySelectorAll('[data-testid="board-card"]')].map((card) => card.dataset.cardId),
+        ]),
+      ),
+    );
+  const inColumn = async (browser, cardId, columnId) => ((await columns(browser))[columnId] ?? []).includes(cardId);
+  // A drag and drop as the page sees it: dragstart on the card, dragenter,
+  // dragover and drop on the column, dragend on the card.
+  const dragCard = (browser, cardId, columnId) =>
+    browser.execute(
+      (cardId, columnId) => {
+        const card = document.querySelector(`[data-card-id="${cardId}"]`);
+        const column = document.querySelector(`[data-testid="board-column"][data-column-id="${columnId}"]`);
+        let transfer;
+        try {
+          transfer = new DataTransfer();
+        } catch {
+          transfer = undefined;
+        }
+        const fire = (target, type) =>
+          target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
+        fire(card, "dragstart");
+        fire(column, "dragenter");
+        const accepted = !fire(column, "dragover");
+        fire(column, "drop");
+        fire(card, "dragend");
+        return accepted;
+      },
+      cardId,
+      columnId,
+    );
 
-const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
-// Card ids by column id, as shown.
-const columns = (browser) =>
-  browser.execute(() =>
-    Object.fromEntries(
-      [...document.querySelectorAll('[data-testid="board-column"]')].map((column) => [
-        column.dataset.columnId,
-        [...column.querySelectorAll('[data-testid="board-card"]')].map((card) => card.dataset.cardId),
-      ]),
+  const OWN = [];
+
+  // Words English in both languages in these views, each with its reason.
+  const NOTICE = "the board's notice is shown as the service's import sent it";
+  const ALLOW = [
+    ["open", "the column titles are the board's own (Open, Closed)"],
+    ["closed", "the column titles are the board's own (Open, Closed)"],
+    ...["saved", "applied", "temporary", "search", "filters", "are", "not"].map(
+      (word) => [word, NOTICE],
     ),
-  );
-const inColumn = async (browser, cardId, columnId) => ((await columns(browser))[columnId] ?? []).includes(cardId);
-// A drag and drop as the page sees it: dragstart on the card, dragenter,
-// dragover and drop on the column, dragend on the card.
-const dragCard = (browser, cardId, columnId) =>
-  browser.execute(
-    (cardId, columnId) => {
-      const card = document.querySelector(`[data-card-id="${cardId}"]`);
-      const column = document.querySelector(`[data-testid="board-column"][data-column-id="${columnId}"]`);
-      let transfer;
-      try {
-        transfer = new DataTransfer();
-      } catch {
-        transfer = undefined;
-      }
-      const fire = (target, type) =>
-        target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
-      fire(card, "dragstart");
-      fire(column, "dragenter");
-      const accepted = !fire(column, "dragover");
-      fire(column, "drop");
-      fire(card, "dragend");
-      return accepted;
-    },
-    cardId,
-    columnId,
-  );
+  ];
+  const { scan: scanGerman, leftOver } = germanScan({ own: OWN, allow: ALLOW });
 
-const output = {};
-const OWN = [];
-
-// Words English in both languages in these views, each with its reason.
-const NOTICE = "the board's notice is shown as the service's import sent it";
-const ALLOW = [
-  ["open", "the column titles are the board's own (Open, Closed)"],
-  ["closed", "the column titles are the board's own (Open, Closed)"],
-  ...["saved", "applied", "temporary", "search", "filters", "are", "not"].map(
-    (word) => [word, NOTICE],
-  ),
-];
-const { scan: scanGerman, leftOver } = germanScan({ own: OWN, allow: ALLOW });
-
-const driver = await startDriver(env, output);
-let browser;
-let failed = false;
-try {
-  browser = await driver.session([]);
+  let browser;
+  browser = await session([]);
   await waitForMainWindow(browser);
   await saveIntegration(browser, "gitlab-self-hosted", service.origin, "robot", TOKEN);
 
@@ -216,17 +200,4 @@ try {
     return key ? localStorage.getItem(key) : "";
   })));
   console.log("boards e2e: passed");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  console.error(output.log ?? "");
-  screenshotScreen("boards-failure");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  await service.close();
-  for (const child of children) child.kill("SIGTERM");
-  rmSync(work, { recursive: true, force: true });
-  remove();
-}
-process.exit(failed ? 1 : 0);
+}, { keyring: true });

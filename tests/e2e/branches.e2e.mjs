@@ -15,152 +15,146 @@ import {
   fillField as fill,
   git,
   invoke,
-  makeSandbox,
+  runE2E,
   screenshotScreen,
   sleep,
-  startDriver,
-  startKeyring,
   textOf,
   waitFor,
   waitForMainWindow,
 } from "./support.mjs";
 
-const { sandbox, env, remove } = makeSandbox("branches-e2e");
-// Served repositories: team/app.git (the main remote) and org/lib.git (for
-// the integration token), plus a bare local remote of unrelated history.
-const served = join(sandbox, "srv");
-mkdirSync(join(served, "team"), { recursive: true });
-mkdirSync(join(served, "org"), { recursive: true });
-const appBare = join(served, "team", "app.git");
-const seed = join(sandbox, "seed");
-git(env, sandbox, "init", "-q", "-b", "main", seed);
-const identity = (path) => {
-  git(env, path, "config", "user.name", "Ada Lovelace");
-  git(env, path, "config", "user.email", "ada@example.com");
-};
-identity(seed);
-const write = (path, file, text) =>
-  execFileSync("sh", [
-    "-c",
-    `printf '%s' "$1" > "$2"`,
-    "sh",
-    text,
-    join(path, file),
-  ]);
-const commitFile = (path, file, text, message) => {
-  write(path, file, text);
-  git(env, path, "add", file);
-  git(env, path, "commit", "-q", "-m", message);
-};
-commitFile(seed, "story.txt", "one\ntwo\nthree\n", "start");
-git(env, seed, "branch", "feature/remote-x");
-git(env, sandbox, "clone", "-q", "--bare", seed, appBare);
-git(
-  env,
-  sandbox,
-  "clone",
-  "-q",
-  "--bare",
-  seed,
-  join(served, "org", "lib.git"),
-);
-for (const bare of [appBare, join(served, "org", "lib.git")])
-  git(env, bare, "config", "http.receivepack", "true");
+await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
+  // Served repositories: team/app.git (the main remote) and org/lib.git (for
+  // the integration token), plus a bare local remote of unrelated history.
+  const served = join(sandbox, "srv");
+  mkdirSync(join(served, "team"), { recursive: true });
+  mkdirSync(join(served, "org"), { recursive: true });
+  const appBare = join(served, "team", "app.git");
+  const seed = join(sandbox, "seed");
+  git(env, sandbox, "init", "-q", "-b", "main", seed);
+  const identity = (path) => {
+    git(env, path, "config", "user.name", "Ada Lovelace");
+    git(env, path, "config", "user.email", "ada@example.com");
+  };
+  identity(seed);
+  const write = (path, file, text) =>
+    execFileSync("sh", [
+      "-c",
+      `printf '%s' "$1" > "$2"`,
+      "sh",
+      text,
+      join(path, file),
+    ]);
+  const commitFile = (path, file, text, message) => {
+    write(path, file, text);
+    git(env, path, "add", file);
+    git(env, path, "commit", "-q", "-m", message);
+  };
+  commitFile(seed, "story.txt", "one\ntwo\nthree\n", "start");
+  git(env, seed, "branch", "feature/remote-x");
+  git(env, sandbox, "clone", "-q", "--bare", seed, appBare);
+  git(
+    env,
+    sandbox,
+    "clone",
+    "-q",
+    "--bare",
+    seed,
+    join(served, "org", "lib.git"),
+  );
+  for (const bare of [appBare, join(served, "org", "lib.git")])
+    git(env, bare, "config", "http.receivepack", "true");
 
-const work = join(sandbox, "work");
-git(env, sandbox, "clone", "-q", appBare, work);
-identity(work);
-git(env, work, "branch", "merged-one");
-git(env, work, "checkout", "-q", "-b", "topic");
-commitFile(work, "topic.txt", "only here\n", "topic work");
-git(env, work, "checkout", "-q", "-b", "conflicting", "main");
-commitFile(
-  work,
-  "story.txt",
-  "one\nTWO from conflicting\nthree\n",
-  "conflicting change",
-);
-git(env, work, "checkout", "-q", "main");
-git(env, work, "branch", "feature/ui/menu");
-commitFile(work, "story.txt", "one\ntwo on main\nthree\n", "main change");
+  const work = join(sandbox, "work");
+  git(env, sandbox, "clone", "-q", appBare, work);
+  identity(work);
+  git(env, work, "branch", "merged-one");
+  git(env, work, "checkout", "-q", "-b", "topic");
+  commitFile(work, "topic.txt", "only here\n", "topic work");
+  git(env, work, "checkout", "-q", "-b", "conflicting", "main");
+  commitFile(
+    work,
+    "story.txt",
+    "one\nTWO from conflicting\nthree\n",
+    "conflicting change",
+  );
+  git(env, work, "checkout", "-q", "main");
+  git(env, work, "branch", "feature/ui/menu");
+  commitFile(work, "story.txt", "one\ntwo on main\nthree\n", "main change");
 
-const certificate = makeCertificate(sandbox);
-env.GIT_SSL_CAINFO = certificate.cert;
-const users = new Map([["alice:s3cret", null]]);
-const server = await startGitServer({
-  projectRoot: served,
-  certificate,
-  users,
-});
-const base = `127.0.0.1:${server.port}`;
-git(env, work, "remote", "set-url", "origin", `https://${base}/team/app.git`);
+  const certificate = makeCertificate(sandbox);
+  env.GIT_SSL_CAINFO = certificate.cert;
+  const users = new Map([["alice:s3cret", null]]);
+  const server = await startGitServer({
+    projectRoot: served,
+    certificate,
+    users,
+  });
+  atEnd(() => server.close());
+  const base = `127.0.0.1:${server.port}`;
+  git(env, work, "remote", "set-url", "origin", `https://${base}/team/app.git`);
 
-await startKeyring(env, sandbox);
-
-const rowSelector = (name) =>
-  `[data-testid="branch-row"][data-branch="${name}"]`;
-const doubleClickRow = (browser, name) =>
-  browser.execute((selector) => {
-    const row = document.querySelector(selector);
-    row?.dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));
-    return Boolean(row);
-  }, rowSelector(name));
-async function menuEntry(browser, name, text) {
-  await waitFor(`the menu of ${name}`, () =>
+  const rowSelector = (name) =>
+    `[data-testid="branch-row"][data-branch="${name}"]`;
+  const doubleClickRow = (browser, name) =>
     browser.execute((selector) => {
-      if (document.querySelector('[data-testid="branch-menu"]')) return true;
-      const button = document
-        .querySelector(selector)
-        ?.querySelector('[data-testid="branch-actions"]');
-      if (button && !button.disabled) button.click();
-      return false;
-    }, rowSelector(name)),
-  );
-  assert.ok(
-    await browser.execute((text) => {
-      const entry = [
-        ...document.querySelectorAll('[data-testid="branch-menu"] button'),
-      ].find((button) => button.textContent.trim() === text);
-      entry?.click();
-      return Boolean(entry);
-    }, text),
-    `menu entry ${text}`,
-  );
-}
-const head = (path) =>
-  git(env, path, "rev-parse", "--abbrev-ref", "HEAD").trim();
-const branchExists = (path, ref) => {
-  try {
-    git(env, path, "rev-parse", "--verify", "-q", ref);
-    return true;
-  } catch {
-    return false;
+      const row = document.querySelector(selector);
+      row?.dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));
+      return Boolean(row);
+    }, rowSelector(name));
+  async function menuEntry(browser, name, text) {
+    await waitFor(`the menu of ${name}`, () =>
+      browser.execute((selector) => {
+        if (document.querySelector('[data-testid="branch-menu"]')) return true;
+        const button = document
+          .querySelector(selector)
+          ?.querySelector('[data-testid="branch-actions"]');
+        if (button && !button.disabled) button.click();
+        return false;
+      }, rowSelector(name)),
+    );
+    assert.ok(
+      await browser.execute((text) => {
+        const entry = [
+          ...document.querySelectorAll('[data-testid="branch-menu"] button'),
+        ].find((button) => button.textContent.trim() === text);
+        entry?.click();
+        return Boolean(entry);
+      }, text),
+      `menu entry ${text}`,
+    );
   }
-};
-const idle = (browser) =>
-  waitFor("the operation to end", async () =>
-    browser.execute(
-      () =>
-        !document.querySelector(
-          '[data-testid="repository-toolbar"] .animate-spin',
-        ),
-    ),
-  );
-const confirmTitle = (browser) =>
-  textOf(browser, '[data-testid="confirm-dialog"] h2');
-async function submitCredentials(browser, username, password) {
-  await fill(browser, '[data-testid="credential-username"]', username);
-  await fill(browser, '[data-testid="credential-secret"]', password);
-  assert.ok(await click(browser, '[data-testid="credential-submit"]'));
-}
-const serverLog = (scheme, pair) =>
-  server.seen.filter((entry) => entry.scheme === scheme && entry.pair === pair);
+  const head = (path) =>
+    git(env, path, "rev-parse", "--abbrev-ref", "HEAD").trim();
+  const branchExists = (path, ref) => {
+    try {
+      git(env, path, "rev-parse", "--verify", "-q", ref);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  const idle = (browser) =>
+    waitFor("the operation to end", async () =>
+      browser.execute(
+        () =>
+          !document.querySelector(
+            '[data-testid="repository-toolbar"] .animate-spin',
+          ),
+      ),
+    );
+  const confirmTitle = (browser) =>
+    textOf(browser, '[data-testid="confirm-dialog"] h2');
+  async function submitCredentials(browser, username, password) {
+    await fill(browser, '[data-testid="credential-username"]', username);
+    await fill(browser, '[data-testid="credential-secret"]', password);
+    assert.ok(await click(browser, '[data-testid="credential-submit"]'));
+  }
+  const serverLog = (scheme, pair) =>
+    server.seen.filter((entry) => entry.scheme === scheme && entry.pair === pair);
 
-const driver = await startDriver(env);
-let browser;
-let failed = false;
-try {
-  browser = await driver.session([work]);
+  let browser;
+  browser = await session([work]);
   await waitForMainWindow(browser);
   await waitFor("the branch panel", () => exists(browser, rowSelector("main")));
   assert.match(
@@ -314,7 +308,7 @@ try {
     "one\ntwo on main\nthree\nfour\n",
     "second push",
   );
-  browser = await driver.session([work]);
+  browser = await session([work]);
   await waitForMainWindow(browser);
   await waitFor("the toolbar", () =>
     exists(browser, '[data-testid="toolbar-push"]'),
@@ -439,7 +433,7 @@ try {
   // An integration token: used for an https remote of its host, never for
   // an http remote of the same host.
   await browser.deleteSession();
-  browser = await driver.session([work]);
+  browser = await session([work]);
   await waitForMainWindow(browser);
   await waitFor("the toolbar", () =>
     exists(browser, '[data-testid="toolbar-fetch"]'),
@@ -493,7 +487,7 @@ try {
     localStorage.setItem("pelvark.language.v1", "de");
   });
   await browser.deleteSession();
-  browser = await driver.session([work]);
+  browser = await session([work]);
   await waitForMainWindow(browser);
   await waitFor("the branch panel", () => exists(browser, rowSelector("main")));
   await browser.execute(() => {
@@ -512,14 +506,4 @@ try {
     exists(browser, '[data-testid="sync-dialog"]'),
   );
   screenshotScreen("60-sync-dialog-german-light");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  screenshotScreen("branches-failure");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  await server.close();
-  if (!failed) remove();
-}
-process.exit(failed ? 1 : 0);
+}, { keyring: true, keepSandboxOnFailure: true });

@@ -11,190 +11,186 @@ import { join } from "node:path";
 import {
   binary,
   git,
-  makeSandbox,
+  initRepository,
+  runE2E,
   screenshotScreen,
   scriptContextMenu,
-  startDriver,
   textOf,
   waitFor,
   waitForMainWindow,
-  initRepository,
 } from "./support.mjs";
 
-const { sandbox, env, remove } = makeSandbox("changes-e2e");
-const lines = (...items) => items.map((item) => item + "\n").join("");
+await runE2E("changes", async ({ sandbox, env, session }) => {
+  const lines = (...items) => items.map((item) => item + "\n").join("");
 
-function makeRepository(name, files) {
-  const path = join(sandbox, name);
-  initRepository(env, path);
-  for (const [file, content] of Object.entries(files))
-    writeFileSync(join(path, file), content);
-  git(env, path, "add", ".");
-  git(env, path, "commit", "-q", "-m", "base");
-  return path;
-}
+  function makeRepository(name, files) {
+    const path = join(sandbox, name);
+    initRepository(env, path);
+    for (const [file, content] of Object.entries(files))
+      writeFileSync(join(path, file), content);
+    git(env, path, "add", ".");
+    git(env, path, "commit", "-q", "-m", "base");
+    return path;
+  }
 
-const ten = (prefix) =>
-  lines(...Array.from({ length: 10 }, (_, i) => `${prefix}${i + 1}`));
+  const ten = (prefix) =>
+    lines(...Array.from({ length: 10 }, (_, i) => `${prefix}${i + 1}`));
 
-// The working repository: a.txt gets a replaced pair and an insertion in
-// one hunk, b.txt two replacements in one hunk.
-const work = makeRepository("work repo", {
-  "a.txt": ten("l"),
-  "b.txt": ten("m"),
-});
-git(env, work, "commit", "-q", "--allow-empty", "-m", "second");
-writeFileSync(
-  join(work, "a.txt"),
-  lines("l1", "l2", "X3", "X4", "l5", "new", "l6", "l7", "l8", "l9", "l10"),
-);
-writeFileSync(
-  join(work, "b.txt"),
-  lines("m1", "Y2", "m3", "m4", "m5", "m6", "m7", "Y8", "m9", "m10"),
-);
-writeFileSync(join(work, "scratch.log"), "temp\n");
-
-// A file with an older version to restore lines from.
-const restoreRepo = makeRepository("restore-repo", {
-  "r.txt": lines("one", "two", "three", "four", "five"),
-});
-writeFileSync(
-  join(restoreRepo, "r.txt"),
-  lines("ONE", "two", "THREE", "four", "FIVE"),
-);
-git(env, restoreRepo, "commit", "-q", "-am", "shout");
-
-// A repository with only its root commit.
-const rootRepo = makeRepository("root-repo", { "only.txt": "one\n" });
-writeFileSync(join(rootRepo, "only.txt"), "one\ntwo\n");
-git(env, rootRepo, "add", ".");
-
-// A merge stopped on two conflicts: a diff3 block whose current side holds
-// a Markdown underline, and a Latin-1 file.
-const mergeRepo = makeRepository("merge-repo", {
-  "doc.md": lines("Title", "=====", "", "body"),
-  "latin.txt": Buffer.from("caf\xe9 base\n", "latin1"),
-});
-git(env, mergeRepo, "config", "merge.conflictStyle", "diff3");
-git(env, mergeRepo, "checkout", "-q", "-b", "other");
-writeFileSync(join(mergeRepo, "doc.md"), lines("Title", "=====", "", "theirs"));
-writeFileSync(
-  join(mergeRepo, "latin.txt"),
-  Buffer.from("caf\xe9 theirs\n", "latin1"),
-);
-git(env, mergeRepo, "commit", "-q", "-am", "theirs");
-git(env, mergeRepo, "checkout", "-q", "main");
-writeFileSync(
-  join(mergeRepo, "doc.md"),
-  lines("Title", "=====", "", "ours", "======="),
-);
-writeFileSync(
-  join(mergeRepo, "latin.txt"),
-  Buffer.from("caf\xe9 ours\n", "latin1"),
-);
-git(env, mergeRepo, "commit", "-q", "-am", "ours");
-assert.throws(() => git(env, mergeRepo, "merge", "-q", "other"));
-
-const handOver = (path) =>
-  new Promise((done) => {
-    const later = spawn(binary, [path], {
-      env,
-      cwd: sandbox,
-      stdio: "inherit",
-    });
-    later.on("exit", (code) => done(code));
+  // The working repository: a.txt gets a replaced pair and an insertion in
+  // one hunk, b.txt two replacements in one hunk.
+  const work = makeRepository("work repo", {
+    "a.txt": ten("l"),
+    "b.txt": ten("m"),
   });
-
-const driver = await startDriver(env);
-let browser;
-let failed = false;
-
-const click = (selector, index = 0) =>
-  browser.execute(
-    (selector, index) => {
-      const element = document.querySelectorAll(selector)[index];
-      if (!element) return false;
-      element.click();
-      return true;
-    },
-    selector,
-    index,
+  git(env, work, "commit", "-q", "--allow-empty", "-m", "second");
+  writeFileSync(
+    join(work, "a.txt"),
+    lines("l1", "l2", "X3", "X4", "l5", "new", "l6", "l7", "l8", "l9", "l10"),
   );
-
-// Clicks a patch line's checkbox by the line's text, Shift held when asked.
-const clickLine = (text, shift = false) =>
-  browser.execute(
-    (text, shift) => {
-      const row = [
-        ...document.querySelectorAll('[data-testid="patch-line"]'),
-      ].find((line) => line.textContent.replace(/\s+/g, "").endsWith(text));
-      const box = row?.querySelector('[data-testid="line-check"]');
-      if (!box) return false;
-      box.dispatchEvent(
-        new MouseEvent("click", {
-          bubbles: true,
-          cancelable: true,
-          shiftKey: shift,
-        }),
-      );
-      return true;
-    },
-    text,
-    shift,
+  writeFileSync(
+    join(work, "b.txt"),
+    lines("m1", "Y2", "m3", "m4", "m5", "m6", "m7", "Y8", "m9", "m10"),
   );
+  writeFileSync(join(work, "scratch.log"), "temp\n");
 
-const rowButton = (lane, path, button) =>
-  click(
-    `[data-testid="change-row"][data-lane="${lane}"][data-path="${path}"] [data-testid="${button}"]`,
+  // A file with an older version to restore lines from.
+  const restoreRepo = makeRepository("restore-repo", {
+    "r.txt": lines("one", "two", "three", "four", "five"),
+  });
+  writeFileSync(
+    join(restoreRepo, "r.txt"),
+    lines("ONE", "two", "THREE", "four", "FIVE"),
   );
+  git(env, restoreRepo, "commit", "-q", "-am", "shout");
 
-const idle = () =>
-  waitFor("the operation to end", () =>
+  // A repository with only its root commit.
+  const rootRepo = makeRepository("root-repo", { "only.txt": "one\n" });
+  writeFileSync(join(rootRepo, "only.txt"), "one\ntwo\n");
+  git(env, rootRepo, "add", ".");
+
+  // A merge stopped on two conflicts: a diff3 block whose current side holds
+  // a Markdown underline, and a Latin-1 file.
+  const mergeRepo = makeRepository("merge-repo", {
+    "doc.md": lines("Title", "=====", "", "body"),
+    "latin.txt": Buffer.from("caf\xe9 base\n", "latin1"),
+  });
+  git(env, mergeRepo, "config", "merge.conflictStyle", "diff3");
+  git(env, mergeRepo, "checkout", "-q", "-b", "other");
+  writeFileSync(join(mergeRepo, "doc.md"), lines("Title", "=====", "", "theirs"));
+  writeFileSync(
+    join(mergeRepo, "latin.txt"),
+    Buffer.from("caf\xe9 theirs\n", "latin1"),
+  );
+  git(env, mergeRepo, "commit", "-q", "-am", "theirs");
+  git(env, mergeRepo, "checkout", "-q", "main");
+  writeFileSync(
+    join(mergeRepo, "doc.md"),
+    lines("Title", "=====", "", "ours", "======="),
+  );
+  writeFileSync(
+    join(mergeRepo, "latin.txt"),
+    Buffer.from("caf\xe9 ours\n", "latin1"),
+  );
+  git(env, mergeRepo, "commit", "-q", "-am", "ours");
+  assert.throws(() => git(env, mergeRepo, "merge", "-q", "other"));
+
+  const handOver = (path) =>
+    new Promise((done) => {
+      const later = spawn(binary, [path], {
+        env,
+        cwd: sandbox,
+        stdio: "inherit",
+      });
+      later.on("exit", (code) => done(code));
+    });
+
+  let browser;
+
+  const click = (selector, index = 0) =>
     browser.execute(
-      () => document.querySelector('[data-testid="changes-busy"]') === null,
-    ),
-  );
-
-const confirmDialog = async (title) => {
-  await waitFor(`the confirmation "${title}"`, () =>
-    browser.execute(
-      (title) =>
-        [
-          ...document.querySelectorAll('[role="dialog"], [role="alertdialog"]'),
-        ].some((dialog) => dialog.textContent.includes(title)),
-      title,
-    ),
-  );
-};
-
-const pressConfirm = (label) =>
-  browser.execute((label) => {
-    // The confirmation is the dialog opened last, above the others.
-    const dialog = [
-      ...document.querySelectorAll('[role="dialog"], [role="alertdialog"]'),
-    ].at(-1);
-    const buttons = [...(dialog?.querySelectorAll("button") ?? [])];
-    const button = buttons.findLast(
-      (item) => item.textContent.trim() === label,
+      (selector, index) => {
+        const element = document.querySelectorAll(selector)[index];
+        if (!element) return false;
+        element.click();
+        return true;
+      },
+      selector,
+      index,
     );
-    button?.click();
-    return Boolean(button);
-  }, label);
 
-const setMessage = (text) =>
-  browser.execute((text) => {
-    const area = document.querySelector('[data-testid="commit-message"]');
-    area.value = text;
-    area.dispatchEvent(new Event("input", { bubbles: true }));
-  }, text);
+  // Clicks a patch line's checkbox by the line's text, Shift held when asked.
+  const clickLine = (text, shift = false) =>
+    browser.execute(
+      (text, shift) => {
+        const row = [
+          ...document.querySelectorAll('[data-testid="patch-line"]'),
+        ].find((line) => line.textContent.replace(/\s+/g, "").endsWith(text));
+        const box = row?.querySelector('[data-testid="line-check"]');
+        if (!box) return false;
+        box.dispatchEvent(
+          new MouseEvent("click", {
+            bubbles: true,
+            cancelable: true,
+            shiftKey: shift,
+          }),
+        );
+        return true;
+      },
+      text,
+      shift,
+    );
 
-const shownPath = () => textOf(browser, '[data-testid="summary-path"]');
-// An element's text with its runs of white space made single blanks.
-const text = async (selector) =>
-  (await textOf(browser, selector))?.replace(/\s+/g, " ") ?? null;
+  const rowButton = (lane, path, button) =>
+    click(
+      `[data-testid="change-row"][data-lane="${lane}"][data-path="${path}"] [data-testid="${button}"]`,
+    );
 
-try {
-  browser = await driver.session([work]);
+  const idle = () =>
+    waitFor("the operation to end", () =>
+      browser.execute(
+        () => document.querySelector('[data-testid="changes-busy"]') === null,
+      ),
+    );
+
+  const confirmDialog = async (title) => {
+    await waitFor(`the confirmation "${title}"`, () =>
+      browser.execute(
+        (title) =>
+          [
+            ...document.querySelectorAll('[role="dialog"], [role="alertdialog"]'),
+          ].some((dialog) => dialog.textContent.includes(title)),
+        title,
+      ),
+    );
+  };
+
+  const pressConfirm = (label) =>
+    browser.execute((label) => {
+      // The confirmation is the dialog opened last, above the others.
+      const dialog = [
+        ...document.querySelectorAll('[role="dialog"], [role="alertdialog"]'),
+      ].at(-1);
+      const buttons = [...(dialog?.querySelectorAll("button") ?? [])];
+      const button = buttons.findLast(
+        (item) => item.textContent.trim() === label,
+      );
+      button?.click();
+      return Boolean(button);
+    }, label);
+
+  const setMessage = (text) =>
+    browser.execute((text) => {
+      const area = document.querySelector('[data-testid="commit-message"]');
+      area.value = text;
+      area.dispatchEvent(new Event("input", { bubbles: true }));
+    }, text);
+
+  const shownPath = () => textOf(browser, '[data-testid="summary-path"]');
+  // An element's text with its runs of white space made single blanks.
+  const text = async (selector) =>
+    (await textOf(browser, selector))?.replace(/\s+/g, " ") ?? null;
+
+  browser = await session([work]);
   await waitForMainWindow(browser);
   await waitFor(
     "the work repository",
@@ -612,7 +608,7 @@ try {
   git(env, mergeRepo, "reset", "-q", "--hard", "HEAD~1");
   assert.throws(() => git(env, mergeRepo, "merge", "-q", "other"));
   writeFileSync(join(mergeRepo, "extra.txt"), "x\n");
-  browser = await driver.session([mergeRepo]);
+  browser = await session([mergeRepo]);
   await waitForMainWindow(browser);
   await waitFor("the German banner", async () =>
     (await text('[data-testid="merge-banner"]'))?.includes(
@@ -660,13 +656,4 @@ try {
     }
   });
   console.log("changes end to end: all flows passed");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  screenshotScreen("29-changes-failure");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  remove();
-}
-process.exit(failed ? 1 : 0);
+}, { failureShot: "29-changes-failure" });

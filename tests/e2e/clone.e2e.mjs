@@ -7,174 +7,162 @@
 // token goes along without asking; a folder initialised from the dashboard
 // opens as a tab.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { makeCertificate, startGitServer } from "./git_http_server.mjs";
 import {
   chooseInNativeDialog,
-  git,
-  invoke,
-  makeSandbox,
-  screenshotScreen,
-  sleep,
-  startDriver,
-  startKeyring,
-  textOf,
-  waitFor,
-  waitForMainWindow,
   clickWhenEnabled,
   exists,
   fillField,
+  git,
+  invoke,
+  runE2E,
+  screenshotScreen,
+  sleep,
+  textOf,
+  waitFor,
+  waitForMainWindow,
 } from "./support.mjs";
 
-const { sandbox, env, remove } = makeSandbox("clone-e2e");
-const children = [];
-const who = ["-c", "user.name=Ada Lovelace", "-c", "user.email=ada@example.com"];
-function commit(path, file, text, message) {
-  mkdirSync(join(path, file, ".."), { recursive: true });
-  writeFileSync(join(path, file), text);
-  git(env, path, "add", file);
-  git(env, path, ...who, "commit", "-q", "-m", message);
-}
-
-// A bare repository of three commits with src/, docs/ and tests/ folders,
-// served by the stand-in as team/app.git and org/tool.git too.
-const served = join(sandbox, "srv");
-mkdirSync(join(served, "team"), { recursive: true });
-mkdirSync(join(served, "org"), { recursive: true });
-const seed = join(sandbox, "seed");
-git(env, sandbox, "init", "-q", "-b", "main", seed);
-commit(seed, "README.md", "# app\n", "first");
-commit(seed, "src/main.c", "int main(void) { return 0; }\n", "source");
-commit(seed, "docs/guide.md", "guide\n", "docs");
-commit(seed, "tests/check.sh", "true\n", "tests");
-const bare = join(sandbox, "app.git");
-git(env, sandbox, "clone", "-q", "--bare", seed, bare);
-git(env, sandbox, "clone", "-q", "--bare", seed, join(served, "team", "app.git"));
-git(env, sandbox, "clone", "-q", "--bare", seed, join(served, "org", "tool.git"));
-const parent = join(sandbox, "clones");
-mkdirSync(parent);
-
-const certificate = makeCertificate(sandbox);
-env.GIT_SSL_CAINFO = certificate.cert;
-const users = new Map([["alice:s3cret", null], ["robot:tok-123", null]]);
-let port = 0;
-// The Gitea-shaped account: /api/v1/user/repos answers for the token only.
-const api = (request, response) => {
-  if (!request.url.startsWith("/api/v1/")) return false;
-  if (request.headers.authorization !== "token tok-123") {
-    response.writeHead(401, { "Content-Type": "application/json" });
-    response.end(JSON.stringify({ message: "token is required" }));
-    return true;
+await runE2E("clone", async ({ sandbox, env, atEnd, session, windowManager }) => {
+  const who = ["-c", "user.name=Ada Lovelace", "-c", "user.email=ada@example.com"];
+  function commit(path, file, text, message) {
+    mkdirSync(join(path, file, ".."), { recursive: true });
+    writeFileSync(join(path, file), text);
+    git(env, path, "add", file);
+    git(env, path, ...who, "commit", "-q", "-m", message);
   }
-  const page = new URL(request.url, "http://x").searchParams.get("page");
-  const base = `http://127.0.0.1:${port}`;
-  const repositories =
-    page === "1"
-      ? [
-          {
-            id: 7,
-            name: "tool",
-            full_name: "org/tool",
-            description: "Build tools",
-            clone_url: `${base}/org/tool.git`,
-            ssh_url: "",
-            html_url: `${base}/org/tool`,
-            updated_at: "2026-03-05T10:00:00Z",
-            private: true,
-          },
-          {
-            id: 8,
-            name: "app",
-            full_name: "team/app",
-            description: "",
-            clone_url: `${base}/team/app.git`,
-            ssh_url: "",
-            html_url: `${base}/team/app`,
-            updated_at: "",
-            private: false,
-          },
-        ]
-      : [];
-  response.writeHead(200, { "Content-Type": "application/json" });
-  response.end(JSON.stringify(repositories));
-  return true;
-};
-const server = await startGitServer({
-  projectRoot: served,
-  certificate,
-  users,
-  api,
-});
-port = server.port;
-const base = `127.0.0.1:${port}`;
 
-const windowManager = spawn("openbox", ["--sm-disable"], {
-  env,
-  stdio: "ignore",
-});
-children.push(windowManager);
-await sleep(500);
-await startKeyring(env, sandbox);
+  // A bare repository of three commits with src/, docs/ and tests/ folders,
+  // served by the stand-in as team/app.git and org/tool.git too.
+  const served = join(sandbox, "srv");
+  mkdirSync(join(served, "team"), { recursive: true });
+  mkdirSync(join(served, "org"), { recursive: true });
+  const seed = join(sandbox, "seed");
+  git(env, sandbox, "init", "-q", "-b", "main", seed);
+  commit(seed, "README.md", "# app\n", "first");
+  commit(seed, "src/main.c", "int main(void) { return 0; }\n", "source");
+  commit(seed, "docs/guide.md", "guide\n", "docs");
+  commit(seed, "tests/check.sh", "true\n", "tests");
+  const bare = join(sandbox, "app.git");
+  git(env, sandbox, "clone", "-q", "--bare", seed, bare);
+  git(env, sandbox, "clone", "-q", "--bare", seed, join(served, "team", "app.git"));
+  git(env, sandbox, "clone", "-q", "--bare", seed, join(served, "org", "tool.git"));
+  const parent = join(sandbox, "clones");
+  mkdirSync(parent);
 
-const click = clickWhenEnabled;
-const fill = fillField;
-const tick = (browser, selector) =>
-  browser.execute((selector) => {
-    const box = document.querySelector(selector);
-    if (!box) return false;
-    if (!box.checked) box.click();
+  const certificate = makeCertificate(sandbox);
+  env.GIT_SSL_CAINFO = certificate.cert;
+  const users = new Map([["alice:s3cret", null], ["robot:tok-123", null]]);
+  let port = 0;
+  // The Gitea-shaped account: /api/v1/user/repos answers for the token only.
+  const api = (request, response) => {
+    if (!request.url.startsWith("/api/v1/")) return false;
+    if (request.headers.authorization !== "token tok-123") {
+      response.writeHead(401, { "Content-Type": "application/json" });
+      response.end(JSON.stringify({ message: "token is required" }));
+      return true;
+    }
+    const page = new URL(request.url, "http://x").searchParams.get("page");
+    const base = `http://127.0.0.1:${port}`;
+    const repositories =
+      page === "1"
+        ? [
+            {
+              id: 7,
+              name: "tool",
+              full_name: "org/tool",
+              description: "Build tools",
+              clone_url: `${base}/org/tool.git`,
+              ssh_url: "",
+              html_url: `${base}/org/tool`,
+              updated_at: "2026-03-05T10:00:00Z",
+              private: true,
+            },
+            {
+              id: 8,
+              name: "app",
+              full_name: "team/app",
+              description: "",
+              clone_url: `${base}/team/app.git`,
+              ssh_url: "",
+              html_url: `${base}/team/app`,
+              updated_at: "",
+              private: false,
+            },
+          ]
+        : [];
+    response.writeHead(200, { "Content-Type": "application/json" });
+    response.end(JSON.stringify(repositories));
     return true;
-  }, selector);
-const tabs = (browser) =>
-  browser.execute(() =>
-    [...document.querySelectorAll('[data-testid="repo-tab"]')].map(
-      (tab) => tab.dataset.path,
-    ),
-  );
-const shownPath = (browser) => textOf(browser, '[data-testid="summary-path"]');
-// Records every label the loading card shows from now on.
-const watchOverlay = (browser) =>
-  browser.execute(() => {
-    window.__overlayLabels = [];
-    new MutationObserver(() => {
-      const label = document.querySelector('[data-testid="loading-label"]');
-      if (label) window.__overlayLabels.push(label.textContent.trim());
-    }).observe(document.body, { childList: true, subtree: true });
+  };
+  const server = await startGitServer({
+    projectRoot: served,
+    certificate,
+    users,
+    api,
   });
-const overlayLabels = (browser) =>
-  browser.execute(() => window.__overlayLabels ?? []);
-const toDashboard = async (browser) => {
-  await click(browser, '[data-testid="view-management"]');
-  await waitFor("the dashboard", () =>
-    exists(browser, '[data-testid="dashboard-clone"]'),
-  );
-};
-const openClone = async (browser) => {
-  await toDashboard(browser);
-  await click(browser, '[data-testid="dashboard-clone"]');
-  await waitFor("the clone dialog", () =>
-    exists(browser, '[data-testid="clone-dialog"]'),
-  );
-};
-// A reload restores the last session's repository; the checks go on once
-// it is shown.
-const reload = async (browser) => {
-  await browser.refresh();
-  await waitForMainWindow(browser);
-  await waitFor("the session's repository", () =>
-    exists(browser, '[data-testid="summary-path"]'),
-  );
-};
-const cloneGone = (browser) =>
-  browser.execute(() => !document.querySelector('[data-testid="clone-dialog"]'));
+  atEnd(() => server.close());
+  port = server.port;
+  const base = `127.0.0.1:${port}`;
 
-const driver = await startDriver(env);
-let browser;
-let failed = false;
-try {
-  browser = await driver.session([]);
+  await windowManager();
+
+  const click = clickWhenEnabled;
+  const fill = fillField;
+  const tick = (browser, selector) =>
+    browser.execute((selector) => {
+      const box = document.querySelector(selector);
+      if (!box) return false;
+      if (!box.checked) box.click();
+      return true;
+    }, selector);
+  const tabs = (browser) =>
+    browser.execute(() =>
+      [...document.querySelectorAll('[data-testid="repo-tab"]')].map(
+        (tab) => tab.dataset.path,
+      ),
+    );
+  const shownPath = (browser) => textOf(browser, '[data-testid="summary-path"]');
+  // Records every label the loading card shows from now on.
+  const watchOverlay = (browser) =>
+    browser.execute(() => {
+      window.__overlayLabels = [];
+      new MutationObserver(() => {
+        const label = document.querySelector('[data-testid="loading-label"]');
+        if (label) window.__overlayLabels.push(label.textContent.trim());
+      }).observe(document.body, { childList: true, subtree: true });
+    });
+  const overlayLabels = (browser) =>
+    browser.execute(() => window.__overlayLabels ?? []);
+  const toDashboard = async (browser) => {
+    await click(browser, '[data-testid="view-management"]');
+    await waitFor("the dashboard", () =>
+      exists(browser, '[data-testid="dashboard-clone"]'),
+    );
+  };
+  const openClone = async (browser) => {
+    await toDashboard(browser);
+    await click(browser, '[data-testid="dashboard-clone"]');
+    await waitFor("the clone dialog", () =>
+      exists(browser, '[data-testid="clone-dialog"]'),
+    );
+  };
+  // A reload restores the last session's repository; the checks go on once
+  // it is shown.
+  const reload = async (browser) => {
+    await browser.refresh();
+    await waitForMainWindow(browser);
+    await waitFor("the session's repository", () =>
+      exists(browser, '[data-testid="summary-path"]'),
+    );
+  };
+  const cloneGone = (browser) =>
+    browser.execute(() => !document.querySelector('[data-testid="clone-dialog"]'));
+
+  let browser;
+  browser = await session([]);
   await waitForMainWindow(browser);
   await waitFor("the dashboard", () =>
     exists(browser, '[data-testid="dashboard-clone"]'),
@@ -428,15 +416,4 @@ try {
   );
   screenshotScreen("67-init-dialog-german-light");
   console.log("e2e clone: all checks passed");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  screenshotScreen("clone-failure");
-} finally {
-  if (browser) await browser.deleteSession().catch(() => undefined);
-  await driver.stop();
-  await server.close();
-  for (const child of children) child.kill("SIGTERM");
-  remove();
-}
-process.exit(failed ? 1 : 0);
+}, { keyring: true });

@@ -18,106 +18,101 @@ import {
   fillField,
   git,
   initRepository,
-  makeSandbox,
   openInRunningProgram,
+  runE2E,
   screenshotScreen,
   scriptClick,
   scriptContextMenu,
   sleep,
-  startDriver,
   tabPaths,
   textOf,
   waitFor,
   waitForMainWindow,
 } from "./support.mjs";
 
-const { sandbox, env, remove } = makeSandbox("dashboard-edges-e2e");
+await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
+  function repository(name) {
+    const path = initRepository(env, join(sandbox, name));
+    writeFileSync(join(path, "readme.txt"), `${name}\n`);
+    git(env, path, "add", "readme.txt");
+    git(env, path, "commit", "-q", "-m", `${name} first`);
+    return path;
+  }
+  // Nothing listens on port 9: every fetch of alpha fails at once.
+  const alpha = repository("alpha");
+  git(env, alpha, "remote", "add", "origin", "http://127.0.0.1:9/team/alpha.git");
+  const beta = repository("beta");
+  const gamma = repository("gamma");
+  const gone = repository("gone");
 
-function repository(name) {
-  const path = initRepository(env, join(sandbox, name));
-  writeFileSync(join(path, "readme.txt"), `${name}\n`);
-  git(env, path, "add", "readme.txt");
-  git(env, path, "commit", "-q", "-m", `${name} first`);
-  return path;
-}
-// Nothing listens on port 9: every fetch of alpha fails at once.
-const alpha = repository("alpha");
-git(env, alpha, "remote", "add", "origin", "http://127.0.0.1:9/team/alpha.git");
-const beta = repository("beta");
-const gamma = repository("gamma");
-const gone = repository("gone");
-
-const tabs = tabPaths;
-const shownPath = (browser) => textOf(browser, '[data-testid="summary-path"]');
-const tabSelector = (path) => `[data-testid="repo-tab"][data-path="${path}"]`;
-const menuItems = (browser) =>
-  browser.execute(() =>
-    [...document.querySelectorAll('[data-testid="tab-menu"] button')].map(
-      (item) => [item.textContent.trim(), item.disabled],
-    ),
-  );
-async function openTabMenu(browser, path) {
-  await scriptContextMenu(browser, tabSelector(path));
-  await waitFor("the tab menu", () =>
-    exists(browser, '[data-testid="tab-menu"]'),
-  );
-}
-const categoryPaths = (browser, category) =>
-  browser.execute(
-    (category) =>
-      [
-        ...document.querySelectorAll(
-          `[data-testid="dashboard-category-${category}"] [data-testid="dashboard-entry"]`,
-        ),
-      ].map((card) => card.dataset.path),
-    category,
-  );
-// Presses the primary button on a tab, once nothing is busy, moves by `dx`
-// and releases.
-async function pressAndMove(browser, path, dx) {
-  await waitFor("the tabs enabled", () =>
+  const tabs = tabPaths;
+  const shownPath = (browser) => textOf(browser, '[data-testid="summary-path"]');
+  const tabSelector = (path) => `[data-testid="repo-tab"][data-path="${path}"]`;
+  const menuItems = (browser) =>
+    browser.execute(() =>
+      [...document.querySelectorAll('[data-testid="tab-menu"] button')].map(
+        (item) => [item.textContent.trim(), item.disabled],
+      ),
+    );
+  async function openTabMenu(browser, path) {
+    await scriptContextMenu(browser, tabSelector(path));
+    await waitFor("the tab menu", () =>
+      exists(browser, '[data-testid="tab-menu"]'),
+    );
+  }
+  const categoryPaths = (browser, category) =>
     browser.execute(
-      () => !document.querySelector('[data-testid="repo-tab"] button:disabled'),
-    ),
-  );
-  const box = await browser.execute((selector) => {
-    const rect = document
-      .querySelector(`${selector} [role="tab"]`)
-      .getBoundingClientRect();
-    return { x: Math.round(rect.x + 20), y: Math.round(rect.y + 10) };
-  }, tabSelector(path));
-  const pointer = browser.action("pointer", {
-    parameters: { pointerType: "mouse" },
-  });
-  pointer.move({ x: box.x, y: box.y, origin: "viewport" }).down({ button: 0 });
-  for (let step = 1; step <= 4; step++)
-    pointer.move({
-      x: box.x + Math.round((dx * step) / 4),
-      y: box.y,
-      origin: "viewport",
-      duration: 20,
+      (category) =>
+        [
+          ...document.querySelectorAll(
+            `[data-testid="dashboard-category-${category}"] [data-testid="dashboard-entry"]`,
+          ),
+        ].map((card) => card.dataset.path),
+      category,
+    );
+  // Presses the primary button on a tab, once nothing is busy, moves by `dx`
+  // and releases.
+  async function pressAndMove(browser, path, dx) {
+    await waitFor("the tabs enabled", () =>
+      browser.execute(
+        () => !document.querySelector('[data-testid="repo-tab"] button:disabled'),
+      ),
+    );
+    const box = await browser.execute((selector) => {
+      const rect = document
+        .querySelector(`${selector} [role="tab"]`)
+        .getBoundingClientRect();
+      return { x: Math.round(rect.x + 20), y: Math.round(rect.y + 10) };
+    }, tabSelector(path));
+    const pointer = browser.action("pointer", {
+      parameters: { pointerType: "mouse" },
     });
-  // The pointer leaves the strip, so that no tab's tooltip stays up over
-  // what the later screenshots show.
-  await pointer
-    .up({ button: 0 })
-    .move({ x: 900, y: 700, origin: "viewport" })
-    .perform();
-}
-// Neither a toast nor a dialog has appeared since the page loaded.
-const quiet = (browser) =>
-  browser.execute(
-    () =>
-      !document.querySelector('[data-testid="error-toast"]') &&
-      !document.querySelector('[data-testid="credential-dialog"]') &&
-      !document.querySelector('[role="dialog"]'),
-  );
+    pointer.move({ x: box.x, y: box.y, origin: "viewport" }).down({ button: 0 });
+    for (let step = 1; step <= 4; step++)
+      pointer.move({
+        x: box.x + Math.round((dx * step) / 4),
+        y: box.y,
+        origin: "viewport",
+        duration: 20,
+      });
+    // The pointer leaves the strip, so that no tab's tooltip stays up over
+    // what the later screenshots show.
+    await pointer
+      .up({ button: 0 })
+      .move({ x: 900, y: 700, origin: "viewport" })
+      .perform();
+  }
+  // Neither a toast nor a dialog has appeared since the page loaded.
+  const quiet = (browser) =>
+    browser.execute(
+      () =>
+        !document.querySelector('[data-testid="error-toast"]') &&
+        !document.querySelector('[data-testid="credential-dialog"]') &&
+        !document.querySelector('[role="dialog"]'),
+    );
 
-const driver = await startDriver(env);
-let browser;
-let failed = false;
-try {
-  browser = await driver.session([]);
+  let browser;
+  browser = await session([]);
   await waitForMainWindow(browser);
   await waitFor("the empty dashboard", () =>
     exists(browser, '[data-testid="dashboard"]'),
@@ -391,7 +386,7 @@ try {
     localStorage.setItem("pelvark.theme.v1", "dark");
   });
   await browser.deleteSession();
-  browser = await driver.session([]);
+  browser = await session([]);
   await waitForMainWindow(browser);
   await waitFor("the German dashboard", async () =>
     (await textOf(browser, '[data-testid="dashboard-summary"]'))?.includes(
@@ -416,13 +411,4 @@ try {
   await browser.keys(["Escape"]);
   screenshotScreen("edges-56-dashboard-workspace-german-dark");
   console.log("e2e dashboard edges: all checks passed");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  screenshotScreen("dashboard-edges-failure");
-} finally {
-  if (browser) await browser.deleteSession().catch(() => undefined);
-  await driver.stop();
-  remove();
-}
-process.exit(failed ? 1 : 0);
+});

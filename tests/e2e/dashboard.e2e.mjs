@@ -7,17 +7,15 @@
 // changes nothing; a commit pushed to the remote shows as behind after the
 // start-up fetch.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   activeView,
   chooseInNativeDialog,
   git,
-  makeSandbox,
+  runE2E,
   screenshotScreen,
   sleep,
-  startDriver,
   startLater,
   tabPaths,
   textOf,
@@ -25,85 +23,76 @@ import {
   waitForMainWindow,
 } from "./support.mjs";
 
-const { sandbox, env, remove } = makeSandbox("dashboard-e2e");
-const children = [];
+await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
 
-const who = [
-  "-c",
-  "user.name=Ada Lovelace",
-  "-c",
-  "user.email=ada@example.com",
-];
-function commit(path, file, text, message) {
-  writeFileSync(join(path, file), text);
-  git(env, path, "add", file);
-  git(env, path, ...who, "commit", "-q", "-m", message);
-}
+  const who = [
+    "-c",
+    "user.name=Ada Lovelace",
+    "-c",
+    "user.email=ada@example.com",
+  ];
+  function commit(path, file, text, message) {
+    writeFileSync(join(path, file), text);
+    git(env, path, "add", file);
+    git(env, path, ...who, "commit", "-q", "-m", message);
+  }
 
-// A bare remote with one commit; "alpha" is a clone of it, "pusher" another
-// clone the test pushes from later.
-const remote = join(sandbox, "remote.git");
-git(env, sandbox, "init", "-q", "--bare", "-b", "main", remote);
-const seed = join(sandbox, "seed");
-git(env, sandbox, "clone", "-q", remote, seed);
-commit(seed, "a.txt", "one\n", "first");
-git(env, seed, "push", "-q", "origin", "HEAD:main");
-const alpha = join(sandbox, "alpha");
-git(env, sandbox, "clone", "-q", remote, alpha);
-function plain(name) {
-  const path = join(sandbox, name);
-  git(env, sandbox, "init", "-q", "-b", "main", path);
-  commit(path, "readme.txt", `${name}\n`, `${name} first`);
-  return path;
-}
-const beta = plain("beta");
-const gamma = plain("gamma");
+  // A bare remote with one commit; "alpha" is a clone of it, "pusher" another
+  // clone the test pushes from later.
+  const remote = join(sandbox, "remote.git");
+  git(env, sandbox, "init", "-q", "--bare", "-b", "main", remote);
+  const seed = join(sandbox, "seed");
+  git(env, sandbox, "clone", "-q", remote, seed);
+  commit(seed, "a.txt", "one\n", "first");
+  git(env, seed, "push", "-q", "origin", "HEAD:main");
+  const alpha = join(sandbox, "alpha");
+  git(env, sandbox, "clone", "-q", remote, alpha);
+  function plain(name) {
+    const path = join(sandbox, name);
+    git(env, sandbox, "init", "-q", "-b", "main", path);
+    commit(path, "readme.txt", `${name}\n`, `${name} first`);
+    return path;
+  }
+  const beta = plain("beta");
+  const gamma = plain("gamma");
 
-const windowManager = spawn("openbox", ["--sm-disable"], {
-  env,
-  stdio: "ignore",
-});
-children.push(windowManager);
-await sleep(500);
+  await windowManager();
 
-const handOver = (path) => startLater(env, sandbox, path);
-const click = async (browser, selector) => (await browser.$(selector)).click();
-const tabs = tabPaths;
-// Ctrl+digit, then waits until the navigation marks the view.
-async function switchView(browser, digit, view) {
-  await browser.keys(["Control", digit]);
-  await waitFor(view, async () => (await activeView(browser)) === view);
-}
-const shownPath = (browser) => textOf(browser, '[data-testid="summary-path"]');
-const entry = (browser, category, path) =>
-  browser.execute(
-    (category, path) => {
-      const card = [
-        ...document.querySelectorAll(
-          `[data-testid="dashboard-category-${category}"] [data-testid="dashboard-entry"]`,
-        ),
-      ].find((element) => element.dataset.path === path);
-      if (!card) return null;
-      return {
-        status: card
-          .querySelector('[data-testid="entry-status"]')
-          ?.textContent.trim(),
-        behind:
-          card
-            .querySelector('[data-testid="entry-behind"]')
-            ?.textContent.trim() ?? "",
-      };
-    },
-    category,
-    path,
-  );
+  const handOver = (path) => startLater(env, sandbox, path);
+  const click = async (browser, selector) => (await browser.$(selector)).click();
+  const tabs = tabPaths;
+  // Ctrl+digit, then waits until the navigation marks the view.
+  async function switchView(browser, digit, view) {
+    await browser.keys(["Control", digit]);
+    await waitFor(view, async () => (await activeView(browser)) === view);
+  }
+  const shownPath = (browser) => textOf(browser, '[data-testid="summary-path"]');
+  const entry = (browser, category, path) =>
+    browser.execute(
+      (category, path) => {
+        const card = [
+          ...document.querySelectorAll(
+            `[data-testid="dashboard-category-${category}"] [data-testid="dashboard-entry"]`,
+          ),
+        ].find((element) => element.dataset.path === path);
+        if (!card) return null;
+        return {
+          status: card
+            .querySelector('[data-testid="entry-status"]')
+            ?.textContent.trim(),
+          behind:
+            card
+              .querySelector('[data-testid="entry-behind"]')
+              ?.textContent.trim() ?? "",
+        };
+      },
+      category,
+      path,
+    );
 
-const driver = await startDriver(env);
-let browser;
-let failed = false;
-try {
+  let browser;
   // A first start shows the dashboard.
-  browser = await driver.session([]);
+  browser = await session([]);
   await waitForMainWindow(browser);
   await waitFor("the dashboard", () =>
     browser.execute(
@@ -267,7 +256,7 @@ try {
   // After a restart: tabs, recent list and favourites are back, and the
   // start-up fetch shows alpha one commit behind.
   await browser.deleteSession();
-  browser = await driver.session([]);
+  browser = await session([]);
   await waitForMainWindow(browser);
   await waitFor(
     "gamma reopened",
@@ -332,7 +321,7 @@ try {
     localStorage.setItem("pelvark.theme.v1", "light");
   });
   await browser.deleteSession();
-  browser = await driver.session([]);
+  browser = await session([]);
   await waitForMainWindow(browser);
   await waitFor(
     "beta reopened",
@@ -360,14 +349,4 @@ try {
   );
   screenshotScreen("49-dashboard-cards-dark");
   console.log("e2e dashboard: all checks passed");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  screenshotScreen("dashboard-failure");
-} finally {
-  if (browser) await browser.deleteSession().catch(() => undefined);
-  await driver.stop();
-  for (const child of children) child.kill("SIGTERM");
-  remove();
-}
-process.exit(failed ? 1 : 0);
+});

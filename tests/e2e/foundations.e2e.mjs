@@ -9,139 +9,127 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   git,
-  makeSandbox,
+  initRepository,
   root,
+  runE2E,
   screenshotScreen,
   sleep,
-  startDriver,
   startLater,
   textOf,
   waitFor,
   waitForMainWindow,
-  initRepository,
 } from "./support.mjs";
 
-const { sandbox, env, remove } = makeSandbox("foundations-e2e");
-const children = [];
+await runE2E("foundations", async ({ sandbox, env, atEnd, session, windowManager }) => {
+  function repository(name) {
+    const path = join(sandbox, name);
+    mkdirSync(path, { recursive: true });
+    initRepository(env, path);
+    return path;
+  }
 
-function repository(name) {
-  const path = join(sandbox, name);
-  mkdirSync(path, { recursive: true });
-  initRepository(env, path);
-  return path;
-}
+  function commit(path, file, text, message) {
+    writeFileSync(join(path, file), text);
+    git(env, path, "add", file);
+    git(env, path, "commit", "-q", "-m", message);
+  }
 
-function commit(path, file, text, message) {
-  writeFileSync(join(path, file), text);
-  git(env, path, "add", file);
-  git(env, path, "commit", "-q", "-m", message);
-}
+  // A clone three commits behind its remote.
+  const upstream = repository("upstream");
+  commit(upstream, "a.txt", "one\n", "first");
+  const behind = join(sandbox, "behind");
+  git(env, sandbox, "clone", "-q", upstream, behind);
+  for (const n of [2, 3, 4]) commit(upstream, "a.txt", `${n}\n`, `commit ${n}`);
+  git(env, behind, "fetch", "-q");
 
-// A clone three commits behind its remote.
-const upstream = repository("upstream");
-commit(upstream, "a.txt", "one\n", "first");
-const behind = join(sandbox, "behind");
-git(env, sandbox, "clone", "-q", upstream, behind);
-for (const n of [2, 3, 4]) commit(upstream, "a.txt", `${n}\n`, `commit ${n}`);
-git(env, behind, "fetch", "-q");
+  // A branch without upstream, with three changed files.
+  const localOnly = repository("local-only");
+  commit(localOnly, "a.txt", "a\n", "first");
+  commit(localOnly, "b.txt", "b\n", "second");
+  writeFileSync(join(localOnly, "a.txt"), "changed\n");
+  writeFileSync(join(localOnly, "b.txt"), "changed\n");
+  writeFileSync(join(localOnly, "c.txt"), "new\n");
 
-// A branch without upstream, with three changed files.
-const localOnly = repository("local-only");
-commit(localOnly, "a.txt", "a\n", "first");
-commit(localOnly, "b.txt", "b\n", "second");
-writeFileSync(join(localOnly, "a.txt"), "changed\n");
-writeFileSync(join(localOnly, "b.txt"), "changed\n");
-writeFileSync(join(localOnly, "c.txt"), "new\n");
+  // A branch whose replay stops on a conflict: topic and main both change a.txt.
+  function diverged(name) {
+    const path = repository(name);
+    commit(path, "a.txt", "base\n", "base");
+    git(env, path, "checkout", "-q", "-b", "topic");
+    commit(path, "a.txt", "topic\n", "topic change");
+    git(env, path, "checkout", "-q", "main");
+    commit(path, "a.txt", "main\n", "main change");
+    return path;
+  }
+  const rebasing = diverged("rebasing");
+  git(env, rebasing, "checkout", "-q", "topic");
+  const topicBefore = git(env, rebasing, "rev-parse", "HEAD").trim();
+  assert.throws(() => git(env, rebasing, "rebase", "main"));
 
-// A branch whose replay stops on a conflict: topic and main both change a.txt.
-function diverged(name) {
-  const path = repository(name);
-  commit(path, "a.txt", "base\n", "base");
-  git(env, path, "checkout", "-q", "-b", "topic");
-  commit(path, "a.txt", "topic\n", "topic change");
-  git(env, path, "checkout", "-q", "main");
-  commit(path, "a.txt", "main\n", "main change");
-  return path;
-}
-const rebasing = diverged("rebasing");
-git(env, rebasing, "checkout", "-q", "topic");
-const topicBefore = git(env, rebasing, "rev-parse", "HEAD").trim();
-assert.throws(() => git(env, rebasing, "rebase", "main"));
+  const picking = diverged("picking");
+  const mainBefore = git(env, picking, "rev-parse", "HEAD").trim();
+  assert.throws(() => git(env, picking, "cherry-pick", "topic"));
 
-const picking = diverged("picking");
-const mainBefore = git(env, picking, "rev-parse", "HEAD").trim();
-assert.throws(() => git(env, picking, "cherry-pick", "topic"));
+  const gitState = (path) => ({
+    head: git(env, path, "rev-parse", "HEAD").trim(),
+    branch: git(env, path, "branch", "--show-current").trim(),
+    status: git(env, path, "status", "--porcelain"),
+  });
 
-const gitState = (path) => ({
-  head: git(env, path, "rev-parse", "HEAD").trim(),
-  branch: git(env, path, "branch", "--show-current").trim(),
-  status: git(env, path, "status", "--porcelain"),
-});
-
-// The stand-in portal: starts light; each line written to it is a new value
-// (1 dark, 2 light), announced as a change.
-const portal = spawn(
-  "/usr/bin/python3",
-  [join(root, "tests/e2e/settings_portal.py"), "2"],
-  {
-    env,
-    stdio: ["pipe", "pipe", "inherit"],
-  },
-);
-children.push(portal);
-let portalOutput = "";
-portal.stdout.on("data", (chunk) => (portalOutput += chunk));
-await waitFor(
-  "the settings portal",
-  () => portalOutput.includes("ready"),
-  30000,
-);
-const setDesktopScheme = async (value) => {
-  const seen = portalOutput.split(`changed ${value}`).length;
-  portal.stdin.write(`${value}\n`);
+  // The stand-in portal: starts light; each line written to it is a new value
+  // (1 dark, 2 light), announced as a change.
+  const portal = spawn(
+    "/usr/bin/python3",
+    [join(root, "tests/e2e/settings_portal.py"), "2"],
+    {
+      env,
+      stdio: ["pipe", "pipe", "inherit"],
+    },
+  );
+  atEnd(() => portal.kill("SIGTERM"));
+  let portalOutput = "";
+  portal.stdout.on("data", (chunk) => (portalOutput += chunk));
   await waitFor(
-    "the portal's change",
-    () => portalOutput.split(`changed ${value}`).length > seen,
+    "the settings portal",
+    () => portalOutput.includes("ready"),
+    30000,
   );
-};
+  const setDesktopScheme = async (value) => {
+    const seen = portalOutput.split(`changed ${value}`).length;
+    portal.stdin.write(`${value}\n`);
+    await waitFor(
+      "the portal's change",
+      () => portalOutput.split(`changed ${value}`).length > seen,
+    );
+  };
 
-// Xvfb has no window manager; maximising needs one.
-const windowManager = spawn("openbox", ["--sm-disable"], {
-  env,
-  stdio: "ignore",
-});
-children.push(windowManager);
-await sleep(500);
+  await windowManager();
 
-const handOver = (path) => startLater(env, sandbox, path);
+  const handOver = (path) => startLater(env, sandbox, path);
 
-const attribute = (browser, name) =>
-  browser.execute((name) => document.documentElement.getAttribute(name), name);
-const label = (browser, selector, name = "aria-label") =>
-  browser.execute(
-    (selector, name) =>
-      document.querySelector(selector)?.getAttribute(name) ?? null,
-    selector,
-    name,
-  );
-const exists = (browser, selector) =>
-  browser.execute(
-    (selector) => document.querySelector(selector) !== null,
-    selector,
-  );
-const toolbarShown = (browser) =>
-  waitFor("the repository toolbar", () =>
-    exists(browser, '[data-testid="repository-toolbar"]'),
-  );
-const confirmTitle = (browser) =>
-  textOf(browser, '[data-testid="confirm-dialog"] h2');
+  const attribute = (browser, name) =>
+    browser.execute((name) => document.documentElement.getAttribute(name), name);
+  const label = (browser, selector, name = "aria-label") =>
+    browser.execute(
+      (selector, name) =>
+        document.querySelector(selector)?.getAttribute(name) ?? null,
+      selector,
+      name,
+    );
+  const exists = (browser, selector) =>
+    browser.execute(
+      (selector) => document.querySelector(selector) !== null,
+      selector,
+    );
+  const toolbarShown = (browser) =>
+    waitFor("the repository toolbar", () =>
+      exists(browser, '[data-testid="repository-toolbar"]'),
+    );
+  const confirmTitle = (browser) =>
+    textOf(browser, '[data-testid="confirm-dialog"] h2');
 
-const driver = await startDriver(env);
-let browser;
-let failed = false;
-try {
+  let browser;
   // English, theme "system", the desktop light.
-  browser = await driver.session([behind]);
+  browser = await session([behind]);
   await waitForMainWindow(browser);
   await toolbarShown(browser);
   assert.equal(await attribute(browser, "lang"), "en");
@@ -244,7 +232,7 @@ try {
   });
   await browser.deleteSession();
 
-  browser = await driver.session([localOnly]);
+  browser = await session([localOnly]);
   await waitForMainWindow(browser);
   await toolbarShown(browser);
   assert.equal(await attribute(browser, "lang"), "de");
@@ -282,7 +270,7 @@ try {
   await browser.deleteSession();
 
   // German, dark: a cherry-pick stopped on a conflict.
-  browser = await driver.session([picking]);
+  browser = await session([picking]);
   await waitForMainWindow(browser);
   await waitFor("the cherry-pick banner", () =>
     exists(browser, '[data-testid="cherry-pick-banner"]'),
@@ -319,14 +307,4 @@ try {
   });
   screenshotScreen("29-after-abort-german-dark");
   console.log("e2e foundations: all checks passed");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  screenshotScreen("foundations-failure");
-} finally {
-  if (browser) await browser.deleteSession().catch(() => undefined);
-  await driver.stop();
-  for (const child of children) child.kill("SIGTERM");
-  remove();
-}
-process.exit(failed ? 1 : 0);
+});

@@ -6,162 +6,158 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import {
   git,
-  makeSandbox,
+  importRepository,
+  runE2E,
   screenshotScreen,
   sleep,
-  startDriver,
   textOf,
   waitFor,
   waitForMainWindow,
-  importRepository,
 } from "./support.mjs";
 
-const { sandbox, env, remove } = makeSandbox("history-e2e");
-const LINEAR = 90;
-const TOPICS = 6;
+await runE2E("history", async ({ sandbox, env, session }) => {
+  const LINEAR = 90;
+  const TOPICS = 6;
 
-// main: LINEAR commits, then TOPICS topic branches of two commits each,
-// merged without fast-forward; "ä.txt" changes in the last linear commit;
-// feature/pick holds one commit main does not have. origin/main tracks main.
-function makeRepository(name) {
-  const path = join(sandbox, name);
-  let main = 0;
-  importRepository(
-    env,
-    path,
-    ["Grace Hopper", "grace@example.com"],
-    (commit) => {
-      for (let n = 1; n <= LINEAR; n++) {
-        const files = [["log.txt", `line ${n}\n`]];
-        if (n === 1) files.push(["ä.txt", "alt\nbleibt\n"]);
-        if (n === LINEAR) files.push(["ä.txt", "neu\nbleibt\n"]);
-        main = commit(
-          "refs/heads/main",
-          n === LINEAR ? "change umlaut" : `commit ${n}`,
-          files,
-        );
-      }
-      for (let topic = 1; topic <= TOPICS; topic++) {
-        const ref = `refs/heads/topic-${topic}`;
+  // main: LINEAR commits, then TOPICS topic branches of two commits each,
+  // merged without fast-forward; "ä.txt" changes in the last linear commit;
+  // feature/pick holds one commit main does not have. origin/main tracks main.
+  function makeRepository(name) {
+    const path = join(sandbox, name);
+    let main = 0;
+    importRepository(
+      env,
+      path,
+      ["Grace Hopper", "grace@example.com"],
+      (commit) => {
+        for (let n = 1; n <= LINEAR; n++) {
+          const files = [["log.txt", `line ${n}\n`]];
+          if (n === 1) files.push(["ä.txt", "alt\nbleibt\n"]);
+          if (n === LINEAR) files.push(["ä.txt", "neu\nbleibt\n"]);
+          main = commit(
+            "refs/heads/main",
+            n === LINEAR ? "change umlaut" : `commit ${n}`,
+            files,
+          );
+        }
+        for (let topic = 1; topic <= TOPICS; topic++) {
+          const ref = `refs/heads/topic-${topic}`;
+          commit(
+            ref,
+            `topic ${topic} start`,
+            [[`topic-${topic}.txt`, "a\n"]],
+            [`from :${main}`],
+          );
+          const tip = commit(ref, `topic ${topic} end`, [
+            [`topic-${topic}.txt`, "a\nb\n"],
+          ]);
+          main = commit(
+            "refs/heads/main",
+            `Merge topic-${topic}`,
+            [],
+            [`from :${main}`, `merge :${tip}`],
+          );
+        }
         commit(
-          ref,
-          `topic ${topic} start`,
-          [[`topic-${topic}.txt`, "a\n"]],
-          [`from :${main}`],
+          "refs/heads/feature/pick",
+          "pick me",
+          [["pick.txt", "picked\n"]],
+          [`from :${main - 3}`],
         );
-        const tip = commit(ref, `topic ${topic} end`, [
-          [`topic-${topic}.txt`, "a\nb\n"],
-        ]);
-        main = commit(
-          "refs/heads/main",
-          `Merge topic-${topic}`,
-          [],
-          [`from :${main}`, `merge :${tip}`],
-        );
-      }
-      commit(
-        "refs/heads/feature/pick",
-        "pick me",
-        [["pick.txt", "picked\n"]],
-        [`from :${main - 3}`],
-      );
-    },
-    { step: 600 },
-  );
-  git(env, path, "checkout", "-q", "-f", "main");
-  const origin = join(sandbox, `${name}-origin.git`);
-  git(env, sandbox, "init", "-q", "--bare", origin);
-  git(env, path, "remote", "add", "origin", origin);
-  git(env, path, "push", "-q", "origin", "main");
-  git(env, path, "branch", "-q", "-u", "origin/main", "main");
-  return path;
-}
+      },
+      { step: 600 },
+    );
+    git(env, path, "checkout", "-q", "-f", "main");
+    const origin = join(sandbox, `${name}-origin.git`);
+    git(env, sandbox, "init", "-q", "--bare", origin);
+    git(env, path, "remote", "add", "origin", origin);
+    git(env, path, "push", "-q", "origin", "main");
+    git(env, path, "branch", "-q", "-u", "origin/main", "main");
+    return path;
+  }
 
-const repository = makeRepository("graph repo");
+  const repository = makeRepository("graph repo");
 
-// The drawn rows from the top of the list.
-const rows = (browser) =>
-  browser.executeAsync((done) => {
-    const list = document.querySelector('[data-testid="history-list"]');
-    if (list.scrollTop > 0) list.scrollTop = 0;
-    requestAnimationFrame(() =>
+  // The drawn rows from the top of the list.
+  const rows = (browser) =>
+    browser.executeAsync((done) => {
+      const list = document.querySelector('[data-testid="history-list"]');
+      if (list.scrollTop > 0) list.scrollTop = 0;
       requestAnimationFrame(() =>
-        done(
-          [...document.querySelectorAll('[data-testid="commit-row"]')]
-            .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
-            .map((row) => ({
-              summary: row.querySelector('[data-testid="commit-summary"]')
-                .textContent,
-              kind: row.dataset.kind,
-              dot: Number(
-                row.querySelector('[data-testid="graph-dot"]').dataset.col,
-              ),
-              hash: row.dataset.hash,
-            })),
+        requestAnimationFrame(() =>
+          done(
+            [...document.querySelectorAll('[data-testid="commit-row"]')]
+              .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
+              .map((row) => ({
+                summary: row.querySelector('[data-testid="commit-summary"]')
+                  .textContent,
+                kind: row.dataset.kind,
+                dot: Number(
+                  row.querySelector('[data-testid="graph-dot"]').dataset.col,
+                ),
+                hash: row.dataset.hash,
+              })),
+          ),
         ),
+      );
+    });
+
+  const listCount = (browser) =>
+    browser.execute(() =>
+      Number(
+        document.querySelector('[data-testid="history-list"]')?.dataset.count ??
+          -1,
       ),
     );
-  });
 
-const listCount = (browser) =>
-  browser.execute(() =>
-    Number(
-      document.querySelector('[data-testid="history-list"]')?.dataset.count ??
-        -1,
-    ),
-  );
+  // Clicks the element the selector finds inside the row with this summary.
+  const clickInRow = (browser, summary, selector) =>
+    browser.execute(
+      (summary, selector) => {
+        const row = [
+          ...document.querySelectorAll('[data-testid="commit-row"]'),
+        ].find(
+          (row) =>
+            row.querySelector('[data-testid="commit-summary"]').textContent ===
+            summary,
+        );
+        const target = row?.querySelector(selector);
+        target?.scrollIntoView({ block: "center" });
+        target?.click();
+        return Boolean(target);
+      },
+      summary,
+      selector,
+    );
 
-// Clicks the element the selector finds inside the row with this summary.
-const clickInRow = (browser, summary, selector) =>
-  browser.execute(
-    (summary, selector) => {
-      const row = [
-        ...document.querySelectorAll('[data-testid="commit-row"]'),
-      ].find(
-        (row) =>
-          row.querySelector('[data-testid="commit-summary"]').textContent ===
-          summary,
-      );
-      const target = row?.querySelector(selector);
-      target?.scrollIntoView({ block: "center" });
-      target?.click();
-      return Boolean(target);
-    },
-    summary,
-    selector,
-  );
+  // Scrolls the virtual list from the top until the row is drawn.
+  const reveal = (browser, summary) =>
+    browser.executeAsync((summary, done) => {
+      const list = document.querySelector('[data-testid="history-list"]');
+      const drawn = () =>
+        [...document.querySelectorAll('[data-testid="commit-summary"]')].some(
+          (cell) => cell.textContent === summary,
+        );
+      const step = (top) => {
+        if (drawn()) return done(true);
+        if (top > list.scrollHeight) return done(false);
+        list.scrollTop = top;
+        requestAnimationFrame(() =>
+          requestAnimationFrame(() => step(top + list.clientHeight / 2)),
+        );
+      };
+      step(0);
+    }, summary);
 
-// Scrolls the virtual list from the top until the row is drawn.
-const reveal = (browser, summary) =>
-  browser.executeAsync((summary, done) => {
-    const list = document.querySelector('[data-testid="history-list"]');
-    const drawn = () =>
-      [...document.querySelectorAll('[data-testid="commit-summary"]')].some(
-        (cell) => cell.textContent === summary,
-      );
-    const step = (top) => {
-      if (drawn()) return done(true);
-      if (top > list.scrollHeight) return done(false);
-      list.scrollTop = top;
-      requestAnimationFrame(() =>
-        requestAnimationFrame(() => step(top + list.clientHeight / 2)),
-      );
-    };
-    step(0);
-  }, summary);
+  const click = (browser, selector) =>
+    browser.execute((selector) => {
+      const element = document.querySelector(selector);
+      element?.click();
+      return Boolean(element);
+    }, selector);
 
-const click = (browser, selector) =>
-  browser.execute((selector) => {
-    const element = document.querySelector(selector);
-    element?.click();
-    return Boolean(element);
-  }, selector);
-
-const driver = await startDriver(env);
-let browser;
-let failed = false;
-try {
-  browser = await driver.session([repository]);
+  let browser;
+  browser = await session([repository]);
   await waitForMainWindow(browser);
   await waitFor("the history rows", async () => (await listCount(browser)) > 0);
 
@@ -254,7 +250,7 @@ try {
 
   // A restart keeps "all".
   await browser.deleteSession();
-  browser = await driver.session([repository]);
+  browser = await session([repository]);
   await waitForMainWindow(browser);
   await waitFor(
     "the history rows after the restart",
@@ -412,13 +408,4 @@ try {
     "pick me\n",
   );
   screenshotScreen("38-after-cherry-pick");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  screenshotScreen("history-failure");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  if (!failed) remove();
-}
-process.exit(failed ? 1 : 0);
+}, { keepSandboxOnFailure: true });

@@ -6,7 +6,7 @@
 // test can check it.
 import { execFileSync, spawnSync } from "node:child_process";
 import { join } from "node:path";
-import { startGitServer } from "./git_http_server.mjs";
+import { makeCertificate, startGitServer } from "./git_http_server.mjs";
 
 const git = (bare, ...args) =>
   execFileSync("git", ["-C", bare, ...args], { encoding: "utf8" }).trim();
@@ -936,4 +936,24 @@ export function makeHostedRepository(root, fullName, branches) {
   }
   run(work, "push", "-q", bare, "--all");
   return bare;
+}
+
+// A stand-in with its own certificate under `root` that serves one hosted
+// repository made there (`branches` as for makeHostedRepository) to the
+// user "robot" with `token`; the other options as for startHostingStandIn.
+// The bare repository's path is the answer's `bare`.
+export async function startRobotStandIn(
+  root,
+  { repository: { id, fullName, branches = {} }, token, ...options },
+) {
+  const bare = makeHostedRepository(root, fullName, branches);
+  const service = await startHostingStandIn({
+    projectRoot: root,
+    certificate: makeCertificate(root),
+    token,
+    gitUsers: new Map([["robot:" + token, null]]),
+    repositories: [{ id, fullName, bare }],
+    ...options,
+  });
+  return Object.assign(service, { bare });
 }

@@ -10,197 +10,194 @@ import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   git,
-  makeSandbox,
+  initRepository,
+  runE2E,
   screenshotScreen,
   scriptContextMenu,
   sleep,
-  startDriver,
   textOf,
   waitFor,
   waitForMainWindow,
-  initRepository,
 } from "./support.mjs";
 
-const { sandbox, env, remove } = makeSandbox("inspection-e2e");
-const COMMITS = 300;
-const NEEDLE_AT = 137;
+await runE2E("inspection", async ({ sandbox, env, session }) => {
+  const COMMITS = 300;
+  const NEEDLE_AT = 137;
 
-// Two authors take turns; util.ts grows by one line a commit for its first
-// 12 commits, "uniqueNeedle" comes in with commit 137, and restore.txt
-// changes in its last commit.
-function makeRepository(name) {
-  const path = join(sandbox, name);
-  mkdirSync(path);
-  initRepository(env, path, ["Ada Lovelace", "ada@example.test"]);
-  const stream = [];
-  let time = 1700000000;
-  const authors = [
-    "Ada Lovelace <ada@example.test>",
-    "Grace Hopper <grace@example.test>",
-  ];
-  const util = [];
-  for (let n = 1; n <= COMMITS; n++) {
-    time += 600;
-    const author = authors[n % 2];
-    const message = n === NEEDLE_AT ? "introduce the needle" : `commit ${n}`;
-    stream.push(
-      "commit refs/heads/main",
-      `author ${author} ${time} +0000`,
-      `committer ${author} ${time} +0000`,
-      `data ${Buffer.byteLength(message)}`,
-      message,
-    );
-    const files = [["log.txt", `entry ${n}\n`]];
-    if (n <= 12) {
-      util.push(`export const value${n} = ${n};`);
-      files.push(["src/app/lib/util.ts", util.join("\n") + "\n"]);
-    }
-    if (n === NEEDLE_AT)
-      files.push([
-        "src/app/lib/needle.ts",
-        "export function uniqueNeedle() {\n  return 42;\n}\n",
-      ]);
-    if (n === 200)
-      files.push([
-        "src/app/lib/needle.ts",
-        "export function uniqueNeedle() {\n  return 43;\n}\n",
-      ]);
-    if (n === 1)
-      files.push(
-        ["src/app/main.ts", "console.log('main');\n"],
-        ["docs/guide/intro.md", "# Intro\n"],
-        ["docs/old.md", "old\n"],
-        ["Dockerfile", "FROM scratch\n"],
-        ["README.md", "# Inspect\n"],
-        ["restore.txt", "one\ntwo\nthree\nfour\n"],
-      );
-    if (n === COMMITS - 1)
-      files.push(["restore.txt", "ONE\ntwo\nthree\nFOUR\n"]);
-    for (const [file, content] of files)
+  // Two authors take turns; util.ts grows by one line a commit for its first
+  // 12 commits, "uniqueNeedle" comes in with commit 137, and restore.txt
+  // changes in its last commit.
+  function makeRepository(name) {
+    const path = join(sandbox, name);
+    mkdirSync(path);
+    initRepository(env, path, ["Ada Lovelace", "ada@example.test"]);
+    const stream = [];
+    let time = 1700000000;
+    const authors = [
+      "Ada Lovelace <ada@example.test>",
+      "Grace Hopper <grace@example.test>",
+    ];
+    const util = [];
+    for (let n = 1; n <= COMMITS; n++) {
+      time += 600;
+      const author = authors[n % 2];
+      const message = n === NEEDLE_AT ? "introduce the needle" : `commit ${n}`;
       stream.push(
-        `M 644 inline ${file}`,
-        `data ${Buffer.byteLength(content)}`,
-        content,
+        "commit refs/heads/main",
+        `author ${author} ${time} +0000`,
+        `committer ${author} ${time} +0000`,
+        `data ${Buffer.byteLength(message)}`,
+        message,
       );
-  }
-  execFileSync("git", ["fast-import", "--quiet"], {
-    cwd: path,
-    env,
-    input: stream.join("\n") + "\n",
-  });
-  git(env, path, "checkout", "-q", "-f", "main");
-  // A commit made on a branch that is then deleted: only the reflog has it.
-  git(env, path, "checkout", "-q", "-b", "doomed");
-  writeFileSync(join(path, "lost.txt"), "lost work\n");
-  git(env, path, "add", "lost.txt");
-  git(env, path, "commit", "-q", "-m", "lost work");
-  const lost = git(env, path, "rev-parse", "HEAD").trim();
-  git(env, path, "checkout", "-q", "main");
-  git(env, path, "branch", "-q", "-D", "doomed");
-  // Working-tree states below nested folders.
-  writeFileSync(join(path, "src/app/main.ts"), "console.log('changed');\n");
-  writeFileSync(join(path, "src/scratch.txt"), "untracked\n");
-  rmSync(join(path, "docs/old.md"));
-  return { path, lost };
-}
-
-const { path: repository, lost } = makeRepository("inspect repo");
-
-const click = (browser, selector) =>
-  browser.execute((selector) => {
-    const element = document.querySelector(selector);
-    element?.scrollIntoView({ block: "nearest" });
-    element?.click();
-    return Boolean(element);
-  }, selector);
-
-const exists = (browser, selector) =>
-  browser.execute((selector) => !!document.querySelector(selector), selector);
-
-// The explorer's rows sit on a virtualised list: only the rows near its
-// viewport exist. This walks the list from the top, half a screen at a
-// time, and gathers the rows in order, stopping early at the row of `until`
-// (then left in view). The list's scroll position is kept otherwise.
-const walkExplorer = (browser, until = null) =>
-  browser.executeAsync((until, done) => {
-    const list = document.querySelector('[data-testid="file-list"]');
-    if (!list) return done({ rows: [], found: false });
-    const frames = (then) =>
-      requestAnimationFrame(() => requestAnimationFrame(then));
-    const kept = list.scrollTop;
-    const seen = new Map();
-    const step = () => {
-      for (const row of list.querySelectorAll('[data-testid="explorer-row"]')) {
-        seen.set(Number(row.parentElement.dataset.index), {
-          path: row.dataset.path,
-          kind: row.dataset.kind,
-          status: row.dataset.status,
-        });
-        if (row.dataset.path === until) {
-          // Centred inside the list alone: scrollIntoView would scroll the
-          // sidebar around it too.
-          const box = row.parentElement;
-          list.scrollTop =
-            box.offsetTop - (list.clientHeight - box.offsetHeight) / 2;
-          return frames(() => done({ rows: [], found: true }));
-        }
+      const files = [["log.txt", `entry ${n}\n`]];
+      if (n <= 12) {
+        util.push(`export const value${n} = ${n};`);
+        files.push(["src/app/lib/util.ts", util.join("\n") + "\n"]);
       }
-      const bottom = list.scrollTop + list.clientHeight;
-      if (bottom >= list.scrollHeight - 1) {
-        list.scrollTop = kept;
-        return frames(() =>
-          done({
-            rows: [...seen.entries()]
-              .sort((a, b) => a[0] - b[0])
-              .map((entry) => entry[1]),
-            found: false,
-          }),
+      if (n === NEEDLE_AT)
+        files.push([
+          "src/app/lib/needle.ts",
+          "export function uniqueNeedle() {\n  return 42;\n}\n",
+        ]);
+      if (n === 200)
+        files.push([
+          "src/app/lib/needle.ts",
+          "export function uniqueNeedle() {\n  return 43;\n}\n",
+        ]);
+      if (n === 1)
+        files.push(
+          ["src/app/main.ts", "console.log('main');\n"],
+          ["docs/guide/intro.md", "# Intro\n"],
+          ["docs/old.md", "old\n"],
+          ["Dockerfile", "FROM scratch\n"],
+          ["README.md", "# Inspect\n"],
+          ["restore.txt", "one\ntwo\nthree\nfour\n"],
         );
-      }
-      list.scrollTop += Math.max(1, Math.floor(list.clientHeight / 2));
+      if (n === COMMITS - 1)
+        files.push(["restore.txt", "ONE\ntwo\nthree\nFOUR\n"]);
+      for (const [file, content] of files)
+        stream.push(
+          `M 644 inline ${file}`,
+          `data ${Buffer.byteLength(content)}`,
+          content,
+        );
+    }
+    execFileSync("git", ["fast-import", "--quiet"], {
+      cwd: path,
+      env,
+      input: stream.join("\n") + "\n",
+    });
+    git(env, path, "checkout", "-q", "-f", "main");
+    // A commit made on a branch that is then deleted: only the reflog has it.
+    git(env, path, "checkout", "-q", "-b", "doomed");
+    writeFileSync(join(path, "lost.txt"), "lost work\n");
+    git(env, path, "add", "lost.txt");
+    git(env, path, "commit", "-q", "-m", "lost work");
+    const lost = git(env, path, "rev-parse", "HEAD").trim();
+    git(env, path, "checkout", "-q", "main");
+    git(env, path, "branch", "-q", "-D", "doomed");
+    // Working-tree states below nested folders.
+    writeFileSync(join(path, "src/app/main.ts"), "console.log('changed');\n");
+    writeFileSync(join(path, "src/scratch.txt"), "untracked\n");
+    rmSync(join(path, "docs/old.md"));
+    return { path, lost };
+  }
+
+  const { path: repository, lost } = makeRepository("inspect repo");
+
+  const click = (browser, selector) =>
+    browser.execute((selector) => {
+      const element = document.querySelector(selector);
+      element?.scrollIntoView({ block: "nearest" });
+      element?.click();
+      return Boolean(element);
+    }, selector);
+
+  const exists = (browser, selector) =>
+    browser.execute((selector) => !!document.querySelector(selector), selector);
+
+  // The explorer's rows sit on a virtualised list: only the rows near its
+  // viewport exist. This walks the list from the top, half a screen at a
+  // time, and gathers the rows in order, stopping early at the row of `until`
+  // (then left in view). The list's scroll position is kept otherwise.
+  const walkExplorer = (browser, until = null) =>
+    browser.executeAsync((until, done) => {
+      const list = document.querySelector('[data-testid="file-list"]');
+      if (!list) return done({ rows: [], found: false });
+      const frames = (then) =>
+        requestAnimationFrame(() => requestAnimationFrame(then));
+      const kept = list.scrollTop;
+      const seen = new Map();
+      const step = () => {
+        for (const row of list.querySelectorAll('[data-testid="explorer-row"]')) {
+          seen.set(Number(row.parentElement.dataset.index), {
+            path: row.dataset.path,
+            kind: row.dataset.kind,
+            status: row.dataset.status,
+          });
+          if (row.dataset.path === until) {
+            // Centred inside the list alone: scrollIntoView would scroll the
+            // sidebar around it too.
+            const box = row.parentElement;
+            list.scrollTop =
+              box.offsetTop - (list.clientHeight - box.offsetHeight) / 2;
+            return frames(() => done({ rows: [], found: true }));
+          }
+        }
+        const bottom = list.scrollTop + list.clientHeight;
+        if (bottom >= list.scrollHeight - 1) {
+          list.scrollTop = kept;
+          return frames(() =>
+            done({
+              rows: [...seen.entries()]
+                .sort((a, b) => a[0] - b[0])
+                .map((entry) => entry[1]),
+              found: false,
+            }),
+          );
+        }
+        list.scrollTop += Math.max(1, Math.floor(list.clientHeight / 2));
+        frames(step);
+      };
+      list.scrollTop = 0;
       frames(step);
-    };
-    list.scrollTop = 0;
-    frames(step);
-  }, until);
+    }, until);
 
-const explorerRows = async (browser) => (await walkExplorer(browser)).rows;
+  const explorerRows = async (browser) => (await walkExplorer(browser)).rows;
 
-// Scrolls the explorer until the row of `path` is on screen.
-const showRow = async (browser, path) =>
-  (await walkExplorer(browser, path)).found;
+  // Scrolls the explorer until the row of `path` is on screen.
+  const showRow = async (browser, path) =>
+    (await walkExplorer(browser, path)).found;
 
-// Opens a row's context menu and clicks one of its entries.
-const menuAction = async (browser, path, action) => {
-  assert.ok(await showRow(browser, path), `${path} in the explorer`);
-  const opened = await scriptContextMenu(
-    browser,
-    `[data-testid="explorer-row"][data-path="${path}"]`,
-  );
-  assert.ok(opened, `the row of ${path}`);
-  await waitFor("the explorer menu", () =>
-    exists(browser, '[data-testid="explorer-menu"]'),
-  );
-  if (action === null) return;
-  assert.ok(await click(browser, `[data-testid="explorer-menu-${action}"]`));
-};
+  // Opens a row's context menu and clicks one of its entries.
+  const menuAction = async (browser, path, action) => {
+    assert.ok(await showRow(browser, path), `${path} in the explorer`);
+    const opened = await scriptContextMenu(
+      browser,
+      `[data-testid="explorer-row"][data-path="${path}"]`,
+    );
+    assert.ok(opened, `the row of ${path}`);
+    await waitFor("the explorer menu", () =>
+      exists(browser, '[data-testid="explorer-menu"]'),
+    );
+    if (action === null) return;
+    assert.ok(await click(browser, `[data-testid="explorer-menu-${action}"]`));
+  };
 
-const typeInto = (browser, selector, text) =>
-  browser.execute(
-    (selector, text) => {
-      const field = document.querySelector(selector);
-      field.focus();
-      field.value = text;
-      field.dispatchEvent(new Event("input", { bubbles: true }));
-    },
-    selector,
-    text,
-  );
+  const typeInto = (browser, selector, text) =>
+    browser.execute(
+      (selector, text) => {
+        const field = document.querySelector(selector);
+        field.focus();
+        field.value = text;
+        field.dispatchEvent(new Event("input", { bubbles: true }));
+      },
+      selector,
+      text,
+    );
 
-const driver = await startDriver(env);
-let browser;
-try {
-  browser = await driver.session([repository]);
+  let browser;
+  browser = await session([repository]);
   await waitForMainWindow(browser);
   await waitFor("the explorer", () =>
     exists(browser, '[data-testid="explorer-row"]'),
@@ -644,7 +641,7 @@ try {
     localStorage.setItem("pelvark.language.v1", "de"),
   );
   await browser.deleteSession();
-  browser = await driver.session([repository]);
+  browser = await session([repository]);
   await waitForMainWindow(browser);
   await waitFor("the explorer in German", () =>
     exists(browser, 'button[title="Alle Ordner aufklappen"]'),
@@ -678,8 +675,4 @@ try {
   );
   screenshotScreen("75-reflog-german");
   console.log("inspection e2e passed");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  remove();
-}
+});

@@ -3,22 +3,13 @@
 // comment posted, an issue closed, and an issue created whose label save
 // fails once, after which a retry saves only the labels.
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { makeCertificate } from "./git_http_server.mjs";
-import {
-  makeHostedRepository,
-  startHostingStandIn,
-} from "./hosting_stand_in.mjs";
+import { startRobotStandIn } from "./hosting_stand_in.mjs";
 import {
   clickWhenEnabled,
   exists,
   fillField,
-  makeSandbox,
+  runE2E,
   screenshotScreen,
-  startDriver,
-  startKeyring,
   textOf,
   waitFor,
   waitForMainWindow,
@@ -28,88 +19,78 @@ import {
 const TOKEN = "stand-in-token-41d2aa";
 const HOSTILE =
   '<img src=x onerror="document.title=\'owned\'"><p>Steps</p><script>document.title="owned"</script>';
-const { sandbox, env, remove } = makeSandbox("issues-e2e");
-const children = [];
-children.push(await startKeyring(env, sandbox));
-
-const work = mkdtempSync(join(tmpdir(), "quarn-issues-"));
-const at = (minutes) => new Date(Date.now() - minutes * 60000).toISOString();
-const bare = makeHostedRepository(work, "team/app", {});
-const issue = (number, fields) => ({
-  id: 900 + number,
-  number,
-  repository: "team/app",
-  body: "",
-  author: "ada",
-  state: "open",
-  labels: [],
-  assignees: [],
-  updatedAt: at(number),
-  ...fields,
-});
-const service = await startHostingStandIn({
-  kind: "gitea",
-  projectRoot: work,
-  certificate: makeCertificate(work),
-  token: TOKEN,
-  gitUsers: new Map([["robot:" + TOKEN, null]]),
-  repositories: [{ id: 7, fullName: "team/app", bare }],
-  users: [{ id: 11, login: "ada", name: "Ada Lovelace" }],
-  pulls: [],
-  issues: [
-    issue(13, {
-      title: "Crash on start",
-      body: HOSTILE,
-      labels: ["bug"],
-      assignees: ["ada"],
-    }),
-    issue(12, { title: "Dark mode colours", labels: ["feature"] }),
-    issue(11, { title: "Typo in the README", state: "closed" }),
-  ],
-  labels: {
-    "team/app": [
-      {
-        id: 1,
-        name: "bug",
-        color: "ee0701",
-        description: "Something is broken",
-      },
-      { id: 2, name: "feature", color: "1d76db", description: "" },
+await runE2E("issues", async ({ folder, atEnd, session }) => {
+  const work = folder("quarn-issues-");
+  const at = (minutes) => new Date(Date.now() - minutes * 60000).toISOString();
+  const issue = (number, fields) => ({
+    id: 900 + number,
+    number,
+    repository: "team/app",
+    body: "",
+    author: "ada",
+    state: "open",
+    labels: [],
+    assignees: [],
+    updatedAt: at(number),
+    ...fields,
+  });
+  const service = await startRobotStandIn(work, {
+    kind: "gitea",
+    token: TOKEN,
+    repository: { id: 7, fullName: "team/app" },
+    users: [{ id: 11, login: "ada", name: "Ada Lovelace" }],
+    pulls: [],
+    issues: [
+      issue(13, {
+        title: "Crash on start",
+        body: HOSTILE,
+        labels: ["bug"],
+        assignees: ["ada"],
+      }),
+      issue(12, { title: "Dark mode colours", labels: ["feature"] }),
+      issue(11, { title: "Typo in the README", state: "closed" }),
     ],
-  },
-  issuePageSize: 2,
-  failLabelSaves: 1,
-});
+    labels: {
+      "team/app": [
+        {
+          id: 1,
+          name: "bug",
+          color: "ee0701",
+          description: "Something is broken",
+        },
+        { id: 2, name: "feature", color: "1d76db", description: "" },
+      ],
+    },
+    issuePageSize: 2,
+    failLabelSaves: 1,
+  });
+  atEnd(() => service.close());
 
-const rows = (browser) =>
-  browser.execute(() =>
-    [...document.querySelectorAll('[data-testid="issues-row"]')].map((row) =>
-      Number(row.dataset.number),
-    ),
-  );
-const click = (browser, testId) =>
-  browser.$(`[data-testid="${testId}"]`).click();
-const setTheme = (browser, theme) =>
-  browser.execute(
-    (theme) => document.documentElement.setAttribute("data-theme", theme),
-    theme,
-  );
-const selectRow = (browser, number) =>
-  browser.$(`[data-testid="issues-row"][data-number="${number}"]`).click();
+  const rows = (browser) =>
+    browser.execute(() =>
+      [...document.querySelectorAll('[data-testid="issues-row"]')].map((row) =>
+        Number(row.dataset.number),
+      ),
+    );
+  const click = (browser, testId) =>
+    browser.$(`[data-testid="${testId}"]`).click();
+  const setTheme = (browser, theme) =>
+    browser.execute(
+      (theme) => document.documentElement.setAttribute("data-theme", theme),
+      theme,
+    );
+  const selectRow = (browser, number) =>
+    browser.$(`[data-testid="issues-row"][data-number="${number}"]`).click();
 
-const output = {};
-// The stand-in's label names.
-const OWN = ["bug", "something", "broken"];
+  // The stand-in's label names.
+  const OWN = ["bug", "something", "broken"];
 
-// Words English in both languages in these views, each with its reason.
-const ALLOW = [];
-const { scan: scanGerman, leftOver } = germanScan({ own: OWN, allow: ALLOW });
+  // Words English in both languages in these views, each with its reason.
+  const ALLOW = [];
+  const { scan: scanGerman, leftOver } = germanScan({ own: OWN, allow: ALLOW });
 
-const driver = await startDriver(env, output);
-let browser;
-let failed = false;
-try {
-  browser = await driver.session([]);
+  let browser;
+  browser = await session([]);
   await waitForMainWindow(browser);
 
   // A Gitea account with its token in the keyring.
@@ -383,17 +364,4 @@ try {
   screenshotScreen("issues-08-board-german");
   assert.deepEqual(leftOver, {}, "English text in the German views");
   console.log("issues e2e: passed");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  console.error(output.log ?? "");
-  screenshotScreen("issues-failure");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  await service.close();
-  for (const child of children) child.kill("SIGTERM");
-  rmSync(work, { recursive: true, force: true });
-  remove();
-}
-process.exit(failed ? 1 : 0);
+}, { keyring: true });

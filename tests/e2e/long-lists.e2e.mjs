@@ -11,42 +11,39 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import {
   git,
-  makeSandbox,
+  runE2E,
   screenshotScreen,
-  startDriver,
   waitFor,
   waitForMainWindow,
 } from "./support.mjs";
 
-const { sandbox, env, remove } = makeSandbox("long-lists-e2e");
-const repository = join(sandbox, "long");
-mkdirSync(repository);
-git(env, sandbox, "init", "-q", "-b", "main", repository);
-const stream = [
-  "commit refs/heads/main",
-  "committer Ada Lovelace <ada@example.test> 1700000000 +0000",
-  "data 5",
-  "files",
-];
-for (let i = 0; i < 600; i++) {
-  const body = `file ${i}\n`;
-  stream.push(
-    `M 100644 inline dir${String(i % 30).padStart(2, "0")}/item${String(i).padStart(3, "0")}.txt`,
-    `data ${body.length}`,
-    body,
-  );
-}
-execFileSync("git", ["fast-import", "--quiet"], {
-  cwd: repository,
-  env,
-  input: stream.join("\n") + "\n",
-});
-git(env, repository, "reset", "-q", "--hard", "main");
+await runE2E("long-lists", async ({ sandbox, env, session }) => {
+  const repository = join(sandbox, "long");
+  mkdirSync(repository);
+  git(env, sandbox, "init", "-q", "-b", "main", repository);
+  const stream = [
+    "commit refs/heads/main",
+    "committer Ada Lovelace <ada@example.test> 1700000000 +0000",
+    "data 5",
+    "files",
+  ];
+  for (let i = 0; i < 600; i++) {
+    const body = `file ${i}\n`;
+    stream.push(
+      `M 100644 inline dir${String(i % 30).padStart(2, "0")}/item${String(i).padStart(3, "0")}.txt`,
+      `data ${body.length}`,
+      body,
+    );
+  }
+  execFileSync("git", ["fast-import", "--quiet"], {
+    cwd: repository,
+    env,
+    input: stream.join("\n") + "\n",
+  });
+  git(env, repository, "reset", "-q", "--hard", "main");
 
-const driver = await startDriver(env);
-let browser;
-try {
-  browser = await driver.session([repository]);
+  let browser;
+  browser = await session([repository]);
   await waitForMainWindow(browser);
   await waitFor("the explorer", () =>
     browser.execute(
@@ -199,8 +196,4 @@ try {
   ]);
   await screenshotScreen("long-lists-files-mode", env);
   console.log("long lists e2e passed");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  remove();
-}
+});

@@ -9,76 +9,72 @@ import { join } from "node:path";
 import {
   clickWhenEnabled,
   git,
-  makeSandbox,
   openInRunningProgram,
+  runE2E,
   screenshotScreen,
-  startDriver,
   textOf,
   waitFor,
   waitForMainWindow,
 } from "./support.mjs";
 
-const { sandbox, env, remove } = makeSandbox("modules-e2e");
-// Submodules from local folders are refused by git unless allowed.
-Object.assign(env, {
-  GIT_CONFIG_COUNT: "1",
-  GIT_CONFIG_KEY_0: "protocol.file.allow",
-  GIT_CONFIG_VALUE_0: "always",
-});
+await runE2E("modules", async ({ sandbox, env, session }) => {
+  // Submodules from local folders are refused by git unless allowed.
+  Object.assign(env, {
+    GIT_CONFIG_COUNT: "1",
+    GIT_CONFIG_KEY_0: "protocol.file.allow",
+    GIT_CONFIG_VALUE_0: "always",
+  });
 
-function makeRepo(name, ...options) {
-  const path = join(sandbox, name);
-  git(env, sandbox, "init", "-q", "-b", "main", ...options, path);
-  if (options.includes("--bare")) return path;
-  git(env, path, "config", "user.name", "Ada Lovelace");
-  git(env, path, "config", "user.email", "ada@example.com");
-  return path;
-}
-const commitFile = (path, file, text, message) => {
-  writeFileSync(join(path, file), text);
-  git(env, path, "add", file);
-  git(env, path, "commit", "-q", "-m", message);
-};
-const identity = (path) => {
-  git(env, path, "config", "user.name", "Ada Lovelace");
-  git(env, path, "config", "user.email", "ada@example.com");
-};
+  function makeRepo(name, ...options) {
+    const path = join(sandbox, name);
+    git(env, sandbox, "init", "-q", "-b", "main", ...options, path);
+    if (options.includes("--bare")) return path;
+    git(env, path, "config", "user.name", "Ada Lovelace");
+    git(env, path, "config", "user.email", "ada@example.com");
+    return path;
+  }
+  const commitFile = (path, file, text, message) => {
+    writeFileSync(join(path, file), text);
+    git(env, path, "add", file);
+    git(env, path, "commit", "-q", "-m", message);
+  };
+  const identity = (path) => {
+    git(env, path, "config", "user.name", "Ada Lovelace");
+    git(env, path, "config", "user.email", "ada@example.com");
+  };
 
-const lfsRepo = makeRepo("lfs repo");
-commitFile(lfsRepo, "readme.txt", "hello\n", "first");
+  const lfsRepo = makeRepo("lfs repo");
+  commitFile(lfsRepo, "readme.txt", "hello\n", "first");
 
-const libOne = makeRepo("lib-one");
-commitFile(libOne, "one.txt", "1\n", "lib one");
-const libTwo = makeRepo("lib-two");
-commitFile(libTwo, "two.txt", "2\n", "lib two");
-const bare = makeRepo("parent.git", "--bare");
-const seed = makeRepo("seed");
-commitFile(seed, "readme.txt", "parent\n", "parent");
-git(env, seed, "push", "-q", bare, "main");
-const parent = join(sandbox, "parent");
-git(env, sandbox, "clone", "-q", bare, parent);
-identity(parent);
-const other = join(sandbox, "other");
-git(env, sandbox, "clone", "-q", bare, other);
-identity(other);
+  const libOne = makeRepo("lib-one");
+  commitFile(libOne, "one.txt", "1\n", "lib one");
+  const libTwo = makeRepo("lib-two");
+  commitFile(libTwo, "two.txt", "2\n", "lib two");
+  const bare = makeRepo("parent.git", "--bare");
+  const seed = makeRepo("seed");
+  commitFile(seed, "readme.txt", "parent\n", "parent");
+  git(env, seed, "push", "-q", bare, "main");
+  const parent = join(sandbox, "parent");
+  git(env, sandbox, "clone", "-q", bare, parent);
+  identity(parent);
+  const other = join(sandbox, "other");
+  git(env, sandbox, "clone", "-q", bare, other);
+  identity(other);
 
-const click = clickWhenEnabled;
-const setField = (browser, selector, value) =>
-  browser.$(selector).then((field) => field.setValue(value));
-const count = (browser, selector) =>
-  browser.execute(
-    (selector) => document.querySelectorAll(selector).length,
-    selector,
-  );
+  const click = clickWhenEnabled;
+  const setField = (browser, selector, value) =>
+    browser.$(selector).then((field) => field.setValue(value));
+  const count = (browser, selector) =>
+    browser.execute(
+      (selector) => document.querySelectorAll(selector).length,
+      selector,
+    );
 
-const openRepository = (browser, path) =>
-  openInRunningProgram(browser, env, sandbox, path);
+  const openRepository = (browser, path) =>
+    openInRunningProgram(browser, env, sandbox, path);
 
-const driver = await startDriver(env);
-let browser;
-let failed = false;
-try {
-  browser = await driver.session([lfsRepo]);
+  let browser;
+  browser = await session([lfsRepo]);
   await waitForMainWindow(browser);
   await waitFor(
     "the LFS repository",
@@ -193,13 +189,4 @@ try {
   );
   assert.equal(existsSync(join(parent, "lib-two/two.txt")), true);
   screenshotScreen("modules-14-submodule-initialised");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  if (browser) screenshotScreen("modules-99-failure");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  if (!failed) remove();
-}
-process.exit(failed ? 1 : 0);
+}, { failureShot: "modules-99-failure", keepSandboxOnFailure: true });

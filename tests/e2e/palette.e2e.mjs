@@ -9,102 +9,98 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   git,
-  makeSandbox,
+  initRepository,
+  runE2E,
   screenshotScreen,
   scriptClick,
   sleep,
-  startDriver,
   textOf,
   waitFor,
   waitForMainWindow,
-  initRepository,
 } from "./support.mjs";
 
-const { sandbox, env, writeProgram, remove } = makeSandbox("palette-e2e");
-const opened = join(sandbox, "opened-file");
-// A stand-in desktop opener: records the path it was asked to open.
-writeProgram(
-  "xdg-open",
-  `#!/bin/sh\nprintf '%s' "$1" > "${opened}.tmp"\nmv "${opened}.tmp" "${opened}"\n`,
-);
-
-function makeRepository(name) {
-  const path = join(sandbox, name);
-  mkdirSync(join(path, "docs"), { recursive: true });
-  initRepository(env, path, ["Grace Hopper", "grace@example.com"]);
-  writeFileSync(join(path, "README.md"), "# Palette\n");
-  writeFileSync(join(path, "docs", "guide.md"), "Guide\n");
-  git(env, path, "add", ".");
-  git(env, path, "commit", "-q", "-m", "first commit");
-  git(env, path, "branch", "feature/search");
-  writeFileSync(join(path, "notes.txt"), "two\n");
-  git(env, path, "add", ".");
-  git(env, path, "commit", "-q", "-m", "second commit");
-  return path;
-}
-
-const repository = makeRepository("palette repo");
-
-const exists = (browser, selector) =>
-  browser.execute(
-    (selector) => Boolean(document.querySelector(selector)),
-    selector,
+await runE2E("palette", async ({ sandbox, env, writeProgram, session }) => {
+  const opened = join(sandbox, "opened-file");
+  // A stand-in desktop opener: records the path it was asked to open.
+  writeProgram(
+    "xdg-open",
+    `#!/bin/sh\nprintf '%s' "$1" > "${opened}.tmp"\nmv "${opened}.tmp" "${opened}"\n`,
   );
 
-const PALETTE = '[data-testid="command-palette"]';
-const HELP = '[data-testid="help-overlay"]';
+  function makeRepository(name) {
+    const path = join(sandbox, name);
+    mkdirSync(join(path, "docs"), { recursive: true });
+    initRepository(env, path, ["Grace Hopper", "grace@example.com"]);
+    writeFileSync(join(path, "README.md"), "# Palette\n");
+    writeFileSync(join(path, "docs", "guide.md"), "Guide\n");
+    git(env, path, "add", ".");
+    git(env, path, "commit", "-q", "-m", "first commit");
+    git(env, path, "branch", "feature/search");
+    writeFileSync(join(path, "notes.txt"), "two\n");
+    git(env, path, "add", ".");
+    git(env, path, "commit", "-q", "-m", "second commit");
+    return path;
+  }
 
-async function openPalette(browser) {
-  await browser.keys(["Control", "k"]);
-  await waitFor("the palette", () => exists(browser, PALETTE));
-  await waitFor("the search field focused", () =>
-    browser.execute(
-      () => document.activeElement?.dataset.testid === "command-palette-input",
-    ),
-  );
-}
+  const repository = makeRepository("palette repo");
 
-// Types the query key by key; when the driver dropped a key, the field is
-// filled again in one go.
-async function typeQuery(browser, text) {
-  const field = '[data-testid="command-palette-input"]';
-  const typed = () =>
+  const exists = (browser, selector) =>
     browser.execute(
-      (field, text) => document.querySelector(field).value === text,
-      field,
-      text,
+      (selector) => Boolean(document.querySelector(selector)),
+      selector,
     );
-  await browser.keys(text.split(""));
-  const done = await waitFor(`the query ${text}`, typed, 3000).catch(
-    () => false,
-  );
-  if (!done) await browser.$(field).setValue(text);
-  await waitFor(`the palette to filter for ${text}`, typed);
-}
 
-const shownIds = (browser) =>
-  browser.execute(() =>
-    [...document.querySelectorAll('[data-testid="command-palette-item"]')].map(
-      (item) => item.dataset.id,
-    ),
-  );
+  const PALETTE = '[data-testid="command-palette"]';
+  const HELP = '[data-testid="help-overlay"]';
 
-const topRow = (browser) =>
-  browser.execute(() => {
-    const rows = [...document.querySelectorAll('[data-testid="commit-row"]')];
-    rows.sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top));
-    return rows[0]?.querySelector('[data-testid="commit-summary"]')
-      ?.textContent;
-  });
+  async function openPalette(browser) {
+    await browser.keys(["Control", "k"]);
+    await waitFor("the palette", () => exists(browser, PALETTE));
+    await waitFor("the search field focused", () =>
+      browser.execute(
+        () => document.activeElement?.dataset.testid === "command-palette-input",
+      ),
+    );
+  }
 
-const clickTestId = (browser, testId) =>
-  scriptClick(browser, `[data-testid="${testId}"]`);
+  // Types the query key by key; when the driver dropped a key, the field is
+  // filled again in one go.
+  async function typeQuery(browser, text) {
+    const field = '[data-testid="command-palette-input"]';
+    const typed = () =>
+      browser.execute(
+        (field, text) => document.querySelector(field).value === text,
+        field,
+        text,
+      );
+    await browser.keys(text.split(""));
+    const done = await waitFor(`the query ${text}`, typed, 3000).catch(
+      () => false,
+    );
+    if (!done) await browser.$(field).setValue(text);
+    await waitFor(`the palette to filter for ${text}`, typed);
+  }
 
-const driver = await startDriver(env);
-let browser;
-let failed = false;
-try {
-  browser = await driver.session([repository]);
+  const shownIds = (browser) =>
+    browser.execute(() =>
+      [...document.querySelectorAll('[data-testid="command-palette-item"]')].map(
+        (item) => item.dataset.id,
+      ),
+    );
+
+  const topRow = (browser) =>
+    browser.execute(() => {
+      const rows = [...document.querySelectorAll('[data-testid="commit-row"]')];
+      rows.sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top));
+      return rows[0]?.querySelector('[data-testid="commit-summary"]')
+        ?.textContent;
+    });
+
+  const clickTestId = (browser, testId) =>
+    scriptClick(browser, `[data-testid="${testId}"]`);
+
+  let browser;
+  browser = await session([repository]);
   await waitForMainWindow(browser);
   await waitFor(
     "the history",
@@ -326,13 +322,4 @@ try {
   await openPalette(browser);
   screenshotScreen("palette-05-german-dark");
   await browser.keys(["Escape"]);
-} catch (error) {
-  failed = true;
-  console.error(error);
-  screenshotScreen("palette-failure");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  if (!failed) remove();
-}
-process.exit(failed ? 1 : 0);
+}, { keepSandboxOnFailure: true });

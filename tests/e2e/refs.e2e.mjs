@@ -7,109 +7,100 @@
 // tag to HEAD finds the planted commit and "Finish bisect" returns to the
 // branch.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  git,
-  makeSandbox,
-  screenshotScreen,
-  sleep,
-  startDriver,
-  textOf,
-  waitFor,
-  waitForMainWindow,
   clickWhenEnabled,
   exists,
   fillField,
+  git,
+  runE2E,
+  screenshotScreen,
+  sleep,
+  textOf,
+  waitFor,
+  waitForMainWindow,
 } from "./support.mjs";
 
-const { sandbox, env, remove } = makeSandbox("refs-e2e");
-const who = ["-c", "user.name=Ada Lovelace", "-c", "user.email=ada@example.com"];
-function commit(path, file, text, message) {
-  writeFileSync(join(path, file), text);
-  git(env, path, "add", file);
-  git(env, path, ...who, "commit", "-q", "-m", message);
-}
+await runE2E("refs", async ({ sandbox, env, session, windowManager }) => {
+  const who = ["-c", "user.name=Ada Lovelace", "-c", "user.email=ada@example.com"];
+  function commit(path, file, text, message) {
+    writeFileSync(join(path, file), text);
+    git(env, path, "add", file);
+    git(env, path, ...who, "commit", "-q", "-m", message);
+  }
 
-// Eight commits; the fifth plants the bug. v1.0 marks the first.
-const remote = join(sandbox, "remote.git");
-git(env, sandbox, "init", "-q", "--bare", "-b", "main", remote);
-const work = join(sandbox, "work");
-git(env, sandbox, "clone", "-q", remote, work);
-for (const config of [["user.name", "Ada Lovelace"], ["user.email", "ada@example.com"]])
-  git(env, work, "config", ...config);
-commit(work, "app.txt", "ok 1\n", "step 1");
-git(env, work, "tag", "v1.0");
-for (let step = 2; step <= 8; step++) {
-  const text = step >= 5 ? `BUG ${step}\n` : `ok ${step}\n`;
-  commit(work, "app.txt", text, step === 5 ? "planted bug" : `step ${step}`);
-}
-git(env, work, "push", "-q", "origin", "main", "v1.0");
-const second = join(sandbox, "second");
-git(env, sandbox, "clone", "-q", remote, second);
+  // Eight commits; the fifth plants the bug. v1.0 marks the first.
+  const remote = join(sandbox, "remote.git");
+  git(env, sandbox, "init", "-q", "--bare", "-b", "main", remote);
+  const work = join(sandbox, "work");
+  git(env, sandbox, "clone", "-q", remote, work);
+  for (const config of [["user.name", "Ada Lovelace"], ["user.email", "ada@example.com"]])
+    git(env, work, "config", ...config);
+  commit(work, "app.txt", "ok 1\n", "step 1");
+  git(env, work, "tag", "v1.0");
+  for (let step = 2; step <= 8; step++) {
+    const text = step >= 5 ? `BUG ${step}\n` : `ok ${step}\n`;
+    commit(work, "app.txt", text, step === 5 ? "planted bug" : `step ${step}`);
+  }
+  git(env, work, "push", "-q", "origin", "main", "v1.0");
+  const second = join(sandbox, "second");
+  git(env, sandbox, "clone", "-q", remote, second);
 
-const click = clickWhenEnabled;
-const fill = fillField;
-const idle = (browser) =>
-  waitFor("the operation to end", () =>
+  const click = clickWhenEnabled;
+  const fill = fillField;
+  const idle = (browser) =>
+    waitFor("the operation to end", () =>
+      browser.execute(
+        () =>
+          !document.querySelector('[data-testid="busy-notice"]') &&
+          !document.querySelector(
+            '[data-testid="repository-toolbar"] .animate-spin',
+          ),
+      ),
+    );
+  const count = (browser, selector) =>
+    browser.execute(
+      (selector) => document.querySelectorAll(selector).length,
+      selector,
+    );
+  const unfold = async (browser, id) => {
+    if (
+      (await browser.execute(
+        (id) =>
+          document.querySelector(`[data-testid="section-${id}"]`)?.dataset
+            .folded,
+        id,
+      )) === "true"
+    )
+      await click(browser, `#section-${id}-title`);
+  };
+  // A button of a history row, such as its note button.
+  const clickInRow = (browser, hash, button) =>
+    browser.execute(
+      (hash, button) =>
+        document
+          .querySelector(
+            `[data-testid="commit-row"][data-hash="${hash}"] [data-testid="${button}"]`,
+          )
+          ?.click(),
+      hash,
+      button,
+    );
+  const confirmTitle = (browser) =>
+    textOf(browser, '[data-testid="confirm-dialog"] h2');
+  const stashList = () =>
+    git(env, work, "stash", "list", "--format=%gd %s").trim();
+  const toast = (browser) =>
     browser.execute(
       () =>
-        !document.querySelector('[data-testid="busy-notice"]') &&
-        !document.querySelector(
-          '[data-testid="repository-toolbar"] .animate-spin',
-        ),
-    ),
-  );
-const count = (browser, selector) =>
-  browser.execute(
-    (selector) => document.querySelectorAll(selector).length,
-    selector,
-  );
-const unfold = async (browser, id) => {
-  if (
-    (await browser.execute(
-      (id) =>
-        document.querySelector(`[data-testid="section-${id}"]`)?.dataset
-          .folded,
-      id,
-    )) === "true"
-  )
-    await click(browser, `#section-${id}-title`);
-};
-// A button of a history row, such as its note button.
-const clickInRow = (browser, hash, button) =>
-  browser.execute(
-    (hash, button) =>
-      document
-        .querySelector(
-          `[data-testid="commit-row"][data-hash="${hash}"] [data-testid="${button}"]`,
-        )
-        ?.click(),
-    hash,
-    button,
-  );
-const confirmTitle = (browser) =>
-  textOf(browser, '[data-testid="confirm-dialog"] h2');
-const stashList = () =>
-  git(env, work, "stash", "list", "--format=%gd %s").trim();
-const toast = (browser) =>
-  browser.execute(
-    () =>
-      document.querySelector('[data-testid="error-toast"]')?.textContent ?? "",
-  );
+        document.querySelector('[data-testid="error-toast"]')?.textContent ?? "",
+    );
 
-const windowManager = spawn("openbox", ["--sm-disable"], {
-  env,
-  stdio: "ignore",
-});
-await sleep(500);
+  await windowManager();
 
-const driver = await startDriver(env);
-let browser;
-let failed = false;
-try {
-  browser = await driver.session([work]);
+  let browser;
+  browser = await session([work]);
   await waitForMainWindow(browser);
   await waitFor("the history", () =>
     exists(browser, '[data-testid="commit-row"]'),
@@ -376,7 +367,7 @@ try {
 
   // The note, fetched in a second clone, shows in its history.
   await browser.deleteSession();
-  browser = await driver.session([second]);
+  browser = await session([second]);
   await waitForMainWindow(browser);
   await waitFor("the history", () =>
     exists(browser, '[data-testid="commit-row"]'),
@@ -429,14 +420,4 @@ try {
   await sleep(300);
   screenshotScreen("79-refs-german-dark");
   console.log("e2e refs: all checks passed");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  screenshotScreen("refs-failure");
-} finally {
-  if (browser) await browser.deleteSession().catch(() => undefined);
-  await driver.stop();
-  windowManager.kill("SIGTERM");
-  remove();
-}
-process.exit(failed ? 1 : 0);
+});

@@ -5,21 +5,16 @@
 // assignment" assigns without creating the request again.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { customAiSettings, lastUserMessage, startAiStandIn } from "./ai_stand_in.mjs";
-import { makeCertificate } from "./git_http_server.mjs";
-import { makeHostedRepository, startHostingStandIn } from "./hosting_stand_in.mjs";
+import { startRobotStandIn } from "./hosting_stand_in.mjs";
 import {
   chooseOption,
   exists,
-  makeSandbox,
+  runE2E,
   saveIntegration,
   screenshotScreen,
   showTheme,
-  startDriver,
-  startKeyring,
   textOf,
   waitFor,
   waitForMainWindow,
@@ -27,58 +22,53 @@ import {
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-3f81aa";
-const { sandbox, env, remove } = makeSandbox("review-create-e2e");
-const children = [];
-children.push(await startKeyring(env, sandbox));
+await runE2E("review-create", async ({ sandbox, folder, atEnd, session }) => {
+  const work = folder("quarn-review-create-");
+  const service = await startRobotStandIn(work, {
+    kind: "gitea",
+    token: TOKEN,
+    repository: {
+      id: 7,
+      fullName: "team/app",
+      branches: { feature: { "feature.txt": "new\n" } },
+    },
+    users: [
+      { id: 11, login: "ada", name: "Ada Lovelace" },
+      { id: 12, login: "grace", name: "Grace Hopper" },
+    ],
+    pulls: [],
+    failAssignments: 1,
+  });
+  atEnd(() => service.close());
 
-const work = mkdtempSync(join(tmpdir(), "quarn-review-create-"));
-const bare = makeHostedRepository(work, "team/app", { feature: { "feature.txt": "new\n" } });
-const service = await startHostingStandIn({
-  kind: "gitea",
-  projectRoot: work,
-  certificate: makeCertificate(work),
-  token: TOKEN,
-  gitUsers: new Map([["robot:" + TOKEN, null]]),
-  repositories: [{ id: 7, fullName: "team/app", bare }],
-  users: [
-    { id: 11, login: "ada", name: "Ada Lovelace" },
-    { id: 12, login: "grace", name: "Grace Hopper" },
-  ],
-  pulls: [],
-  failAssignments: 1,
-});
+  // The local clone on the feature branch; its remote names the hosted
+  // repository as the service lists it.
+  const clone = join(sandbox, "app");
+  execFileSync("git", ["clone", "-q", service.bare, clone]);
+  execFileSync("git", ["-C", clone, "checkout", "-q", "feature"]);
+  execFileSync("git", ["-C", clone, "remote", "set-url", "origin", `${service.origin}/team/app.git`]);
 
-// The local clone on the feature branch; its remote names the hosted
-// repository as the service lists it.
-const clone = join(sandbox, "app");
-execFileSync("git", ["clone", "-q", bare, clone]);
-execFileSync("git", ["-C", clone, "checkout", "-q", "feature"]);
-execFileSync("git", ["-C", clone, "remote", "set-url", "origin", `${service.origin}/team/app.git`]);
+  const DRAFT = {
+    title: "Add the feature file",
+    description: "Adds `feature.txt`.\n\n- one new file",
+  };
+  const ai = await startAiStandIn({ reply: () => JSON.stringify(DRAFT) });
+  atEnd(() => ai.close());
 
-const DRAFT = {
-  title: "Add the feature file",
-  description: "Adds `feature.txt`.\n\n- one new file",
-};
-const ai = await startAiStandIn({ reply: () => JSON.stringify(DRAFT) });
+  const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
+  const shownValue = (browser, testId) => textOf(browser, `[data-testid="${testId}"] [aria-haspopup="listbox"]`);
+  const dialog = '[data-testid="review-create-dialog"]';
 
-const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
-const shownValue = (browser, testId) => textOf(browser, `[data-testid="${testId}"] [aria-haspopup="listbox"]`);
-const dialog = '[data-testid="review-create-dialog"]';
+  // The repository's branch names.
+  const OWN = ["main"];
 
-const output = {};
-// The repository's branch names.
-const OWN = ["main"];
+  // Words English in both languages in these views, each with its reason.
+  const ALLOW = [];
+  const { scan: scanGerman, leftOver } = germanScan({ own: OWN, allow: ALLOW });
 
-// Words English in both languages in these views, each with its reason.
-const ALLOW = [];
-const { scan: scanGerman, leftOver } = germanScan({ own: OWN, allow: ALLOW });
-
-const driver = await startDriver(env, output);
-let browser;
-let failed = false;
-try {
+  let browser;
   // The account, then the AI provider, then a fresh start in the clone.
-  browser = await driver.session([clone]);
+  browser = await session([clone]);
   await waitForMainWindow(browser);
   await saveIntegration(browser, "gitea", service.origin, "robot", TOKEN);
   // Saving the settings stores the AI settings of the form too.
@@ -86,7 +76,7 @@ try {
     localStorage.setItem("pelvark.aiSettings.v1", JSON.stringify(settings));
   }, customAiSettings(ai.baseUrl));
   await browser.deleteSession();
-  browser = await driver.session([clone]);
+  browser = await session([clone]);
   await waitForMainWindow(browser);
 
   await click(browser, "view-review-center");
@@ -185,18 +175,4 @@ try {
   await waitFor("Escape to close the dialog", async () => !(await exists(browser, dialog)));
   assert.equal(service.record.createdPulls.length, 1);
   console.log("review-create e2e: passed");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  console.error(output.log ?? "");
-  screenshotScreen("review-create-failure");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  await service.close();
-  await ai.close();
-  for (const child of children) child.kill("SIGTERM");
-  rmSync(work, { recursive: true, force: true });
-  remove();
-}
-process.exit(failed ? 1 : 0);
+}, { keyring: true });

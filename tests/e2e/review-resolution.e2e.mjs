@@ -6,90 +6,80 @@
 // repository over smart HTTP.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { makeCertificate } from "./git_http_server.mjs";
-import { makeHostedRepository, startHostingStandIn } from "./hosting_stand_in.mjs";
+import { startRobotStandIn } from "./hosting_stand_in.mjs";
 import {
   clickWhenEnabled,
   exists,
   invoke,
-  makeSandbox,
+  runE2E,
   screenshotScreen,
-  startDriver,
-  startKeyring,
   textOf,
   waitFor,
   waitForMainWindow,
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-51d0";
-const { sandbox, env, remove } = makeSandbox("review-resolution-e2e");
-const children = [];
-children.push(await startKeyring(env, sandbox));
-
-const work = mkdtempSync(join(tmpdir(), "quarn-review-resolution-"));
-const at = (minutes) => new Date(Date.now() - minutes * 60000).toISOString();
-const bare = makeHostedRepository(work, "team/app", {
-  feature: { "feature.txt": "new\n" },
-  conflict: { "shared.txt": "theirs\n" },
-  main: { "shared.txt": "ours\n" },
-});
-const service = await startHostingStandIn({
-  kind: "gitea",
-  projectRoot: work,
-  certificate: makeCertificate(work),
-  token: TOKEN,
-  gitUsers: new Map([["robot:" + TOKEN, null]]),
-  repositories: [{ id: 7, fullName: "team/app", bare }],
-  users: [{ id: 11, login: "ada", name: "Ada Lovelace" }],
-  pulls: [
-    {
-      number: 1,
-      repository: "team/app",
-      title: "Add the feature",
-      body: "",
-      author: "ada",
-      head: "feature",
-      base: "main",
-      state: "open",
-      createdAt: at(90),
-      updatedAt: at(50),
-      reviewers: [],
+await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session }) => {
+  const work = folder("quarn-review-resolution-");
+  const at = (minutes) => new Date(Date.now() - minutes * 60000).toISOString();
+  const service = await startRobotStandIn(work, {
+    kind: "gitea",
+    token: TOKEN,
+    repository: {
+      id: 7,
+      fullName: "team/app",
+      branches: {
+        feature: { "feature.txt": "new\n" },
+        conflict: { "shared.txt": "theirs\n" },
+        main: { "shared.txt": "ours\n" },
+      },
     },
-    {
-      number: 2,
-      repository: "team/app",
-      title: "Conflicting change",
-      body: "",
-      author: "ada",
-      head: "conflict",
-      base: "main",
-      state: "open",
-      createdAt: at(60),
-      updatedAt: at(5),
-      reviewers: [],
-    },
-  ],
-});
+    users: [{ id: 11, login: "ada", name: "Ada Lovelace" }],
+    pulls: [
+      {
+        number: 1,
+        repository: "team/app",
+        title: "Add the feature",
+        body: "",
+        author: "ada",
+        head: "feature",
+        base: "main",
+        state: "open",
+        createdAt: at(90),
+        updatedAt: at(50),
+        reviewers: [],
+      },
+      {
+        number: 2,
+        repository: "team/app",
+        title: "Conflicting change",
+        body: "",
+        author: "ada",
+        head: "conflict",
+        base: "main",
+        state: "open",
+        createdAt: at(60),
+        updatedAt: at(5),
+        reviewers: [],
+      },
+    ],
+  });
+  atEnd(() => service.close());
 
-// The local clone, its remote the service's web address; the user's sync
-// remote is "mirror", which the flow must leave as it was.
-const clone = join(sandbox, "home", "app");
-execFileSync("git", ["clone", "-q", bare, clone], { env });
-const gitIn = (...args) => execFileSync("git", ["-C", clone, ...args], { env, encoding: "utf8" }).trim();
-gitIn("config", "user.name", "Ada Lovelace");
-gitIn("config", "user.email", "ada@example.com");
-gitIn("remote", "set-url", "origin", `${service.origin}/team/app.git`);
-gitIn("remote", "add", "mirror", bare);
+  // The local clone, its remote the service's web address; the user's sync
+  // remote is "mirror", which the flow must leave as it was.
+  const clone = join(sandbox, "home", "app");
+  execFileSync("git", ["clone", "-q", service.bare, clone], { env });
+  const gitIn = (...args) => execFileSync("git", ["-C", clone, ...args], { env, encoding: "utf8" }).trim();
+  gitIn("config", "user.name", "Ada Lovelace");
+  gitIn("config", "user.email", "ada@example.com");
+  gitIn("remote", "set-url", "origin", `${service.origin}/team/app.git`);
+  gitIn("remote", "add", "mirror", service.bare);
 
-const output = {};
-const driver = await startDriver(env, output);
-let browser;
-let failed = false;
-try {
-  browser = await driver.session([clone]);
+  let browser;
+  browser = await session([clone]);
   await waitForMainWindow(browser);
 
   // A Gitea account with its token in the keyring, the sync remote
@@ -170,7 +160,7 @@ try {
     ),
     90000,
   );
-  const pushed = execFileSync("git", ["-C", bare, "rev-parse", "refs/heads/conflict"], { encoding: "utf8" }).trim();
+  const pushed = execFileSync("git", ["-C", service.bare, "rev-parse", "refs/heads/conflict"], { encoding: "utf8" }).trim();
   assert.equal(pushed, gitIn("rev-parse", "HEAD"));
   assert.equal(gitIn("rev-list", "--count", "--merges", "main..HEAD"), "1");
   assert.equal(readFileSync(join(clone, "shared.txt"), "utf8"), "ours\n");
@@ -216,17 +206,4 @@ try {
   });
   screenshotScreen("review-resolution-07-panel-german-dark");
   console.log("review resolution e2e: passed");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  console.error(output.text ?? "");
-  screenshotScreen("review-resolution-failure");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  await service.close();
-  for (const child of children) child.kill("SIGTERM");
-  rmSync(work, { recursive: true, force: true });
-  remove();
-}
-process.exit(failed ? 1 : 0);
+}, { keyring: true });

@@ -4,20 +4,15 @@
 // the page's storage.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { makeCertificate } from "./git_http_server.mjs";
-import { makeHostedRepository, startHostingStandIn } from "./hosting_stand_in.mjs";
+import { startRobotStandIn } from "./hosting_stand_in.mjs";
 import {
   clickWhenEnabled,
   exists,
   fillField,
   invoke,
-  makeSandbox,
+  runE2E,
   screenshotScreen,
-  startDriver,
-  startKeyring,
   textOf,
   waitFor,
   waitForMainWindow,
@@ -26,99 +21,96 @@ import {
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-7c41e9";
-const { sandbox, env, remove } = makeSandbox("reviews-e2e");
-const children = [];
-children.push(await startKeyring(env, sandbox));
-
-const work = mkdtempSync(join(tmpdir(), "quarn-reviews-"));
-const at = (minutes) => new Date(Date.now() - minutes * 60000).toISOString();
-const bare = makeHostedRepository(work, "team/app", {
-  feature: { "feature.txt": "new\n" },
-  cleanup: { "cleanup.txt": "tidy\n" },
-});
-const service = await startHostingStandIn({
-  kind: "gitea",
-  projectRoot: work,
-  certificate: makeCertificate(work),
-  token: TOKEN,
-  gitUsers: new Map([["robot:" + TOKEN, null]]),
-  repositories: [{ id: 7, fullName: "team/app", bare }],
-  users: [
-    { id: 11, login: "ada", name: "Ada Lovelace" },
-    { id: 12, login: "grace", name: "Grace Hopper" },
-  ],
-  pulls: [
-    {
-      number: 1,
-      repository: "team/app",
-      title: "Add the feature",
-      body: '<img src=x onerror="document.title=\'owned\'"> <b>plain</b>',
-      author: "ada",
-      head: "feature",
-      base: "main",
-      state: "open",
-      createdAt: at(90),
-      updatedAt: at(5),
-      reviewers: [],
+await runE2E("reviews", async ({ folder, atEnd, session }) => {
+  const work = folder("quarn-reviews-");
+  const at = (minutes) => new Date(Date.now() - minutes * 60000).toISOString();
+  const service = await startRobotStandIn(work, {
+    kind: "gitea",
+    token: TOKEN,
+    repository: {
+      id: 7,
+      fullName: "team/app",
+      branches: {
+        feature: { "feature.txt": "new\n" },
+        cleanup: { "cleanup.txt": "tidy\n" },
+      },
     },
-    {
-      number: 2,
-      repository: "team/app",
-      title: "Tidy up",
-      body: "",
-      author: "grace",
-      head: "cleanup",
-      base: "main",
-      state: "open",
-      createdAt: at(60),
-      updatedAt: at(30),
-      reviewers: [],
-    },
-  ],
-});
+    users: [
+      { id: 11, login: "ada", name: "Ada Lovelace" },
+      { id: 12, login: "grace", name: "Grace Hopper" },
+    ],
+    pulls: [
+      {
+        number: 1,
+        repository: "team/app",
+        title: "Add the feature",
+        body: '<img src=x onerror="document.title=\'owned\'"> <b>plain</b>',
+        author: "ada",
+        head: "feature",
+        base: "main",
+        state: "open",
+        createdAt: at(90),
+        updatedAt: at(5),
+        reviewers: [],
+      },
+      {
+        number: 2,
+        repository: "team/app",
+        title: "Tidy up",
+        body: "",
+        author: "grace",
+        head: "cleanup",
+        base: "main",
+        state: "open",
+        createdAt: at(60),
+        updatedAt: at(30),
+        reviewers: [],
+      },
+    ],
+  });
+  atEnd(() => service.close());
 
-const rows = (browser) =>
-  browser.execute(() =>
-    [...document.querySelectorAll('[data-testid="reviews-row"]')].map((row) => row.dataset.number),
-  );
-const openPanel = (browser, number) =>
-  browser.$(`[data-testid="reviews-row"][data-number="${number}"] [data-testid="reviews-open-panel"]`).click();
-const gitIn = (bare, ...args) => execFileSync("git", ["-C", bare, ...args], { encoding: "utf8" }).trim();
-const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
-// The theme as the page shows it: the attribute set, then two frames drawn,
-// so the screen grab that follows shows the theme and not the one before.
-async function setTheme(browser, theme) {
-  await browser.executeAsync((theme, done) => {
-    document.documentElement.setAttribute("data-theme", theme);
-    requestAnimationFrame(() => requestAnimationFrame(() => done()));
-  }, theme);
-  await waitFor(`the ${theme} theme on screen`, () =>
-    browser.execute(
-      (theme) =>
-        document.documentElement.dataset.theme === theme &&
-        (getComputedStyle(document.documentElement).getPropertyValue("--color-ink").trim() ===
-          "#f0f1f2") === (theme === "dark"),
-      theme,
-    ),
-  );
-}
+  const rows = (browser) =>
+    browser.execute(() =>
+      [...document.querySelectorAll('[data-testid="reviews-row"]')].map((row) => row.dataset.number),
+    );
+  const openPanel = (browser, number) =>
+    browser.$(`[data-testid="reviews-row"][data-number="${number}"] [data-testid="reviews-open-panel"]`).click();
+  const gitIn = (bare, ...args) => execFileSync("git", ["-C", bare, ...args], { encoding: "utf8" }).trim();
+  const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
+  // The theme as the page shows it: the attribute set, then two frames drawn,
+  // so the screen grab that follows shows the theme and not the one before.
+  async function setTheme(browser, theme) {
+    await browser.executeAsync((theme, done) => {
+      document.documentElement.setAttribute("data-theme", theme);
+      requestAnimationFrame(() => requestAnimationFrame(() => done()));
+    }, theme);
+    await waitFor(`the ${theme} theme on screen`, () =>
+      browser.execute(
+        (theme) =>
+          document.documentElement.dataset.theme === theme &&
+          (getComputedStyle(document.documentElement).getPropertyValue("--color-ink").trim() ===
+            "#f0f1f2") === (theme === "dark"),
+        theme,
+      ),
+    );
+  }
 
-const services = [];
-const output = {};
-const OWN = [];
+  const services = [];
+  atEnd(async () => {
+    for (const other of services) await other.close();
+  });
+  const OWN = [];
 
-// Words English in both languages in these views, each with its reason.
-const ALLOW = [
-  ["open", "the state Open reads the same in German"],
-  ["draft", "a row's state Draft is English in both languages"],
-];
-const { scan: scanGerman, leftOver } = germanScan({ own: OWN, allow: ALLOW });
+  // Words English in both languages in these views, each with its reason.
+  const ALLOW = [
+    ["open", "the state Open reads the same in German"],
+    ["draft", "a row's state Draft is English in both languages"],
+  ];
+  const { scan: scanGerman, leftOver } = germanScan({ own: OWN, allow: ALLOW });
 
-const driver = await startDriver(env, output);
-let browser;
-let failed = false;
-try {
-  browser = await driver.session([]);
+  let browser;
+  browser = await session([]);
   await waitForMainWindow(browser);
 
   // The integrations page: a Gitea account with a typed token, saved.
@@ -217,6 +209,8 @@ try {
       .find((option) => option.textContent.includes("Grace Hopper"))
       .click(),
   );
+  await browser.$('[data-testid="assignment-save"]').waitForDisplayed({ timeout: 10000 });
+  screenshotScreen("reviews-04a-assignment-unsaved-light");
   await clickWhenEnabled(browser, '[data-testid="assignment-save"]');
   await waitFor("the saved reviewers", () => service.record.reviewerSets.length === 1);
   assert.deepEqual(service.record.reviewerSets, [{ number: 1, users: ["grace"] }]);
@@ -231,7 +225,7 @@ try {
   await waitFor("the panel again", () => exists(browser, '[data-testid="reviews-panel-primary"]'));
 
   // Merge with the second method: the stand-in records the head shown.
-  const head = gitIn(bare, "rev-parse", "refs/heads/feature");
+  const head = gitIn(service.bare, "rev-parse", "refs/heads/feature");
   await click(browser, "reviews-panel-primary");
   await browser.$('[data-testid="confirm-dialog"]').waitForDisplayed({ timeout: 10000 });
   await browser.$('[data-testid="confirm-dialog"] [aria-haspopup="listbox"]').click();
@@ -285,14 +279,14 @@ try {
   // A GitLab-shaped service: merge requests, and a merge refused because
   // the branch moved after its details were shown.
   const labWork = join(work, "lab");
-  const labBare = makeHostedRepository(labWork, "group/api", { topic: { "topic.txt": "one\n" } });
-  const lab = await startHostingStandIn({
+  const lab = await startRobotStandIn(labWork, {
     kind: "gitlab",
-    projectRoot: labWork,
-    certificate: makeCertificate(labWork),
     token: TOKEN,
-    gitUsers: new Map([["robot:" + TOKEN, null]]),
-    repositories: [{ id: 21, fullName: "group/api", bare: labBare }],
+    repository: {
+      id: 21,
+      fullName: "group/api",
+      branches: { topic: { "topic.txt": "one\n" } },
+    },
     users: [{ id: 31, login: "linus", name: "Linus T" }],
     pulls: [
       {
@@ -341,8 +335,8 @@ try {
   assert.equal((await textOf(browser, '[data-testid="reviews-description"]')).trim(), lab.pulls[0].body);
   assert.notEqual(await browser.getTitle(), "owned");
   screenshotScreen("reviews-08-gitlab-light");
-  const moved = gitIn(labBare, "commit-tree", "-p", "refs/heads/topic", "-m", "Later", "refs/heads/topic^{tree}");
-  gitIn(labBare, "update-ref", "refs/heads/topic", moved);
+  const moved = gitIn(lab.bare, "commit-tree", "-p", "refs/heads/topic", "-m", "Later", "refs/heads/topic^{tree}");
+  gitIn(lab.bare, "update-ref", "refs/heads/topic", moved);
   await click(browser, "reviews-panel-primary");
   await browser.$('[data-testid="confirm-dialog"]').waitForDisplayed({ timeout: 10000 });
   await click(browser, "confirm-button");
@@ -354,18 +348,4 @@ try {
   screenshotScreen("reviews-09-gitlab-refused-dark");
   assert.deepEqual(leftOver, {}, "English text in the German views");
   console.log("reviews e2e: passed");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  console.error(output.log ?? "");
-  screenshotScreen("reviews-failure");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  await service.close();
-  for (const other of services) await other.close();
-  for (const child of children) child.kill("SIGTERM");
-  rmSync(work, { recursive: true, force: true });
-  remove();
-}
-process.exit(failed ? 1 : 0);
+}, { keyring: true });

@@ -9,84 +9,79 @@ import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import {
   invoke,
-  makeSandbox,
+  runE2E,
   screenshotScreen,
   sleep,
-  startDriver,
-  startKeyring,
   textOf,
   waitFor,
   waitForMainWindow,
 } from "./support.mjs";
 
-const { sandbox, env, remove } = makeSandbox("settings-e2e");
-const children = [];
-const SECRET = "sk-e2e-Quarn-9f3b7c1d2e4a6b8c";
+await runE2E("settings", async ({ sandbox, env, atEnd, output, session }) => {
+  const children = [];
+  atEnd(() => {
+    for (const child of children) child.kill("SIGTERM");
+  });
+  const SECRET = "sk-e2e-Quarn-9f3b7c1d2e4a6b8c";
 
-children.push(await startKeyring(env, sandbox));
-
-// Every item the keyring is asked to create, as the bus carries it.
-const monitor = spawn(
-  "dbus-monitor",
-  [
-    "--session",
-    "interface='org.freedesktop.Secret.Collection',member='CreateItem'",
-  ],
-  { env, stdio: ["ignore", "pipe", "ignore"] },
-);
-children.push(monitor);
-let monitored = "";
-monitor.stdout.on("data", (chunk) => (monitored += chunk));
-const createdItems = () => monitored.split("member=CreateItem").length - 1;
-await sleep(500);
-
-const exists = (browser, selector) =>
-  browser.execute(
-    (selector) => document.querySelector(selector) !== null,
-    selector,
+  // Every item the keyring is asked to create, as the bus carries it.
+  const monitor = spawn(
+    "dbus-monitor",
+    [
+      "--session",
+      "interface='org.freedesktop.Secret.Collection',member='CreateItem'",
+    ],
+    { env, stdio: ["ignore", "pipe", "ignore"] },
   );
-const attribute = (browser, name) =>
-  browser.execute((name) => document.documentElement.getAttribute(name), name);
-const stored = (browser, key) =>
-  browser.execute((key) => localStorage.getItem(key), key);
-const click = (browser, testId) =>
-  browser.$(`[data-testid="${testId}"]`).click();
-const gone = (browser, testId, what) =>
-  waitFor(
-    what,
-    async () => !(await exists(browser, `[data-testid="${testId}"]`)),
-  );
+  children.push(monitor);
+  let monitored = "";
+  monitor.stdout.on("data", (chunk) => (monitored += chunk));
+  const createdItems = () => monitored.split("member=CreateItem").length - 1;
+  await sleep(500);
 
-async function openSettings(browser, page) {
-  await click(browser, "settings-button");
-  await browser
-    .$('[data-testid="settings-view"]')
-    .waitForDisplayed({ timeout: 10000 });
-  await click(browser, `settings-page-${page}`);
-}
+  const exists = (browser, selector) =>
+    browser.execute(
+      (selector) => document.querySelector(selector) !== null,
+      selector,
+    );
+  const attribute = (browser, name) =>
+    browser.execute((name) => document.documentElement.getAttribute(name), name);
+  const stored = (browser, key) =>
+    browser.execute((key) => localStorage.getItem(key), key);
+  const click = (browser, testId) =>
+    browser.$(`[data-testid="${testId}"]`).click();
+  const gone = (browser, testId, what) =>
+    waitFor(
+      what,
+      async () => !(await exists(browser, `[data-testid="${testId}"]`)),
+    );
 
-// Every file below a folder whose bytes hold the text.
-function filesHolding(folder, text) {
-  const found = [];
-  for (const entry of readdirSync(folder, { recursive: true })) {
-    const path = join(folder, entry);
-    try {
-      if (statSync(path).isFile() && readFileSync(path).includes(text))
-        found.push(path);
-    } catch {
-      // Gone meanwhile (a cache file, a lock).
-    }
+  async function openSettings(browser, page) {
+    await click(browser, "settings-button");
+    await browser
+      .$('[data-testid="settings-view"]')
+      .waitForDisplayed({ timeout: 10000 });
+    await click(browser, `settings-page-${page}`);
   }
-  return found;
-}
 
-const output = {};
-const driver = await startDriver(env, output);
-let browser;
-let failed = false;
-try {
+  // Every file below a folder whose bytes hold the text.
+  function filesHolding(folder, text) {
+    const found = [];
+    for (const entry of readdirSync(folder, { recursive: true })) {
+      const path = join(folder, entry);
+      try {
+        if (statSync(path).isFile() && readFileSync(path).includes(text))
+          found.push(path);
+      } catch {
+        // Gone meanwhile (a cache file, a lock).
+      }
+    }
+    return found;
+  }
+
+  let browser;
   // A first start: the notice, its box unticked; Continue declines.
-  browser = await driver.session([]);
+  browser = await session([]);
   await waitForMainWindow(browser, { keepNotice: true });
   await browser
     .$('[data-testid="analytics-notice"]')
@@ -115,7 +110,7 @@ try {
   await browser.deleteSession();
 
   // A restart shows no notice.
-  browser = await driver.session([]);
+  browser = await session([]);
   await waitForMainWindow(browser, { keepNotice: true });
   await sleep(1000);
   assert.equal(
@@ -260,14 +255,4 @@ try {
   assert.equal(await attribute(browser, "data-appearance"), "modern");
 
   console.log("settings e2e: passed");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  screenshotScreen("59-settings-failure");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  for (const child of children) child.kill("SIGTERM");
-  remove();
-}
-process.exit(failed ? 1 : 0);
+}, { keyring: true, output: true, failureShot: "59-settings-failure" });

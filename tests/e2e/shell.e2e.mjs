@@ -9,38 +9,33 @@ import { join } from "node:path";
 import {
   binary,
   invoke,
-  makeSandbox,
+  runE2E,
   screenshotScreen,
-  startDriver,
   textOf,
   waitFor,
   waitForMainWindow,
 } from "./support.mjs";
 
-const { sandbox, env, writeProgram, remove } = makeSandbox("e2e");
-const opened = join(sandbox, "opened-url");
-// A stand-in browser: records the address it was asked to open.
-writeProgram(
-  "xdg-open",
-  `#!/bin/sh\nprintf '%s' "$1" > "${opened}.tmp"\nmv "${opened}.tmp" "${opened}"\n`,
-);
+await runE2E("shell", async ({ sandbox, env, writeProgram, output, session }) => {
+  const opened = join(sandbox, "opened-url");
+  // A stand-in browser: records the address it was asked to open.
+  writeProgram(
+    "xdg-open",
+    `#!/bin/sh\nprintf '%s' "$1" > "${opened}.tmp"\nmv "${opened}.tmp" "${opened}"\n`,
+  );
 
-function makeRepository(name) {
-  const path = join(sandbox, name);
-  mkdirSync(path);
-  execFileSync("git", ["init", "-q", "-b", "main", path], { env });
-  return path;
-}
-const firstRepository = makeRepository("first repo");
-const laterRepository = makeRepository("later-repo");
+  function makeRepository(name) {
+    const path = join(sandbox, name);
+    mkdirSync(path);
+    execFileSync("git", ["init", "-q", "-b", "main", path], { env });
+    return path;
+  }
+  const firstRepository = makeRepository("first repo");
+  const laterRepository = makeRepository("later-repo");
 
-// Everything the program prints, for the start-up check below.
-const output = {};
-const driver = await startDriver(env, output);
-let browser;
-let failed = false;
-try {
-  browser = await driver.session([firstRepository]);
+  // Everything the program prints, for the start-up check below.
+  let browser;
+  browser = await session([firstRepository]);
   // The splash shows for at least 850 ms: catch it on the screen meanwhile.
   for (let shot = 1; shot <= 3; shot++) {
     screenshotScreen(`01-splash-${shot}`);
@@ -185,13 +180,4 @@ try {
   });
   screenshotScreen("03-after-later-start");
   console.log("e2e: all checks passed");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  screenshotScreen("failure");
-} finally {
-  if (browser) await browser.deleteSession().catch(() => undefined);
-  await driver.stop();
-  remove();
-}
-process.exit(failed ? 1 : 0);
+}, { sandboxName: "e2e", output: true, failureShot: "failure" });

@@ -9,69 +9,63 @@ import { join } from "node:path";
 import {
   clickWhenEnabled,
   git,
-  makeSandbox,
+  initRepository,
+  runE2E,
   screenshotScreen,
-  startDriver,
-  startKeyring,
   textOf,
   waitFor,
   waitForMainWindow,
-  initRepository,
 } from "./support.mjs";
 import { customAiSettings, startAiStandIn } from "./ai_stand_in.mjs";
 
-const { sandbox, env, remove } = makeSandbox("split-e2e");
+await runE2E("split", async ({ sandbox, env, atEnd, session }) => {
+  const repo = join(sandbox, "split-repo");
+  initRepository(env, repo);
+  writeFileSync(join(repo, "README.md"), "# Split\n");
+  git(env, repo, "add", ".");
+  git(env, repo, "commit", "-q", "-m", "base");
+  for (const [file, text] of [
+    ["api.ts", "export const api = 1;\n"],
+    ["api.test.ts", "test('api', () => {});\n"],
+    ["docs.md", "How to use the api.\n"],
+  ]) {
+    writeFileSync(join(repo, file), text);
+    git(env, repo, "add", file);
+  }
+  // Refuses any commit once the branch has two.
+  const hook = join(repo, ".git/hooks/pre-commit");
+  writeFileSync(
+    hook,
+    '#!/bin/sh\n[ "$(git rev-list --count HEAD)" -lt 2 ] || { echo "hook: one commit a day" >&2; exit 1; }\n',
+  );
+  chmodSync(hook, 0o755);
 
-const repo = join(sandbox, "split-repo");
-initRepository(env, repo);
-writeFileSync(join(repo, "README.md"), "# Split\n");
-git(env, repo, "add", ".");
-git(env, repo, "commit", "-q", "-m", "base");
-for (const [file, text] of [
-  ["api.ts", "export const api = 1;\n"],
-  ["api.test.ts", "test('api', () => {});\n"],
-  ["docs.md", "How to use the api.\n"],
-]) {
-  writeFileSync(join(repo, file), text);
-  git(env, repo, "add", file);
-}
-// Refuses any commit once the branch has two.
-const hook = join(repo, ".git/hooks/pre-commit");
-writeFileSync(
-  hook,
-  '#!/bin/sh\n[ "$(git rev-list --count HEAD)" -lt 2 ] || { echo "hook: one commit a day" >&2; exit 1; }\n',
-);
-chmodSync(hook, 0o755);
+  // The stand-in answers every chat completion with the same plan.
+  const plan = {
+    summary: "An API and its documentation.",
+    groups: [
+      {
+        message: "feat(api): add the api",
+        reason: "Code and its test belong together.",
+        files: ["api.ts", "api.test.ts"],
+      },
+      { message: "docs: describe the api", reason: "", files: ["docs.md"] },
+    ],
+  };
+  const service = await startAiStandIn({ reply: () => JSON.stringify(plan) });
+  atEnd(() => service.close());
+  const { baseUrl, requests } = service;
 
-// The stand-in answers every chat completion with the same plan.
-const plan = {
-  summary: "An API and its documentation.",
-  groups: [
-    {
-      message: "feat(api): add the api",
-      reason: "Code and its test belong together.",
-      files: ["api.ts", "api.test.ts"],
-    },
-    { message: "docs: describe the api", reason: "", files: ["docs.md"] },
-  ],
-};
-const service = await startAiStandIn({ reply: () => JSON.stringify(plan) });
-const { baseUrl, requests } = service;
+  let browser;
 
-await startKeyring(env, sandbox);
-const driver = await startDriver(env);
-let browser;
-let failed = false;
-
-try {
   // The custom provider is chosen in the stored AI settings, read at start.
-  browser = await driver.session([repo]);
+  browser = await session([repo]);
   await waitForMainWindow(browser);
   await browser.execute((settings) => {
     localStorage.setItem("pelvark.aiSettings.v1", JSON.stringify(settings));
   }, customAiSettings(baseUrl));
   await browser.deleteSession();
-  browser = await driver.session([repo]);
+  browser = await session([repo]);
   await waitForMainWindow(browser);
   await waitFor("three staged files", async () =>
     /^3 staged$/.test(
@@ -123,14 +117,4 @@ try {
   );
   assert.match(git(env, repo, "status", "--porcelain"), /docs\.md/);
   console.log("split end to end: all flows passed");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  screenshotScreen("42-split-failure");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  await service.close();
-  remove();
-}
-process.exit(failed ? 1 : 0);
+}, { keyring: true, failureShot: "42-split-failure" });

@@ -239,13 +239,18 @@ export async function startDriver(env, output) {
         target.write(chunk);
       });
   }
-  await waitFor("WebKitWebDriver", async () => {
-    try {
-      return (await fetch(`http://127.0.0.1:${port}/status`)).ok;
-    } catch {
-      return false;
-    }
-  });
+  try {
+    await waitFor("WebKitWebDriver", async () => {
+      try {
+        return (await fetch(`http://127.0.0.1:${port}/status`)).ok;
+      } catch {
+        return false;
+      }
+    });
+  } catch (error) {
+    driver.kill("SIGTERM");
+    throw error;
+  }
   return {
     driver,
     session: (args) =>
@@ -269,6 +274,85 @@ export async function startDriver(env, output) {
       await new Promise((r) => driver.on("exit", r));
     },
   };
+}
+
+// One end-to-end file from its set-up to its exit. `flow(run)` makes what
+// it needs and drives the program. `run` holds the sandbox (`sandbox`,
+// `env`, `writeProgram`); `output`, what the driver and the program print
+// (in `output.text`, with `{ output: true }`); `session(args)`, which starts
+// the program (and the driver, the first time); `folder(prefix)`, a
+// temporary folder; `windowManager()`, which starts one on the display;
+// and `atEnd(close)`, for a stand-in to stop. With `{ keyring: true }` a
+// private keyring runs for the sandbox. A failure, thrown or a failed
+// assertion, is printed and leaves the screenshot `failureShot`
+// (`${name}-failure`). Whatever happened, the last session, the driver and
+// then what the run started (last first) are closed, the sandbox is removed
+// (kept after a failure with `keepSandboxOnFailure`), and the process exits
+// 1 after a failure, else 0: tests/e2e/run.sh goes by that code.
+export async function runE2E(name, flow, options = {}) {
+  const {
+    sandboxName = `${name}-e2e`,
+    keyring = false,
+    output: capture = false,
+    failureShot = `${name}-failure`,
+    keepSandboxOnFailure = false,
+  } = options;
+  const box = makeSandbox(sandboxName);
+  const closers = [];
+  const output = {};
+  let driver;
+  let browser;
+  let failed = false;
+  const run = {
+    ...box,
+    output,
+    async session(args = []) {
+      driver ??= startDriver(box.env, capture ? output : undefined);
+      browser = await (await driver).session(args);
+      return browser;
+    },
+    folder(prefix) {
+      const path = mkdtempSync(join(tmpdir(), prefix));
+      closers.push(() => rmSync(path, { recursive: true, force: true }));
+      return path;
+    },
+    atEnd(close) {
+      closers.push(close);
+    },
+    // Xvfb has no window manager; maximising a window needs one.
+    async windowManager() {
+      const manager = spawn("openbox", ["--sm-disable"], {
+        env: box.env,
+        stdio: "ignore",
+      });
+      closers.push(() => manager.kill("SIGTERM"));
+      await sleep(500);
+    },
+  };
+  try {
+    if (keyring) {
+      const daemon = await startKeyring(box.env, box.sandbox);
+      closers.push(() => daemon.kill("SIGTERM"));
+    }
+    await flow(run);
+  } catch (error) {
+    failed = true;
+    console.error(error);
+    screenshotScreen(failureShot);
+  } finally {
+    await browser?.deleteSession().catch(() => undefined);
+    const started = await driver?.catch(() => undefined);
+    await started?.stop();
+    for (const close of closers.reverse()) {
+      try {
+        await close();
+      } catch (error) {
+        console.warn(`${name}: closing after the run failed: ${error.message}`);
+      }
+    }
+    if (!(failed && keepSandboxOnFailure)) box.remove();
+  }
+  process.exit(failed ? 1 : 0);
 }
 
 // The program the driver started: the quarn process below the driver.

@@ -8,57 +8,53 @@ import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   git,
-  makeSandbox,
+  initRepository,
+  runE2E,
   screenshotScreen,
   sleep,
-  startDriver,
   textOf,
   waitFor,
   waitForMainWindow,
-  initRepository,
 } from "./support.mjs";
 
-const { sandbox, env, remove } = makeSandbox("terminal-e2e");
-env.SHELL = "/bin/sh";
-env.PS1 = "shell> ";
-const repo = join(sandbox, "shell repo");
-initRepository(env, repo);
-writeFileSync(join(repo, "README.md"), "hello\n");
-git(env, repo, "add", "README.md");
-git(env, repo, "commit", "-q", "-m", "first");
+await runE2E("terminal", async ({ sandbox, env, session }) => {
+  env.SHELL = "/bin/sh";
+  env.PS1 = "shell> ";
+  const repo = join(sandbox, "shell repo");
+  initRepository(env, repo);
+  writeFileSync(join(repo, "README.md"), "hello\n");
+  git(env, repo, "add", "README.md");
+  git(env, repo, "commit", "-q", "-m", "first");
 
-// Types into the visible terminal with real key presses of the X server
-// (the emulator reads key events, which synthetic WebDriver keys imitate
-// only in part).
-async function typeInTerminal(browser, text) {
-  await browser.execute(() =>
-    document
-      .querySelector(
-        '[data-testid="terminal-panel"][data-active="true"] textarea',
-      )
-      ?.focus(),
-  );
-  execFileSync("xdotool", ["type", "--delay", "15", text], { env });
-}
+  // Types into the visible terminal with real key presses of the X server
+  // (the emulator reads key events, which synthetic WebDriver keys imitate
+  // only in part).
+  async function typeInTerminal(browser, text) {
+    await browser.execute(() =>
+      document
+        .querySelector(
+          '[data-testid="terminal-panel"][data-active="true"] textarea',
+        )
+        ?.focus(),
+    );
+    execFileSync("xdotool", ["type", "--delay", "15", text], { env });
+  }
 
-const toggle = (browser) =>
-  browser.execute(() =>
-    document.querySelector('[data-testid="terminal-toggle"]').click(),
-  );
+  const toggle = (browser) =>
+    browser.execute(() =>
+      document.querySelector('[data-testid="terminal-toggle"]').click(),
+    );
 
-const visibleScreen = (browser) =>
-  browser.execute(
-    () =>
-      document.querySelector(
-        '[data-testid="terminal-panel"][data-active="true"] .xterm-rows',
-      )?.textContent ?? "",
-  );
+  const visibleScreen = (browser) =>
+    browser.execute(
+      () =>
+        document.querySelector(
+          '[data-testid="terminal-panel"][data-active="true"] .xterm-rows',
+        )?.textContent ?? "",
+    );
 
-const driver = await startDriver(env);
-let browser;
-let failed = false;
-try {
-  browser = await driver.session([repo]);
+  let browser;
+  browser = await session([repo]);
   await waitForMainWindow(browser);
   await waitFor(
     "the repository",
@@ -117,13 +113,4 @@ try {
     (await visibleScreen(browser)).includes("shell>"),
   );
   screenshotScreen("terminal-12-dark");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  if (browser) screenshotScreen("terminal-99-failure");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  remove();
-}
-process.exit(failed ? 1 : 0);
+}, { failureShot: "terminal-99-failure" });

@@ -25,129 +25,125 @@ import { join } from "node:path";
 import {
   chooseInNativeDialog,
   git,
-  makeSandbox,
+  initRepository,
+  runE2E,
   screenshotScreen,
   sleep,
-  startDriver,
   textOf,
   waitFor,
   waitForMainWindow,
-  initRepository,
 } from "./support.mjs";
 
-const { sandbox, env, writeProgram, remove } = makeSandbox("tools-e2e");
-const hostEnv = { ...env, PATH: process.env.PATH };
-const logs = join(sandbox, "logs");
-const system = join(sandbox, "system");
-mkdirSync(logs);
-mkdirSync(system);
-for (const name of ["git", "git-lfs", "WebKitWebDriver"]) {
-  const found = execFileSync("sh", ["-c", `command -v ${name} || true`], {
-    encoding: "utf8",
-  }).trim();
-  if (found) symlinkSync(found, join(system, name));
-}
-env.PATH = `${join(sandbox, "bin")}:${system}`;
+await runE2E("tools", async ({ sandbox, env, writeProgram, session }) => {
+  const hostEnv = { ...env, PATH: process.env.PATH };
+  const logs = join(sandbox, "logs");
+  const system = join(sandbox, "system");
+  mkdirSync(logs);
+  mkdirSync(system);
+  for (const name of ["git", "git-lfs", "WebKitWebDriver"]) {
+    const found = execFileSync("sh", ["-c", `command -v ${name} || true`], {
+      encoding: "utf8",
+    }).trim();
+    if (found) symlinkSync(found, join(system, name));
+  }
+  env.PATH = `${join(sandbox, "bin")}:${system}`;
 
-// A stand-in writes its working directory and arguments, one per line (and
-// what `more` adds), into its log at once, and ends.
-const standIn = (name, more = "") => `#!/bin/sh
-{
-  printf 'cwd=%s\\n' "$(pwd -P)"
-  for a in "$@"; do printf 'arg=%s\\n' "$a"; done
-  ${more}
-} > '${logs}/${name}.part'
-/bin/mv '${logs}/${name}.part' '${logs}/${name}.log'
-`;
-const record = (name) => {
-  const path = join(logs, `${name}.log`);
-  if (!existsSync(path)) return null;
-  const lines = readFileSync(path, "utf8").trim().split("\n");
-  const values = (prefix) =>
-    lines
-      .filter((line) => line.startsWith(prefix))
-      .map((line) => line.slice(prefix.length));
-  const contents = values("content=");
-  return {
-    cwd: lines[0].slice(4),
-    args: values("arg="),
-    ...(contents.length > 0 ? { contents } : {}),
+  // A stand-in writes its working directory and arguments, one per line (and
+  // what `more` adds), into its log at once, and ends.
+  const standIn = (name, more = "") => `#!/bin/sh
+  {
+    printf 'cwd=%s\\n' "$(pwd -P)"
+    for a in "$@"; do printf 'arg=%s\\n' "$a"; done
+    ${more}
+  } > '${logs}/${name}.part'
+  /bin/mv '${logs}/${name}.part' '${logs}/${name}.log'
+  `;
+  const record = (name) => {
+    const path = join(logs, `${name}.log`);
+    if (!existsSync(path)) return null;
+    const lines = readFileSync(path, "utf8").trim().split("\n");
+    const values = (prefix) =>
+      lines
+        .filter((line) => line.startsWith(prefix))
+        .map((line) => line.slice(prefix.length));
+    const contents = values("content=");
+    return {
+      cwd: lines[0].slice(4),
+      args: values("arg="),
+      ...(contents.length > 0 ? { contents } : {}),
+    };
   };
-};
-const forget = (name) => rmSync(join(logs, `${name}.log`), { force: true });
-const recorded = (name) => waitFor(`${name} to be started`, () => record(name));
+  const forget = (name) => rmSync(join(logs, `${name}.log`), { force: true });
+  const recorded = (name) => waitFor(`${name} to be started`, () => record(name));
 
-for (const name of ["code", "gnome-terminal", "xdg-open"])
-  writeProgram(name, standIn(name));
-// The diff tool also keeps what the two files it compares hold, since they
-// are gone once it has ended, and takes a moment, as a person would.
-writeProgram(
-  "meld",
-  standIn(
+  for (const name of ["code", "gnome-terminal", "xdg-open"])
+    writeProgram(name, standIn(name));
+  // The diff tool also keeps what the two files it compares hold, since they
+  // are gone once it has ended, and takes a moment, as a person would.
+  writeProgram(
     "meld",
-    `for a in "$@"; do printf 'content=%s\\n' "$(/bin/cat "$a")"; done; /bin/sleep 1`,
-  ),
-);
-// The custom editor lives outside PATH; it is chosen by its full path.
-const tools = join(sandbox, "tools");
-mkdirSync(tools);
-const customEditor = join(tools, "my-editor");
-writeFileSync(customEditor, standIn("my-editor"));
-chmodSync(customEditor, 0o755);
-
-const repo = join(sandbox, "tool repo");
-initRepository(env, repo);
-writeFileSync(join(repo, "a.txt"), "one\n");
-git(env, repo, "add", ".");
-git(env, repo, "commit", "-q", "-m", "base");
-const root = realpathSync(repo);
-
-const driver = await startDriver(env);
-let browser;
-let failed = false;
-
-const exists = (selector) =>
-  browser.execute(
-    (selector) => document.querySelector(selector) !== null,
-    selector,
-  );
-const attr = (selector, name) =>
-  browser.execute(
-    (selector, name) =>
-      document.querySelector(selector)?.getAttribute(name) ?? null,
-    selector,
-    name,
-  );
-const click = (testId) => browser.$(`[data-testid="${testId}"]`).click();
-const stored = () =>
-  browser.execute(() => localStorage.getItem("pelvark.externalTools.v1"));
-const dots = () =>
-  browser.execute(() =>
-    [...document.querySelectorAll('[data-testid^="tools-dot-"]')].map(
-      (dot) => `${dot.dataset.testid.slice(10)}=${dot.dataset.lit}`,
+    standIn(
+      "meld",
+      `for a in "$@"; do printf 'content=%s\\n' "$(/bin/cat "$a")"; done; /bin/sleep 1`,
     ),
   );
-const toolbarName = (testId) => textOf(browser, `[data-testid="${testId}"]`);
+  // The custom editor lives outside PATH; it is chosen by its full path.
+  const tools = join(sandbox, "tools");
+  mkdirSync(tools);
+  const customEditor = join(tools, "my-editor");
+  writeFileSync(customEditor, standIn("my-editor"));
+  chmodSync(customEditor, 0o755);
 
-async function openToolsPage() {
-  await click("settings-button");
-  await browser
-    .$('[data-testid="settings-view"]')
-    .waitForDisplayed({ timeout: 10000 });
-  await click("settings-page-tools");
-  await browser
-    .$('[data-testid="tools-panel"]')
-    .waitForDisplayed({ timeout: 5000 });
-}
+  const repo = join(sandbox, "tool repo");
+  initRepository(env, repo);
+  writeFileSync(join(repo, "a.txt"), "one\n");
+  git(env, repo, "add", ".");
+  git(env, repo, "commit", "-q", "-m", "base");
+  const root = realpathSync(repo);
 
-async function chooseOption(value) {
-  await browser
-    .$('[data-testid="tools-select"]')
-    .selectByAttribute("value", value);
-}
+  let browser;
 
-try {
-  browser = await driver.session([repo]);
+  const exists = (selector) =>
+    browser.execute(
+      (selector) => document.querySelector(selector) !== null,
+      selector,
+    );
+  const attr = (selector, name) =>
+    browser.execute(
+      (selector, name) =>
+        document.querySelector(selector)?.getAttribute(name) ?? null,
+      selector,
+      name,
+    );
+  const click = (testId) => browser.$(`[data-testid="${testId}"]`).click();
+  const stored = () =>
+    browser.execute(() => localStorage.getItem("pelvark.externalTools.v1"));
+  const dots = () =>
+    browser.execute(() =>
+      [...document.querySelectorAll('[data-testid^="tools-dot-"]')].map(
+        (dot) => `${dot.dataset.testid.slice(10)}=${dot.dataset.lit}`,
+      ),
+    );
+  const toolbarName = (testId) => textOf(browser, `[data-testid="${testId}"]`);
+
+  async function openToolsPage() {
+    await click("settings-button");
+    await browser
+      .$('[data-testid="settings-view"]')
+      .waitForDisplayed({ timeout: 10000 });
+    await click("settings-page-tools");
+    await browser
+      .$('[data-testid="tools-panel"]')
+      .waitForDisplayed({ timeout: 5000 });
+  }
+
+  async function chooseOption(value) {
+    await browser
+      .$('[data-testid="tools-select"]')
+      .selectByAttribute("value", value);
+  }
+
+  browser = await session([repo]);
   await waitForMainWindow(browser);
 
   // Detection at start makes the stand-in `code` the editor.
@@ -325,7 +321,7 @@ try {
   // A restart keeps the custom editor; a new stand-in found by "Detect
   // again" lights the file manager's dot and changes nothing else.
   forget("my-editor");
-  browser = await driver.session([repo]);
+  browser = await session([repo]);
   await waitForMainWindow(browser);
   await waitFor(
     "the toolbar",
@@ -391,13 +387,4 @@ try {
   assert.equal(await stored(), before);
 
   console.log("tools e2e: passed");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  screenshotScreen("79-tools-failure");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  remove();
-}
-process.exit(failed ? 1 : 0);
+}, { failureShot: "79-tools-failure" });

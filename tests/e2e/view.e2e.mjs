@@ -9,165 +9,161 @@ import { join } from "node:path";
 import {
   clickWhenEnabled,
   englishIn,
-  git,
   exists,
+  git,
   importRepository,
   initRepository,
-  scriptContextMenu,
-  makeSandbox,
+  runE2E,
   screenshotScreen,
   scriptClick,
+  scriptContextMenu,
   sleep,
-  startDriver,
   textOf,
   waitFor,
   waitForMainWindow,
 } from "./support.mjs";
 
-const { sandbox, env, remove } = makeSandbox("view-e2e");
-const TOPICS = 12;
-const COMMITS = 1400;
-// Every LONELY-th commit is on the checked-out branch; the others are on
-// TOPICS topic branches, so each page of the whole history holds a few of
-// its commits.
-const LONELY = 7;
-const PAGE = 50;
+await runE2E("view", async ({ sandbox, env, session }) => {
+  const TOPICS = 12;
+  const COMMITS = 1400;
+  // Every LONELY-th commit is on the checked-out branch; the others are on
+  // TOPICS topic branches, so each page of the whole history holds a few of
+  // its commits.
+  const LONELY = 7;
+  const PAGE = 50;
 
-function makeRepository(name) {
-  const path = join(sandbox, name);
-  importRepository(env, path, ["Ada Lovelace", "ada@example.com"], (commit) => {
-    const tips = {};
-    const onBranch = (branch, message, file) => {
-      const from = tips[branch] ?? tips.main;
-      tips[branch] = commit(
-        `refs/heads/${branch}`,
-        message,
-        [[file, `${message}\n`]],
-        from ? [`from :${from}`] : [],
-      );
-    };
-    onBranch("main", "root", "README.md");
-    for (let n = 1; n <= COMMITS; n++) {
-      if (n % LONELY === 0) onBranch("lonely", `lonely ${n}`, "src/lonely.txt");
-      else
-        onBranch(`topic-${n % TOPICS}`, `topic ${n}`, `src/t${n % TOPICS}.txt`);
+  function makeRepository(name) {
+    const path = join(sandbox, name);
+    importRepository(env, path, ["Ada Lovelace", "ada@example.com"], (commit) => {
+      const tips = {};
+      const onBranch = (branch, message, file) => {
+        const from = tips[branch] ?? tips.main;
+        tips[branch] = commit(
+          `refs/heads/${branch}`,
+          message,
+          [[file, `${message}\n`]],
+          from ? [`from :${from}`] : [],
+        );
+      };
+      onBranch("main", "root", "README.md");
+      for (let n = 1; n <= COMMITS; n++) {
+        if (n % LONELY === 0) onBranch("lonely", `lonely ${n}`, "src/lonely.txt");
+        else
+          onBranch(`topic-${n % TOPICS}`, `topic ${n}`, `src/t${n % TOPICS}.txt`);
+      }
+    });
+    git(env, path, "checkout", "-q", "lonely");
+    for (let n = 1; n <= 8; n++) git(env, path, "tag", `v0.${n}`, `topic-${n}`);
+    for (let n = 1; n <= 3; n++) {
+      writeFileSync(join(path, "src/lonely.txt"), `stash ${n}\n`);
+      git(env, path, "stash", "push", "-q", "-m", `work in progress ${n}`);
     }
-  });
-  git(env, path, "checkout", "-q", "lonely");
-  for (let n = 1; n <= 8; n++) git(env, path, "tag", `v0.${n}`, `topic-${n}`);
-  for (let n = 1; n <= 3; n++) {
-    writeFileSync(join(path, "src/lonely.txt"), `stash ${n}\n`);
-    git(env, path, "stash", "push", "-q", "-m", `work in progress ${n}`);
+    git(env, path, "worktree", "add", "-q", join(sandbox, "side"), "topic-1");
+    mkdirSync(join(path, "docs/deep"), { recursive: true });
+    for (let n = 1; n <= 30; n++)
+      writeFileSync(join(path, `docs/deep/page-${n}.md`), `page ${n}\n`);
+    writeFileSync(join(path, "src/lonely.txt"), "changed\n");
+    return path;
   }
-  git(env, path, "worktree", "add", "-q", join(sandbox, "side"), "topic-1");
-  mkdirSync(join(path, "docs/deep"), { recursive: true });
-  for (let n = 1; n <= 30; n++)
-    writeFileSync(join(path, `docs/deep/page-${n}.md`), `page ${n}\n`);
-  writeFileSync(join(path, "src/lonely.txt"), "changed\n");
-  return path;
-}
 
-// Words English in both languages in one view only, each where a view
-// says so.
-const ENGLISH_IN_VIEW = {
-  search: [
-    ["global", "the global search dialog is English in both languages"],
-    ["search", "the global search dialog"],
-    ["find", "the global search dialog"],
-    ["where", "the global search dialog"],
-    ["introduced", "the global search dialog"],
-    ["case", "the global search dialog"],
-    ["complete", "the global search dialog"],
-    ["added", "the global search dialog"],
-    ["string", "the global search dialog"],
-    ["paste", "the global search dialog"],
-    ["function", "the global search dialog"],
-  ],
-  palette: [["settings", "palette: AI Settings is the same in German"]],
-  dashboard: [
-    ["open", "dashboard: the category Open"],
-    ["recent", "dashboard: the category Recent"],
-  ],
-  clone: [["clone", "clone dialog: Shallow Clone, the Git term"]],
-  "branch from commit": [
-    ["new", "the branch-from-commit dialog is English in both languages"],
-    ["create", "the branch-from-commit dialog"],
-    ["cancel", "the branch-from-commit dialog"],
-  ],
-};
-const DIALOG = 'dialog[open], [role="dialog"]';
+  // Words English in both languages in one view only, each where a view
+  // says so.
+  const ENGLISH_IN_VIEW = {
+    search: [
+      ["global", "the global search dialog is English in both languages"],
+      ["search", "the global search dialog"],
+      ["find", "the global search dialog"],
+      ["where", "the global search dialog"],
+      ["introduced", "the global search dialog"],
+      ["case", "the global search dialog"],
+      ["complete", "the global search dialog"],
+      ["added", "the global search dialog"],
+      ["string", "the global search dialog"],
+      ["paste", "the global search dialog"],
+      ["function", "the global search dialog"],
+    ],
+    palette: [["settings", "palette: AI Settings is the same in German"]],
+    dashboard: [
+      ["open", "dashboard: the category Open"],
+      ["recent", "dashboard: the category Recent"],
+    ],
+    clone: [["clone", "clone dialog: Shallow Clone, the Git term"]],
+    "branch from commit": [
+      ["new", "the branch-from-commit dialog is English in both languages"],
+      ["create", "the branch-from-commit dialog"],
+      ["cancel", "the branch-from-commit dialog"],
+    ],
+  };
+  const DIALOG = 'dialog[open], [role="dialog"]';
 
-const historyCount = async (browser) => {
-  const text = await textOf(browser, '[data-testid="history-count"]');
-  return { shown: parseInt(text, 10), more: text.endsWith("+") };
-};
+  const historyCount = async (browser) => {
+    const text = await textOf(browser, '[data-testid="history-count"]');
+    return { shown: parseInt(text, 10), more: text.endsWith("+") };
+  };
 
-const settled = (browser) =>
-  browser.execute(
-    () =>
-      !document.querySelector('[data-testid="load-more-row"] [role="status"]'),
-  );
+  const settled = (browser) =>
+    browser.execute(
+      () =>
+        !document.querySelector('[data-testid="load-more-row"] [role="status"]'),
+    );
 
-async function atDefaultSize(browser) {
-  await browser.setWindowSize(1200, 800);
-  await waitFor("the window at 1200 × 800", () =>
-    browser.execute(() => window.innerWidth === 1200),
-  );
-}
-
-const repository = makeRepository("many branches");
-
-// A repository whose merge of "theirs" stopped on a conflict in notes.txt.
-function makeMerging(name) {
-  const path = join(sandbox, name);
-  initRepository(env, path, ["Ada Lovelace", "ada@example.com"]);
-  writeFileSync(join(path, "notes.txt"), "base\n");
-  git(env, path, "add", ".");
-  git(env, path, "commit", "-q", "-m", "base");
-  git(env, path, "checkout", "-q", "-b", "theirs");
-  writeFileSync(join(path, "notes.txt"), "theirs\n");
-  git(env, path, "commit", "-q", "-am", "theirs");
-  git(env, path, "checkout", "-q", "main");
-  writeFileSync(join(path, "notes.txt"), "ours\n");
-  git(env, path, "commit", "-q", "-am", "ours");
-  try {
-    git(env, path, "merge", "-q", "theirs");
-  } catch {
-    // The conflict is the point.
+  async function atDefaultSize(browser) {
+    await browser.setWindowSize(1200, 800);
+    await waitFor("the window at 1200 × 800", () =>
+      browser.execute(() => window.innerWidth === 1200),
+    );
   }
-  return path;
-}
-const merging = makeMerging("merging");
-const own = new Set([
-  "lonely",
-  "topic",
-  "ada",
-  "lovelace",
-  "readme",
-  "docs",
-  "deep",
-  "page",
-  "side",
-  "stash",
-  "work",
-  "progress",
-  "src",
-  "main",
-  "many",
-  "branches",
-  "notes",
-  "theirs",
-  "ours",
-  "base",
-  "merging",
-  "root",
-  "example",
-]);
-const driver = await startDriver(env);
-let browser;
-let failed = false;
-try {
-  browser = await driver.session([repository]);
+
+  const repository = makeRepository("many branches");
+
+  // A repository whose merge of "theirs" stopped on a conflict in notes.txt.
+  function makeMerging(name) {
+    const path = join(sandbox, name);
+    initRepository(env, path, ["Ada Lovelace", "ada@example.com"]);
+    writeFileSync(join(path, "notes.txt"), "base\n");
+    git(env, path, "add", ".");
+    git(env, path, "commit", "-q", "-m", "base");
+    git(env, path, "checkout", "-q", "-b", "theirs");
+    writeFileSync(join(path, "notes.txt"), "theirs\n");
+    git(env, path, "commit", "-q", "-am", "theirs");
+    git(env, path, "checkout", "-q", "main");
+    writeFileSync(join(path, "notes.txt"), "ours\n");
+    git(env, path, "commit", "-q", "-am", "ours");
+    try {
+      git(env, path, "merge", "-q", "theirs");
+    } catch {
+      // The conflict is the point.
+    }
+    return path;
+  }
+  const merging = makeMerging("merging");
+  const own = new Set([
+    "lonely",
+    "topic",
+    "ada",
+    "lovelace",
+    "readme",
+    "docs",
+    "deep",
+    "page",
+    "side",
+    "stash",
+    "work",
+    "progress",
+    "src",
+    "main",
+    "many",
+    "branches",
+    "notes",
+    "theirs",
+    "ours",
+    "base",
+    "merging",
+    "root",
+    "example",
+  ]);
+  let browser;
+  browser = await session([repository]);
   await waitForMainWindow(browser);
   await atDefaultSize(browser);
   await waitFor("the first history page", async () => {
@@ -255,7 +251,7 @@ try {
     localStorage.setItem("pelvark.theme.v1", "light");
   });
   await browser.deleteSession();
-  browser = await driver.session([repository]);
+  browser = await session([repository]);
   await waitForMainWindow(browser);
   await atDefaultSize(browser);
   await waitFor("the German history", async () =>
@@ -502,7 +498,7 @@ try {
   // A merge stopped on a conflict: the view with its banner, the commit
   // panel's reason, and the resolver.
   await browser.deleteSession();
-  browser = await driver.session([merging]);
+  browser = await session([merging]);
   await waitForMainWindow(browser);
   await atDefaultSize(browser);
   await waitFor("the merge banner", () =>
@@ -523,7 +519,7 @@ try {
     localStorage.setItem("pelvark.language.v1", "en"),
   );
   await browser.deleteSession();
-  browser = await driver.session([merging]);
+  browser = await session([merging]);
   await waitForMainWindow(browser);
   await atDefaultSize(browser);
   await waitFor("the merge banner", () =>
@@ -541,13 +537,4 @@ try {
   screenshotScreen("68-view-english-explorer-menu-dark");
   await browser.keys(["Escape"]);
   assert.deepEqual(leftOver, {}, "English text in the German views");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  screenshotScreen("69-view-failure");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  remove();
-}
-process.exit(failed ? 1 : 0);
+}, { failureShot: "69-view-failure" });

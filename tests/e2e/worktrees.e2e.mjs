@@ -11,107 +11,102 @@ import { join } from "node:path";
 import {
   clickWhenEnabled,
   git,
-  makeSandbox,
+  initRepository,
   openInRunningProgram,
+  runE2E,
   screenshotScreen,
-  startDriver,
   textOf,
   waitFor,
   waitForMainWindow,
-  initRepository,
 } from "./support.mjs";
 
-const { sandbox, env, remove } = makeSandbox("tools-e2e");
+await runE2E("worktrees", async ({ sandbox, env, session }) => {
+  function makeRepo(name) {
+    const path = join(sandbox, name);
+    initRepository(env, path);
+    return path;
+  }
+  const commitFile = (path, file, text, ...message) => {
+    writeFileSync(join(path, file), text);
+    git(env, path, "add", file);
+    git(env, path, "commit", "-q", ...message.flatMap((part) => ["-m", part]));
+  };
+  const gitOut = (path, ...args) =>
+    execFileSync("git", args, { cwd: path, env }).toString().trim();
 
-function makeRepo(name) {
-  const path = join(sandbox, name);
-  initRepository(env, path);
-  return path;
-}
-const commitFile = (path, file, text, ...message) => {
-  writeFileSync(join(path, file), text);
-  git(env, path, "add", file);
-  git(env, path, "commit", "-q", ...message.flatMap((part) => ["-m", part]));
-};
-const gitOut = (path, ...args) =>
-  execFileSync("git", args, { cwd: path, env }).toString().trim();
+  // Rebase: five commits on feature above main.
+  const rebaseRepo = makeRepo("rebase repo");
+  commitFile(rebaseRepo, "base.txt", "base\n", "base");
+  git(env, rebaseRepo, "checkout", "-q", "-b", "feature");
+  commitFile(rebaseRepo, "one.txt", "1\n", "one");
+  commitFile(rebaseRepo, "two.txt", "2\n", "two", "body of two");
+  commitFile(rebaseRepo, "three.txt", "3\n", "three");
+  commitFile(rebaseRepo, "four.txt", "4\n", "four");
+  commitFile(rebaseRepo, "five.txt", "5\n", "five");
 
-// Rebase: five commits on feature above main.
-const rebaseRepo = makeRepo("rebase repo");
-commitFile(rebaseRepo, "base.txt", "base\n", "base");
-git(env, rebaseRepo, "checkout", "-q", "-b", "feature");
-commitFile(rebaseRepo, "one.txt", "1\n", "one");
-commitFile(rebaseRepo, "two.txt", "2\n", "two", "body of two");
-commitFile(rebaseRepo, "three.txt", "3\n", "three");
-commitFile(rebaseRepo, "four.txt", "4\n", "four");
-commitFile(rebaseRepo, "five.txt", "5\n", "five");
+  // A rebase that stops: both branches change the same line.
+  const conflictRepo = makeRepo("conflict repo");
+  commitFile(conflictRepo, "shared.txt", "start\n", "start");
+  git(env, conflictRepo, "checkout", "-q", "-b", "topic");
+  commitFile(conflictRepo, "shared.txt", "topic\n", "topic change");
+  git(env, conflictRepo, "checkout", "-q", "main");
+  commitFile(conflictRepo, "shared.txt", "main\n", "main change");
+  git(env, conflictRepo, "checkout", "-q", "topic");
 
-// A rebase that stops: both branches change the same line.
-const conflictRepo = makeRepo("conflict repo");
-commitFile(conflictRepo, "shared.txt", "start\n", "start");
-git(env, conflictRepo, "checkout", "-q", "-b", "topic");
-commitFile(conflictRepo, "shared.txt", "topic\n", "topic change");
-git(env, conflictRepo, "checkout", "-q", "main");
-commitFile(conflictRepo, "shared.txt", "main\n", "main change");
-git(env, conflictRepo, "checkout", "-q", "topic");
+  // Worktrees.
+  const worktreeRepo = makeRepo("worktree repo");
+  commitFile(worktreeRepo, "readme.txt", "hello\n", "first");
+  const linkedFolder = join(sandbox, "linked-feature");
+  const dirtyFolder = join(sandbox, "dirty-tree");
 
-// Worktrees.
-const worktreeRepo = makeRepo("worktree repo");
-commitFile(worktreeRepo, "readme.txt", "hello\n", "first");
-const linkedFolder = join(sandbox, "linked-feature");
-const dirtyFolder = join(sandbox, "dirty-tree");
+  const click = clickWhenEnabled;
 
-const click = clickWhenEnabled;
+  // Picks an entry of a select menu, found by its trigger's label.
+  async function choose(browser, label, text) {
+    await click(browser, `button[aria-label="${label}"]`);
+    await waitFor(`option ${text}`, () =>
+      browser.execute((text) => {
+        const option = [...document.querySelectorAll('[role="option"]')].find(
+          (element) => element.textContent.trim() === text,
+        );
+        if (!option) return false;
+        option.click();
+        return true;
+      }, text),
+    );
+  }
 
-// Picks an entry of a select menu, found by its trigger's label.
-async function choose(browser, label, text) {
-  await click(browser, `button[aria-label="${label}"]`);
-  await waitFor(`option ${text}`, () =>
-    browser.execute((text) => {
-      const option = [...document.querySelectorAll('[role="option"]')].find(
-        (element) => element.textContent.trim() === text,
-      );
-      if (!option) return false;
-      option.click();
-      return true;
-    }, text),
-  );
-}
+  const rowActions = (browser) =>
+    browser.execute(() =>
+      [...document.querySelectorAll('[data-testid="rebase-row"]')].map(
+        (row) => row.dataset.action,
+      ),
+    );
+  const rowHashes = (browser) =>
+    browser.execute(() =>
+      [...document.querySelectorAll('[data-testid="rebase-row"]')].map((row) =>
+        row.querySelector(".font-mono")?.textContent.trim(),
+      ),
+    );
+  const disabled = (browser, selector) =>
+    browser.execute(
+      (selector) => document.querySelector(selector)?.disabled ?? null,
+      selector,
+    );
 
-const rowActions = (browser) =>
-  browser.execute(() =>
-    [...document.querySelectorAll('[data-testid="rebase-row"]')].map(
-      (row) => row.dataset.action,
-    ),
-  );
-const rowHashes = (browser) =>
-  browser.execute(() =>
-    [...document.querySelectorAll('[data-testid="rebase-row"]')].map((row) =>
-      row.querySelector(".font-mono")?.textContent.trim(),
-    ),
-  );
-const disabled = (browser, selector) =>
-  browser.execute(
-    (selector) => document.querySelector(selector)?.disabled ?? null,
-    selector,
-  );
+  const openRepository = (browser, path) =>
+    openInRunningProgram(browser, env, sandbox, path);
 
-const openRepository = (browser, path) =>
-  openInRunningProgram(browser, env, sandbox, path);
+  async function openRebaseDialog(browser) {
+    await click(browser, '[data-testid="toolbar-history"]');
+    await click(browser, '[data-testid="history-rebase"]');
+    await waitFor("the rebase plan", async () =>
+      (await rowActions(browser)).length > 0 ? true : null,
+    );
+  }
 
-async function openRebaseDialog(browser) {
-  await click(browser, '[data-testid="toolbar-history"]');
-  await click(browser, '[data-testid="history-rebase"]');
-  await waitFor("the rebase plan", async () =>
-    (await rowActions(browser)).length > 0 ? true : null,
-  );
-}
-
-const driver = await startDriver(env);
-let browser;
-let failed = false;
-try {
-  browser = await driver.session([rebaseRepo]);
+  let browser;
+  browser = await session([rebaseRepo]);
   await waitForMainWindow(browser);
   await waitFor(
     "the rebase repository",
@@ -292,13 +287,4 @@ try {
   );
   await waitFor("the dirty worktree removed", () => !existsSync(dirtyFolder));
   screenshotScreen("tools-24-worktree-removed");
-} catch (error) {
-  failed = true;
-  console.error(error);
-  if (browser) screenshotScreen("tools-99-failure");
-} finally {
-  await browser?.deleteSession().catch(() => undefined);
-  await driver.stop();
-  if (!failed) remove();
-}
-process.exit(failed ? 1 : 0);
+}, { sandboxName: "tools-e2e", failureShot: "tools-99-failure", keepSandboxOnFailure: true });

@@ -2,6 +2,7 @@
 // person chip's initials and the colour tones of states and labels.
 import type { IntegrationAssignee, IntegrationLabel } from '../api/types';
 import { type Language, pick } from '../texts/language';
+import { sameChoice } from './selection';
 
 // A name with an at sign is an e-mail address, which is not shown as a name.
 export function displayName(
@@ -103,9 +104,7 @@ export const labelTitle = (label: Pick<IntegrationLabel, 'name' | 'description'>
   label.description?.trim() ? label.description : label.name;
 
 export const sameNames = (a: readonly { name: string }[], b: readonly { name: string }[]) =>
-  sortedJoin(a.map((item) => item.name)) === sortedJoin(b.map((item) => item.name));
+  sameChoice(a, b, (item) => item.name);
 
 export const sameIds = (a: readonly { id: string }[], b: readonly { id: string }[]) =>
-  sortedJoin(a.map((item) => item.id)) === sortedJoin(b.map((item) => item.id));
-
-const sortedJoin = (values: string[]) => JSON.stringify([...values].sort());
+  sameChoice(a, b, (item) => item.id);

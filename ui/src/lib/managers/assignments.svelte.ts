@@ -9,9 +9,11 @@ import type {
   IntegrationAssignee,
   IntegrationLabel,
 } from '../api/types';
+import { untrack } from 'svelte';
 import { errorText } from '../logic/errors';
 import type { IntegrationSource } from '../logic/integrations';
 import { sameIds, sameNames } from '../logic/people';
+import { unpicked, withoutKey, withPick } from '../logic/selection';
 import { type Language, pick } from '../texts/language';
 import { accountArgs, type LoadCredential } from './hostingAccount';
 
@@ -32,10 +34,21 @@ function editorAccount(
   );
 }
 
+const byName = (label: IntegrationLabel) => label.name;
+const byId = (user: IntegrationAssignee) => user.id;
+
+// What a save bar needs of an editor that saves its own selection.
+export interface SavingEditor<T> {
+  readonly dirty: boolean;
+  readonly saving: boolean;
+  save(onSaved?: (saved: T[]) => void): Promise<void>;
+  cancel(): void;
+}
+
 // What both saving editors share: the state the item had when loaded, the
 // user's selection, and a save that reports its answer and keeps it only
 // while the editor still shows the same item.
-abstract class SelectionEditor<T> {
+abstract class SelectionEditor<T> implements SavingEditor<T> {
   remembered = $state.raw<T[]>([]);
   selection = $state.raw<T[]>([]);
   saving = $state(false);
@@ -49,6 +62,7 @@ abstract class SelectionEditor<T> {
   }
 
   abstract get dirty(): boolean;
+  abstract save(onSaved?: (saved: T[]) => void): Promise<void>;
 
   cancel(): void {
     this.selection = this.remembered;
@@ -99,8 +113,7 @@ export class LabelEditorState extends SelectionEditor<IntegrationLabel> {
   }
 
   get options(): IntegrationLabel[] {
-    const chosen = this.selection.map((label) => label.name);
-    return this.available.filter((label) => !chosen.includes(label.name));
+    return unpicked(this.available, this.selection, byName);
   }
 
   // Source, repository or number changed, or the user asked to reload. An
@@ -148,13 +161,12 @@ export class LabelEditorState extends SelectionEditor<IntegrationLabel> {
   }
 
   add(label: IntegrationLabel): void {
-    if (this.selection.some((chosen) => chosen.name === label.name)) return;
-    this.selection = [...this.selection, label];
+    this.selection = withPick(this.selection, label, byName);
   }
 
   remove(name: string): void {
     if (this.locked) return;
-    this.selection = this.selection.filter((label) => label.name !== name);
+    this.selection = withoutKey(this.selection, name, byName);
   }
 
   save(onSaved?: (labels: IntegrationLabel[]) => void): Promise<void> {
@@ -207,8 +219,7 @@ export class AssigneeEditorState {
   }
 
   options(selection: readonly IntegrationAssignee[]): IntegrationAssignee[] {
-    const chosen = selection.map((user) => user.id);
-    return this.users.filter((user) => !chosen.includes(user.id));
+    return unpicked(this.users, selection, byId);
   }
 }
 
@@ -219,9 +230,12 @@ export function pickUser(
   source: IntegrationSource | undefined,
   target: AssignmentTarget,
 ): IntegrationAssignee[] {
-  if (source?.provider === 'azure-devops' && target.kind === 'issue') return [user];
-  if (selection.some((chosen) => chosen.id === user.id)) return [...selection];
-  return [...selection, user];
+  return withPick(
+    selection,
+    user,
+    byId,
+    source?.provider === 'azure-devops' && target.kind === 'issue',
+  );
 }
 
 export class AssignmentEditorState extends SelectionEditor<IntegrationAssignee> {
@@ -269,12 +283,27 @@ export class AssignmentEditorState extends SelectionEditor<IntegrationAssignee> 
 }
 
 // What the editor components build their state from: the call and the
-// keyring read they were given, the language they show.
+// keyring read they were given, and whether they show German.
 export const editorDeps = (
   call: Caller,
   loadCredential: () => LoadCredential,
-  language: () => Language,
-): EditorDeps => ({ call, loadCredential: (key) => loadCredential()(key), language });
+  de: () => boolean,
+): EditorDeps => ({
+  call,
+  loadCredential: (key) => loadCredential()(key),
+  language: () => (de() ? 'de' : 'en'),
+});
+
+// Runs `load` at once and again whenever `key` gives another text (see
+// editorKey); what the load itself reads does not start it again. Called
+// while a component is set up.
+export function loadOnChange(key: () => string, load: () => Promise<void>): void {
+  const current = $derived(key());
+  $effect(() => {
+    void current;
+    untrack(() => void load());
+  });
+}
 
 // The account and item an editor shows, as one comparable text: a change
 // of any part loads the editor anew.
