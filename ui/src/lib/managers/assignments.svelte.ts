@@ -12,7 +12,8 @@ import type {
 import { errorText } from '../logic/errors';
 import type { IntegrationSource } from '../logic/integrations';
 import { sameIds, sameNames } from '../logic/people';
-import { type Language, pick } from '../texts/language';
+import { hostingNoticeText } from '../texts/hostingNoticeTexts';
+import type { Language } from '../texts/language';
 import { accountArgs, type LoadCredential } from './hostingAccount';
 
 export interface EditorDeps {
@@ -25,11 +26,7 @@ function editorAccount(
   deps: EditorDeps,
   source: IntegrationSource,
 ): Promise<IntegrationAccountArgs> {
-  return accountArgs(
-    deps,
-    source,
-    pick(deps.language(), 'No token stored.', 'Kein Token gespeichert.'),
-  );
+  return accountArgs(deps, source, hostingNoticeText('noToken', undefined, deps.language()));
 }
 
 // What both saving editors share: the state the item had when loaded, the
