@@ -32,4 +32,14 @@ export const commitNotePanelText = textTable({
   cancel: { en: 'Cancel', de: 'Abbrechen' },
   deleteNote: { en: 'Delete note', de: 'Notiz löschen' },
   saveNote: { en: 'Save note', de: 'Notiz speichern' },
+  noteSaved: {
+    en: 'Note saved. The commit hash is unchanged.',
+    de: 'Notiz gespeichert. Der Commit-Hash ist unverändert.',
+  },
+  noteDeleted: { en: 'Note deleted.', de: 'Notiz gelöscht.' },
+  notesFetched: {
+    en: 'Notes fetched from {remote} and merged.',
+    de: 'Notizen von {remote} geladen und zusammengeführt.',
+  },
+  notesPushed: { en: 'Notes pushed to {remote}.', de: 'Notizen zu {remote} gesendet.' },
 });
