@@ -305,6 +305,22 @@ export async function waitForMainWindow(browser, { keepNotice = false } = {}) {
     await waitFor("the analytics notice to close", async () =>
       browser.execute((notice) => !document.querySelector(notice), notice),
     );
+    // The click left the pointer in the middle of the window, where it
+    // would hover a row's button (and show its tooltip) in later shots.
+    parkPointer();
+  }
+}
+
+// Moves the X pointer to the screen's last corner, off every control, so
+// that no hover look or tooltip shows in the screenshots that follow.
+export function parkPointer(env = process.env) {
+  try {
+    const xdotool = (...args) =>
+      execFileSync("xdotool", args, { env, encoding: "utf8" }).trim();
+    const [width, height] = xdotool("getdisplaygeometry").split(/\s+/);
+    xdotool("mousemove", String(Number(width) - 1), String(Number(height) - 1));
+  } catch (error) {
+    console.warn(`parking the pointer failed: ${error.message}`);
   }
 }
 
