@@ -116,6 +116,7 @@ const NOTICE = "the board's notice is shown as the service's import sent it";
 const ALLOW = [
   ["open", "the column titles are the board's own (Open, Closed)"],
   ["closed", "the column titles are the board's own (Open, Closed)"],
+  ["delivery", "the board's title is the service's own (team/app · Delivery)"],
   ...["saved", "applied", "temporary", "search", "filters", "are", "not"].map(
     (word) => [word, NOTICE],
   ),

@@ -42,4 +42,9 @@ export const commitNotePanelText = textTable({
     de: 'Notizen von {remote} geladen und zusammengeführt.',
   },
   notesPushed: { en: 'Notes pushed to {remote}.', de: 'Notizen zu {remote} gesendet.' },
+  signInFailed: { en: 'Sign-in failed.', de: 'Anmeldung fehlgeschlagen.' },
+  signInFirst: {
+    en: '{line} Sign in to this remote using Pull or Push first.',
+    de: '{line} Bitte zuerst über Pull oder Push bei diesem Remote anmelden.',
+  },
 });
