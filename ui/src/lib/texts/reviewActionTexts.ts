@@ -119,3 +119,47 @@ export const resolutionText = textTable({
     de: 'Der gelöste Branch wurde gepusht. Der Anbieter prüft den Merge-Status erneut.',
   },
 });
+
+// Texts of the Review Center's list and of creating an issue or request.
+export const reviewListText = textTable({
+  justNow: { en: 'just now', de: 'gerade eben' },
+  minutesAgo: { en: '{count}m ago', de: 'vor {count} Min.' },
+  hoursAgo: { en: '{count}h ago', de: 'vor {count} Std.' },
+  daysAgo: { en: '{count}d ago', de: 'vor {count} T.' },
+  checkingStatus: { en: 'Checking status', de: 'Status wird geprüft' },
+  resolveConflict: { en: 'Resolve conflict', de: 'Konflikt lösen' },
+  reopen: { en: 'Reopen', de: 'Wieder öffnen' },
+  allRepositories: { en: 'All repositories', de: 'Alle Repositories' },
+  restartForBackend: {
+    en: 'Restart Quarn to load the Review Center backend.',
+    de: 'Starte Quarn neu, um das Review-Center-Backend zu laden.',
+  },
+  integrationFailed: {
+    en: 'The selected integration could not be loaded.',
+    de: 'Die gewählte Integration konnte nicht geladen werden.',
+  },
+  'succeeded.merge': { en: 'Merge succeeded.', de: 'Zusammenführen erfolgreich.' },
+  'succeeded.approve': { en: 'Approve succeeded.', de: 'Freigeben erfolgreich.' },
+  'succeeded.close': { en: 'Close request succeeded.', de: 'Request schließen erfolgreich.' },
+  'succeeded.reopen': { en: 'Reopen request succeeded.', de: 'Request wieder öffnen erfolgreich.' },
+  timedOut: {
+    en: '{label} did not respond within {seconds} seconds.',
+    de: '{label} hat nach {seconds} Sekunden nicht geantwortet.',
+  },
+  missingToken: {
+    en: 'No token is stored for this integration.',
+    de: 'Kein Token für diese Integration gespeichert.',
+  },
+  issueUnconfirmed: {
+    en: 'Issue creation could not be confirmed. {error}',
+    de: 'Issue konnte nicht bestätigt werden. {error}',
+  },
+  issuePartlySaved: {
+    en: 'Issue created, but assignment or labels could not be fully saved. Retry saves only the remaining details. {error}',
+    de: 'Issue wurde erstellt, aber Zuweisung oder Labels konnten nicht vollständig gespeichert werden. Erneut versuchen speichert nur die ausstehenden Angaben. {error}',
+  },
+  reviewAssignmentUnconfirmed: {
+    en: 'PR created, but assignment could not be confirmed. Retry the assignment or continue with Done. {error}',
+    de: 'PR wurde erstellt, aber die Zuweisung konnte nicht bestätigt werden. Du kannst nur die Zuweisung erneut versuchen oder mit Fertig fortfahren. {error}',
+  },
+});
