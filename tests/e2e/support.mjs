@@ -298,6 +298,9 @@ export async function waitForMainWindow(browser, { keepNotice = false } = {}) {
       ? views
       : null;
   });
+  // The X pointer starts in the middle of the screen, where it would hover
+  // a row's button (and show its tooltip) in the screenshots.
+  parkPointer();
   if (keepNotice) return;
   const notice = '[data-testid="analytics-notice-continue"]';
   if (await browser.$(notice).isExisting()) {
@@ -305,9 +308,6 @@ export async function waitForMainWindow(browser, { keepNotice = false } = {}) {
     await waitFor("the analytics notice to close", async () =>
       browser.execute((notice) => !document.querySelector(notice), notice),
     );
-    // The click left the pointer in the middle of the window, where it
-    // would hover a row's button (and show its tooltip) in later shots.
-    parkPointer();
   }
 }
 
