@@ -103,6 +103,7 @@ await runE2E("boards", async ({ folder, atEnd, session }) => {
   const ALLOW = [
     ["open", "the column titles are the board's own (Open, Closed)"],
     ["closed", "the column titles are the board's own (Open, Closed)"],
+    ["delivery", "the board's title is the service's own (team/app · Delivery)"],
     ...["saved", "applied", "temporary", "search", "filters", "are", "not"].map(
       (word) => [word, NOTICE],
     ),

@@ -382,6 +382,9 @@ export async function waitForMainWindow(browser, { keepNotice = false } = {}) {
       ? views
       : null;
   });
+  // The X pointer starts in the middle of the screen, where it would hover
+  // a row's button (and show its tooltip) in the screenshots.
+  parkPointer();
   if (keepNotice) return;
   const notice = '[data-testid="analytics-notice-continue"]';
   if (await browser.$(notice).isExisting()) {
@@ -389,6 +392,19 @@ export async function waitForMainWindow(browser, { keepNotice = false } = {}) {
     await waitFor("the analytics notice to close", async () =>
       browser.execute((notice) => !document.querySelector(notice), notice),
     );
+  }
+}
+
+// Moves the X pointer to the screen's last corner, off every control, so
+// that no hover look or tooltip shows in the screenshots that follow.
+export function parkPointer(env = process.env) {
+  try {
+    const xdotool = (...args) =>
+      execFileSync("xdotool", args, { env, encoding: "utf8" }).trim();
+    const [width, height] = xdotool("getdisplaygeometry").split(/\s+/);
+    xdotool("mousemove", String(Number(width) - 1), String(Number(height) - 1));
+  } catch (error) {
+    console.warn(`parking the pointer failed: ${error.message}`);
   }
 }
 

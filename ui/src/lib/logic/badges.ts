@@ -1,5 +1,6 @@
 // The open pull-request count shown on a dashboard card.
-import { pick } from '../texts/language';
+import { dashboardText } from '../texts/components/dashboard';
+import type { Language } from '../texts/language';
 import type { IntegrationSource } from './integrations';
 import { isRecord } from './storage';
 
@@ -11,17 +12,13 @@ export interface PullRequestBadge {
   message: string;
 }
 
-export function badgeText(badge: PullRequestBadge | undefined, language: string): string {
+export function badgeText(badge: PullRequestBadge | undefined, language: Language): string {
   if (!badge || badge.status === 'loading')
-    return pick(language, 'Loading open pull requests', 'Offene Pull Requests werden geladen');
+    return dashboardText('badgeLoading', undefined, language);
   if (badge.status !== 'ready') return badge.message;
-  const text = pick(
-    language,
-    `${badge.count} open pull requests`,
-    `${badge.count} offene Pull Requests`,
-  );
+  const text = dashboardText('badgeCount', { count: badge.count }, language);
   if (badge.message === '') return text;
-  return `${text} (${pick(language, 'Last known status', 'Letzter bekannter Stand')}: ${badge.message})`;
+  return dashboardText('badgeLastKnown', { text, message: badge.message }, language);
 }
 
 // The accounts a cache was written for: a cache of other accounts is not

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { freshProgress, issueCreationError, pendingSteps, reviewCreationError } from './createOnce';
+import type { Language } from '../texts/language';
 
 describe('each attempt sends only what is still missing', () => {
   const wanted = { assignees: 2, labels: 1 };
@@ -34,7 +35,7 @@ describe('failure texts', () => {
     ],
     [false, 'de', 'Issue konnte nicht bestätigt werden. boom'],
   ])('issue, created %s, %s', (created, language, expected) => {
-    expect(issueCreationError(created, 'boom', language)).toBe(expected);
+    expect(issueCreationError(created, 'boom', language as Language)).toBe(expected);
   });
 
   it('a review request prefixes only once it exists', () => {

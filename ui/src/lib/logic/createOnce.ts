@@ -1,7 +1,8 @@
 // The bookkeeping that keeps a created issue or review request from being
 // created twice: each attempt does only the steps still missing, and once
 // the object exists the failure texts say that only the details are left.
-import { pick } from '../texts/language';
+import type { Language } from '../texts/language';
+import { reviewListText as t } from '../texts/reviewActionTexts';
 
 export type CreationStep = 'create' | 'assignees' | 'labels';
 
@@ -28,28 +29,14 @@ export function pendingSteps(
   return steps;
 }
 
-export function issueCreationError(created: boolean, error: string, language: string): string {
+export function issueCreationError(created: boolean, error: string, language: Language): string {
   if (!created) {
-    return pick(
-      language,
-      `Issue creation could not be confirmed. ${error}`,
-      `Issue konnte nicht bestätigt werden. ${error}`,
-    );
+    return t('issueUnconfirmed', { error }, language);
   }
-  return pick(
-    language,
-    `Issue created, but assignment or labels could not be fully saved. Retry saves only the remaining details. ${error}`,
-    `Issue wurde erstellt, aber Zuweisung oder Labels konnten nicht vollständig gespeichert werden. Erneut versuchen speichert nur die ausstehenden Angaben. ${error}`,
-  );
+  return t('issuePartlySaved', { error }, language);
 }
 
-export function reviewCreationError(created: boolean, error: string, language: string): string {
+export function reviewCreationError(created: boolean, error: string, language: Language): string {
   if (!created) return error;
-  return (
-    pick(
-      language,
-      'PR created, but assignment could not be confirmed. Retry the assignment or continue with Done. ',
-      'PR wurde erstellt, aber die Zuweisung konnte nicht bestätigt werden. Du kannst nur die Zuweisung erneut versuchen oder mit Fertig fortfahren. ',
-    ) + error
-  );
+  return t('reviewAssignmentUnconfirmed', { error }, language);
 }

@@ -3,7 +3,8 @@
 // with a fixed allow-list.
 import DOMPurify from 'dompurify';
 import { marked } from 'marked';
-import { pick, type Language } from '../texts/language';
+import { markdownEditorText } from '../texts/components/markdownEditor';
+import type { Language } from '../texts/language';
 
 export type EntryId =
   | 'heading1'
@@ -24,8 +25,6 @@ export type EntryId =
 
 export interface ToolbarEntry {
   id: EntryId;
-  label: string;
-  german: string;
   prefix: string;
   suffix: string;
   kind: 'line' | 'inline';
@@ -41,68 +40,52 @@ const FENCE = '\n```\n';
 export const TOOLBAR: readonly ToolbarEntry[] = [
   {
     id: 'heading1',
-    label: 'Heading 1',
-    german: 'Überschrift 1',
     prefix: '# ',
     suffix: '',
     kind: 'line',
   },
   {
     id: 'heading2',
-    label: 'Heading 2',
-    german: 'Überschrift 2',
     prefix: '## ',
     suffix: '',
     kind: 'line',
   },
   {
     id: 'heading3',
-    label: 'Heading 3',
-    german: 'Überschrift 3',
     prefix: '### ',
     suffix: '',
     kind: 'line',
   },
   {
     id: 'bold',
-    label: 'Bold',
-    german: 'Fett',
     prefix: '**',
     suffix: '**',
     kind: 'inline',
     groupStart: true,
   },
-  { id: 'italic', label: 'Italic', german: 'Kursiv', prefix: '_', suffix: '_', kind: 'inline' },
+  { id: 'italic', prefix: '_', suffix: '_', kind: 'inline' },
   {
     id: 'strikethrough',
-    label: 'Strikethrough',
-    german: 'Durchgestrichen',
     prefix: '~~',
     suffix: '~~',
     kind: 'inline',
   },
   {
     id: 'quote',
-    label: 'Quote',
-    german: 'Zitat',
     prefix: '> ',
     suffix: '',
     kind: 'line',
     groupStart: true,
   },
-  { id: 'code', label: 'Code', german: 'Code', prefix: '`', suffix: '`', kind: 'inline' },
+  { id: 'code', prefix: '`', suffix: '`', kind: 'inline' },
   {
     id: 'link',
-    label: 'Link',
-    german: 'Link',
     prefix: '[',
     suffix: `](${LINK_PLACEHOLDER})`,
     kind: 'inline',
   },
   {
     id: 'bullets',
-    label: 'Bullet list',
-    german: 'Aufzählung',
     prefix: '- ',
     suffix: '',
     kind: 'line',
@@ -110,32 +93,24 @@ export const TOOLBAR: readonly ToolbarEntry[] = [
   },
   {
     id: 'numbers',
-    label: 'Numbered list',
-    german: 'Nummerierte Liste',
     prefix: '1. ',
     suffix: '',
     kind: 'line',
   },
   {
     id: 'tasks',
-    label: 'Task list',
-    german: 'Aufgabenliste',
     prefix: '- [ ] ',
     suffix: '',
     kind: 'line',
   },
   {
     id: 'table',
-    label: 'Table',
-    german: 'Tabelle',
     prefix: TABLE_BLOCK,
     suffix: '',
     kind: 'inline',
   },
   {
     id: 'mention',
-    label: 'Insert mention',
-    german: 'Erwähnung einfügen',
     prefix: '@',
     suffix: '',
     kind: 'inline',
@@ -143,8 +118,6 @@ export const TOOLBAR: readonly ToolbarEntry[] = [
   },
   {
     id: 'reference',
-    label: 'Insert issue/PR reference',
-    german: 'Issue-/PR-Verweis einfügen',
     prefix: '#',
     suffix: '',
     kind: 'inline',
@@ -152,7 +125,7 @@ export const TOOLBAR: readonly ToolbarEntry[] = [
 ];
 
 export function entryLabel(entry: ToolbarEntry, language: Language): string {
-  return pick(language, entry.label, entry.german);
+  return markdownEditorText(`tool.${entry.id}`, undefined, language);
 }
 
 export interface Edit {

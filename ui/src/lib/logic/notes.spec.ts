@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { noteFailureText } from './notes';
+import type { Language } from '../texts/language';
 
 describe('note failure text', () => {
   it.each([
@@ -23,6 +24,6 @@ describe('note failure text', () => {
       'Anmeldung fehlgeschlagen. Bitte zuerst über Pull oder Push bei diesem Remote anmelden.',
     ],
   ])('%s', (_case, message, language, expected) => {
-    expect(noteFailureText(message, language)).toBe(expected);
+    expect(noteFailureText(message, language as Language)).toBe(expected);
   });
 });

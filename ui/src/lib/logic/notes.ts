@@ -2,19 +2,11 @@
 // sign-in names git's own "remote:" line and points to Pull or Push, whose
 // dialogs store credentials.
 import { authDetail, authFailed, remoteLine } from './errors';
-import { pick } from '../texts/language';
+import { commitNotePanelText as t } from '../texts/components/commitNotePanel';
+import type { Language } from '../texts/language';
 
-export function noteFailureText(message: string, language: string): string {
+export function noteFailureText(message: string, language: Language): string {
   if (!authFailed(message)) return message;
-  const line =
-    remoteLine(authDetail(message)) ||
-    pick(language, 'Sign-in failed.', 'Anmeldung fehlgeschlagen.');
-  return (
-    line +
-    pick(
-      language,
-      ' Sign in to this remote using Pull or Push first.',
-      ' Bitte zuerst über Pull oder Push bei diesem Remote anmelden.',
-    )
-  );
+  const line = remoteLine(authDetail(message)) || t('signInFailed', undefined, language);
+  return t('signInFirst', { line }, language);
 }

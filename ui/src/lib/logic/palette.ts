@@ -3,7 +3,8 @@
 // keystroke only runs substring tests; whether an item is disabled is decided
 // for the few items shown, from the current repository and busy state.
 import type { CommitInfo, GitBranch, RepositoryFileEntry } from '../api/types';
-import { pick, type Language } from '../texts/language';
+import { commandPaletteText as t } from '../texts/components/commandPalette';
+import type { Language } from '../texts/language';
 
 export const UNFILTERED_LIMIT = 35;
 export const FILTERED_LIMIT = 80;
@@ -28,83 +29,22 @@ export const ACTION_IDS = [
 export type ActionId = (typeof ACTION_IDS)[number];
 export type PaletteGroup = 'actions' | 'branches' | 'files' | 'commits';
 
-interface ActionText {
-  title: [string, string];
-  subtitle: [string, string];
-  needsRepository: boolean;
-}
-
-const ACTIONS: Record<ActionId, ActionText> = {
-  fetch: {
-    title: ['Fetch', 'Fetch'],
-    subtitle: ['Download remote changes', 'Remote-Änderungen herunterladen'],
-    needsRepository: true,
-  },
-  pull: {
-    title: ['Pull', 'Pull'],
-    subtitle: ['Download and integrate changes', 'Änderungen herunterladen und integrieren'],
-    needsRepository: true,
-  },
-  push: {
-    title: ['Push', 'Push'],
-    subtitle: ['Publish local commits', 'Lokale Commits veröffentlichen'],
-    needsRepository: true,
-  },
-  refresh: {
-    title: ['Refresh repository', 'Repository aktualisieren'],
-    subtitle: ['Reload status and history', 'Status und Verlauf neu laden'],
-    needsRepository: true,
-  },
-  search: {
-    title: ['Global code search', 'Globale Codesuche'],
-    subtitle: ['Search code and file history', 'Code und Dateiverlauf durchsuchen'],
-    needsRepository: true,
-  },
-  compare: {
-    title: ['Compare branches or commits', 'Branches oder Commits vergleichen'],
-    subtitle: ['Diff two complete revisions', 'Zwei vollständige Stände vergleichen'],
-    needsRepository: true,
-  },
-  reflog: {
-    title: ['Reflog', 'Reflog'],
-    subtitle: ['Find and recover lost commits', 'Verlorene Commits finden und wiederherstellen'],
-    needsRepository: true,
-  },
-  rebase: {
-    title: ['Interactive Rebase', 'Interactive Rebase'],
-    subtitle: ['Edit commit history', 'Commit-Verlauf bearbeiten'],
-    needsRepository: true,
-  },
-  bisect: {
-    title: ['Git Bisect', 'Git Bisect'],
-    subtitle: ['Find a bad commit step by step', 'Fehlerhaften Commit Schritt für Schritt finden'],
-    needsRepository: true,
-  },
-  worktrees: {
-    title: ['Worktrees', 'Worktrees'],
-    subtitle: ['Manage linked working trees', 'Verknüpfte Arbeitsverzeichnisse verwalten'],
-    needsRepository: true,
-  },
-  sync: {
-    title: ['Configure synchronization', 'Synchronisierung konfigurieren'],
-    subtitle: ['Remote, upstream and pull strategy', 'Remote, Upstream und Pull-Strategie'],
-    needsRepository: true,
-  },
-  settings: {
-    title: ['Settings', 'Einstellungen'],
-    subtitle: ['Appearance, language and behavior', 'Darstellung, Sprache und Verhalten'],
-    needsRepository: false,
-  },
-  'ai-settings': {
-    title: ['AI Settings', 'AI Settings'],
-    subtitle: ['Configure provider and model', 'Anbieter und Modell einrichten'],
-    needsRepository: false,
-  },
-  help: {
-    title: ['Open help', 'Hilfe öffnen'],
-    subtitle: ['Git documentation and keyboard shortcuts', 'Git-Dokumentation und Tastenkürzel'],
-    needsRepository: false,
-  },
+// Actions that act on the open repository are disabled without one.
+const NEEDS_REPOSITORY: Record<ActionId, boolean> = {
+  fetch: true,
+  pull: true,
+  push: true,
+  refresh: true,
+  search: true,
+  compare: true,
+  reflog: true,
+  rebase: true,
+  bisect: true,
+  worktrees: true,
+  sync: true,
+  settings: false,
+  'ai-settings': false,
+  help: false,
 };
 
 // One entry of the full list. The shown texts of branches and commits that
@@ -124,9 +64,8 @@ const GROUP_OF: Record<PaletteEntry['kind'], PaletteGroup> = {
 
 export function actionEntries(language: Language): PaletteEntry[] {
   return ACTION_IDS.map((action) => {
-    const text = ACTIONS[action];
-    const title = pick(language, ...text.title);
-    const subtitle = pick(language, ...text.subtitle);
+    const title = t(`action.${action}`, undefined, language);
+    const subtitle = t(`action.${action}.subtitle`, undefined, language);
     return {
       kind: 'action',
       id: action,
@@ -256,28 +195,28 @@ export function describe(entry: PaletteEntry, state: PaletteState): PaletteItem 
   const base = { id: entry.id, group: GROUP_OF[entry.kind], kind: entry.kind, badge: '', entry };
   switch (entry.kind) {
     case 'action': {
-      const text = ACTIONS[entry.action];
+      const { action } = entry;
       return {
         ...base,
-        title: pick(language, ...text.title),
-        subtitle: pick(language, ...text.subtitle),
+        title: t(`action.${action}`, undefined, language),
+        subtitle: t(`action.${action}.subtitle`, undefined, language),
         disabled:
-          (text.needsRepository && (!hasRepository || isBusy)) || !state.available(entry.action),
+          (NEEDS_REPOSITORY[action] && (!hasRepository || isBusy)) || !state.available(action),
       };
     }
     case 'branch': {
       const { branch } = entry;
       const subtitle = branch.current
-        ? pick(language, 'Current branch', 'Aktueller Branch')
+        ? t('branch.current', undefined, language)
         : branch.remote
-          ? pick(language, 'Check out remote branch', 'Remote-Branch auschecken')
-          : pick(language, 'Check out branch', 'Branch auschecken');
+          ? t('branch.checkoutRemote', undefined, language)
+          : t('branch.checkout', undefined, language);
       return {
         ...base,
         title: branch.name,
         subtitle,
         disabled: isBusy || branch.current,
-        badge: branch.current && !isBusy ? pick(language, 'CURRENT', 'AKTUELL') : '',
+        badge: branch.current && !isBusy ? t('branch.badge', undefined, language) : '',
       };
     }
     case 'file':
@@ -290,20 +229,12 @@ export function describe(entry: PaletteEntry, state: PaletteState): PaletteItem 
     case 'commit':
       return {
         ...base,
-        title:
-          entry.commit.summary || pick(language, 'No commit message', 'Keine Commit-Nachricht'),
+        title: entry.commit.summary || t('commit.noMessage', undefined, language),
         subtitle: `${entry.commit.short_hash} · ${entry.commit.author_name}`,
         disabled: false,
       };
   }
 }
-
-export const GROUP_LABELS: Record<PaletteGroup, [string, string]> = {
-  actions: ['Actions', 'Aktionen'],
-  branches: ['Branches', 'Branches'],
-  files: ['Files', 'Dateien'],
-  commits: ['Loaded commits', 'Geladene Commits'],
-};
 
 // A heading stands above the first item of each run of one group.
 export function startsGroup(items: readonly PaletteItem[], index: number): boolean {

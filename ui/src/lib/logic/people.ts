@@ -1,7 +1,8 @@
 // How people, labels and states of hosting items look: display names, the
 // person chip's initials and the colour tones of states and labels.
 import type { IntegrationAssignee, IntegrationLabel } from '../api/types';
-import { type Language, pick } from '../texts/language';
+import { hostingText } from '../texts/hostingTexts';
+import type { Language } from '../texts/language';
 import { sameChoice } from './selection';
 
 // A name with an at sign is an e-mail address, which is not shown as a name.
@@ -13,7 +14,7 @@ export function displayName(
     const trimmed = candidate.trim();
     if (trimmed !== '' && !trimmed.includes('@')) return trimmed;
   }
-  return pick(language, 'User', 'Benutzer');
+  return hostingText('user', undefined, language);
 }
 
 // Words split at blanks, ".", "_" and "-"; the first letters of at most two.

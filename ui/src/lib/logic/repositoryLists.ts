@@ -2,7 +2,8 @@
 // registering an opened repository, the cached summaries that background
 // passes refresh, and what the dashboard lists.
 import type { RepoStatus } from '../api/types';
-import { pick } from '../texts/language';
+import { dashboardText } from '../texts/components/dashboard';
+import type { Language } from '../texts/language';
 import { normalizePath, type RepositorySummary, samePath, type Workspace } from './storage';
 
 export const RECENT_LIMIT = 40;
@@ -167,11 +168,11 @@ export interface WorkspaceOption {
 
 export function workspaceOptions(
   workspaces: readonly Workspace[],
-  language: string,
+  language: Language,
 ): WorkspaceOption[] {
   const group = 'Workspaces';
   return [
-    { value: '', label: pick(language, 'All repositories', 'Alle Repositories'), group },
+    { value: '', label: dashboardText('allRepositories', undefined, language), group },
     ...workspaces.map((workspace) => ({ value: workspace.id, label: workspace.name, group })),
   ];
 }
@@ -194,7 +195,7 @@ export function dashboardListing(
   entries: readonly DashboardRepository[],
   workspace: Workspace | null,
   search: string,
-  language: string,
+  language: Language,
 ): DashboardListing {
   const scope = workspace
     ? entries.filter((entry) => workspace.repositories.includes(entry.path))
@@ -208,13 +209,13 @@ export function dashboardListing(
       { id: 'open', label: 'Open', entries: matching.filter((entry) => entry.isOpen) },
       {
         id: 'favorites',
-        label: pick(language, 'Favorites', 'Favoriten'),
+        label: dashboardText('favorites', undefined, language),
         entries: matching.filter((entry) => entry.favorite),
       },
       workspace
         ? {
             id: 'recent',
-            label: pick(language, 'Other repositories', 'Weitere Repositories'),
+            label: dashboardText('otherRepositories', undefined, language),
             entries: matching.filter((entry) => !entry.isOpen),
           }
         : {

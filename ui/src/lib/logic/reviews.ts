@@ -2,7 +2,8 @@
 // the primary action of a request, merge-method labels, filtering and
 // grouping of the list and the repository filter's options.
 import type { IntegrationReviewRequest } from '../api/types';
-import { type Language, pick } from '../texts/language';
+import type { Language } from '../texts/language';
+import { reviewListText as t } from '../texts/reviewActionTexts';
 import { providerLabel, type IntegrationProvider } from './integrations';
 import { isGitLab } from './reviewCreate';
 
@@ -25,12 +26,12 @@ export function relativeTime(iso: string, now: number, language: Language): stri
   const then = Date.parse(iso);
   if (iso === '' || Number.isNaN(then)) return '–';
   const minutes = Math.max(0, Math.round((now - then) / 60_000));
-  if (minutes < 1) return pick(language, 'just now', 'gerade eben');
-  if (minutes < 60) return pick(language, `${minutes}m ago`, `vor ${minutes} Min.`);
+  if (minutes < 1) return t('justNow', undefined, language);
+  if (minutes < 60) return t('minutesAgo', { count: minutes }, language);
   const hours = Math.round(minutes / 60);
-  if (hours < 24) return pick(language, `${hours}h ago`, `vor ${hours} Std.`);
+  if (hours < 24) return t('hoursAgo', { count: hours }, language);
   const days = Math.round(hours / 24);
-  return pick(language, `${days}d ago`, `vor ${days} T.`);
+  return t('daysAgo', { count: days }, language);
 }
 
 const absoluteFormats = new Map<string, Intl.DateTimeFormat>();
@@ -80,13 +81,13 @@ export function primaryAction(
 export function primaryLabel(action: PrimaryAction, provider: string, language: Language) {
   switch (action) {
     case 'checking':
-      return pick(language, 'Checking status', 'Status wird geprüft');
+      return t('checkingStatus', undefined, language);
     case 'resolve':
-      return pick(language, 'Resolve conflict', 'Konflikt lösen');
+      return t('resolveConflict', undefined, language);
     case 'merge':
       return 'Merge';
     case 'reopen':
-      return pick(language, 'Reopen', 'Wieder öffnen');
+      return t('reopen', undefined, language);
     case 'open-web':
       return linkLabel(provider);
   }
@@ -191,7 +192,7 @@ export function repositoryOptions(
   return [
     {
       value: '',
-      label: pick(language, 'All repositories', 'Alle Repositories'),
+      label: t('allRepositories', undefined, language),
       group: '',
       meta: String(counts.size),
     },
@@ -205,17 +206,7 @@ export function errorBannerTitle(messages: readonly string[], language: Language
   const missing = messages.some((message) =>
     /command.*not found|unknown command|not registered/i.test(message),
   );
-  if (missing)
-    return pick(
-      language,
-      'Restart Quarn to load the Review Center backend.',
-      'Starte Quarn neu, um das Review-Center-Backend zu laden.',
-    );
-  return pick(
-    language,
-    'The selected integration could not be loaded.',
-    'Die gewählte Integration konnte nicht geladen werden.',
-  );
+  return t(missing ? 'restartForBackend' : 'integrationFailed', undefined, language);
 }
 
 export const MERGE_CLEANUP_FAILED = 'MERGE_ACCEPTED_CLEANUP_FAILED:';
@@ -231,24 +222,13 @@ export function cleanupFailure(message: string): string | null {
 export type ReviewAction = 'merge' | 'approve' | 'close' | 'reopen';
 
 export function actionSucceeded(action: ReviewAction, language: Language): string {
-  const labels: Record<ReviewAction, [string, string]> = {
-    merge: ['Merge', 'Zusammenführen'],
-    approve: ['Approve', 'Freigeben'],
-    close: ['Close request', 'Request schließen'],
-    reopen: ['Reopen request', 'Request wieder öffnen'],
-  };
-  const [en, de] = labels[action];
-  return pick(language, `${en} succeeded.`, `${de} erfolgreich.`);
+  return t(`succeeded.${action}`, undefined, language);
 }
 
 // "{label} did not respond within {seconds} seconds."
 export function timeoutMessage(label: string, milliseconds: number, language: Language): string {
   const seconds = Math.round(milliseconds / 1000);
-  return pick(
-    language,
-    `${label} did not respond within ${seconds} seconds.`,
-    `${label} hat nach ${seconds} Sekunden nicht geantwortet.`,
-  );
+  return t('timedOut', { label, seconds }, language);
 }
 
 // The local conflict flow as the Review Center sees it.
@@ -315,9 +295,5 @@ export const showsResolutionBox = (request: IntegrationReviewRequest, flow: Reso
   request.mergeStatus === 'conflicts' || (flow.requestId === request.id && flow.phase !== 'idle');
 
 export function missingTokenText(language: Language): string {
-  return pick(
-    language,
-    'No token is stored for this integration.',
-    'Kein Token für diese Integration gespeichert.',
-  );
+  return t('missingToken', undefined, language);
 }

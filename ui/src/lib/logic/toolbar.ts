@@ -1,26 +1,19 @@
-// Texts of the repository toolbar that depend on counts (inline pairs).
-import { pick, type Language } from '../texts/language';
+// Texts of the repository toolbar that depend on counts.
+import { repositoryToolbarText as t } from '../texts/components/repositoryToolbar';
+import type { Language } from '../texts/language';
 
 export function pullName(language: Language, behind: number): string {
   if (behind <= 0) return 'Pull';
-  return behind === 1
-    ? pick(language, `Pull, 1 commit behind`, `Pull, 1 Remote-Commit voraus`)
-    : pick(language, `Pull, ${behind} commits behind`, `Pull, ${behind} Remote-Commits voraus`);
+  return t('pullBehind', { count: behind }, language);
 }
 
 export function pushName(language: Language, ahead: number, localOnly: boolean): string {
-  if (localOnly) return pick(language, 'Publish', 'Veröffentlichen');
+  if (localOnly) return t('publish', undefined, language);
   if (ahead <= 0) return 'Push';
-  return ahead === 1
-    ? pick(language, 'Push, 1 commit ahead', 'Push, 1 lokaler Commit voraus')
-    : pick(language, `Push, ${ahead} commits ahead`, `Push, ${ahead} lokale Commits voraus`);
+  return t('pushAhead', { count: ahead }, language);
 }
 
 export function submodulesTitle(language: Language, uninitialized: number): string {
-  if (uninitialized <= 0) return pick(language, 'Manage submodules', 'Submodule verwalten');
-  return pick(
-    language,
-    `Manage submodules – ${uninitialized} not initialized`,
-    `Submodule verwalten – ${uninitialized} nicht initialisiert`,
-  );
+  if (uninitialized <= 0) return t('manageSubmodules', undefined, language);
+  return t('manageSubmodulesUninitialized', { count: uninitialized }, language);
 }

@@ -1,6 +1,7 @@
 // Workspaces: named groups of repositories, each with its own open tabs.
 // With none selected the default session (all repositories) is in use.
-import { pick } from '../texts/language';
+import { workspaceDialogText } from '../texts/components/workspaceDialog';
+import type { Language } from '../texts/language';
 import { containsPath } from './repositoryLists';
 import { samePath, type Workspace, WORKSPACE_ID_PREFIX, type WorkspaceState } from './storage';
 
@@ -94,16 +95,14 @@ export function workspaceNameError(
   name: string,
   editingId: string,
   workspaces: readonly Workspace[],
-  language: string,
+  language: Language,
 ): string {
   const trimmed = name.trim();
-  if (trimmed === '') return pick(language, 'Please enter a name.', 'Bitte einen Namen eingeben.');
+  if (trimmed === '') return workspaceDialogText('nameMissing', undefined, language);
   const lower = trimmed.toLocaleLowerCase();
   const taken = workspaces.some(
     (workspace) =>
       workspace.id !== editingId && workspace.name.trim().toLocaleLowerCase() === lower,
   );
-  return taken
-    ? pick(language, 'This workspace already exists.', 'Dieser Workspace existiert bereits.')
-    : '';
+  return taken ? workspaceDialogText('nameTaken', undefined, language) : '';
 }

@@ -14,7 +14,8 @@ import { errorText } from '../logic/errors';
 import type { IntegrationSource } from '../logic/integrations';
 import { sameIds, sameNames } from '../logic/people';
 import { unpicked, withoutKey, withPick } from '../logic/selection';
-import { type Language, pick } from '../texts/language';
+import { hostingNoticeText } from '../texts/hostingNoticeTexts';
+import type { Language } from '../texts/language';
 import { accountArgs, type LoadCredential } from './hostingAccount';
 
 export interface EditorDeps {
@@ -27,11 +28,7 @@ function editorAccount(
   deps: EditorDeps,
   source: IntegrationSource,
 ): Promise<IntegrationAccountArgs> {
-  return accountArgs(
-    deps,
-    source,
-    pick(deps.language(), 'No token stored.', 'Kein Token gespeichert.'),
-  );
+  return accountArgs(deps, source, hostingNoticeText('noToken', undefined, deps.language()));
 }
 
 const byName = (label: IntegrationLabel) => label.name;

@@ -5,7 +5,9 @@ import type { Caller } from '../api/commands';
 import type { CommitInfo, GitRemote } from '../api/types';
 import { errorText } from '../logic/errors';
 import { noteFailureText } from '../logic/notes';
-import { pick } from '../texts/language';
+import { commitNotePanelText } from '../texts/components/commitNotePanel';
+import type { Language } from '../texts/language';
+import type { Params } from '../texts/table';
 import { recordUsage } from '../usage';
 import type { CredentialStore } from './credentials.svelte';
 import type { RepositoryState } from './repository.svelte';
@@ -17,7 +19,7 @@ export interface CommitNoteDeps {
   syncRemote: () => string;
   waitForNotesFetch: (path: string) => Promise<void>;
   selectCommit: (commit: CommitInfo) => void;
-  language: () => string;
+  language: () => Language;
 }
 
 export class CommitNote {
@@ -37,8 +39,8 @@ export class CommitNote {
     this.#deps = deps;
   }
 
-  #text(english: string, german: string): string {
-    return pick(this.#deps.language(), english, german);
+  #text(key: Parameters<typeof commitNotePanelText>[0], params?: Params): string {
+    return commitNotePanelText(key, params, this.#deps.language());
   }
 
   // The repository whose panel is open, for the background notes fetch.
@@ -123,10 +125,7 @@ export class CommitNote {
       await this.#deps.call('set_commit_note', { path, commit: commit.hash, note: text });
       this.note = text;
       this.#markNote(commit.hash, true);
-      this.status = this.#text(
-        'Note saved. The commit hash is unchanged.',
-        'Notiz gespeichert. Der Commit-Hash ist unverändert.',
-      );
+      this.status = this.#text('noteSaved');
       recordUsage('commit_note_saved');
     });
   }
@@ -136,7 +135,7 @@ export class CommitNote {
       await this.#deps.call('delete_commit_note', { path, commit: commit.hash });
       this.note = '';
       this.#markNote(commit.hash, false);
-      this.status = this.#text('Note deleted.', 'Notiz gelöscht.');
+      this.status = this.#text('noteDeleted');
       recordUsage('commit_note_deleted');
     });
   }
@@ -154,10 +153,7 @@ export class CommitNote {
       await call('fetch_commit_notes', { path, remote, ...(await this.#login(remote, false)) });
       if (repository.isActive(path)) await repository.reloadFirstPage(path);
       this.note = (await call('get_commit_note', { path, commit: commit.hash })) ?? '';
-      this.status = this.#text(
-        `Notes fetched from ${remote} and merged.`,
-        `Notizen von ${remote} geladen und zusammengeführt.`,
-      );
+      this.status = this.#text('notesFetched', { remote });
       recordUsage('commit_notes_fetched');
     });
   }
@@ -169,7 +165,7 @@ export class CommitNote {
         remote,
         ...(await this.#login(remote, true)),
       });
-      this.status = this.#text(`Notes pushed to ${remote}.`, `Notizen zu ${remote} gesendet.`);
+      this.status = this.#text('notesPushed', { remote });
       recordUsage('commit_notes_pushed');
     });
   }

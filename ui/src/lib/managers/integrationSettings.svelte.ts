@@ -16,7 +16,8 @@ import {
   removeToken,
   typeToken,
 } from '../logic/tokenChanges';
-import { type Language, pick } from '../texts/language';
+import { integrationText } from '../texts/integrationTexts';
+import type { Language } from '../texts/language';
 
 export interface IntegrationSettingsDeps {
   settings: () => StoredIntegrations;
@@ -111,8 +112,8 @@ export class IntegrationSettingsForm {
       account.tokenStored &&
       !pendingRemoval(this.pending, this.provider, this.#accountId);
     return stored
-      ? pick(this.#deps.language(), 'Token is stored securely', 'Token ist sicher gespeichert')
-      : pick(this.#deps.language(), 'Paste token', 'Token einfügen');
+      ? integrationText('tokenStored', undefined, this.#deps.language())
+      : integrationText('pasteToken', undefined, this.#deps.language());
   }
 
   get canRemoveToken(): boolean {
@@ -152,7 +153,7 @@ export class IntegrationSettingsForm {
     const n = list.length + 1;
     const organization: AzureOrganizationSettings = {
       id: (this.#deps.randomId ?? randomId)(),
-      name: pick(this.#deps.language(), `Organization ${n}`, `Organisation ${n}`),
+      name: integrationText('newOrganization', { n }, this.#deps.language()),
       enabled: true,
       baseUrl: AZURE_DEVOPS_CLOUD_URL,
       username: '',

@@ -7,7 +7,8 @@ import type { IntegrationIssue, IntegrationIssueComment } from '../api/types';
 import { errorText } from '../logic/errors';
 import type { IntegrationSource } from '../logic/integrations';
 import { draftKey, mergeById } from '../logic/issues';
-import { pick } from '../texts/language';
+import { hostingNoticeText } from '../texts/hostingNoticeTexts';
+import type { Language } from '../texts/language';
 import { accountArgs, type LoadCredential } from './hostingAccount';
 import { unsentComments } from './hostingMemory';
 
@@ -16,7 +17,7 @@ export interface IssueCommentsDeps {
   loadCredential: LoadCredential;
   source: IntegrationSource;
   issue: IntegrationIssue;
-  language: () => string;
+  language: () => Language;
 }
 
 export class IssueCommentsState {
@@ -59,7 +60,7 @@ export class IssueCommentsState {
     return accountArgs(
       { loadCredential: this.#deps.loadCredential },
       this.#deps.source,
-      pick(this.#deps.language(), 'No token stored.', 'Kein Token gespeichert.'),
+      hostingNoticeText('noToken', undefined, this.#deps.language()),
     );
   }
 
@@ -107,13 +108,13 @@ export class IssueCommentsState {
       if (!this.#alive) return;
       this.comments = [...this.comments.filter((entry) => entry.id !== comment.id), comment];
       if (this.draft === body) this.draft = '';
-      this.notice = pick(this.#deps.language(), 'Comment posted.', 'Kommentar gesendet.');
+      this.notice = hostingNoticeText('commentPosted', undefined, this.#deps.language());
     } catch (failure) {
       if (!this.#alive) return;
-      this.error = pick(
+      this.error = hostingNoticeText(
+        'commentNotConfirmed',
+        { error: errorText(failure) },
         this.#deps.language(),
-        `Delivery not confirmed. Refresh comments before resending. ${errorText(failure)}`,
-        `Versand nicht bestätigt. Vor erneutem Senden bitte die Kommentare aktualisieren. ${errorText(failure)}`,
       );
     } finally {
       this.sending = false;

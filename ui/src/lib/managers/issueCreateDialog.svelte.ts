@@ -14,7 +14,8 @@ import {
 import { errorText } from '../logic/errors';
 import type { IntegrationSource } from '../logic/integrations';
 import { assigneeNames, labelNames } from '../logic/issues';
-import { pick } from '../texts/language';
+import { hostingNoticeText } from '../texts/hostingNoticeTexts';
+import type { Language } from '../texts/language';
 import { accountArgs, type LoadCredential } from './hostingAccount';
 
 export interface ChoiceOption {
@@ -27,7 +28,7 @@ export interface IssueCreateDeps {
   call: Caller;
   loadCredential: LoadCredential;
   source: IntegrationSource;
-  language: () => string;
+  language: () => Language;
   initialRepository: string;
   onCreated: (issue: IntegrationIssue) => void;
   onClose: () => void;
@@ -81,7 +82,7 @@ export class IssueCreateDialogState {
     );
   }
 
-  #language(): string {
+  #language(): Language {
     return this.#deps.language();
   }
 
@@ -89,7 +90,7 @@ export class IssueCreateDialogState {
     return accountArgs(
       { loadCredential: this.#deps.loadCredential },
       this.#deps.source,
-      pick(this.#language(), 'No token stored.', 'Kein Token gespeichert.'),
+      hostingNoticeText('noToken', undefined, this.#language()),
     );
   }
 

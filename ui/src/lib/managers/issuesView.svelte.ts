@@ -33,7 +33,8 @@ import {
 import { issueFilters, STORAGE } from '../logic/storage';
 import { withTimeLimit, type TimeLimit } from '../logic/timeLimit';
 import { SvelteSet } from 'svelte/reactivity';
-import { pick } from '../texts/language';
+import { hostingNoticeText } from '../texts/hostingNoticeTexts';
+import type { Language } from '../texts/language';
 import { accountArgs, type LoadCredential } from './hostingAccount';
 import { issuePageCache } from './hostingMemory';
 import { realTimers, type Timers } from './background.svelte';
@@ -48,7 +49,7 @@ export interface IssuesViewDeps {
   call: Caller;
   loadCredential: LoadCredential;
   integrations: () => StoredIntegrations;
-  language: () => string;
+  language: () => Language;
   limit?: TimeLimit;
   timers?: Timers;
 }
@@ -210,7 +211,7 @@ export class IssuesViewState {
   // ------------------------------------------------------------ loading
 
   #timedOut(): string {
-    return pick(this.#deps.language(), 'Loading timed out.', 'Zeitüberschreitung beim Laden.');
+    return hostingNoticeText('loadTimedOut', undefined, this.#deps.language());
   }
 
   #limit<T>(work: Promise<T>, ms: number): Promise<T> {
@@ -240,11 +241,7 @@ export class IssuesViewState {
     this.loadError = '';
     try {
       const account = await this.#account(
-        pick(
-          this.#deps.language(),
-          'No token stored for this integration.',
-          'Kein Token für diese Integration gespeichert.',
-        ),
+        hostingNoticeText('noTokenForIntegration', undefined, this.#deps.language()),
       );
       const page: IntegrationIssuePage = await this.#limit(
         this.#deps.call('list_integration_issues', {
@@ -318,7 +315,7 @@ export class IssuesViewState {
     this.statesLoading = true;
     try {
       const { baseUrl, username, token } = await this.#account(
-        pick(this.#deps.language(), 'No token stored.', 'Kein Token gespeichert.'),
+        hostingNoticeText('noToken', undefined, this.#deps.language()),
       );
       const states = await this.#limit(
         this.#deps.call('list_azure_issue_states', {
@@ -335,10 +332,10 @@ export class IssuesViewState {
       this.chosenState = issue.state;
     } catch (failure) {
       if (generation !== this.#stateGeneration) return;
-      this.statesError = pick(
+      this.statesError = hostingNoticeText(
+        'statesFailed',
+        { error: errorText(failure) },
         this.#deps.language(),
-        `Could not load states. ${errorText(failure)}`,
-        `Status konnten nicht geladen werden. ${errorText(failure)}`,
       );
     } finally {
       if (generation === this.#stateGeneration) this.statesLoading = false;
@@ -358,7 +355,7 @@ export class IssuesViewState {
     this.actionError = '';
     try {
       const account = await this.#account(
-        pick(this.#deps.language(), 'No token stored.', 'Kein Token gespeichert.'),
+        hostingNoticeText('noToken', undefined, this.#deps.language()),
       );
       const target = { repository: issue.repositoryName, number: issue.number };
       const state = azure
@@ -374,10 +371,10 @@ export class IssuesViewState {
       if (!azure) this.closedTo = { ...this.closedTo, [pairKey(key, issue.id)]: state };
     } catch (failure) {
       if (this.key === key && this.selectedId === issue.id) {
-        this.actionError = pick(
+        this.actionError = hostingNoticeText(
+          'stateChangeFailed',
+          { error: errorText(failure) },
           this.#deps.language(),
-          `Could not change state. Check write permissions and transition rules. ${errorText(failure)}`,
-          `Status konnte nicht geändert werden. Bitte Schreibrechte und Übergangsregeln prüfen. ${errorText(failure)}`,
         );
       }
     } finally {

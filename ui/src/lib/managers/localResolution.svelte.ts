@@ -15,7 +15,9 @@ import {
 } from '../logic/integrations';
 import { type NamedRemote, remoteForRequest, sourceHost } from '../logic/remoteIdentity';
 import { missingTokenText, type ResolutionView } from '../logic/reviews';
-import { type Language, pick } from '../texts/language';
+import { resolutionText } from '../texts/reviewActionTexts';
+import type { Params } from '../texts/table';
+import type { Language } from '../texts/language';
 import { recordUsage } from '../usage';
 import type { LoadCredential } from './hostingAccount';
 
@@ -72,8 +74,8 @@ export class LocalResolution {
     this.#deps = deps;
   }
 
-  #text(english: string, german: string): string {
-    return pick(this.#deps.language(), english, german);
+  #text(key: Parameters<typeof resolutionText>[0], params?: Params): string {
+    return resolutionText(key, params, this.#deps.language());
   }
 
   get path(): string {
@@ -119,10 +121,7 @@ export class LocalResolution {
     this.#restoreSyncRemote();
     this.requestId = request.id;
     this.phase = 'preparing';
-    this.message = this.#text(
-      'Preparing the local repository and branches …',
-      'Lokales Repository und Branches werden vorbereitet …',
-    );
+    this.message = this.#text('preparing');
     this.#path = '';
     this.#remote = '';
     this.#pushed = false;
@@ -130,52 +129,19 @@ export class LocalResolution {
       const sources = enabledIntegrationSources(deps.integrations());
       const source = sources.find((candidate) => candidate.id === sourceId);
       const found = await this.findLocal(request, source);
-      if (!found)
-        throw new Error(
-          this.#text(
-            'No matching local repository was found. Open or clone the repository from the dashboard first.',
-            'Kein passendes lokales Repository gefunden. Öffne oder klone das Repository zuerst im Dashboard.',
-          ),
-        );
+      if (!found) throw new Error(this.#text('noLocalRepository'));
       await deps.openRepository(found.path);
       deps.showReviewCenter();
       const status = deps.repository.status;
       if (deps.repository.activePath !== found.path || !status)
-        throw new Error(
-          deps.busy.errorMessage ||
-            this.#text(
-              'The local repository could not be opened.',
-              'Das lokale Repository konnte nicht geöffnet werden.',
-            ),
-        );
-      if (status.merge_in_progress)
-        throw new Error(
-          this.#text(
-            'A merge is already in progress in this repository. Complete or abort it first.',
-            'In diesem Repository läuft bereits ein Merge. Schließe ihn zuerst ab oder brich ihn ab.',
-          ),
-        );
-      if (!status.clean)
-        throw new Error(
-          this.#text(
-            'The working tree contains changes. Commit or stash them before resolving the PR conflict.',
-            'Der Arbeitsbaum enthält Änderungen. Committe oder stashe sie, bevor der PR-Konflikt gelöst wird.',
-          ),
-        );
-      if (!source)
-        throw new Error(
-          this.#text(
-            'The integration is no longer available.',
-            'Die Integration ist nicht mehr verfügbar.',
-          ),
-        );
+        throw new Error(deps.busy.errorMessage || this.#text('openFailed'));
+      if (status.merge_in_progress) throw new Error(this.#text('mergeInProgress'));
+      if (!status.clean) throw new Error(this.#text('dirtyTree'));
+      if (!source) throw new Error(this.#text('integrationGone'));
       const accountKey = integrationAccountKey(source.provider, source.accountId);
       const stored = await deps.loadCredential(accountKey);
       if (!stored?.password) throw new Error(missingTokenText(deps.language()));
-      deps.busy.operation = this.#text(
-        'Preparing PR conflict resolution',
-        'PR-Konflikt wird vorbereitet',
-      );
+      deps.busy.operation = this.#text('preparingOperation');
       deps.busy.errorMessage = '';
       const path = found.path;
       const remote = found.remote.name;
@@ -207,10 +173,7 @@ export class LocalResolution {
       const onRemote = branches.some((branch) => branch.remote && branch.name === remoteSource);
       if (!local && !onRemote)
         throw new Error(
-          this.#text(
-            `The source branch “${request.sourceBranch}” was not found locally or on ${remote}.`,
-            `Der Quellbranch „${request.sourceBranch}“ wurde lokal und auf ${remote} nicht gefunden.`,
-          ),
+          this.#text('sourceMissing', { sourceBranch: request.sourceBranch, remote }),
         );
       if (deps.repository.status?.current_branch !== request.sourceBranch)
         deps.repository.apply(
@@ -240,20 +203,14 @@ export class LocalResolution {
       const conflicts = conflicted(deps.repository.status);
       if (conflicts.length > 0) {
         this.phase = 'conflicts';
-        this.message = this.#text(
-          'Choose the version to keep for each conflict.',
-          'Wähle für jeden Konflikt die Version, die bleiben soll.',
-        );
+        this.message = this.#text('chooseVersions');
         await deps.frame();
         // The editor shows its own busy label ("Loading conflicts").
         await deps.openConflictEditor();
         recordUsage('review_conflict_editor_opened', { conflicts: conflicts.length });
       } else {
         this.phase = 'ready-to-push';
-        this.message = this.#text(
-          'The target branch was merged without file conflicts. The source branch is ready to push.',
-          'Der Zielbranch wurde ohne Dateikonflikte zusammengeführt. Der Quellbranch ist bereit zum Pushen.',
-        );
+        this.message = this.#text('mergedClean');
         await deps.frame();
         await this.push();
       }
@@ -279,10 +236,7 @@ export class LocalResolution {
     if (this.phase !== 'conflicts' || !this.#ours() || !status?.merge_in_progress) return;
     if (conflicted(status).length > 0) return;
     this.phase = 'ready-to-continue';
-    this.message = this.#text(
-      'All files are resolved. Complete the local merge now.',
-      'Alle Dateien sind gelöst. Schließe jetzt den lokalen Merge ab.',
-    );
+    this.message = this.#text('allResolved');
   }
 
   // The conflict editor applied its choices.
@@ -304,23 +258,17 @@ export class LocalResolution {
     if (this.requestId === '' || deps.busy.busy || !status?.merge_in_progress) return;
     if (conflicted(status).length > 0) return;
     this.phase = 'ready-to-continue';
-    this.message = this.#text('Creating the merge commit …', 'Der Merge-Commit wird erstellt …');
+    this.message = this.#text('creatingCommit');
     await deps.continueMerge();
     deps.showReviewCenter();
     const error = deps.busy.errorMessage;
     if (error === '' && !deps.repository.status?.merge_in_progress) {
       this.phase = 'ready-to-push';
-      this.message = this.#text(
-        'The merge is complete. Push the source branch to update the pull request.',
-        'Der Merge ist abgeschlossen. Pushe den Quellbranch, um den Pull Request zu aktualisieren.',
-      );
+      this.message = this.#text('mergeComplete');
       await deps.frame();
       await this.push();
     } else if (error !== '') {
-      this.message = this.#text(
-        `The merge commit could not be created: ${error}`,
-        `Der Merge-Commit konnte nicht erstellt werden: ${error}`,
-      );
+      this.message = this.#text('commitFailed', { error });
     }
   }
 
@@ -342,10 +290,7 @@ export class LocalResolution {
     if (deps.busy.errorMessage !== '' || deps.credentialDialogOpen()) return;
     if (!status || status.merge_in_progress || status.ahead !== 0) return;
     this.phase = 'complete';
-    this.message = this.#text(
-      'The resolved branch was pushed. The provider is checking the merge status again.',
-      'Der gelöste Branch wurde gepusht. Der Anbieter prüft den Merge-Status erneut.',
-    );
+    this.message = this.#text('pushed');
     this.#restoreSyncRemote();
     recordUsage('review_conflict_resolution_pushed', {});
   }

@@ -26,7 +26,8 @@ import { errorText } from '../logic/errors';
 import type { IntegrationSource } from '../logic/integrations';
 import { boardDirectory, boardFilters, boardKey, lastBoard } from '../logic/storage';
 import { withTimeLimit, type TimeLimit } from '../logic/timeLimit';
-import { pick } from '../texts/language';
+import { hostingNoticeText } from '../texts/hostingNoticeTexts';
+import type { Language } from '../texts/language';
 import { realTimers, type Timers } from './background.svelte';
 import { accountArgs, type LoadCredential } from './hostingAccount';
 import { boardMemory } from './hostingMemory';
@@ -41,7 +42,7 @@ export interface ProjectBoardDeps {
   call: Caller;
   loadCredential: LoadCredential;
   source: IntegrationSource;
-  language: () => string;
+  language: () => Language;
   limit?: TimeLimit;
   timers?: Timers;
 }
@@ -75,7 +76,7 @@ export class ProjectBoardState {
     return this.#deps.source.baseUrl;
   }
 
-  #language(): string {
+  #language(): Language {
     return this.#deps.language();
   }
 
@@ -171,11 +172,7 @@ export class ProjectBoardState {
   }
 
   #timedOut(): string {
-    return pick(
-      this.#language(),
-      'The board did not respond in time.',
-      'Das Board hat nicht rechtzeitig geantwortet.',
-    );
+    return hostingNoticeText('boardTimedOut', undefined, this.#language());
   }
 
   #limit<T>(work: Promise<T>, ms: number): Promise<T> {
@@ -201,7 +198,7 @@ export class ProjectBoardState {
     this.notices = [];
     try {
       const account = await this.#account(
-        pick(this.#language(), 'No token stored.', 'Kein Token gespeichert.'),
+        hostingNoticeText('noToken', undefined, this.#language()),
       );
       const found = await this.#limit(
         this.#deps.call('list_integration_boards', account),
@@ -231,21 +228,11 @@ export class ProjectBoardState {
     this.error = '';
     try {
       if (!sameOrigin(address, this.#baseUrl)) {
-        throw new Error(
-          pick(
-            this.#language(),
-            'The board link must belong to the selected integration.',
-            'Der Board-Link muss zur ausgewählten Integration gehören.',
-          ),
-        );
+        throw new Error(hostingNoticeText('boardOtherIntegration', undefined, this.#language()));
       }
       this.#remember({ title: address, webUrl: address, scope: '' }, false);
       const account = await this.#account(
-        pick(
-          this.#language(),
-          'No token stored for this integration.',
-          'Kein Token für diese Integration gespeichert.',
-        ),
+        hostingNoticeText('noTokenForIntegration', undefined, this.#language()),
       );
       const board = await this.#limit(
         call('get_integration_board', { ...account, boardUrl: address }),
@@ -360,7 +347,7 @@ export class ProjectBoardState {
     this.error = '';
     try {
       const account = await this.#account(
-        pick(this.#language(), 'No token stored.', 'Kein Token gespeichert.'),
+        hostingNoticeText('noToken', undefined, this.#language()),
       );
       await this.#deps.call('move_integration_board_card', {
         ...account,
@@ -377,10 +364,10 @@ export class ProjectBoardState {
     } catch (failure) {
       if (!this.#alive) return;
       this.#show(boardReducer(this.#view(), { type: 'rollback', to: before }));
-      this.error = pick(
+      this.error = hostingNoticeText(
+        'moveNotConfirmed',
+        { error: errorText(failure) },
         this.#language(),
-        `Move not confirmed. Refresh and check write access. ${errorText(failure)}`,
-        `Verschieben nicht bestätigt. Bitte aktualisieren und Schreibrechte prüfen. ${errorText(failure)}`,
       );
     } finally {
       this.moving = false;

@@ -22,7 +22,9 @@ import {
 import { requestMatchesIdentity, servingSource } from '../logic/remoteIdentity';
 import { STORAGE } from '../logic/storage';
 import { type TimeLimit, withTimeLimit } from '../logic/timeLimit';
-import { type Language, pick } from '../texts/language';
+import { type HostingNoticeKey, hostingNoticeText } from '../texts/hostingNoticeTexts';
+import type { Params } from '../texts/table';
+import type { Language } from '../texts/language';
 import { KEYRING_LIMIT_MS, type LoadCredential } from './hostingAccount';
 
 export const BADGE_REFRESH_MS = 180_000;
@@ -64,8 +66,8 @@ export class PullRequestBadges {
     this.#limit = deps.limit ?? withTimeLimit;
   }
 
-  #text(english: string, german: string): string {
-    return pick(this.#deps.language(), english, german);
+  #text(key: HostingNoticeKey, params?: Params): string {
+    return hostingNoticeText(key, params, this.#deps.language());
   }
 
   get #sources(): IntegrationSource[] {
@@ -123,10 +125,7 @@ export class PullRequestBadges {
               count: 0,
               sourceId: '',
               repository: '',
-              message: this.#text(
-                'No matching integration configured.',
-                'Keine passende Integration eingerichtet.',
-              ),
+              message: this.#text('noIntegration'),
             }
           : (this.badges[path] ?? {
               status: 'loading',
@@ -185,10 +184,7 @@ export class PullRequestBadges {
           count: 0,
           sourceId: '',
           repository: '',
-          message: this.#text(
-            'No matching integration for this remote.',
-            'Keine passende Integration für das Remote gefunden.',
-          ),
+          message: this.#text('noIntegrationForRemote'),
         });
         return;
       }
@@ -210,15 +206,9 @@ export class PullRequestBadges {
       const stored = await this.#limit(
         this.#deps.loadCredential(integrationAccountKey(source.provider, source.accountId)),
         KEYRING_LIMIT_MS,
-        this.#text(
-          'The system keychain did not respond.',
-          'Der System-Schlüsselbund hat nicht geantwortet.',
-        ),
+        this.#text('keychainSilent'),
       );
-      if (!stored?.password)
-        throw new Error(
-          this.#text('No integration token stored.', 'Kein Integrationstoken gespeichert.'),
-        );
+      if (!stored?.password) throw new Error(this.#text('noIntegrationToken'));
       requests = await this.#limit(
         this.#deps.call('list_integration_review_requests', {
           provider: source.provider,
@@ -228,7 +218,7 @@ export class PullRequestBadges {
           state: 'open',
         }),
         LIST_LIMIT_MS,
-        this.#text(`${source.label} did not respond.`, `${source.label} hat nicht geantwortet.`),
+        this.#text('serviceSilent', { label: source.label }),
       );
     } catch (failure) {
       for (const member of members)

@@ -14,7 +14,9 @@ import {
 } from '../logic/credentials';
 import { errorText } from '../logic/errors';
 import { STORAGE } from '../logic/storage';
-import { pick } from '../texts/language';
+import { remoteText } from '../texts/remoteTexts';
+import type { Language } from '../texts/language';
+import type { Params } from '../texts/table';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
 import type { CredentialStore } from './credentials.svelte';
@@ -49,7 +51,7 @@ export interface RemoteActionsDeps {
   repository: RepositoryState;
   credentials: CredentialStore;
   askYesNo: (request: ConfirmRequest) => Promise<boolean>;
-  language: () => string;
+  language: () => Language;
   // Closes the rename dialog and the delete confirmation once their remote
   // step went through.
   onRemoteRenamed?: () => void;
@@ -85,8 +87,8 @@ export class RemoteActions {
     return this.#deps.repository.activePath;
   }
 
-  #text(english: string, german: string): string {
-    return pick(this.#deps.language(), english, german);
+  #text(key: Parameters<typeof remoteText>[0], params?: Params): string {
+    return remoteText(key, params, this.#deps.language());
   }
 
   // The remote a step talks to: the pending rename's or deletion's remote,
@@ -231,16 +233,10 @@ export class RemoteActions {
   async forcePush(): Promise<void> {
     if (!this.#deps.repository.hasRepository) return;
     const confirmed = await this.#deps.askYesNo({
-      title: this.#text('Force push?', 'Force-Push ausführen?'),
-      message: this.#text(
-        'The current branch is pushed with --force-with-lease, overwriting the remote branch with your history.',
-        'Der aktuelle Branch wird mit --force-with-lease gepusht und überschreibt den Remote-Branch mit deiner Historie.',
-      ),
-      note: this.#text(
-        'Intended for a branch whose history you rebased. Commits others pushed in the meantime can be lost.',
-        'Gedacht für einen Branch, dessen Historie du per Rebase geändert hast. Commits, die andere inzwischen gepusht haben, können verloren gehen.',
-      ),
-      confirmLabel: this.#text('Force push', 'Force-Push'),
+      title: this.#text('forcePushTitle'),
+      message: this.#text('forcePushMessage'),
+      note: this.#text('forcePushNote'),
+      confirmLabel: this.#text('forcePushAction'),
     });
     if (!confirmed) return;
     this.forceNextPush = true;
@@ -295,39 +291,23 @@ export class RemoteActions {
     if (error === '') return true;
     if (!error.toLowerCase().includes(UNRELATED)) return false;
     if (this.pullStrategy !== 'merge') {
-      busy.showError(
-        this.#text(
-          'The local and remote repositories have unrelated histories. Choose the Merge strategy in Sync settings to combine them.',
-          'Lokales und entferntes Repository haben unabhängige Historien. Wähle in den Sync-Einstellungen die Merge-Strategie, um sie zusammenzuführen.',
-        ),
-      );
+      busy.showError(this.#text('unrelatedRebase'));
       return false;
     }
     busy.showError('');
     const confirmed = await this.#deps.askYesNo({
-      title: this.#text('Merge separate histories?', 'Getrennte Historien zusammenführen?'),
-      message: this.#text(
-        'The local and the remote repository have separate commit histories.',
-        'Das lokale und das entfernte Repository haben getrennte Commit-Historien.',
-      ),
-      note: this.#text(
-        'Merging them anyway may produce merge conflicts.',
-        'Sie trotzdem zusammenzuführen kann Merge-Konflikte erzeugen.',
-      ),
-      confirmLabel: this.#text('Merge anyway', 'Trotzdem zusammenführen'),
+      title: this.#text('unrelatedTitle'),
+      message: this.#text('unrelatedMessage'),
+      note: this.#text('unrelatedNote'),
+      confirmLabel: this.#text('unrelatedAction'),
       danger: false,
     });
     if (!confirmed) {
-      busy.showError(
-        this.#text(
-          'Pull cancelled: the separate histories were left unchanged.',
-          'Pull abgebrochen: Die getrennten Historien wurden nicht verändert.',
-        ),
-      );
+      busy.showError(this.#text('unrelatedCancelled'));
       return false;
     }
     await busy.run(
-      this.#text('Merging histories', 'Historien zusammenführen'),
+      this.#text('mergingHistories'),
       async () => void (await this.#pull(path, run, true)),
     );
     return busy.errorMessage === '';
@@ -351,12 +331,7 @@ export class RemoteActions {
       submodules = await call('list_submodules', { path, recursive: true });
     } catch {
       if (repository.isActive(path)) {
-        busy.showError(
-          this.#text(
-            'Pull succeeded, but submodule status could not be read.',
-            'Pull erfolgreich, aber der Submodule-Status konnte nicht gelesen werden.',
-          ),
-        );
+        busy.showError(this.#text('submoduleStatusUnread'));
       }
       return;
     }
@@ -405,23 +380,14 @@ export class RemoteActions {
     ) {
       busy.showError('');
       const confirmed = await this.#deps.askYesNo({
-        title: this.#text('Pull first?', 'Zuerst pullen?'),
-        message: this.#text(
-          'The remote has newer commits, so the push was rejected.',
-          'Das Remote hat neuere Commits, daher wurde der Push abgelehnt.',
-        ),
-        note: this.#text(
-          'Run Pull/Merge now and push again afterwards?',
-          'Jetzt Pull/Merge ausführen und danach erneut pushen?',
-        ),
-        confirmLabel: this.#text('Pull and push', 'Pullen und pushen'),
+        title: this.#text('pullFirstTitle'),
+        message: this.#text('pullFirstMessage'),
+        note: this.#text('pullFirstNote'),
+        confirmLabel: this.#text('pullFirstAction'),
         danger: false,
       });
       if (!confirmed) {
-        const text = this.#text(
-          'Push rejected: the remote has newer commits. Pull first, then push again.',
-          'Push abgelehnt: Das Remote hat neuere Commits. Zuerst pullen, dann erneut pushen.',
-        );
+        const text = this.#text('pushRejected');
         if (run.fromStorage || !this.dialog) busy.showError(text);
         else this.dialog.error = text;
         return;
@@ -433,12 +399,7 @@ export class RemoteActions {
       }
       if (repository.conflictedFiles.length > 0) {
         this.dialog = null;
-        busy.showError(
-          this.#text(
-            'Pull produced merge conflicts. Resolve the conflicts, commit the merge, and then push again.',
-            'Der Pull hat Merge-Konflikte erzeugt. Löse die Konflikte, committe den Merge und pushe dann erneut.',
-          ),
-        );
+        busy.showError(this.#text('pullConflicts'));
         return;
       }
       await this.#push(path, run, false, 'Pushing after pull', 'repository_pushed_after_pull');

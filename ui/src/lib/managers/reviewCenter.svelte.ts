@@ -33,7 +33,9 @@ import {
 } from '../logic/reviews';
 import { type TimeLimit, withTimeLimit } from '../logic/timeLimit';
 import { SvelteSet } from 'svelte/reactivity';
-import { type Language, pick } from '../texts/language';
+import { reviewActionText } from '../texts/reviewActionTexts';
+import type { Params } from '../texts/table';
+import type { Language } from '../texts/language';
 import { accountArgs, KEYRING_LIMIT_MS, type LoadCredential } from './hostingAccount';
 
 export const LIST_LIMIT_MS = 46_000;
@@ -147,8 +149,8 @@ export class ReviewCenter {
     return this.#deps.language();
   }
 
-  #text(english: string, german: string): string {
-    return pick(this.#language, english, german);
+  #text(key: Parameters<typeof reviewActionText>[0], params?: Params): string {
+    return reviewActionText(key, params, this.#language);
   }
 
   #fail(failure: unknown, label = this.source?.label ?? ''): void {
@@ -359,48 +361,36 @@ export class ReviewCenter {
     const items = [request.title];
     if (action === 'close')
       return {
-        title: this.#text(`Close request #${number}?`, `Request #${number} schließen?`),
-        message: this.#text(
-          'The request is closed without being merged.',
-          'Der Request wird geschlossen, ohne zusammengeführt zu werden.',
-        ),
+        title: this.#text('closeTitle', { number }),
+        message: this.#text('closeMessage'),
         items,
-        confirmLabel: this.#text('Close request', 'Request schließen'),
+        confirmLabel: this.#text('closeAction'),
         danger: true,
       };
     if (action === 'reopen')
       return {
-        title: this.#text(`Reopen request #${number}?`, `Request #${number} wieder öffnen?`),
-        message: this.#text(
-          'The request is reopened in the connected service.',
-          'Der Request wird im verbundenen Dienst wieder geöffnet.',
-        ),
+        title: this.#text('reopenTitle', { number }),
+        message: this.#text('reopenMessage'),
         items,
-        confirmLabel: this.#text('Reopen request', 'Request wieder öffnen'),
+        confirmLabel: this.#text('reopenAction'),
         danger: false,
       };
     return {
-      title: this.#text(`Merge request #${number}?`, `Request #${number} zusammenführen?`),
-      message: this.#text(
-        'The request is merged in the connected service.',
-        'Der Request wird im verbundenen Dienst zusammengeführt.',
-      ),
+      title: this.#text('mergeTitle', { number }),
+      message: this.#text('mergeMessage'),
       items,
       confirmLabel: 'Merge',
       danger: false,
       checkbox: {
-        label: this.#text(
-          'Delete source branch remotely and locally',
-          'Quellbranch remote und lokal löschen',
-        ),
-        note: this.#text(
-          `After merging, switch to “${request.targetBranch}” and delete “${request.sourceBranch}”. Open the matching local repository with a clean working tree first.`,
-          `Nach dem Zusammenführen zu „${request.targetBranch}“ wechseln und „${request.sourceBranch}“ löschen. Öffne zuerst das passende lokale Repository mit sauberem Arbeitsbaum.`,
-        ),
+        label: this.#text('deleteSource'),
+        note: this.#text('deleteSourceNote', {
+          targetBranch: request.targetBranch,
+          sourceBranch: request.sourceBranch,
+        }),
         defaultChecked: false,
       },
       select: {
-        label: this.#text('Merge method', 'Merge-Methode'),
+        label: this.#text('mergeMethod'),
         value: methods.defaultMethod,
         options: methods.methods.map((value) => ({
           value,
@@ -437,13 +427,7 @@ export class ReviewCenter {
           DETAILS_LIMIT_MS,
           source.label,
         );
-        if (options.methods.length === 0)
-          throw new Error(
-            this.#text(
-              'No supported merge method is enabled for this repository.',
-              'Für dieses Repository ist keine unterstützte Merge-Methode freigegeben.',
-            ),
-          );
+        if (options.methods.length === 0) throw new Error(this.#text('noMergeMethod'));
       }
       let mergeMethod: string | undefined;
       if (action !== 'approve') {
@@ -453,13 +437,7 @@ export class ReviewCenter {
           mergeMethod = answer.value;
         if (action === 'merge' && answer.checked) {
           const path = this.#deps.localRepositoryPath();
-          if (path === '')
-            throw new Error(
-              this.#text(
-                'Open the matching local repository before deleting the source branch remotely and locally.',
-                'Öffne das passende lokale Repository, bevor der Quellbranch remote und lokal gelöscht wird.',
-              ),
-            );
+          if (path === '') throw new Error(this.#text('openLocalBeforeDelete'));
           cleanupPath = path;
           await this.#deps.onCleanupStateChange?.(true, path);
         }
@@ -490,17 +468,14 @@ export class ReviewCenter {
           ...this.errors,
           {
             source: source.label,
-            message: this.#text(
-              `Merge accepted by the provider, branch cleanup incomplete: ${partial}`,
-              `Merge vom Anbieter angenommen, Branch-Aufräumen nicht abgeschlossen: ${partial}`,
-            ),
+            message: this.#text('cleanupIncomplete', { partial }),
           },
         ];
       } else if (action === 'merge' && cleanupPath !== '') {
-        this.notice = this.#text(
-          `PR merged. Switched to “${request.targetBranch}” and deleted “${request.sourceBranch}” remotely and locally.`,
-          `PR zusammengeführt. Zu „${request.targetBranch}“ gewechselt und „${request.sourceBranch}“ remote und lokal gelöscht.`,
-        );
+        this.notice = this.#text('mergedAndCleaned', {
+          targetBranch: request.targetBranch,
+          sourceBranch: request.sourceBranch,
+        });
       } else {
         this.notice = actionSucceeded(action, this.#language);
       }
@@ -568,10 +543,7 @@ export class ReviewCenter {
     if (this.#completion === completion) return;
     this.#completion = completion;
     const stale = () => this.#completion !== completion || this.sourceId !== source.id;
-    this.notice = this.#text(
-      'Branch pushed. Checking the merge status …',
-      'Branch wurde gepusht. Der Merge-Status wird geprüft …',
-    );
+    this.notice = this.#text('branchPushed');
     try {
       const account = await this.#account(source);
       for (const ms of MERGE_STATUS_WAITS) {
@@ -587,18 +559,12 @@ export class ReviewCenter {
         if (stale()) return;
         this.#replace(record);
         if (record.mergeStatus === 'mergeable') {
-          this.notice = this.#text(
-            'The conflict is resolved. The request can now be merged.',
-            'Der Konflikt ist gelöst. Der Request kann jetzt zusammengeführt werden.',
-          );
+          this.notice = this.#text('conflictResolved');
           return;
         }
         if (record.mergeStatus !== 'conflicts' && record.mergeStatus !== 'checking') return;
       }
-      this.notice = this.#text(
-        'The provider is still checking the updated branch. Refresh the status again in a few seconds.',
-        'Der Anbieter prüft den aktualisierten Branch noch. Aktualisiere den Status in ein paar Sekunden erneut.',
-      );
+      this.notice = this.#text('stillChecking');
     } catch (failure) {
       if (!this.#missingToken(failure) && !stale())
         this.errors = [...this.errors, { source: source.label, message: errorText(failure) }];

@@ -28,7 +28,8 @@ import {
   remoteMatches,
   type ReviewForm,
 } from '../logic/reviewCreate';
-import { pick } from '../texts/language';
+import { hostingNoticeText } from '../texts/hostingNoticeTexts';
+import type { Language } from '../texts/language';
 import { accountArgs, type LoadCredential } from './hostingAccount';
 
 export interface ReviewCreateDeps {
@@ -38,7 +39,7 @@ export interface ReviewCreateDeps {
   aiSettings: () => AiSettings;
   // The repository open in the repository view, or "".
   localRepositoryPath: string;
-  language: () => string;
+  language: () => Language;
   onCreated: (request: IntegrationReviewRequest) => void;
   onClose: () => void;
 }
@@ -121,7 +122,7 @@ export class ReviewCreateDialogState {
     };
   }
 
-  #language(): string {
+  #language(): Language {
     return this.#deps.language();
   }
 
@@ -167,7 +168,7 @@ export class ReviewCreateDialogState {
     const { call } = this.#deps;
     try {
       const account = await this.#account(
-        pick(this.#language(), 'No token stored.', 'Kein Token gespeichert.'),
+        hostingNoticeText('noToken', undefined, this.#language()),
       );
       const list = await call('list_integration_repository_branches', { ...account, repository });
       if (!current()) return;
@@ -222,24 +223,12 @@ export class ReviewCreateDialogState {
     this.error = '';
     try {
       if (path === '') {
-        throw new Error(
-          pick(
-            language,
-            'Open the matching local repository and fetch it first.',
-            'Öffne zuerst das passende lokale Repository und führe Fetch aus.',
-          ),
-        );
+        throw new Error(hostingNoticeText('openLocalFirst', undefined, language));
       }
       const { call } = this.#deps;
       const remote = draftRemote(await call('list_remotes', { path }), repository);
       if (!remote) {
-        throw new Error(
-          pick(
-            language,
-            'The open local repository does not match the selected PR repository.',
-            'Das offene lokale Repository passt nicht zum ausgewählten PR-Repository.',
-          ),
-        );
+        throw new Error(hostingNoticeText('localMismatch', undefined, language));
       }
       const ai = await aiCommandArgs(this.#deps.aiSettings(), call);
       const draft = await call('pull_request_ai_generate', {

@@ -8,7 +8,8 @@ import type { PendingSecretChange, SavedSettings } from '../logic/settings';
 import { integrationAccountKey, type IntegrationProvider } from '../logic/integrations';
 import { isRecord, STORAGE } from '../logic/storage';
 import { keyringUsername } from '../logic/tokenChanges';
-import { type Language, pick } from '../texts/language';
+import { integrationText } from '../texts/integrationTexts';
+import type { Language } from '../texts/language';
 import { recordUsage, saveAnalytics } from '../usage';
 
 type Integrations = Record<string, unknown>;
@@ -90,13 +91,7 @@ export async function saveSettingsInShell(
   try {
     await applySecretChanges(integrations, values.secrets, deps);
   } catch (failure) {
-    deps.showError(
-      pick(
-        deps.language(),
-        'Could not save integration: ',
-        'Integration konnte nicht gespeichert werden: ',
-      ) + errorText(failure),
-    );
+    deps.showError(integrationText('saveFailed', { error: errorText(failure) }, deps.language()));
     return false;
   }
   const wasRefreshing = deps.autoRefresh();

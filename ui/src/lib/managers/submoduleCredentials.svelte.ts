@@ -9,7 +9,8 @@ import {
   type Credential,
   type CredentialMode,
 } from '../logic/credentials';
-import { pick } from '../texts/language';
+import { submoduleDialogText } from '../texts/components/submoduleDialog';
+import type { Language } from '../texts/language';
 import type { CredentialStore } from './credentials.svelte';
 
 export interface SubmoduleDialogState {
@@ -30,9 +31,9 @@ export class SubmoduleCredentials {
   busy = $state(false);
   #waiting: Waiting | null = null;
   readonly #store: CredentialStore;
-  readonly #language: () => string;
+  readonly #language: () => Language;
 
-  constructor(store: CredentialStore, language: () => string) {
+  constructor(store: CredentialStore, language: () => Language) {
     this.#store = store;
     this.#language = language;
   }
@@ -53,13 +54,7 @@ export class SubmoduleCredentials {
         if (credential && key) this.#store.reject(key);
         const answer = await this.#ask(key, credential, authDetail(text));
         if (!answer) {
-          throw new Error(
-            pick(
-              this.#language(),
-              'Submodule sign-in cancelled.',
-              'Submodule-Anmeldung abgebrochen.',
-            ),
-          );
+          throw new Error(submoduleDialogText('signInCancelled', undefined, this.#language()));
         }
         credential = answer;
       }

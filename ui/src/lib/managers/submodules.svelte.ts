@@ -5,7 +5,9 @@ import type { Caller } from '../api/commands';
 import type { GitSubmodule, GitTag, SubmoduleAction } from '../api/types';
 import { errorText } from '../logic/errors';
 import { notDownloaded } from '../logic/submodules';
-import { pick } from '../texts/language';
+import { submoduleDialogText } from '../texts/components/submoduleDialog';
+import type { Language } from '../texts/language';
+import type { Params } from '../texts/table';
 import type { BusyState } from './busy.svelte';
 import type { RemoteActions } from './remoteActions.svelte';
 import type { RepositoryState } from './repository.svelte';
@@ -17,7 +19,7 @@ export interface SubmoduleDeps {
   repository: RepositoryState;
   remote: RemoteActions;
   credentials: SubmoduleCredentials;
-  language: () => string;
+  language: () => Language;
   openTab: (path: string) => Promise<void>;
 }
 
@@ -42,8 +44,8 @@ export class SubmoduleActions {
     return this.#deps.remote.submodulePrompt;
   }
 
-  #text(english: string, german: string): string {
-    return pick(this.#deps.language(), english, german);
+  #text(key: Parameters<typeof submoduleDialogText>[0], params?: Params): string {
+    return submoduleDialogText(key, params, this.#deps.language());
   }
 
   async openDialog(): Promise<void> {
@@ -152,7 +154,7 @@ export class SubmoduleActions {
     const { busy, repository } = this.#deps;
     if (!repository.hasRepository || busy.busy || this.loading) return false;
     const path = repository.activePath;
-    busy.operation = this.#text('Updating submodules', 'Submodule aktualisieren');
+    busy.operation = this.#text('updating');
     this.error = '';
     let kept = '';
     try {
@@ -182,7 +184,7 @@ export class SubmoduleActions {
     const { busy, call, credentials, remote, repository } = this.#deps;
     const prompt = remote.submodulePrompt;
     if (!prompt || busy.busy || !repository.isActive(prompt.path)) return;
-    busy.operation = this.#text('Initializing submodules', 'Submodule initialisieren');
+    busy.operation = this.#text('initializing');
     this.promptError = '';
     try {
       let failed = false;

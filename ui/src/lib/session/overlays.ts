@@ -287,11 +287,7 @@ export function registrations(s: Session): Overlay[] {
         highlight: history.highlight,
         isBusy: busy.busy,
         restoreLinesOffered: history.restoreLinesOffered,
-        restoreFileLabel: history.restoreSource
-          ? s.language === 'de'
-            ? 'Datei wiederherstellen'
-            : 'Restore file'
-          : '',
+        restoreFileOffered: history.restoreSource !== null,
         onSelectFile: (file: FileStat) => history.selectFile(file),
         onRestoreLines: () => void history.openRestoreLines(),
         onRestoreFile: () => void history.restoreFile(),

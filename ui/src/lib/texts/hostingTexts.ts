@@ -38,6 +38,7 @@ const TEXTS = {
     de: 'Benutzer konnten nicht geladen werden. {error}',
   },
   retry: { en: 'Retry', de: 'Erneut versuchen' },
+  user: { en: 'User', de: 'Benutzer' },
   noAssignable: { en: 'No assignable users found.', de: 'Keine zuweisbaren Benutzer gefunden.' },
   azureReviewNote: {
     en: 'Azure PRs use reviewers. Select from project teams.',

@@ -29,6 +29,13 @@ const TEXTS = {
   username: { en: 'Username or email', de: 'Benutzername oder E-Mail' },
   usernamePlaceholder: { en: 'Username', de: 'Benutzername' },
   token: { en: 'Personal Access Token', de: 'Persönliches Zugriffstoken' },
+  tokenStored: { en: 'Token is stored securely', de: 'Token ist sicher gespeichert' },
+  pasteToken: { en: 'Paste token', de: 'Token einfügen' },
+  newOrganization: { en: 'Organization {n}', de: 'Organisation {n}' },
+  saveFailed: {
+    en: 'Could not save integration: {error}',
+    de: 'Integration konnte nicht gespeichert werden: {error}',
+  },
   showToken: { en: 'Show token', de: 'Token anzeigen' },
   hideToken: { en: 'Hide token', de: 'Token verbergen' },
   tokenNote: {

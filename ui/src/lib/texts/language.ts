@@ -3,11 +3,6 @@ import { STORAGE } from '../logic/storage';
 
 export type Language = 'en' | 'de';
 
-// Inline pairs: German only when the language is exactly "de".
-export function pick(language: string, english: string, german: string): string {
-  return language === 'de' ? german : english;
-}
-
 export function loadLanguage(): Language {
   return STORAGE.language.read();
 }

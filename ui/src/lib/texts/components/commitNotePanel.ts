@@ -32,4 +32,19 @@ export const commitNotePanelText = textTable({
   cancel: { en: 'Cancel', de: 'Abbrechen' },
   deleteNote: { en: 'Delete note', de: 'Notiz löschen' },
   saveNote: { en: 'Save note', de: 'Notiz speichern' },
+  noteSaved: {
+    en: 'Note saved. The commit hash is unchanged.',
+    de: 'Notiz gespeichert. Der Commit-Hash ist unverändert.',
+  },
+  noteDeleted: { en: 'Note deleted.', de: 'Notiz gelöscht.' },
+  notesFetched: {
+    en: 'Notes fetched from {remote} and merged.',
+    de: 'Notizen von {remote} geladen und zusammengeführt.',
+  },
+  notesPushed: { en: 'Notes pushed to {remote}.', de: 'Notizen zu {remote} gesendet.' },
+  signInFailed: { en: 'Sign-in failed.', de: 'Anmeldung fehlgeschlagen.' },
+  signInFirst: {
+    en: '{line} Sign in to this remote using Pull or Push first.',
+    de: '{line} Bitte zuerst über Pull oder Push bei diesem Remote anmelden.',
+  },
 });

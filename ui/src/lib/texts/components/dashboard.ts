@@ -35,4 +35,16 @@ export const dashboardText = textTable({
     de: 'Keine Repositories in dieser Kategorie.',
   },
   localRepositories: { en: '{total} local repositories', de: '{total} lokale Repositories' },
+  badgeLoading: {
+    en: 'Loading open pull requests',
+    de: 'Offene Pull Requests werden geladen',
+  },
+  badgeCount: { en: '{count} open pull requests', de: '{count} offene Pull Requests' },
+  badgeLastKnown: {
+    en: '{text} (Last known status: {message})',
+    de: '{text} (Letzter bekannter Stand: {message})',
+  },
+  allRepositories: { en: 'All repositories', de: 'Alle Repositories' },
+  favorites: { en: 'Favorites', de: 'Favoriten' },
+  otherRepositories: { en: 'Other repositories', de: 'Weitere Repositories' },
 });

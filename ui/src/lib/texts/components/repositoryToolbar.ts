@@ -58,4 +58,13 @@ export const repositoryToolbarText = textTable({
   },
   refreshNow: { en: 'Refresh now', de: 'Manuell aktualisieren' },
   refresh: { en: 'Refresh', de: 'Aktualisieren' },
+  pullBehind: { en: 'Pull, {count} commits behind', de: 'Pull, {count} Remote-Commits voraus' },
+  pullBehindOne: { en: 'Pull, 1 commit behind', de: 'Pull, 1 Remote-Commit voraus' },
+  pushAhead: { en: 'Push, {count} commits ahead', de: 'Push, {count} lokale Commits voraus' },
+  pushAheadOne: { en: 'Push, 1 commit ahead', de: 'Push, 1 lokaler Commit voraus' },
+  manageSubmodules: { en: 'Manage submodules', de: 'Submodule verwalten' },
+  manageSubmodulesUninitialized: {
+    en: 'Manage submodules – {count} not initialized',
+    de: 'Submodule verwalten – {count} nicht initialisiert',
+  },
 });

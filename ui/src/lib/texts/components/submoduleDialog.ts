@@ -109,4 +109,7 @@ export const submoduleDialogText = textTable({
     en: 'Submodules are pinned to a commit. Commit reference changes in the parent repository afterwards.',
     de: 'Submodule sind auf einen Commit festgelegt. Committe Referenzänderungen danach im übergeordneten Repository.',
   },
+  updating: { en: 'Updating submodules', de: 'Submodule aktualisieren' },
+  initializing: { en: 'Initializing submodules', de: 'Submodule initialisieren' },
+  signInCancelled: { en: 'Submodule sign-in cancelled.', de: 'Submodule-Anmeldung abgebrochen.' },
 });

@@ -11,4 +11,6 @@ export const workspaceDialogText = textTable({
   cancel: { en: 'Cancel', de: 'Abbrechen' },
   save: { en: 'Save', de: 'Speichern' },
   create: { en: 'Create', de: 'Anlegen' },
+  nameMissing: { en: 'Please enter a name.', de: 'Bitte einen Namen eingeben.' },
+  nameTaken: { en: 'This workspace already exists.', de: 'Dieser Workspace existiert bereits.' },
 });
