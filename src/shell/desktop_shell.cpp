@@ -128,6 +128,13 @@ void DesktopShell::create_window(const WindowConfig& config) {
                    content, "is-controlled-by-automation", controlled ? TRUE : FALSE, nullptr));
   g_object_unref(content);
 
+  // The splash page is dark; until its first paint (seconds on a loaded
+  // machine) the view shows that colour instead of a white square.
+  if (config.label == "splashscreen") {
+    const GdkRGBA splash_background{5.0 / 255, 7.0 / 255, 18.0 / 255, 1.0};
+    webkit_web_view_set_background_color(window->view, &splash_background);
+  }
+
   WebKitSettings* settings = webkit_web_view_get_settings(window->view);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
