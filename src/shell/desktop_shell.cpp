@@ -174,6 +174,18 @@ void DesktopShell::create_window(const WindowConfig& config) {
 
   window->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window->window, std::string(config.title).c_str());
+  // The splash page is dark; until its first paint (seconds on a loaded
+  // machine) the window and the view show that colour, not a light square.
+  if (config.label == "splashscreen") {
+    const GdkRGBA splash_background{5.0 / 255, 7.0 / 255, 18.0 / 255, 1.0};
+    webkit_web_view_set_background_color(window->view, &splash_background);
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "window { background-color: #050712; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window->window)),
+                                   GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+  }
   gtk_window_set_default_size(window->window, config.width, config.height);
   if (config.min_width || config.min_height) {
     GdkGeometry geometry{};

@@ -14,6 +14,7 @@ export const gitLfsDialogText = textTable({
   setupRequired: { en: 'Setup required', de: 'Einrichtung nötig' },
   n03Objects: { en: '03 · Objects', de: '03 · Objekte' },
   files: { en: ' files', de: ' Dateien' },
+  fileOne: { en: ' file', de: ' Datei' },
   local: { en: ' local · ', de: ' lokal · ' },
   gitLfsCannotBe: { en: 'Git LFS cannot be started', de: 'Git LFS ist nicht ausführbar' },
   quarnNormallyIncludesGit: {
