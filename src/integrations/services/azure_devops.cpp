@@ -1,8 +1,10 @@
 // Azure DevOps: Basic with the account's user name (or "quarn"), lists in
 // "value" paged by $top and $skip, and an organisation address as the base.
+#include "core/text.h"
 #include "integrations/issues/issue_references.h"
 #include "integrations/lenient_json.h"
 #include "integrations/reviews/review_http.h"
+#include "integrations/reviews/review_readers.h"
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
@@ -157,6 +159,25 @@ Json review_comment_body(std::string_view text) {
               {"status", 1}};
 }
 
+// A work item of the chosen type: its title and, when given, its
+// description as HTML, as a JSON Patch list.
+std::expected<IssueCreationRequest, std::string> create_work_item(std::string_view base_url,
+                                                                  std::string_view repository,
+                                                                  const std::string& title,
+                                                                  std::string_view description,
+                                                                  std::string_view work_item_type) {
+  if (trim(work_item_type).empty()) return std::unexpected("Select a work item type.");
+  QUARN_TRY(Url url, azure_api_url(base_url, {std::string(repository), "_apis", "wit",
+                                              "workitems", "$" + std::string(work_item_type)}));
+  Json body =
+      Json::array({Json{{"op", "add"}, {"path", "/fields/System.Title"}, {"value", title}}});
+  if (!description.empty())
+    body.push_back(Json{{"op", "add"},
+                        {"path", "/fields/System.Description"},
+                        {"value", escape_azure_html(description)}});
+  return IssueCreationRequest{std::move(url), std::move(body)};
+}
+
 }  // namespace azure_devops_table
 
 const HostingService azure_devops_service{
@@ -169,6 +190,7 @@ const HostingService azure_devops_service{
     .null_list_is_empty = false,
     .api_root = base_as_api_root,
     .token_stays_on_api = false,
+    .issue_shape = &rest_issue_shape,
     .api_query = "api-version=7.1",
     .issue_comments_path = azure_devops_table::issue_comments_path,
     .issue_comments_query = {{"api-version", "7.1-preview.4"}},
@@ -181,6 +203,8 @@ const HostingService azure_devops_service{
     .close_issue = close_azure_work_item,
     .close_method = {},
     .close_body = {},
+    .create_issue_request = azure_devops_table::create_work_item,
+    .read_created_issue = integration_issue_from_work_item,
     .read_issue_comment = azure_devops_table::read_issue_comment,
     .comments_continue_by_token = true,
     .comment_text_member = "text",

@@ -3,6 +3,7 @@
 #include "integrations/issues/issue_references.h"
 #include "integrations/lenient_json.h"
 #include "integrations/reviews/review_http.h"
+#include "integrations/reviews/review_readers.h"
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
@@ -123,6 +124,7 @@ const HostingService github_service{
     .null_list_is_empty = false,
     .api_root = github_table::api_root,
     .token_stays_on_api = true,
+    .issue_shape = &rest_issue_shape,
     .api_query = {},
     .issue_comments_path = github_table::issue_comments_path,
     .issue_comments_query = {},
@@ -139,6 +141,8 @@ const HostingService github_service{
     .close_issue = nullptr,
     .close_method = "PATCH",
     .close_body = {{"state", "closed"}},
+    .create_issue_request = nullptr,
+    .read_created_issue = nullptr,
     .read_issue_comment = comment_by_login,
     .comments_continue_by_token = false,
     .comment_text_member = "body",

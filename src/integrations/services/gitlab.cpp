@@ -1,6 +1,7 @@
 // GitLab, on gitlab.com and self-hosted alike: the token in PRIVATE-TOKEN.
 #include "integrations/lenient_json.h"
 #include "integrations/reviews/review_http.h"
+#include "integrations/reviews/review_readers.h"
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
@@ -113,6 +114,28 @@ std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
 
 Json review_comment_body(std::string_view text) { return Json{{"body", text}}; }
 
+// An issue's project: its reference up to "#", else its project id; a
+// card's: the reference up to "#", or all of it.
+std::string issue_project(const Json& item) {
+  std::string full = json_string_at_path(item, {"references", "full"});
+  if (auto hash = full.rfind('#'); hash != std::string::npos) return full.substr(0, hash);
+  return std::to_string(json_unsigned(json_member(item, "project_id")).value_or(0));
+}
+
+std::string card_project(const Json& item) {
+  std::string reference = json_string_at_path(item, {"references", "full"});
+  auto hash = reference.rfind('#');
+  return hash == std::string::npos ? reference : reference.substr(0, hash);
+}
+
+const IssueShape gitlab_issue_shape{.number_member = "iid",
+                                    .description_member = "description",
+                                    .web_url_member = "web_url",
+                                    .author_member = "author",
+                                    .login_member = "username",
+                                    .issue_repository = issue_project,
+                                    .card_repository = card_project};
+
 }  // namespace gitlab_table
 
 const HostingService gitlab_service{
@@ -125,6 +148,7 @@ const HostingService gitlab_service{
     .null_list_is_empty = false,
     .api_root = base_as_api_root,
     .token_stays_on_api = false,
+    .issue_shape = &gitlab_table::gitlab_issue_shape,
     .api_query = {},
     .issue_comments_path = gitlab_table::issue_comments_path,
     .issue_comments_query = {},
@@ -141,6 +165,8 @@ const HostingService gitlab_service{
     .close_issue = nullptr,
     .close_method = "PUT",
     .close_body = {{"state_event", "close"}},
+    .create_issue_request = nullptr,
+    .read_created_issue = nullptr,
     .read_issue_comment = gitlab_table::read_issue_comment,
     .comments_continue_by_token = false,
     .comment_text_member = "body",

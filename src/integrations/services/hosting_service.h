@@ -20,7 +20,9 @@
 #include "integrations/issues/assignee_records.h"
 #include "integrations/issues/issue_actions.h"
 #include "integrations/issues/issue_comments.h"
+#include "integrations/issues/issue_creation.h"
 #include "integrations/issues/issue_list.h"
+#include "integrations/issues/issue_records.h"
 #include "integrations/issues/labels.h"
 #include "integrations/provider.h"
 #include "integrations/repository_listing.h"
@@ -65,6 +67,9 @@ struct HostingService {
   // board address lives on the service's web origin.
   bool token_stays_on_api;
 
+  // How the service's REST API writes an issue.
+  const IssueShape* issue_shape;
+
   // The query every REST address of the service carries; empty for none.
   std::string_view api_query;
 
@@ -97,6 +102,15 @@ struct HostingService {
                                                          std::uint64_t number);
   std::string_view close_method;
   Json close_body;
+
+  // Creating an issue: the service's own request (nullptr: "title" and the
+  // description posted to the issue list), and the reader of the created
+  // item given the normalised base (nullptr: an issue of the service's
+  // shape).
+  std::expected<IssueCreationRequest, std::string> (*create_issue_request)(
+      std::string_view base_url, std::string_view repository, const std::string& title,
+      std::string_view description, std::string_view work_item_type);
+  IntegrationIssue (*read_created_issue)(const Json& answer, std::string_view base_url);
 
   // Issue comments: the reader of one (hidden ones are dropped before it),
   // whether a page names the next by a continuation token (else by page
