@@ -178,6 +178,51 @@ std::expected<IssueCreationRequest, std::string> create_work_item(std::string_vi
   return IssueCreationRequest{std::move(url), std::move(body)};
 }
 
+const AssigneeShape user_shape{.login_member = "uniqueName", .name_member = "displayName",
+                               .id_is_login = false};
+
+// A work item has one assignee in its fields; a pull request's reviewers
+// are the answer's "value".
+std::expected<std::vector<IntegrationAssignee>, std::string> read_assignees(const Json& response,
+                                                                            std::string_view kind) {
+  if (kind != "issue")
+    return assignees_from_list(json_member(response, "value"), provider_id::azure_devops);
+  const Json* fields = json_member(response, "fields");
+  const Json* assigned = fields ? json_member(*fields, "System.AssignedTo") : nullptr;
+  if (assigned == nullptr || assigned->is_null() ||
+      (assigned->is_string() && assigned->get_ref<const std::string&>().empty()))
+    return std::vector<IntegrationAssignee>{};
+  auto assignee = integration_assignee_from_json(provider_id::azure_devops, *assigned);
+  if (!assignee) return std::unexpected("Azure returned an invalid assigned identity.");
+  return std::vector<IntegrationAssignee>{std::move(*assignee)};
+}
+
+// A work item takes one assignee, guarded by its revision read before.
+std::expected<Json, std::string> assignment_body(std::string_view kind,
+                                                 const std::vector<IntegrationAssignee>& users,
+                                                 const Json& current) {
+  if (kind != "issue") return assignee_ids_body(users);
+  if (users.size() > 1) return std::unexpected("Azure work items support one assignee.");
+  auto rev = json_unsigned(json_member(current, "rev"));
+  if (!rev) return std::unexpected("Azure returned no work item revision.");
+  std::string value;
+  if (!users.empty()) value = users[0].username.empty() ? users[0].id : users[0].username;
+  return Json::array({Json{{"op", "test"}, {"path", "/rev"}, {"value", *rev}},
+                      Json{{"op", "add"}, {"path", "/fields/System.AssignedTo"}, {"value", value}}});
+}
+
+// A work item is read for its revision and patched; a pull request's
+// reviewers are replaced one by one.
+std::expected<Json, std::string> write_assignees(const IntegrationRequestContext& context,
+                                                 const Url& url,
+                                                 const std::vector<IntegrationAssignee>& users,
+                                                 std::string_view kind) {
+  if (kind != "issue") return replace_azure_reviewers(context, url, users, kind);
+  QUARN_TRY(Json item, send_integration_json(context, "GET", url, std::nullopt));
+  QUARN_TRY(Json patch, assignment_request_body(context.provider, kind, users, item));
+  return send_integration_json(context, "PATCH", url, patch);
+}
+
 }  // namespace azure_devops_table
 
 const HostingService azure_devops_service{
@@ -215,6 +260,13 @@ const HostingService azure_devops_service{
     .labels_body = azure_devops_table::labels_body,
     .labels_write_segment = {},
     .labels_write_method = "PATCH",
+    .assignee_shape = &azure_devops_table::user_shape,
+    .read_assignees = azure_devops_table::read_assignees,
+    .assignable_users_path = nullptr,
+    .list_assignable = azure_team_members,
+    .assignment_body = azure_devops_table::assignment_body,
+    .assignment_method = "PATCH",
+    .write_assignees = azure_devops_table::write_assignees,
     .list_repositories = azure_devops_table::repositories,
     .review_request_url = azure_devops_table::review_request_url,
     .review_discussion_url = azure_devops_table::review_discussion_url,

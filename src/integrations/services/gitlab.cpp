@@ -136,6 +136,27 @@ const IssueShape gitlab_issue_shape{.number_member = "iid",
                                     .issue_repository = issue_project,
                                     .card_repository = card_project};
 
+const AssigneeShape user_shape{.login_member = "username", .name_member = "name",
+                               .id_is_login = false};
+
+std::expected<Segments, std::string> assignable_users_path(const AssignmentTarget& target) {
+  return Segments{"api", "v4", "projects", target.repository, "members", "all"};
+}
+
+std::expected<Json, std::string> assignment_body(std::string_view,
+                                                 const std::vector<IntegrationAssignee>& users,
+                                                 const Json&) {
+  Json ids = Json::array();
+  for (const auto& user : users) {
+    auto id = parse_unsigned_decimal(user.id);
+    if (!id || *id == 0) return std::unexpected("Invalid GitLab user ID.");
+    ids.push_back(*id);
+  }
+  // GitLab reads the id 0 as "nobody".
+  if (ids.empty()) ids.push_back(0);
+  return Json{{"assignee_ids", ids}};
+}
+
 }  // namespace gitlab_table
 
 const HostingService gitlab_service{
@@ -177,6 +198,13 @@ const HostingService gitlab_service{
     .labels_body = gitlab_table::labels_body,
     .labels_write_segment = {},
     .labels_write_method = "PUT",
+    .assignee_shape = &gitlab_table::user_shape,
+    .read_assignees = nullptr,
+    .assignable_users_path = gitlab_table::assignable_users_path,
+    .list_assignable = nullptr,
+    .assignment_body = gitlab_table::assignment_body,
+    .assignment_method = "PUT",
+    .write_assignees = nullptr,
     .list_repositories = gitlab_table::repositories,
     .review_request_url = gitlab_table::review_request_url,
     .review_discussion_url = gitlab_table::review_discussion_url,

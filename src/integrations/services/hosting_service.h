@@ -18,6 +18,7 @@
 #include "integrations/boards/board_import.h"
 #include "integrations/boards/board_moves.h"
 #include "integrations/issues/assignee_records.h"
+#include "integrations/issues/assignees.h"
 #include "integrations/issues/issue_actions.h"
 #include "integrations/issues/issue_comments.h"
 #include "integrations/issues/issue_creation.h"
@@ -26,6 +27,7 @@
 #include "integrations/issues/labels.h"
 #include "integrations/provider.h"
 #include "integrations/repository_listing.h"
+#include "integrations/requests.h"
 #include "integrations/reviews/review_actions.h"
 #include "integrations/reviews/review_cleanup_reads.h"
 #include "integrations/reviews/review_creation.h"
@@ -133,6 +135,28 @@ struct HostingService {
                                                   const Json& issue);
   std::string_view labels_write_segment;
   std::string_view labels_write_method;
+
+  // Assignees: how a user is written; the reader of an item's assignees
+  // (nullptr: its "assignees" list); the people an item may be given, as the
+  // path of their list below the REST root or the service's own lister; the
+  // body that sets an item's assignees (nullptr: assignee_ids_body) and the
+  // method it is sent with, or the service's own writer, which answers the
+  // item as it is after the write.
+  const AssigneeShape* assignee_shape;
+  std::expected<std::vector<IntegrationAssignee>, std::string> (*read_assignees)(
+      const Json& response, std::string_view kind);
+  std::expected<Segments, std::string> (*assignable_users_path)(const AssignmentTarget& target);
+  std::expected<std::vector<Json>, std::string> (*list_assignable)(
+      const IntegrationRequestContext& context, const IntegrationAccount& account,
+      const AssignmentTarget& target);
+  std::expected<Json, std::string> (*assignment_body)(std::string_view kind,
+                                                      const std::vector<IntegrationAssignee>& users,
+                                                      const Json& current);
+  std::string_view assignment_method;
+  std::expected<Json, std::string> (*write_assignees)(const IntegrationRequestContext& context,
+                                                      const Url& url,
+                                                      const std::vector<IntegrationAssignee>& users,
+                                                      std::string_view kind);
 
   // Repositories.
   RepositoryList (*list_repositories)(const HttpClient& client, std::string_view base,
