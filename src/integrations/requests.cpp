@@ -135,9 +135,9 @@ std::expected<Json, std::string> read_provider_json(const HttpResponse& response
 }
 
 std::expected<HttpResponse, std::string> send_for_response(const IntegrationRequestContext& context,
-                                                      const HttpRequest& request,
-                                                      const AnswerRules& rules,
-                                                      std::size_t* kept_bytes) {
+                                                           const HttpRequest& request,
+                                                           const AnswerRules& rules,
+                                                           std::size_t* kept_bytes) {
   if (context.deadline && std::chrono::steady_clock::now() > *context.deadline)
     return std::unexpected(std::string(rules.late));
   auto response = send_service_request(context.client, request);
@@ -178,8 +178,8 @@ std::expected<Json, std::string> read_answer(const HttpResponse& response,
 }  // namespace
 
 std::expected<Json, std::string> send_for_json(const IntegrationRequestContext& context,
-                                               const HttpRequest& request,
-                                               const AnswerRules& rules, std::size_t* kept_bytes) {
+                                               const HttpRequest& request, const AnswerRules& rules,
+                                               std::size_t* kept_bytes) {
   QUARN_TRY(HttpResponse response, send_for_response(context, request, rules, kept_bytes));
   return read_answer(response, rules);
 }

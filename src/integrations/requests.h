@@ -141,8 +141,7 @@ std::expected<HttpResponse, std::string> send_for_response(const IntegrationRequ
 // is added to it, and an answer that takes it past max_paged_list_bytes is
 // refused.
 std::expected<Json, std::string> send_for_json(const IntegrationRequestContext& context,
-                                               const HttpRequest& request,
-                                               const AnswerRules& rules,
+                                               const HttpRequest& request, const AnswerRules& rules,
                                                std::size_t* kept_bytes = nullptr);
 // A request with a JSON body of the given content type.
 std::expected<Json, std::string> send_json_body(const IntegrationRequestContext& context,

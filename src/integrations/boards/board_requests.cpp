@@ -118,8 +118,7 @@ AnswerRules board_answers(const BoardRequestContext& context) {
           .errors_member_fails = true,
           .status_message = [&context](const HttpResponse& response) -> std::optional<std::string> {
             const HostingService* service = hosting_service(context.provider);
-            if (response.status == 404 && service != nullptr &&
-                service->board_not_found != nullptr)
+            if (response.status == 404 && service != nullptr && service->board_not_found != nullptr)
               return service->board_not_found(context);
             return std::nullopt;
           }};

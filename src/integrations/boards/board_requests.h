@@ -1,7 +1,8 @@
 // Every request of the board features (import, discovery, card moves) goes
 // through one context over the request client: a load deadline tested
-// before each request, the boards' paging rule and their messages. The board address a user pastes is checked here
-// before anything is built from it.
+// before each request, the boards' paging rule and their messages. The
+// board address a user pastes is checked here before anything is built from
+// it.
 #pragma once
 
 #include <chrono>

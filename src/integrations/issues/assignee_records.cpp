@@ -8,8 +8,8 @@ namespace quarn {
 namespace {
 
 // A user of a service no table describes.
-constexpr AssigneeShape plain_user{.login_member = "login", .name_member = "name",
-                                   .id_is_login = false};
+constexpr AssigneeShape plain_user{
+    .login_member = "login", .name_member = "name", .id_is_login = false};
 
 }  // namespace
 

@@ -72,8 +72,8 @@ std::expected<IssueCreationRequest, std::string> create_issue_request(
                                          work_item_type);
   QUARN_TRY(Url url, issue_comments_url(provider, base_url, repository, 1, endpoints));
   if (!remove_last_path_segments(url, 2)) return std::unexpected("Invalid issue URL.");
-  Json body = Json{{"title", trimmed_title},
-                   {issue_shape(provider).description_member, description}};
+  Json body =
+      Json{{"title", trimmed_title}, {issue_shape(provider).description_member, description}};
   return IssueCreationRequest{std::move(url), std::move(body)};
 }
 

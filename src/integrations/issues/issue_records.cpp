@@ -50,12 +50,12 @@ std::string hosted_card_repository(const Json& item) {
 }  // namespace
 
 const IssueShape rest_issue_shape{.number_member = "number",
-                                   .description_member = "body",
-                                   .web_url_member = "html_url",
-                                   .author_member = "user",
-                                   .login_member = "login",
-                                   .issue_repository = hosted_repository_name,
-                                   .card_repository = hosted_card_repository};
+                                  .description_member = "body",
+                                  .web_url_member = "html_url",
+                                  .author_member = "user",
+                                  .login_member = "login",
+                                  .issue_repository = hosted_repository_name,
+                                  .card_repository = hosted_card_repository};
 
 const IssueShape& issue_shape(std::string_view provider) {
   const HostingService* service = hosting_service(provider);

@@ -167,8 +167,8 @@ std::expected<IssueCreationRequest, std::string> create_work_item(std::string_vi
                                                                   std::string_view description,
                                                                   std::string_view work_item_type) {
   if (trim(work_item_type).empty()) return std::unexpected("Select a work item type.");
-  QUARN_TRY(Url url, azure_api_url(base_url, {std::string(repository), "_apis", "wit",
-                                              "workitems", "$" + std::string(work_item_type)}));
+  QUARN_TRY(Url url, azure_api_url(base_url, {std::string(repository), "_apis", "wit", "workitems",
+                                              "$" + std::string(work_item_type)}));
   Json body =
       Json::array({Json{{"op", "add"}, {"path", "/fields/System.Title"}, {"value", title}}});
   if (!description.empty())
@@ -178,8 +178,8 @@ std::expected<IssueCreationRequest, std::string> create_work_item(std::string_vi
   return IssueCreationRequest{std::move(url), std::move(body)};
 }
 
-const AssigneeShape user_shape{.login_member = "uniqueName", .name_member = "displayName",
-                               .id_is_login = false};
+const AssigneeShape user_shape{
+    .login_member = "uniqueName", .name_member = "displayName", .id_is_login = false};
 
 // A work item has one assignee in its fields; a pull request's reviewers
 // are the answer's "value".
@@ -207,8 +207,9 @@ std::expected<Json, std::string> assignment_body(std::string_view kind,
   if (!rev) return std::unexpected("Azure returned no work item revision.");
   std::string value;
   if (!users.empty()) value = users[0].username.empty() ? users[0].id : users[0].username;
-  return Json::array({Json{{"op", "test"}, {"path", "/rev"}, {"value", *rev}},
-                      Json{{"op", "add"}, {"path", "/fields/System.AssignedTo"}, {"value", value}}});
+  return Json::array(
+      {Json{{"op", "test"}, {"path", "/rev"}, {"value", *rev}},
+       Json{{"op", "add"}, {"path", "/fields/System.AssignedTo"}, {"value", value}}});
 }
 
 // A work item is read for its revision and patched; a pull request's

@@ -139,8 +139,8 @@ std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
 
 Json review_comment_body(std::string_view text) { return Json{{"body", text}}; }
 
-const AssigneeShape user_shape{.login_member = "login", .name_member = "full_name",
-                               .id_is_login = true};
+const AssigneeShape user_shape{
+    .login_member = "login", .name_member = "full_name", .id_is_login = true};
 
 std::expected<Segments, std::string> assignable_users_path(const AssignmentTarget& target) {
   QUARN_TRY(auto name, split_repository_name(target.repository));

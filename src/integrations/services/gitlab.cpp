@@ -136,8 +136,8 @@ const IssueShape gitlab_issue_shape{.number_member = "iid",
                                     .issue_repository = issue_project,
                                     .card_repository = card_project};
 
-const AssigneeShape user_shape{.login_member = "username", .name_member = "name",
-                               .id_is_login = false};
+const AssigneeShape user_shape{
+    .login_member = "username", .name_member = "name", .id_is_login = false};
 
 std::expected<Segments, std::string> assignable_users_path(const AssignmentTarget& target) {
   return Segments{"api", "v4", "projects", target.repository, "members", "all"};
