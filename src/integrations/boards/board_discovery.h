@@ -50,6 +50,9 @@ void add_discovered_board(BoardDirectory& directory, const BoardRequestContext& 
                           std::string title, std::string web_url, std::string scope);
 
 using DiscoveryResult = std::expected<void, std::string>;
+
+// The pages of one listing a discovery reads at most.
+inline constexpr int max_discovery_pages = 20;
 DiscoveryResult discover_github_boards(const BoardRequestContext& context,
                                        BoardDirectory& directory);
 DiscoveryResult discover_gitlab_boards(const BoardRequestContext& context,

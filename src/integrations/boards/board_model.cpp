@@ -1,5 +1,6 @@
 #include "integrations/boards/board_model.h"
 
+#include "integrations/issues/issue_records.h"
 #include "integrations/lenient_json.h"
 
 namespace quarn {
@@ -20,23 +21,16 @@ std::vector<std::string> json_string_list(const Json& value, std::string_view ke
 }
 
 BoardCard board_card_from_issue_json(const Json& issue, std::string_view provider) {
-  bool gitlab = provider.starts_with("gitlab");
+  const IssueShape& shape = issue_shape(provider);
   BoardCard card;
   card.id = json_id_string(issue);
   card.title = json_text(json_member(issue, "title"));
-  card.number = json_unsigned(json_member(issue, gitlab ? "iid" : "number")).value_or(0);
-  card.web_url = json_text(json_member(issue, gitlab ? "web_url" : "html_url"));
-  if (gitlab) {
-    std::string reference = json_string_at_path(issue, {"references", "full"});
-    auto hash = reference.rfind('#');
-    card.repository = hash == std::string::npos ? reference : reference.substr(0, hash);
-    card.description = json_text(json_member(issue, "description"));
-  } else {
-    card.repository = json_string_at_path(issue, {"repository", "full_name"});
-    card.description = json_text(json_member(issue, "body"));
-  }
+  card.number = json_unsigned(json_member(issue, shape.number_member)).value_or(0);
+  card.web_url = json_text(json_member(issue, shape.web_url_member));
+  card.repository = shape.card_repository(issue);
+  card.description = json_text(json_member(issue, shape.description_member));
   card.labels = json_string_list(issue, "labels", "name");
-  card.assignees = json_string_list(issue, "assignees", gitlab ? "username" : "login");
+  card.assignees = json_string_list(issue, "assignees", shape.login_member);
   return card;
 }
 

@@ -25,6 +25,11 @@ struct BoardCardMove {
 MoveResult move_board_card(const IntegrationAccount& account, const BoardCardMove& move,
                            const BoardSettings& settings = {});
 
+// The member of `object` (which may be absent), or null.
+const Json& member_or_null(const Json* object, std::string_view key);
+// A write whose answer is not inspected.
+MoveResult written(const std::expected<Json, std::string>& answer);
+
 MoveResult write_github_card_move(const BoardRequestContext& context,
                                   const BoardColumn& target_column, const BoardCard& card);
 MoveResult write_azure_card_move(const BoardRequestContext& context,

@@ -49,9 +49,22 @@ struct JsonRecord<AssignmentTarget> {
       json_field("number", &AssignmentTarget::number), json_field("kind", &AssignmentTarget::kind));
 };
 
+// How a service writes a user: the members of its login and its name, and
+// whether the login is the id an assignment takes (else the user's "id").
+struct AssigneeShape {
+  std::string_view login_member;
+  std::string_view name_member;
+  bool id_is_login;
+};
+
 // One provider user; nothing when it carries no usable id.
 std::optional<IntegrationAssignee> integration_assignee_from_json(std::string_view provider,
                                                                   const Json& user);
+inline constexpr std::string_view no_assignment_list = "The provider returned no assignment list.";
+
+// The users of a list; the message of a missing list or an unusable user.
+std::expected<std::vector<IntegrationAssignee>, std::string> assignees_from_list(
+    const Json* list, std::string_view provider);
 // The people assigned in a fetched issue, review request, work item or Azure
 // reviewer list, in the answer's order.
 std::expected<std::vector<IntegrationAssignee>, std::string> assignees_from_response(

@@ -10,6 +10,7 @@
 #include "integrations/orderings.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 namespace {
@@ -32,7 +33,8 @@ bool holds_id(const std::vector<IntegrationAssignee>& users, const std::string& 
                      [&](const IntegrationAssignee& user) { return user.id == id; });
 }
 
-// The raw people of an Azure project: every team's members in team order.
+}  // namespace
+
 std::expected<std::vector<Json>, std::string> azure_team_members(
     const IntegrationRequestContext& context, const IntegrationAccount& account,
     const AssignmentTarget& target) {
@@ -57,7 +59,6 @@ std::expected<std::vector<Json>, std::string> azure_team_members(
   return items;
 }
 
-// Adds the missing reviewers, removes the others, and reads the list again.
 std::expected<Json, std::string> replace_azure_reviewers(
     const IntegrationRequestContext& context, const Url& reviewers_url,
     const std::vector<IntegrationAssignee>& users, std::string_view kind) {
@@ -82,31 +83,21 @@ std::expected<Json, std::string> replace_azure_reviewers(
   return send_integration_json(context, "GET", reviewers_url, std::nullopt);
 }
 
-}  // namespace
-
 AssigneeList list_assignable_users(const IntegrationAccount& account,
                                    const AssignmentTarget& target,
                                    const GitHubEndpoints& endpoints) {
   QUARN_TRY(HttpClient client, build_issue_http_client());
   IntegrationRequestContext context{account.provider, account.username, account.token, client};
   const std::string& provider = account.provider;
+  const HostingService* service = hosting_service(provider);
+  if (service == nullptr) return std::unexpected("Unsupported assignment provider.");
   std::vector<Json> items;
-  if (provider == provider_id::github || provider == provider_id::gitea) {
-    QUARN_TRY(auto name, split_repository_name(target.repository));
-    std::vector<std::string> segments;
-    if (provider == provider_id::gitea) segments = {"api", "v1"};
-    segments.insert(segments.end(), {"repos", name.owner, name.name, "assignees"});
+  if (service->list_assignable != nullptr) {
+    QUARN_TRY(items, service->list_assignable(context, account, target));
+  } else {
+    QUARN_TRY(auto segments, service->assignable_users_path(target));
     QUARN_TRY(Url url, provider_api_url(provider, account.base_url, segments, endpoints));
     QUARN_TRY(items, fetch_all_pages(context, url));
-  } else if (is_gitlab_provider(provider)) {
-    QUARN_TRY(Url url,
-              provider_api_url(provider, account.base_url,
-                               {"api", "v4", "projects", target.repository, "members", "all"}));
-    QUARN_TRY(items, fetch_all_pages(context, url));
-  } else if (provider == provider_id::azure_devops) {
-    QUARN_TRY(items, azure_team_members(context, account, target));
-  } else {
-    return std::unexpected("Unsupported assignment provider.");
   }
   std::vector<IntegrationAssignee> people;
   std::set<std::string> seen;
@@ -135,27 +126,13 @@ std::expected<Json, std::string> assignment_request_body(
     std::string_view provider, std::string_view kind, const std::vector<IntegrationAssignee>& users,
     const Json& current) {
   if (has_blank_id(users)) return std::unexpected(std::string(invalid_assigned_user));
-  if (provider == provider_id::azure_devops && kind == "issue") {
-    if (users.size() > 1) return std::unexpected("Azure work items support one assignee.");
-    auto rev = json_unsigned(json_member(current, "rev"));
-    if (!rev) return std::unexpected("Azure returned no work item revision.");
-    std::string value;
-    if (!users.empty()) value = users[0].username.empty() ? users[0].id : users[0].username;
-    return Json::array(
-        {Json{{"op", "test"}, {"path", "/rev"}, {"value", *rev}},
-         Json{{"op", "add"}, {"path", "/fields/System.AssignedTo"}, {"value", value}}});
-  }
-  if (is_gitlab_provider(provider)) {
-    Json ids = Json::array();
-    for (const auto& user : users) {
-      auto id = parse_unsigned_decimal(user.id);
-      if (!id || *id == 0) return std::unexpected("Invalid GitLab user ID.");
-      ids.push_back(*id);
-    }
-    // GitLab reads the id 0 as "nobody".
-    if (ids.empty()) ids.push_back(0);
-    return Json{{"assignee_ids", ids}};
-  }
+  const HostingService* service = hosting_service(provider);
+  if (service != nullptr && service->assignment_body != nullptr)
+    return service->assignment_body(kind, users, current);
+  return assignee_ids_body(users);
+}
+
+Json assignee_ids_body(const std::vector<IntegrationAssignee>& users) {
   Json ids = Json::array();
   for (const auto& user : users) ids.push_back(user.id);
   return Json{{"assignees", ids}};
@@ -169,17 +146,14 @@ AssigneeList set_assignees(const IntegrationAccount& account, const AssignmentTa
   if (has_blank_id(users)) return std::unexpected(std::string(invalid_assigned_user));
   IntegrationRequestContext context{account.provider, account.username, account.token, client};
   const std::string& provider = account.provider;
+  const HostingService* service = hosting_service(provider);
+  if (service == nullptr) return std::unexpected("Unsupported assignment provider.");
   Json source;
-  if (provider != provider_id::azure_devops) {
-    QUARN_TRY(Json body, assignment_request_body(provider, target.kind, users, Json(nullptr)));
-    std::string_view method = is_gitlab_provider(provider) ? "PUT" : "PATCH";
-    QUARN_TRY(source, send_integration_json(context, method, url, body));
-  } else if (target.kind == "issue") {
-    QUARN_TRY(Json item, send_integration_json(context, "GET", url, std::nullopt));
-    QUARN_TRY(Json patch, assignment_request_body(provider, target.kind, users, item));
-    QUARN_TRY(source, send_integration_json(context, "PATCH", url, patch));
+  if (service->write_assignees != nullptr) {
+    QUARN_TRY(source, service->write_assignees(context, url, users, target.kind));
   } else {
-    QUARN_TRY(source, replace_azure_reviewers(context, url, users, target.kind));
+    QUARN_TRY(Json body, assignment_request_body(provider, target.kind, users, Json(nullptr)));
+    QUARN_TRY(source, send_integration_json(context, service->assignment_method, url, body));
   }
   QUARN_TRY(auto confirmed, assignees_from_response(source, provider, target.kind));
   if (lowered_ids(confirmed) != lowered_ids(users))

@@ -12,6 +12,7 @@
 #include "integrations/base_url.h"
 #include "integrations/issues/assignee_records.h"
 #include "integrations/provider.h"
+#include "integrations/requests.h"
 
 namespace quarn {
 
@@ -27,6 +28,17 @@ AssigneeList get_assignees(const IntegrationAccount& account, const AssignmentTa
 std::expected<Json, std::string> assignment_request_body(
     std::string_view provider, std::string_view kind, const std::vector<IntegrationAssignee>& users,
     const Json& current);
+// {"assignees": [ids]}: the body of services that take their users' ids in
+// a list.
+Json assignee_ids_body(const std::vector<IntegrationAssignee>& users);
+// The raw people of an Azure project: every team's members in team order.
+std::expected<std::vector<Json>, std::string> azure_team_members(
+    const IntegrationRequestContext& context, const IntegrationAccount& account,
+    const AssignmentTarget& target);
+// Adds the missing reviewers, removes the others, and reads the list again.
+std::expected<Json, std::string> replace_azure_reviewers(
+    const IntegrationRequestContext& context, const Url& reviewers_url,
+    const std::vector<IntegrationAssignee>& users, std::string_view kind);
 AssigneeList set_assignees(const IntegrationAccount& account, const AssignmentTarget& target,
                            const std::vector<IntegrationAssignee>& users,
                            const GitHubEndpoints& endpoints = {});

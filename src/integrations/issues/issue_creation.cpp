@@ -9,6 +9,7 @@
 #include "integrations/lenient_json.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 namespace {
@@ -22,12 +23,12 @@ constexpr std::string_view not_confirmed_number =
 // "azure-devops"); the response is handed back for its headers.
 std::expected<std::pair<HttpResponse, Json>, std::string> get_azure_json(
     const HttpClient& client, const IntegrationAccount& account, const Url& url) {
-  QUARN_TRY(HttpRequest request, build_provider_request("GET", url, provider_id::azure_devops,
-                                                        account.username, account.token));
-  auto response = client.send(request);
-  if (!response) return std::unexpected(std::move(response.error()));
-  QUARN_TRY(Json answer, read_provider_json(*response, provider_id::azure_devops));
-  return std::pair{std::move(*response), std::move(answer)};
+  IntegrationRequestContext context{provider_id::azure_devops, account.username, account.token,
+                                    client};
+  QUARN_TRY(HttpRequest request, build_service_request(context, "GET", url));
+  QUARN_TRY(HttpResponse response, send_for_response(context, request, {}));
+  QUARN_TRY(Json answer, read_json_body(response.body));
+  return std::pair{std::move(response), std::move(answer)};
 }
 
 }  // namespace
@@ -65,22 +66,14 @@ std::expected<IssueCreationRequest, std::string> create_issue_request(
   std::string trimmed_title(trim(title));
   if (trimmed_title.empty()) return std::unexpected("An issue title is required.");
   if (trim(repository).empty()) return std::unexpected("Select a repository or project.");
-  if (provider == provider_id::azure_devops) {
-    if (trim(work_item_type).empty()) return std::unexpected("Select a work item type.");
-    QUARN_TRY(Url url, azure_api_url(base_url, {std::string(repository), "_apis", "wit",
-                                                "workitems", "$" + std::string(work_item_type)}));
-    Json body = Json::array(
-        {Json{{"op", "add"}, {"path", "/fields/System.Title"}, {"value", trimmed_title}}});
-    if (!description.empty())
-      body.push_back(Json{{"op", "add"},
-                          {"path", "/fields/System.Description"},
-                          {"value", escape_azure_html(description)}});
-    return IssueCreationRequest{std::move(url), std::move(body)};
-  }
+  const HostingService* service = hosting_service(provider);
+  if (service != nullptr && service->create_issue_request != nullptr)
+    return service->create_issue_request(base_url, repository, trimmed_title, description,
+                                         work_item_type);
   QUARN_TRY(Url url, issue_comments_url(provider, base_url, repository, 1, endpoints));
   if (!remove_last_path_segments(url, 2)) return std::unexpected("Invalid issue URL.");
-  Json body = Json{{"title", trimmed_title},
-                   {provider.starts_with("gitlab") ? "description" : "body", description}};
+  Json body =
+      Json{{"title", trimmed_title}, {issue_shape(provider).description_member, description}};
   return IssueCreationRequest{std::move(url), std::move(body)};
 }
 
@@ -89,8 +82,9 @@ std::expected<IntegrationIssue, std::string> confirm_created_issue(const Json& a
                                                                    std::string_view base_url,
                                                                    std::string_view repository) {
   IntegrationIssue issue;
-  if (provider == provider_id::azure_devops) {
-    issue = integration_issue_from_work_item(answer, base_url);
+  const HostingService* service = hosting_service(provider);
+  if (service != nullptr && service->read_created_issue != nullptr) {
+    issue = service->read_created_issue(answer, base_url);
   } else {
     auto read = integration_issue_from_json(answer, provider);
     if (!read) return std::unexpected(std::string(not_confirmed_issue));
@@ -112,23 +106,17 @@ std::expected<IntegrationIssue, std::string> create_issue(const IntegrationAccou
   QUARN_TRY(auto creation, create_issue_request(account.provider, account.base_url, repository,
                                                 title, description, work_item_type, endpoints));
   QUARN_TRY(HttpClient client, build_issue_http_client());
-  QUARN_TRY(HttpRequest request, build_provider_request("POST", creation.url, account.provider,
-                                                        account.username, account.token));
-  bool azure = account.provider == provider_id::azure_devops;
-  request.add_header("Content-Type", azure ? "application/json-patch+json" : "application/json");
-  request.body = write_json(creation.body);
-  // Sent once: the issue may exist even when its answer is lost.
-  auto response = client.send(request);
-  if (!response)
-    return std::unexpected("Creation was not confirmed. Check the provider before retrying: " +
-                           response.error());
-  QUARN_TRY(Json answer, read_provider_json(*response, account.provider));
-  // The Azure work item's address is made from the base as the user typed
-  // it, trailing "/" removed.
+  IntegrationRequestContext context{account.provider, account.username, account.token, client};
+  // Sent once: the issue may exist even when its answer is lost. Azure's
+  // body is a JSON Patch list.
+  QUARN_TRY(Json answer,
+            send_json(context, "POST", creation.url, creation.body,
+                      {.unsent_prefix =
+                           "Creation was not confirmed. Check the provider before retrying: "}));
+  // A created item's address is made from the base as the user typed it,
+  // trailing "/" removed.
   std::string base = account.base_url;
-  if (azure) {
-    if (auto normalized = normalize_integration_base_url(account.base_url)) base = *normalized;
-  }
+  if (auto normalized = normalize_integration_base_url(account.base_url)) base = *normalized;
   return confirm_created_issue(answer, account.provider, base, repository);
 }
 

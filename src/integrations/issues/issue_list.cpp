@@ -11,85 +11,6 @@
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
-namespace {
-
-constexpr std::size_t issues_per_page = 100;
-constexpr std::string_view azure_name = "Azure DevOps";
-
-std::expected<Json, std::string> send_azure_issue_request(const HttpClient& client,
-                                                          const HttpRequest& request) {
-  auto response = client.send(request);
-  if (!response)
-    return std::unexpected("Could not reach " + std::string(azure_name) + ": " + response.error());
-  if (!response->succeeded()) return std::unexpected(provider_status_error(*response, azure_name));
-  auto body = read_json_body(response->body);
-  if (!body)
-    return std::unexpected("Invalid " + std::string(azure_name) +
-                           " issue response: " + body.error());
-  return body;
-}
-
-// The base was checked for its scheme only: an address that does not parse
-// fails as the request would have.
-std::expected<HttpRequest, std::string> azure_request(std::string method, std::string_view address,
-                                                      std::string_view user,
-                                                      std::string_view token) {
-  auto url = parse_url(address);
-  if (!url)
-    return std::unexpected("Could not reach " + std::string(azure_name) + ": " + url.error());
-  HttpRequest request;
-  request.method = std::move(method);
-  request.url = std::move(*url);
-  request.add_secret_header("Authorization", basic_authorization(user, token));
-  return request;
-}
-
-}  // namespace
-
-IssuePageResult list_azure_issues(const HttpClient& client, std::string_view base_url,
-                                  std::string_view user, std::string_view token,
-                                  std::optional<std::uint64_t> cursor) {
-  std::string condition =
-      cursor ? "[System.Id] < " + std::to_string(*cursor) : std::string("[System.Id] > 0");
-  QUARN_TRY(HttpRequest query,
-            azure_request("POST", std::string(base_url) + "/_apis/wit/wiql", user, token));
-  append_query_pairs(query.url, {{"api-version", "7.1"}, {"$top", "101"}});
-  query.add_header("Content-Type", "application/json");
-  query.body = write_json(Json{{"query", "SELECT [System.Id] FROM WorkItems WHERE " + condition +
-                                             " ORDER BY [System.Id] DESC"}});
-  auto listed = send_azure_issue_request(client, query);
-  if (!listed) return std::unexpected(std::move(listed.error()));
-  const Json* work_items = json_member(*listed, "workItems");
-  if (work_items == nullptr || !work_items->is_array())
-    return std::unexpected("Azure DevOps returned no work item list.");
-
-  std::vector<std::uint64_t> ids;
-  for (const auto& item : *work_items) {
-    if (auto id = json_unsigned(json_member(item, "id"))) ids.push_back(*id);
-  }
-  IntegrationIssuePage page;
-  if (ids.empty()) return page;
-  if (ids.size() > issues_per_page) {
-    ids.resize(issues_per_page);
-    page.next_cursor = std::to_string(ids.back());
-  }
-  std::string joined;
-  for (auto id : ids) joined += (joined.empty() ? "" : ",") + std::to_string(id);
-
-  QUARN_TRY(HttpRequest details,
-            azure_request("GET", std::string(base_url) + "/_apis/wit/workitems", user, token));
-  append_query_pairs(details.url, {{"api-version", "7.1"}, {"ids", joined}});
-  auto read = send_azure_issue_request(client, details);
-  if (!read) return std::unexpected(std::move(read.error()));
-  const Json* value = json_member(*read, "value");
-  if (value == nullptr || !value->is_array())
-    return std::unexpected("Azure DevOps returned no work item details.");
-  for (const auto& item : *value)
-    page.issues.push_back(integration_issue_from_work_item(item, base_url));
-  std::stable_sort(page.issues.begin(), page.issues.end(),
-                   [](const auto& a, const auto& b) { return a.number > b.number; });
-  return page;
-}
 
 IssuePageResult list_issues(std::string_view provider, std::string_view base_url,
                             std::string_view username, std::string_view token,
@@ -122,18 +43,12 @@ IssuePageResult list_issues(std::string_view provider, std::string_view base_url
   std::string reach = "Could not reach " + std::string(provider) + ": ";
   auto url = parse_url(root);
   if (!url) return std::unexpected(reach + url.error());
-  if (has_credentials(*url)) return std::unexpected(std::string(invalid_integration_url));
-  HttpRequest request;
-  request.url = std::move(*url);
+  IntegrationRequestContext context{provider, username, token, *client};
+  QUARN_TRY(HttpRequest request, build_service_request(context, "GET", *url));
   append_query_pairs(request.url, query);
-  request.add_header("User-Agent", "Quarn");
-  request.add_header("Accept", "application/json");
-  request.headers.push_back(service->authorization(username, token));
-  auto response = client->send(request);
-  if (!response) return std::unexpected(reach + response.error());
-  if (!response->succeeded()) return std::unexpected(provider_status_error(*response, provider));
-  std::optional<bool> link_next = link_has_next(*response);
-  auto body = read_json_body(response->body);
+  QUARN_TRY(HttpResponse response, send_for_response(context, request, {.unsent_prefix = reach}));
+  std::optional<bool> link_next = link_has_next(response);
+  auto body = read_json_body(response.body);
   if (!body || !body->is_array())
     return std::unexpected("Invalid issue list: " + std::string(body_decoding_error));
   IntegrationIssuePage page;

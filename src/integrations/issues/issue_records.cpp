@@ -2,6 +2,7 @@
 
 #include "integrations/base_url.h"
 #include "integrations/lenient_json.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 namespace {
@@ -36,40 +37,50 @@ std::vector<std::string> assignee_names(const Json& item, std::string_view key) 
   return names;
 }
 
-std::string gitlab_repository_name(const Json& item) {
-  std::string full = json_string_at_path(item, {"references", "full"});
-  if (auto hash = full.rfind('#'); hash != std::string::npos) return full.substr(0, hash);
-  return std::to_string(json_unsigned(json_member(item, "project_id")).value_or(0));
-}
-
 std::string hosted_repository_name(const Json& item) {
   std::string full = json_string_at_path(item, {"repository", "full_name"});
   if (!full.empty()) return full;
   return full_name_from_repository_url(json_text(json_member(item, "repository_url")));
 }
 
+std::string hosted_card_repository(const Json& item) {
+  return json_string_at_path(item, {"repository", "full_name"});
+}
+
 }  // namespace
+
+const IssueShape rest_issue_shape{.number_member = "number",
+                                  .description_member = "body",
+                                  .web_url_member = "html_url",
+                                  .author_member = "user",
+                                  .login_member = "login",
+                                  .issue_repository = hosted_repository_name,
+                                  .card_repository = hosted_card_repository};
+
+const IssueShape& issue_shape(std::string_view provider) {
+  const HostingService* service = hosting_service(provider);
+  return service != nullptr ? *service->issue_shape : rest_issue_shape;
+}
 
 std::optional<IntegrationIssue> integration_issue_from_json(const Json& item,
                                                             std::string_view provider) {
   if (const Json* pull = json_member(item, "pull_request"); pull && !pull->is_null())
     return std::nullopt;
-  bool gitlab = provider.starts_with("gitlab");
-  auto number = json_unsigned(json_member(item, gitlab ? "iid" : "number"));
+  const IssueShape& shape = issue_shape(provider);
+  auto number = json_unsigned(json_member(item, shape.number_member));
   if (!number || *number == 0) return std::nullopt;
   IntegrationIssue issue;
   issue.id = std::string(provider) + ":" +
              std::to_string(json_unsigned(json_member(item, "id")).value_or(0));
   issue.number = *number;
   issue.title = json_text(json_member(item, "title"));
-  issue.description = json_text(json_member(item, gitlab ? "description" : "body"));
-  issue.repository_name = gitlab ? gitlab_repository_name(item) : hosted_repository_name(item);
-  issue.author = gitlab ? json_string_at_path(item, {"author", "username"})
-                        : json_string_at_path(item, {"user", "login"});
+  issue.description = json_text(json_member(item, shape.description_member));
+  issue.repository_name = shape.issue_repository(item);
+  issue.author = json_string_at_path(item, {shape.author_member, shape.login_member});
   issue.state = state_text(item);
   issue.labels = label_names(item);
-  issue.assignees = assignee_names(item, gitlab ? "username" : "login");
-  issue.web_url = json_text(json_member(item, gitlab ? "web_url" : "html_url"));
+  issue.assignees = assignee_names(item, shape.login_member);
+  issue.web_url = json_text(json_member(item, shape.web_url_member));
   issue.updated_at = json_text(json_member(item, "updated_at"));
   return issue;
 }

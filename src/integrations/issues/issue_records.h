@@ -64,6 +64,26 @@ struct JsonRecord<IntegrationIssuePage> {
 
 // GitHub, Gitea and GitLab issues (GitLab rules for any provider beginning
 // with "gitlab"); nothing for pull requests and items without a number.
+// How a service's REST API writes an issue: the members of its number, its
+// text, its web address, its author and a user's login, and the repository
+// it belongs to as an issue and as a board card.
+struct IssueShape {
+  std::string_view number_member;
+  std::string_view description_member;
+  std::string_view web_url_member;
+  std::string_view author_member;
+  std::string_view login_member;
+  std::string (*issue_repository)(const Json& issue);
+  std::string (*card_repository)(const Json& issue);
+};
+
+// GitHub's shape, which Gitea shares: "number", "body", "html_url", the
+// author's "login" under "user", the repository's "full_name".
+extern const IssueShape rest_issue_shape;
+// The shape of `provider`'s issues; GitHub's for an identifier no service
+// has.
+const IssueShape& issue_shape(std::string_view provider);
+
 std::optional<IntegrationIssue> integration_issue_from_json(const Json& item,
                                                             std::string_view provider);
 // An Azure DevOps work item; `base_url` is the normalised organisation URL.

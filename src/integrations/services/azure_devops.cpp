@@ -1,8 +1,10 @@
 // Azure DevOps: Basic with the account's user name (or "quarn"), lists in
 // "value" paged by $top and $skip, and an organisation address as the base.
+#include "core/text.h"
 #include "integrations/issues/issue_references.h"
 #include "integrations/lenient_json.h"
 #include "integrations/reviews/review_http.h"
+#include "integrations/reviews/review_readers.h"
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
@@ -157,6 +159,71 @@ Json review_comment_body(std::string_view text) {
               {"status", 1}};
 }
 
+// A work item of the chosen type: its title and, when given, its
+// description as HTML, as a JSON Patch list.
+std::expected<IssueCreationRequest, std::string> create_work_item(std::string_view base_url,
+                                                                  std::string_view repository,
+                                                                  const std::string& title,
+                                                                  std::string_view description,
+                                                                  std::string_view work_item_type) {
+  if (trim(work_item_type).empty()) return std::unexpected("Select a work item type.");
+  QUARN_TRY(Url url, azure_api_url(base_url, {std::string(repository), "_apis", "wit", "workitems",
+                                              "$" + std::string(work_item_type)}));
+  Json body =
+      Json::array({Json{{"op", "add"}, {"path", "/fields/System.Title"}, {"value", title}}});
+  if (!description.empty())
+    body.push_back(Json{{"op", "add"},
+                        {"path", "/fields/System.Description"},
+                        {"value", escape_azure_html(description)}});
+  return IssueCreationRequest{std::move(url), std::move(body)};
+}
+
+const AssigneeShape user_shape{
+    .login_member = "uniqueName", .name_member = "displayName", .id_is_login = false};
+
+// A work item has one assignee in its fields; a pull request's reviewers
+// are the answer's "value".
+std::expected<std::vector<IntegrationAssignee>, std::string> read_assignees(const Json& response,
+                                                                            std::string_view kind) {
+  if (kind != "issue")
+    return assignees_from_list(json_member(response, "value"), provider_id::azure_devops);
+  const Json* fields = json_member(response, "fields");
+  const Json* assigned = fields ? json_member(*fields, "System.AssignedTo") : nullptr;
+  if (assigned == nullptr || assigned->is_null() ||
+      (assigned->is_string() && assigned->get_ref<const std::string&>().empty()))
+    return std::vector<IntegrationAssignee>{};
+  auto assignee = integration_assignee_from_json(provider_id::azure_devops, *assigned);
+  if (!assignee) return std::unexpected("Azure returned an invalid assigned identity.");
+  return std::vector<IntegrationAssignee>{std::move(*assignee)};
+}
+
+// A work item takes one assignee, guarded by its revision read before.
+std::expected<Json, std::string> assignment_body(std::string_view kind,
+                                                 const std::vector<IntegrationAssignee>& users,
+                                                 const Json& current) {
+  if (kind != "issue") return assignee_ids_body(users);
+  if (users.size() > 1) return std::unexpected("Azure work items support one assignee.");
+  auto rev = json_unsigned(json_member(current, "rev"));
+  if (!rev) return std::unexpected("Azure returned no work item revision.");
+  std::string value;
+  if (!users.empty()) value = users[0].username.empty() ? users[0].id : users[0].username;
+  return Json::array(
+      {Json{{"op", "test"}, {"path", "/rev"}, {"value", *rev}},
+       Json{{"op", "add"}, {"path", "/fields/System.AssignedTo"}, {"value", value}}});
+}
+
+// A work item is read for its revision and patched; a pull request's
+// reviewers are replaced one by one.
+std::expected<Json, std::string> write_assignees(const IntegrationRequestContext& context,
+                                                 const Url& url,
+                                                 const std::vector<IntegrationAssignee>& users,
+                                                 std::string_view kind) {
+  if (kind != "issue") return replace_azure_reviewers(context, url, users, kind);
+  QUARN_TRY(Json item, send_integration_json(context, "GET", url, std::nullopt));
+  QUARN_TRY(Json patch, assignment_request_body(context.provider, kind, users, item));
+  return send_integration_json(context, "PATCH", url, patch);
+}
+
 }  // namespace azure_devops_table
 
 const HostingService azure_devops_service{
@@ -169,6 +236,7 @@ const HostingService azure_devops_service{
     .null_list_is_empty = false,
     .api_root = base_as_api_root,
     .token_stays_on_api = false,
+    .issue_shape = &rest_issue_shape,
     .api_query = "api-version=7.1",
     .issue_comments_path = azure_devops_table::issue_comments_path,
     .issue_comments_query = {{"api-version", "7.1-preview.4"}},
@@ -181,6 +249,8 @@ const HostingService azure_devops_service{
     .close_issue = close_azure_work_item,
     .close_method = {},
     .close_body = {},
+    .create_issue_request = azure_devops_table::create_work_item,
+    .read_created_issue = integration_issue_from_work_item,
     .read_issue_comment = azure_devops_table::read_issue_comment,
     .comments_continue_by_token = true,
     .comment_text_member = "text",
@@ -191,6 +261,13 @@ const HostingService azure_devops_service{
     .labels_body = azure_devops_table::labels_body,
     .labels_write_segment = {},
     .labels_write_method = "PATCH",
+    .assignee_shape = &azure_devops_table::user_shape,
+    .read_assignees = azure_devops_table::read_assignees,
+    .assignable_users_path = nullptr,
+    .list_assignable = azure_team_members,
+    .assignment_body = azure_devops_table::assignment_body,
+    .assignment_method = "PATCH",
+    .write_assignees = azure_devops_table::write_assignees,
     .list_repositories = azure_devops_table::repositories,
     .review_request_url = azure_devops_table::review_request_url,
     .review_discussion_url = azure_devops_table::review_discussion_url,

@@ -5,6 +5,7 @@
 #include "integrations/issues/issue_references.h"
 #include "integrations/lenient_json.h"
 #include "integrations/reviews/review_http.h"
+#include "integrations/reviews/review_readers.h"
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
@@ -44,7 +45,7 @@ std::string gitea_board_not_found(const BoardRequestContext& context) {
       "not support the Projects/Columns API.";
   auto request = build_board_request(context, "GET", *address);
   if (!request) return std::string(unknown);
-  auto response = context.client.send(*request);
+  auto response = send_service_request(context.client, *request);
   if (!response || !response->succeeded()) return std::string(unknown);
   auto body = read_json_body(response->body);
   if (!body) return std::string(unknown);
@@ -138,6 +139,29 @@ std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
 
 Json review_comment_body(std::string_view text) { return Json{{"body", text}}; }
 
+const AssigneeShape user_shape{
+    .login_member = "login", .name_member = "full_name", .id_is_login = true};
+
+std::expected<Segments, std::string> assignable_users_path(const AssignmentTarget& target) {
+  QUARN_TRY(auto name, split_repository_name(target.repository));
+  return Segments{"api", "v1", "repos", name.owner, name.name, "assignees"};
+}
+
+// Gitea answers a list of assignees, or one assignee, or neither as null.
+std::expected<std::vector<IntegrationAssignee>, std::string> read_assignees(const Json& response,
+                                                                            std::string_view) {
+  const Json* list = json_member(response, "assignees");
+  if (list != nullptr && !list->is_null()) return assignees_from_list(list, provider_id::gitea);
+  const Json* single = json_member(response, "assignee");
+  if (single != nullptr && !single->is_null()) {
+    auto assignee = integration_assignee_from_json(provider_id::gitea, *single);
+    if (!assignee) return std::unexpected("Gitea returned an invalid assigned user.");
+    return std::vector<IntegrationAssignee>{std::move(*assignee)};
+  }
+  if (list != nullptr || single != nullptr) return std::vector<IntegrationAssignee>{};
+  return std::unexpected(std::string(no_assignment_list));
+}
+
 }  // namespace gitea_table
 
 const HostingService gitea_service{
@@ -150,6 +174,7 @@ const HostingService gitea_service{
     .null_list_is_empty = true,
     .api_root = base_as_api_root,
     .token_stays_on_api = false,
+    .issue_shape = &rest_issue_shape,
     .api_query = {},
     .issue_comments_path = gitea_table::issue_comments_path,
     .issue_comments_query = {},
@@ -162,6 +187,8 @@ const HostingService gitea_service{
     .close_issue = nullptr,
     .close_method = "PATCH",
     .close_body = {{"state", "closed"}},
+    .create_issue_request = nullptr,
+    .read_created_issue = nullptr,
     .read_issue_comment = comment_by_login,
     .comments_continue_by_token = false,
     .comment_text_member = "body",
@@ -172,6 +199,13 @@ const HostingService gitea_service{
     .labels_body = gitea_table::labels_body,
     .labels_write_segment = "labels",
     .labels_write_method = "PUT",
+    .assignee_shape = &gitea_table::user_shape,
+    .read_assignees = gitea_table::read_assignees,
+    .assignable_users_path = gitea_table::assignable_users_path,
+    .list_assignable = nullptr,
+    .assignment_body = nullptr,
+    .assignment_method = "PATCH",
+    .write_assignees = nullptr,
     .list_repositories = gitea_table::repositories,
     .review_request_url = gitea_table::review_request_url,
     .review_discussion_url = gitea_table::review_discussion_url,

@@ -3,6 +3,7 @@
 #include "integrations/issues/issue_references.h"
 #include "integrations/lenient_json.h"
 #include "integrations/reviews/review_http.h"
+#include "integrations/reviews/review_readers.h"
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
@@ -111,6 +112,13 @@ std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
 
 Json review_comment_body(std::string_view text) { return Json{{"body", text}}; }
 
+const AssigneeShape user_shape{.login_member = "login", .name_member = "name", .id_is_login = true};
+
+std::expected<Segments, std::string> assignable_users_path(const AssignmentTarget& target) {
+  QUARN_TRY(auto name, split_repository_name(target.repository));
+  return Segments{"repos", name.owner, name.name, "assignees"};
+}
+
 }  // namespace github_table
 
 const HostingService github_service{
@@ -123,6 +131,7 @@ const HostingService github_service{
     .null_list_is_empty = false,
     .api_root = github_table::api_root,
     .token_stays_on_api = true,
+    .issue_shape = &rest_issue_shape,
     .api_query = {},
     .issue_comments_path = github_table::issue_comments_path,
     .issue_comments_query = {},
@@ -139,6 +148,8 @@ const HostingService github_service{
     .close_issue = nullptr,
     .close_method = "PATCH",
     .close_body = {{"state", "closed"}},
+    .create_issue_request = nullptr,
+    .read_created_issue = nullptr,
     .read_issue_comment = comment_by_login,
     .comments_continue_by_token = false,
     .comment_text_member = "body",
@@ -149,6 +160,13 @@ const HostingService github_service{
     .labels_body = github_table::labels_body,
     .labels_write_segment = "labels",
     .labels_write_method = "PUT",
+    .assignee_shape = &github_table::user_shape,
+    .read_assignees = nullptr,
+    .assignable_users_path = github_table::assignable_users_path,
+    .list_assignable = nullptr,
+    .assignment_body = nullptr,
+    .assignment_method = "PATCH",
+    .write_assignees = nullptr,
     .list_repositories = github_table::repositories,
     .review_request_url = github_table::review_request_url,
     .review_discussion_url = github_table::review_discussion_url,

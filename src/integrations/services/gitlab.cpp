@@ -1,6 +1,7 @@
 // GitLab, on gitlab.com and self-hosted alike: the token in PRIVATE-TOKEN.
 #include "integrations/lenient_json.h"
 #include "integrations/reviews/review_http.h"
+#include "integrations/reviews/review_readers.h"
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
@@ -113,6 +114,49 @@ std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
 
 Json review_comment_body(std::string_view text) { return Json{{"body", text}}; }
 
+// An issue's project: its reference up to "#", else its project id; a
+// card's: the reference up to "#", or all of it.
+std::string issue_project(const Json& item) {
+  std::string full = json_string_at_path(item, {"references", "full"});
+  if (auto hash = full.rfind('#'); hash != std::string::npos) return full.substr(0, hash);
+  return std::to_string(json_unsigned(json_member(item, "project_id")).value_or(0));
+}
+
+std::string card_project(const Json& item) {
+  std::string reference = json_string_at_path(item, {"references", "full"});
+  auto hash = reference.rfind('#');
+  return hash == std::string::npos ? reference : reference.substr(0, hash);
+}
+
+const IssueShape gitlab_issue_shape{.number_member = "iid",
+                                    .description_member = "description",
+                                    .web_url_member = "web_url",
+                                    .author_member = "author",
+                                    .login_member = "username",
+                                    .issue_repository = issue_project,
+                                    .card_repository = card_project};
+
+const AssigneeShape user_shape{
+    .login_member = "username", .name_member = "name", .id_is_login = false};
+
+std::expected<Segments, std::string> assignable_users_path(const AssignmentTarget& target) {
+  return Segments{"api", "v4", "projects", target.repository, "members", "all"};
+}
+
+std::expected<Json, std::string> assignment_body(std::string_view,
+                                                 const std::vector<IntegrationAssignee>& users,
+                                                 const Json&) {
+  Json ids = Json::array();
+  for (const auto& user : users) {
+    auto id = parse_unsigned_decimal(user.id);
+    if (!id || *id == 0) return std::unexpected("Invalid GitLab user ID.");
+    ids.push_back(*id);
+  }
+  // GitLab reads the id 0 as "nobody".
+  if (ids.empty()) ids.push_back(0);
+  return Json{{"assignee_ids", ids}};
+}
+
 }  // namespace gitlab_table
 
 const HostingService gitlab_service{
@@ -125,6 +169,7 @@ const HostingService gitlab_service{
     .null_list_is_empty = false,
     .api_root = base_as_api_root,
     .token_stays_on_api = false,
+    .issue_shape = &gitlab_table::gitlab_issue_shape,
     .api_query = {},
     .issue_comments_path = gitlab_table::issue_comments_path,
     .issue_comments_query = {},
@@ -141,6 +186,8 @@ const HostingService gitlab_service{
     .close_issue = nullptr,
     .close_method = "PUT",
     .close_body = {{"state_event", "close"}},
+    .create_issue_request = nullptr,
+    .read_created_issue = nullptr,
     .read_issue_comment = gitlab_table::read_issue_comment,
     .comments_continue_by_token = false,
     .comment_text_member = "body",
@@ -151,6 +198,13 @@ const HostingService gitlab_service{
     .labels_body = gitlab_table::labels_body,
     .labels_write_segment = {},
     .labels_write_method = "PUT",
+    .assignee_shape = &gitlab_table::user_shape,
+    .read_assignees = nullptr,
+    .assignable_users_path = gitlab_table::assignable_users_path,
+    .list_assignable = nullptr,
+    .assignment_body = gitlab_table::assignment_body,
+    .assignment_method = "PUT",
+    .write_assignees = nullptr,
     .list_repositories = gitlab_table::repositories,
     .review_request_url = gitlab_table::review_request_url,
     .review_discussion_url = gitlab_table::review_discussion_url,

@@ -18,12 +18,16 @@
 #include "integrations/boards/board_import.h"
 #include "integrations/boards/board_moves.h"
 #include "integrations/issues/assignee_records.h"
+#include "integrations/issues/assignees.h"
 #include "integrations/issues/issue_actions.h"
 #include "integrations/issues/issue_comments.h"
+#include "integrations/issues/issue_creation.h"
 #include "integrations/issues/issue_list.h"
+#include "integrations/issues/issue_records.h"
 #include "integrations/issues/labels.h"
 #include "integrations/provider.h"
 #include "integrations/repository_listing.h"
+#include "integrations/requests.h"
 #include "integrations/reviews/review_actions.h"
 #include "integrations/reviews/review_cleanup_reads.h"
 #include "integrations/reviews/review_creation.h"
@@ -65,6 +69,9 @@ struct HostingService {
   // board address lives on the service's web origin.
   bool token_stays_on_api;
 
+  // How the service's REST API writes an issue.
+  const IssueShape* issue_shape;
+
   // The query every REST address of the service carries; empty for none.
   std::string_view api_query;
 
@@ -98,6 +105,15 @@ struct HostingService {
   std::string_view close_method;
   Json close_body;
 
+  // Creating an issue: the service's own request (nullptr: "title" and the
+  // description posted to the issue list), and the reader of the created
+  // item given the normalised base (nullptr: an issue of the service's
+  // shape).
+  std::expected<IssueCreationRequest, std::string> (*create_issue_request)(
+      std::string_view base_url, std::string_view repository, const std::string& title,
+      std::string_view description, std::string_view work_item_type);
+  IntegrationIssue (*read_created_issue)(const Json& answer, std::string_view base_url);
+
   // Issue comments: the reader of one (hidden ones are dropped before it),
   // whether a page names the next by a continuation token (else by page
   // number), the member a new comment's text goes in and the query it is
@@ -119,6 +135,28 @@ struct HostingService {
                                                   const Json& issue);
   std::string_view labels_write_segment;
   std::string_view labels_write_method;
+
+  // Assignees: how a user is written; the reader of an item's assignees
+  // (nullptr: its "assignees" list); the people an item may be given, as the
+  // path of their list below the REST root or the service's own lister; the
+  // body that sets an item's assignees (nullptr: assignee_ids_body) and the
+  // method it is sent with, or the service's own writer, which answers the
+  // item as it is after the write.
+  const AssigneeShape* assignee_shape;
+  std::expected<std::vector<IntegrationAssignee>, std::string> (*read_assignees)(
+      const Json& response, std::string_view kind);
+  std::expected<Segments, std::string> (*assignable_users_path)(const AssignmentTarget& target);
+  std::expected<std::vector<Json>, std::string> (*list_assignable)(
+      const IntegrationRequestContext& context, const IntegrationAccount& account,
+      const AssignmentTarget& target);
+  std::expected<Json, std::string> (*assignment_body)(std::string_view kind,
+                                                      const std::vector<IntegrationAssignee>& users,
+                                                      const Json& current);
+  std::string_view assignment_method;
+  std::expected<Json, std::string> (*write_assignees)(const IntegrationRequestContext& context,
+                                                      const Url& url,
+                                                      const std::vector<IntegrationAssignee>& users,
+                                                      std::string_view kind);
 
   // Repositories.
   RepositoryList (*list_repositories)(const HttpClient& client, std::string_view base,

@@ -2,7 +2,9 @@
 // the single-select field the view groups by, plus one column for items
 // without a value. Read over GraphQL, values only in the variables.
 #include "core/text.h"
+#include "integrations/boards/board_discovery.h"
 #include "integrations/boards/board_import.h"
+#include "integrations/boards/board_moves.h"
 #include "integrations/lenient_json.h"
 
 namespace quarn {
@@ -194,6 +196,113 @@ BoardResult load_github_project_board(const BoardRequestContext& context,
                      : "The saved GitHub view filter is not applied: " + filter +
                            ". All non-archived project cards are shown in their original columns.";
   return board;
+}
+
+namespace {
+
+constexpr std::string_view owners_query =
+    "query($cursor:String){viewer{login organizations(first:100,after:$cursor){nodes{login} "
+    "pageInfo{hasNextPage endCursor}}}}";
+
+std::string projects_query(std::string_view owner_type) {
+  return "query($owner:String!,$cursor:String){" + std::string(owner_type) +
+         "(login:$owner){projectsV2(first:100,after:$cursor){nodes{title url closed} "
+         "pageInfo{hasNextPage endCursor}}}}";
+}
+
+struct Owner {
+  std::string type;
+  std::string login;
+};
+
+// hasNextPage true: the next cursor, passed on whatever its JSON type.
+std::optional<Json> next_cursor(const Json* connection) {
+  if (connection == nullptr ||
+      !json_is_true(json_member_at(*connection, {"pageInfo", "hasNextPage"})))
+    return std::nullopt;
+  const Json* cursor = json_member_at(*connection, {"pageInfo", "endCursor"});
+  return cursor ? *cursor : Json(nullptr);
+}
+
+}  // namespace
+
+DiscoveryResult discover_github_boards(const BoardRequestContext& context,
+                                       BoardDirectory& directory) {
+  const std::string& graphql = context.endpoints.graphql_url;
+  std::vector<Owner> owners;
+  Json cursor = nullptr;
+  for (int page = 1;; ++page) {
+    QUARN_TRY(Json answer,
+              post_github_graphql(context, graphql, owners_query, Json{{"cursor", cursor}}));
+    if (page == 1)
+      owners.push_back({"user", json_text(json_member_at(answer, {"data", "viewer", "login"}))});
+    const Json* organizations = json_member_at(answer, {"data", "viewer", "organizations"});
+    const Json* nodes = organizations ? json_member(*organizations, "nodes") : nullptr;
+    if (nodes == nullptr || !nodes->is_array())
+      return std::unexpected("Could not read GitHub organizations.");
+    for (const auto& node : *nodes)
+      owners.push_back({"organization", json_text(json_member(node, "login"))});
+    auto next = next_cursor(organizations);
+    if (!next) break;
+    if (page == max_discovery_pages) {
+      add_discovery_warning(directory, "GitHub", "Organization page limit reached.");
+      break;
+    }
+    cursor = std::move(*next);
+  }
+
+  for (const auto& owner : owners) {
+    Json owner_cursor = nullptr;
+    for (int page = 1;; ++page) {
+      auto answer = post_github_graphql(context, graphql, projects_query(owner.type),
+                                        Json{{"owner", owner.login}, {"cursor", owner_cursor}});
+      if (!answer) {
+        add_discovery_warning(directory, owner.login, std::move(answer.error()));
+        break;
+      }
+      const Json* projects = json_member_at(*answer, {"data", owner.type, "projectsV2"});
+      const Json* nodes = projects ? json_member(*projects, "nodes") : nullptr;
+      if (nodes == nullptr || !nodes->is_array()) {
+        add_discovery_warning(directory, owner.login,
+                              "Project list unavailable; check read:project access.");
+        break;
+      }
+      for (const auto& node : *nodes) {
+        if (json_is_true(json_member(node, "closed"))) continue;
+        add_discovered_board(directory, context, json_text(json_member(node, "title")),
+                             json_text(json_member(node, "url")), owner.login);
+      }
+      auto next = next_cursor(projects);
+      if (!next) break;
+      if (page == max_discovery_pages) {
+        add_discovery_warning(directory, owner.login, "Project page limit reached.");
+        break;
+      }
+      owner_cursor = std::move(*next);
+    }
+  }
+  return {};
+}
+
+MoveResult write_github_card_move(const BoardRequestContext& context,
+                                  const BoardColumn& target_column, const BoardCard& card) {
+  const Json* target = target_column.move_target ? &*target_column.move_target : nullptr;
+  Json input{{"projectId", member_or_null(target, "project")},
+             {"fieldId", member_or_null(target, "field")},
+             {"itemId", card.id}};
+  std::string_view mutation;
+  if (target_column.id == "unassigned") {
+    mutation =
+        "mutation($input:ClearProjectV2ItemFieldValueInput!){clearProjectV2ItemFieldValue(input:"
+        "$input){projectV2Item{id}}}";
+  } else {
+    input["value"] = Json{{"singleSelectOptionId", target_column.id}};
+    mutation =
+        "mutation($input:UpdateProjectV2ItemFieldValueInput!){updateProjectV2ItemFieldValue("
+        "input:$input){projectV2Item{id}}}";
+  }
+  return written(post_github_graphql(context, context.endpoints.graphql_url, mutation,
+                                     Json{{"input", std::move(input)}}));
 }
 
 }  // namespace quarn

@@ -7,7 +7,9 @@
 #include <cfloat>
 #include <set>
 
+#include "integrations/boards/board_discovery.h"
 #include "integrations/boards/board_import.h"
+#include "integrations/boards/board_moves.h"
 #include "integrations/lenient_json.h"
 
 namespace quarn {
@@ -221,6 +223,116 @@ BoardResult load_azure_board(const BoardRequestContext& context, const BoardSegm
       "Team scope, board columns, split columns and swimlane names are imported. Temporary "
       "browser filters and the completed-card age limit are not applied.";
   return board;
+}
+
+DiscoveryResult discover_azure_boards(const BoardRequestContext& context,
+                                      BoardDirectory& directory) {
+  for (int pages = 0;;) {
+    QUARN_TRY(std::string teams_address,
+              integration_url_with_segments(context.base_url, {"_apis", "teams"}));
+    QUARN_TRY(HttpRequest request, build_board_request(context, "GET", teams_address));
+    append_query_pairs(request.url, {{"api-version", "7.1-preview.3"},
+                                     {"$top", "100"},
+                                     {"$skip", std::to_string(100 * pages)}});
+    QUARN_TRY(Json answer, send_board_request(context, request));
+    const Json* teams = json_member(answer, "value");
+    if (teams == nullptr || !teams->is_array())
+      return std::unexpected("Could not read Azure teams.");
+    if (teams->empty()) return {};
+    ++pages;
+    for (const auto& entry : *teams) {
+      std::string project = json_text(json_member(entry, "projectName"));
+      std::string team = json_text(json_member(entry, "name"));
+      QUARN_TRY(std::string boards_address,
+                integration_url_with_segments(context.base_url,
+                                              {project, team, "_apis", "work", "boards"}));
+      QUARN_TRY(HttpRequest boards_request, build_board_request(context, "GET", boards_address));
+      append_query_pairs(boards_request.url, {{"api-version", "7.1"}});
+      auto boards = send_board_request(context, boards_request);
+      if (!boards) {
+        add_discovery_warning(directory, team, std::move(boards.error()));
+        continue;
+      }
+      const Json* list = json_member(*boards, "value");
+      if (list == nullptr || !list->is_array()) {
+        add_discovery_warning(directory, team, "Invalid Azure board list.");
+        continue;
+      }
+      for (const auto& board : *list) {
+        std::string name = json_text(json_member(board, "name"));
+        QUARN_TRY(std::string web,
+                  integration_url_with_segments(context.base_url,
+                                                {project, "_boards", "board", "t", team, name}));
+        add_discovered_board(directory, context, name, std::move(web), project + " / " + team);
+      }
+    }
+    if (pages == max_discovery_pages) {
+      add_discovery_warning(directory, "Azure", "Team page limit reached.");
+      return {};
+    }
+  }
+}
+
+namespace {
+
+constexpr std::string_view card_moved =
+    "The card has moved since the board was read. Refresh before trying again.";
+
+}  // namespace
+
+std::expected<Json, std::string> azure_card_move_patch(const Json& work_item,
+                                                       const Json& target_move_target) {
+  std::string type = json_string_at_path(work_item, {"fields", "System.WorkItemType"});
+  const Json* state = json_member_at(target_move_target, {"states", type});
+  if (state == nullptr || !state->is_string() || state->get<std::string>().empty())
+    return std::unexpected("The target column has no state mapping for this work item type.");
+  auto revision = json_unsigned(json_member(work_item, "rev"));
+  if (!revision) return std::unexpected("Azure returned no work item revision.");
+  std::string column_field = json_string_at_path(target_move_target, {"columnField"});
+  if (auto checked = wiql_field_reference(column_field); !checked)
+    return std::unexpected(std::move(checked.error()));
+  Json patch = Json::array();
+  patch.push_back(Json{{"op", "test"}, {"path", "/rev"}, {"value", *revision}});
+  patch.push_back(Json{{"op", "add"}, {"path", "/fields/System.State"}, {"value", *state}});
+  patch.push_back(Json{{"op", "add"},
+                       {"path", "/fields/" + column_field},
+                       {"value", member_or_null(&target_move_target, "name")}});
+  std::string done_field = json_string_at_path(target_move_target, {"doneField"});
+  if (!done_field.empty()) {
+    if (auto checked = wiql_field_reference(done_field); !checked)
+      return std::unexpected(std::move(checked.error()));
+    patch.push_back(Json{{"op", "add"},
+                         {"path", "/fields/" + done_field},
+                         {"value", member_or_null(&target_move_target, "done")}});
+  }
+  return patch;
+}
+
+MoveResult write_azure_card_move(const BoardRequestContext& context,
+                                 const BoardColumn& source_column, const BoardCard& card,
+                                 const BoardColumn& target_column) {
+  QUARN_TRY(std::string address,
+            integration_url_with_segments(
+                context.base_url, {"_apis", "wit", "workitems", std::to_string(card.number)}));
+  QUARN_TRY(HttpRequest read, build_board_request(context, "GET", address));
+  append_query_pairs(read.url, {{"api-version", "7.1"}});
+  QUARN_TRY(Json work_item, send_board_request(context, read));
+  if (!source_column.move_target) return std::unexpected("Source column no longer exists.");
+  const Json& source = *source_column.move_target;
+  std::string column_field = json_string_at_path(source, {"columnField"});
+  std::string done_field = json_string_at_path(source, {"doneField"});
+  const Json* fields = json_member(work_item, "fields");
+  if (member_or_null(fields, column_field) != member_or_null(&source, "name"))
+    return std::unexpected(std::string(card_moved));
+  if (!done_field.empty() && json_is_true(json_member_at(work_item, {"fields", done_field})) !=
+                                 json_is_true(json_member(source, "done")))
+    return std::unexpected(std::string(card_moved));
+  QUARN_TRY(Json patch, azure_card_move_patch(work_item, *target_column.move_target));
+  QUARN_TRY(HttpRequest write, build_board_request(context, "PATCH", address));
+  append_query_pairs(write.url, {{"api-version", "7.1"}});
+  write.add_header("Content-Type", "application/json-patch+json");
+  write.body = write_json(patch);
+  return written(send_board_request(context, write));
 }
 
 }  // namespace quarn

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <set>
 
+#include "integrations/boards/board_discovery.h"
 #include "integrations/boards/board_import.h"
+#include "integrations/boards/board_moves.h"
 #include "integrations/lenient_json.h"
 
 namespace quarn {
@@ -208,6 +210,100 @@ BoardResult load_gitlab_board(const BoardRequestContext& context, const BoardSeg
   result.notice =
       "Saved board scope is applied. Temporary browser search filters are not imported.";
   return result;
+}
+
+namespace {
+
+struct NamespaceKind {
+  std::string_view segment;
+  QueryPairs query;
+  std::string_view name_member;
+};
+
+}  // namespace
+
+DiscoveryResult discover_gitlab_boards(const BoardRequestContext& context,
+                                       BoardDirectory& directory) {
+  const NamespaceKind kinds[] = {
+      {"projects", {{"membership", "true"}, {"archived", "false"}}, "path_with_namespace"},
+      {"groups", {{"all_available", "false"}}, "full_path"},
+  };
+  for (const auto& kind : kinds) {
+    QUARN_TRY(
+        std::string list_address,
+        integration_url_with_segments(context.base_url, {"api", "v4", std::string(kind.segment)}));
+    auto namespaces = fetch_board_pages(context, list_address, kind.query);
+    if (!namespaces) {
+      add_discovery_warning(directory, kind.segment, std::move(namespaces.error()));
+      continue;
+    }
+    for (const auto& item : *namespaces) {
+      std::string path = json_text(json_member(item, kind.name_member));
+      std::string web = json_text(json_member(item, "web_url"));
+      while (web.ends_with('/')) web.pop_back();
+      QUARN_TRY(
+          std::string boards_address,
+          integration_url_with_segments(context.base_url, {"api", "v4", std::string(kind.segment),
+                                                           json_id_string(item), "boards"}));
+      auto boards = fetch_board_pages(context, boards_address, {});
+      if (!boards) {
+        add_discovery_warning(directory, path, std::move(boards.error()));
+        continue;
+      }
+      for (const auto& board : *boards) {
+        add_discovered_board(directory, context, json_text(json_member(board, "name")),
+                             web + "/-/boards/" + json_id_string(board), path);
+      }
+    }
+  }
+  return {};
+}
+
+std::expected<Json, std::string> label_card_move_changes(const IntegrationBoard& board,
+                                                         const BoardColumn& source_column,
+                                                         const BoardColumn& target_column) {
+  const Json* target = target_column.move_target ? &*target_column.move_target : nullptr;
+  std::string target_label = target ? json_text(json_member(*target, "label")) : std::string();
+  std::vector<std::string> removed;
+  for (const auto& column : board.columns) {
+    if (target_column.id != "open" && column.id != source_column.id) continue;
+    if (!column.move_target) continue;
+    std::string label = json_text(json_member(*column.move_target, "label"));
+    if (!label.empty() && label != target_label) removed.push_back(std::move(label));
+  }
+  if (target_column.id == "closed") return Json{{"state_event", "close"}};
+
+  const Json* protected_labels = target ? json_member(*target, "protectedLabels") : nullptr;
+  if (protected_labels != nullptr && protected_labels->is_array()) {
+    for (const auto& element : *protected_labels) {
+      const Json* name_member = element.is_string() ? &element : json_member(element, "name");
+      if (name_member == nullptr || !name_member->is_string()) continue;
+      const std::string& name = name_member->get_ref<const std::string&>();
+      for (const auto& label : removed) {
+        if (label == name)
+          return std::unexpected(
+              "This move would remove a label required by the board filter. Open the original "
+              "board to change its scope.");
+      }
+    }
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < removed.size(); ++i) joined += (i > 0 ? "," : "") + removed[i];
+  Json changes{{"state_event", "reopen"}, {"remove_labels", joined}};
+  if (!target_label.empty()) changes["add_labels"] = target_label;
+  return changes;
+}
+
+MoveResult write_label_card_move(const BoardRequestContext& context, const IntegrationBoard& board,
+                                 const BoardColumn& source_column, const BoardCard& card,
+                                 const BoardColumn& target_column) {
+  if (card.repository.empty())
+    return std::unexpected("The issue's repository could not be resolved.");
+  QUARN_TRY(Json changes, label_card_move_changes(board, source_column, target_column));
+  QUARN_TRY(std::string address, integration_url_with_segments(
+                                     context.base_url, {"api", "v4", "projects", card.repository,
+                                                        "issues", std::to_string(card.number)}));
+  return written(send_board_json(context, "PUT", address, changes, "application/json"));
 }
 
 }  // namespace quarn
