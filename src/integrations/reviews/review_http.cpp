@@ -58,15 +58,20 @@ std::size_t count_code_points(std::string_view text) {
 
 std::vector<HttpHeader> review_headers(std::string_view provider, std::string_view username,
                                        std::string_view token) {
-  std::vector<HttpHeader> headers{{"User-Agent", "Quarn"}};
   const HostingService* service = hosting_service(provider);
-  if (service != nullptr && !service->media_type.empty())
-    headers.push_back({"Accept", std::string(service->media_type)});
+  if (service != nullptr) return review_headers(*service, username, token);
   std::string_view user = trim_unicode_space(username).empty() ? default_basic_user : username;
-  headers.push_back(service_authorization(provider, user, token));
-  if (service != nullptr && !service->api_version.empty())
-    headers.push_back(
-        {std::string(service->api_version_header), std::string(service->api_version)});
+  return {{"User-Agent", "Quarn"}, service_authorization(provider, user, token)};
+}
+
+std::vector<HttpHeader> review_headers(const HostingService& service, std::string_view username,
+                                       std::string_view token) {
+  std::vector<HttpHeader> headers{{"User-Agent", "Quarn"}};
+  if (!service.media_type.empty()) headers.push_back({"Accept", std::string(service.media_type)});
+  std::string_view user = trim_unicode_space(username).empty() ? default_basic_user : username;
+  headers.push_back(service.authorization(user, token));
+  if (!service.api_version.empty())
+    headers.push_back({std::string(service.api_version_header), std::string(service.api_version)});
   return headers;
 }
 

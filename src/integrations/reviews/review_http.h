@@ -18,6 +18,8 @@
 
 namespace quarn {
 
+struct HostingService;
+
 using namespace std::chrono_literals;
 
 inline constexpr std::chrono::milliseconds review_time_limit = 35s;
@@ -36,6 +38,8 @@ std::size_t count_code_points(std::string_view text);
 // the Azure DevOps user "quarn" when `username` is blank), with Accept only
 // for GitHub.
 std::vector<HttpHeader> review_headers(std::string_view provider, std::string_view username,
+                                       std::string_view token);
+std::vector<HttpHeader> review_headers(const HostingService& service, std::string_view username,
                                        std::string_view token);
 
 // Every request of the review side goes through here: an address typed with

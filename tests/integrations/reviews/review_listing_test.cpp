@@ -1,4 +1,8 @@
 #include "integrations/reviews/review_listing.h"
+#include "integrations/services/azure_devops/azure_devops.h"
+#include "integrations/services/gitea/gitea.h"
+#include "integrations/services/github/github.h"
+#include "integrations/services/gitlab/gitlab.h"
 
 #include <gtest/gtest.h>
 
