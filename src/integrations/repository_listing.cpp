@@ -92,7 +92,7 @@ RepositoryList list_repositories(const HttpClient& client, std::string_view root
     append_query_pairs(request.url, query);
     request.headers = listing.headers;
 
-    auto response = client.send(request);
+    auto response = send_service_request(client, request);
     if (!response) return std::unexpected(reach + response.error());
     if (!response->succeeded())
       return std::unexpected(provider_status_error(*response, listing.service));

@@ -79,51 +79,72 @@ std::string board_url_base(std::string_view provider, std::string_view normalize
   return std::string(normalized_base);
 }
 
-std::expected<HttpRequest, std::string> build_board_request(const BoardRequestContext& context,
-                                                            std::string_view method,
-                                                            std::string_view url) {
+IntegrationRequestContext BoardRequestContext::requests() const {
+  const HostingService* service = hosting_service(provider);
+  bool scoped = service != nullptr && service->token_stays_on_api;
+  return {.provider = provider,
+          .username = username,
+          .token = token,
+          .client = client,
+          .deadline = start + deadline,
+          .token_scope = scoped ? &endpoints : nullptr};
+}
+
+namespace {
+
+// Pages 1 to 20, 100 to a page, after the board's own query; an empty page
+// ends the list, and the 20th must be empty.
+QueryPairs board_page_query(std::size_t page) {
+  return {{"page", std::to_string(page)},
+          {"per_page", std::to_string(board_page_size)},
+          {"limit", std::to_string(board_page_size)}};
+}
+
+constexpr PagingRule board_paging{
+    .max_pages = board_max_pages,
+    .page_query = board_page_query,
+    .items_in_value = false,
+    .null_is_empty = false,
+    .link_or_full_page = false,
+    .refuse_repeated_page = false,
+    .not_a_list = "Expected a board list from the provider.",
+    .too_many_pages =
+        "Board exceeds the supported page limit; open the original board for the complete view."};
+
+AnswerRules board_answers(const BoardRequestContext& context) {
+  return {.unsent_prefix = "Could not load board: ",
+          .unreadable_prefix = "Invalid board response: ",
+          .late = "Board is too large to load within the time limit.",
+          .errors_member_fails = true,
+          .status_message = [&context](const HttpResponse& response) -> std::optional<std::string> {
+            const HostingService* service = hosting_service(context.provider);
+            if (response.status == 404 && service != nullptr &&
+                service->board_not_found != nullptr)
+              return service->board_not_found(context);
+            return std::nullopt;
+          }};
+}
+
+std::expected<Url, std::string> board_address(std::string_view url) {
   auto parsed = parse_url(url);
   if (!parsed || has_credentials(*parsed))
     return std::unexpected(std::string(invalid_integration_url));
-  // Such a token goes to the service's own API and nowhere else.
-  const HostingService* service = hosting_service(context.provider);
-  if (service != nullptr && service->token_stays_on_api) {
-    std::string address = serialize_url(*parsed);
-    const auto& api = context.endpoints;
-    if (address != api.graphql_url && address != api.rest_root &&
-        !address.starts_with(api.rest_root + "/"))
-      return std::unexpected(std::string(invalid_integration_url));
-  }
-  return build_provider_request(method, *parsed, context.provider, context.username, context.token);
+  return parsed;
+}
+
+}  // namespace
+
+std::expected<HttpRequest, std::string> build_board_request(const BoardRequestContext& context,
+                                                            std::string_view method,
+                                                            std::string_view url) {
+  QUARN_TRY(Url address, board_address(url));
+  return build_service_request(context.requests(), method, address);
 }
 
 std::expected<Json, std::string> send_board_request(const BoardRequestContext& context,
                                                     const HttpRequest& request,
                                                     std::size_t* kept_bytes) {
-  if (std::chrono::steady_clock::now() - context.start > context.deadline)
-    return std::unexpected("Board is too large to load within the time limit.");
-  auto response = context.client.send(request);
-  if (!response) return std::unexpected("Could not load board: " + response.error());
-  if (!response->succeeded()) {
-    const HostingService* service = hosting_service(context.provider);
-    if (response->status == 404 && service != nullptr && service->board_not_found != nullptr)
-      return std::unexpected(service->board_not_found(context));
-    return std::unexpected(provider_status_error(*response, context.provider));
-  }
-  if (kept_bytes != nullptr && !keep_page_bytes(*kept_bytes, response->body.size()))
-    return std::unexpected(std::string(list_too_large_message));
-  auto body = read_json_body(response->body);
-  if (!body) return std::unexpected("Invalid board response: " + body.error());
-  const Json* errors = json_member(*body, "errors");
-  if (errors != nullptr && errors->is_array() && !errors->empty()) {
-    std::string joined;
-    for (std::size_t i = 0; i < errors->size(); ++i) {
-      if (i > 0) joined += "; ";
-      joined += json_text(json_member((*errors)[i], "message"));
-    }
-    return std::unexpected(std::move(joined));
-  }
-  return body;
+  return send_for_json(context.requests(), request, board_answers(context), kept_bytes);
 }
 
 std::expected<Json, std::string> get_board_json(const BoardRequestContext& context,
@@ -135,34 +156,16 @@ std::expected<Json, std::string> get_board_json(const BoardRequestContext& conte
 std::expected<std::vector<Json>, std::string> fetch_board_pages(const BoardRequestContext& context,
                                                                 std::string_view url,
                                                                 const QueryPairs& extra) {
-  std::vector<Json> items;
-  std::size_t kept_bytes = 0;
-  for (int page = 1; page <= board_max_pages; ++page) {
-    QUARN_TRY(HttpRequest request, build_board_request(context, "GET", url));
-    QueryPairs query = extra;
-    query.emplace_back("page", std::to_string(page));
-    query.emplace_back("per_page", std::to_string(board_page_size));
-    query.emplace_back("limit", std::to_string(board_page_size));
-    append_query_pairs(request.url, query);
-    QUARN_TRY(Json answer, send_board_request(context, request, &kept_bytes));
-    if (!answer.is_array()) return std::unexpected("Expected a board list from the provider.");
-    if (answer.empty()) return items;
-    if (page == board_max_pages)
-      return std::unexpected(
-          "Board exceeds the supported page limit; open the original board for the complete "
-          "view.");
-    for (auto& item : answer) items.push_back(std::move(item));
-  }
-  return items;
+  QUARN_TRY(Url address, board_address(url));
+  return fetch_pages(context.requests(), address, board_paging, board_answers(context), extra);
 }
 
 std::expected<Json, std::string> send_board_json(const BoardRequestContext& context,
                                                  std::string_view method, std::string_view url,
                                                  const Json& body, std::string_view content_type) {
-  QUARN_TRY(HttpRequest request, build_board_request(context, method, url));
-  request.add_header("Content-Type", std::string(content_type));
-  request.body = write_json(body);
-  return send_board_request(context, request);
+  QUARN_TRY(Url address, board_address(url));
+  return send_json_body(context.requests(), method, address, body, content_type,
+                        board_answers(context));
 }
 
 std::expected<Json, std::string> post_github_graphql(const BoardRequestContext& context,

@@ -1,7 +1,6 @@
 // Every request of the board features (import, discovery, card moves) goes
-// through one context: the provider's authorisation, one client without
-// redirects, a load deadline tested before each request, one paging rule
-// and one set of messages. The board address a user pastes is checked here
+// through one context over the request client: a load deadline tested
+// before each request, the boards' paging rule and their messages. The board address a user pastes is checked here
 // before anything is built from it.
 #pragma once
 
@@ -17,6 +16,7 @@
 #include "integrations/base_url.h"
 #include "integrations/lenient_json.h"
 #include "integrations/provider.h"
+#include "integrations/requests.h"
 
 namespace quarn {
 
@@ -30,9 +30,7 @@ inline constexpr int board_max_pages = 20;
 struct BoardSettings {
   GitHubEndpoints endpoints;
   std::chrono::milliseconds deadline = board_load_deadline;
-  HttpClientSettings client{.connect_timeout = std::chrono::milliseconds(7000),
-                            .total_timeout = std::chrono::milliseconds(12000),
-                            .follow_redirects = false};
+  HttpClientSettings client = board_client_settings;
 };
 
 struct BoardRequestContext {
@@ -44,6 +42,10 @@ struct BoardRequestContext {
   std::chrono::steady_clock::time_point start;
   std::chrono::milliseconds deadline = board_load_deadline;
   GitHubEndpoints endpoints;
+
+  // The request client's view of it: the deadline counts from `start`, and
+  // a service whose token stays on its API sends only to `endpoints`.
+  IntegrationRequestContext requests() const;
 };
 
 // A blank token, then the base URL: the checks before any board request.

@@ -18,25 +18,11 @@ std::expected<Json, std::string> send_issue_action(const HttpClient& client,
                                                    std::string_view method, const Url& url,
                                                    const std::optional<Json>& body,
                                                    std::string_view lost_prefix = {}) {
-  QUARN_TRY(HttpRequest request,
-            build_provider_request(method, url, account.provider, account.username, account.token));
-  if (body) {
-    request.add_header("Content-Type",
-                       body->is_array() ? "application/json-patch+json" : "application/json");
-    request.body = write_json(*body);
-  }
-  auto response = client.send(request);
-  if (!response) return std::unexpected(std::string(lost_prefix) + response.error());
-  return read_issue_action_json(*response, account.provider);
+  IntegrationRequestContext context{account.provider, account.username, account.token, client};
+  return send_json(context, method, url, body, {.unsent_prefix = lost_prefix});
 }
 
 }  // namespace
-
-std::expected<Json, std::string> read_issue_action_json(const HttpResponse& response,
-                                                        std::string_view provider) {
-  if (!response.succeeded()) return std::unexpected(provider_status_error(response, provider));
-  return read_json_body(response.body);
-}
 
 std::expected<AzureWorkItemStates, std::string> azure_work_item_type_states(
     const HttpClient& client, const IntegrationAccount& account, std::string_view repository,

@@ -21,9 +21,6 @@ struct AzureWorkItemStates {
   Json states;
 };
 
-// The answer of an issue action as JSON, or the provider's status message.
-std::expected<Json, std::string> read_issue_action_json(const HttpResponse& response,
-                                                        std::string_view provider);
 std::expected<AzureWorkItemStates, std::string> azure_work_item_type_states(
     const HttpClient& client, const IntegrationAccount& account, std::string_view repository,
     std::uint64_t number);

@@ -58,14 +58,11 @@ std::expected<IssueCommentPage, std::string> list_issue_comments(
                              {"sort", "asc"},
                              {"order_by", "created_at"}});
   }
-  QUARN_TRY(HttpRequest request,
-            build_provider_request("GET", url, account.provider, account.username, account.token));
-  auto response = client.send(request);
-  if (!response) return std::unexpected(std::move(response.error()));
-  if (!response->succeeded())
-    return std::unexpected(provider_status_error(*response, account.provider));
-  std::optional<bool> link_next = link_has_next(*response);
-  QUARN_TRY(Json body, read_json_body(response->body));
+  IntegrationRequestContext context{account.provider, account.username, account.token, client};
+  QUARN_TRY(HttpRequest request, build_service_request(context, "GET", url));
+  QUARN_TRY(HttpResponse response, send_for_response(context, request, {}));
+  std::optional<bool> link_next = link_has_next(response);
+  QUARN_TRY(Json body, read_json_body(response.body));
   const Json* list = by_token ? json_member(body, "comments") : &body;
   if (list == nullptr || !list->is_array()) return std::unexpected("Invalid comment list.");
 
@@ -94,16 +91,10 @@ std::expected<IntegrationIssueComment, std::string> add_issue_comment(
   append_query_pairs(url, service.comment_post_query);
   Json payload{{std::string(service.comment_text_member), body}};
   QUARN_TRY(HttpClient client, build_issue_http_client());
-  QUARN_TRY(HttpRequest request,
-            build_provider_request("POST", url, account.provider, account.username, account.token));
-  request.add_header("Content-Type", "application/json");
-  request.body = write_json(payload);
+  IntegrationRequestContext context{account.provider, account.username, account.token, client};
   // Sent once: a lost answer is reported, never answered by a second post.
-  auto response = client.send(request);
-  if (!response) return std::unexpected("Comment delivery not confirmed: " + response.error());
-  if (!response->succeeded())
-    return std::unexpected(provider_status_error(*response, account.provider));
-  QUARN_TRY(Json posted, read_json_body(response->body));
+  QUARN_TRY(Json posted, send_json_body(context, "POST", url, payload, "application/json",
+                                        {.unsent_prefix = "Comment delivery not confirmed: "}));
   auto comment = issue_comment_from_json(posted, account.provider);
   if (!comment) return std::unexpected("Invalid posted comment.");
   return *comment;

@@ -22,12 +22,12 @@ constexpr std::string_view not_confirmed_number =
 // "azure-devops"); the response is handed back for its headers.
 std::expected<std::pair<HttpResponse, Json>, std::string> get_azure_json(
     const HttpClient& client, const IntegrationAccount& account, const Url& url) {
-  QUARN_TRY(HttpRequest request, build_provider_request("GET", url, provider_id::azure_devops,
-                                                        account.username, account.token));
-  auto response = client.send(request);
-  if (!response) return std::unexpected(std::move(response.error()));
-  QUARN_TRY(Json answer, read_provider_json(*response, provider_id::azure_devops));
-  return std::pair{std::move(*response), std::move(answer)};
+  IntegrationRequestContext context{provider_id::azure_devops, account.username, account.token,
+                                    client};
+  QUARN_TRY(HttpRequest request, build_service_request(context, "GET", url));
+  QUARN_TRY(HttpResponse response, send_for_response(context, request, {}));
+  QUARN_TRY(Json answer, read_json_body(response.body));
+  return std::pair{std::move(response), std::move(answer)};
 }
 
 }  // namespace
@@ -112,17 +112,14 @@ std::expected<IntegrationIssue, std::string> create_issue(const IntegrationAccou
   QUARN_TRY(auto creation, create_issue_request(account.provider, account.base_url, repository,
                                                 title, description, work_item_type, endpoints));
   QUARN_TRY(HttpClient client, build_issue_http_client());
-  QUARN_TRY(HttpRequest request, build_provider_request("POST", creation.url, account.provider,
-                                                        account.username, account.token));
+  IntegrationRequestContext context{account.provider, account.username, account.token, client};
+  // Sent once: the issue may exist even when its answer is lost. Azure's
+  // body is a JSON Patch list.
+  QUARN_TRY(Json answer,
+            send_json(context, "POST", creation.url, creation.body,
+                      {.unsent_prefix =
+                           "Creation was not confirmed. Check the provider before retrying: "}));
   bool azure = account.provider == provider_id::azure_devops;
-  request.add_header("Content-Type", azure ? "application/json-patch+json" : "application/json");
-  request.body = write_json(creation.body);
-  // Sent once: the issue may exist even when its answer is lost.
-  auto response = client.send(request);
-  if (!response)
-    return std::unexpected("Creation was not confirmed. Check the provider before retrying: " +
-                           response.error());
-  QUARN_TRY(Json answer, read_provider_json(*response, account.provider));
   // The Azure work item's address is made from the base as the user typed
   // it, trailing "/" removed.
   std::string base = account.base_url;

@@ -18,15 +18,11 @@ constexpr std::string_view azure_name = "Azure DevOps";
 
 std::expected<Json, std::string> send_azure_issue_request(const HttpClient& client,
                                                           const HttpRequest& request) {
-  auto response = client.send(request);
-  if (!response)
-    return std::unexpected("Could not reach " + std::string(azure_name) + ": " + response.error());
-  if (!response->succeeded()) return std::unexpected(provider_status_error(*response, azure_name));
-  auto body = read_json_body(response->body);
-  if (!body)
-    return std::unexpected("Invalid " + std::string(azure_name) +
-                           " issue response: " + body.error());
-  return body;
+  IntegrationRequestContext context{provider_id::azure_devops, "", "", client};
+  return send_for_json(context, request,
+                       {.status_name = azure_name,
+                        .unsent_prefix = "Could not reach Azure DevOps: ",
+                        .unreadable_prefix = "Invalid Azure DevOps issue response: "});
 }
 
 // The base was checked for its scheme only: an address that does not parse
@@ -122,18 +118,12 @@ IssuePageResult list_issues(std::string_view provider, std::string_view base_url
   std::string reach = "Could not reach " + std::string(provider) + ": ";
   auto url = parse_url(root);
   if (!url) return std::unexpected(reach + url.error());
-  if (has_credentials(*url)) return std::unexpected(std::string(invalid_integration_url));
-  HttpRequest request;
-  request.url = std::move(*url);
+  IntegrationRequestContext context{provider, username, token, *client};
+  QUARN_TRY(HttpRequest request, build_service_request(context, "GET", *url));
   append_query_pairs(request.url, query);
-  request.add_header("User-Agent", "Quarn");
-  request.add_header("Accept", "application/json");
-  request.headers.push_back(service->authorization(username, token));
-  auto response = client->send(request);
-  if (!response) return std::unexpected(reach + response.error());
-  if (!response->succeeded()) return std::unexpected(provider_status_error(*response, provider));
-  std::optional<bool> link_next = link_has_next(*response);
-  auto body = read_json_body(response->body);
+  QUARN_TRY(HttpResponse response, send_for_response(context, request, {.unsent_prefix = reach}));
+  std::optional<bool> link_next = link_has_next(response);
+  auto body = read_json_body(response.body);
   if (!body || !body->is_array())
     return std::unexpected("Invalid issue list: " + std::string(body_decoding_error));
   IntegrationIssuePage page;

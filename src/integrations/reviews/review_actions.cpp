@@ -40,7 +40,7 @@ std::expected<void, std::string> send_review_action(const ReviewTarget& target,
     // servers that require the length.
     request.body = std::string();
   }
-  auto response = send_review_request(target.client, std::move(request));
+  auto response = send_service_request(target.client, request);
   if (!response)
     return std::unexpected("Could not reach " + std::string(label) + ": " + response.error());
   return check_review_action_response(*response, label, action);

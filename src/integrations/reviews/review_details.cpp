@@ -21,7 +21,7 @@ std::expected<HttpResponse, std::string> review_get(const HttpClient& client,
   HttpRequest request;
   request.url = std::move(url);
   request.headers = review_headers(account.provider, account.username, account.token);
-  return send_review_request(client, std::move(request));
+  return send_service_request(client, request);
 }
 
 IntegrationReviewComment review_comment_from(const Json& item, std::string_view author_key,

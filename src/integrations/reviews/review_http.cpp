@@ -58,27 +58,8 @@ std::size_t count_code_points(std::string_view text) {
 
 std::vector<HttpHeader> review_headers(std::string_view provider, std::string_view username,
                                        std::string_view token) {
-  const HostingService* service = hosting_service(provider);
-  if (service != nullptr) return review_headers(*service, username, token);
-  std::string_view user = trim_unicode_space(username).empty() ? default_basic_user : username;
-  return {{"User-Agent", "Quarn"}, service_authorization(provider, user, token)};
-}
-
-std::vector<HttpHeader> review_headers(const HostingService& service, std::string_view username,
-                                       std::string_view token) {
-  std::vector<HttpHeader> headers{{"User-Agent", "Quarn"}};
-  if (!service.media_type.empty()) headers.push_back({"Accept", std::string(service.media_type)});
-  std::string_view user = trim_unicode_space(username).empty() ? default_basic_user : username;
-  headers.push_back(service.authorization(user, token));
-  if (!service.api_version.empty())
-    headers.push_back({std::string(service.api_version_header), std::string(service.api_version)});
-  return headers;
-}
-
-std::expected<HttpResponse, std::string> send_review_request(const HttpClient& client,
-                                                             HttpRequest request) {
-  if (has_credentials(request.url)) return std::unexpected(std::string(invalid_integration_url));
-  return client.send(request);
+  std::string_view user = trim_unicode_space(username).empty() ? "" : username;
+  return service_headers(provider, user, token, HeaderSet::service_media_type_and_version);
 }
 
 std::expected<Url, std::string> review_url(std::string_view label, std::string_view root,

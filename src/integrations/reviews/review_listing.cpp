@@ -7,11 +7,13 @@
 
 namespace quarn {
 
-std::vector<HttpHeader> review_list_headers(const HostingService& service,
-                                            std::string_view username, std::string_view token) {
-  auto headers = review_headers(service, username, token);
+std::vector<HttpHeader> review_list_headers(std::string_view provider, std::string_view username,
+                                            std::string_view token) {
+  auto headers = review_headers(provider, username, token);
   // Services without a media type of their own are asked for plain JSON.
-  if (service.media_type.empty()) headers.push_back({"Accept", "application/json"});
+  const HostingService* service = hosting_service(provider);
+  if (service == nullptr || service->media_type.empty())
+    headers.push_back({"Accept", "application/json"});
   return headers;
 }
 
@@ -22,7 +24,7 @@ ReviewRequestList fetch_review_list(const HttpClient& client, const ReviewListin
   HttpRequest request;
   request.url = std::move(url);
   request.headers = listing.headers;
-  auto response = send_review_request(client, std::move(request));
+  auto response = send_service_request(client, request);
   if (!response) return std::unexpected(std::string(reach_prefix) + response.error());
   if (!response->succeeded())
     return std::unexpected(provider_status_error(*response, listing.label));

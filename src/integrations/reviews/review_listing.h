@@ -18,8 +18,6 @@
 
 namespace quarn {
 
-struct HostingService;
-
 using ReviewRequestList = std::expected<std::vector<IntegrationReviewRequest>, std::string>;
 
 // One list request of a service: where it goes, what it sends and how its
@@ -38,8 +36,8 @@ struct ReviewListing {
 
 // The service's review headers, asking for plain JSON where the service has
 // no media type of its own.
-std::vector<HttpHeader> review_list_headers(const HostingService& service,
-                                            std::string_view username, std::string_view token);
+std::vector<HttpHeader> review_list_headers(std::string_view provider, std::string_view username,
+                                            std::string_view token);
 // Sends the list request; a failure to reach the service is `reach_prefix`
 // and the reason.
 ReviewRequestList fetch_review_list(const HttpClient& client, const ReviewListing& listing,

@@ -92,8 +92,8 @@ std::expected<IntegrationMergeOptions, std::string> load_merge_options(
     return std::unexpected(std::string(invalid_integration_url));
   HttpRequest request;
   request.url = std::move(*url);
-  request.headers = plain_review_headers(args.provider, "", args.token);
-  auto response = send_review_request(client, std::move(request));
+  request.headers = service_headers(args.provider, "", args.token, HeaderSet::service_media_type);
+  auto response = send_service_request(client, request);
   if (!response) return std::unexpected("Could not load merge options: " + response.error());
   if (!response->succeeded())
     return std::unexpected(provider_status_error(*response, args.provider));

@@ -29,7 +29,7 @@ ReviewRequestList list_azure_project_review_requests(const AzureReviewScope& sco
       {{"searchCriteria.status", std::string(scope.status)},
        {"$top", "100"},
        {"api-version", "7.1"}},
-      review_list_headers(azure_devops_service, scope.username, scope.token),
+      review_list_headers(provider_id::azure_devops, scope.username, scope.token),
       false,
       [&repositories](const Json& answer) {
         std::vector<IntegrationReviewRequest> records;
@@ -154,7 +154,7 @@ std::expected<Json, std::string> azure_read(const ReviewTarget& target, Url url,
   HttpRequest request;
   request.url = std::move(url);
   request.headers = review_headers(target.provider, target.username, target.token);
-  auto response = send_review_request(target.client, std::move(request));
+  auto response = send_service_request(target.client, request);
   if (!response) return std::unexpected("Could not reach Azure DevOps: " + response.error());
   if (!response->succeeded())
     return std::unexpected(provider_status_error(*response, "Azure DevOps"));

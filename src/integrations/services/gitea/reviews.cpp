@@ -15,7 +15,7 @@ ReviewRequestList list_gitea_review_requests(const HttpClient& client, std::stri
       std::string(base_url),
       {"api", "v1", "repos", "issues", "search"},
       {{"type", "pulls"}, {"state", state == "open" ? "open" : "closed"}, {"limit", "100"}},
-      review_list_headers(gitea_service, "", token),
+      review_list_headers(provider_id::gitea, "", token),
       true,
       [wanted](const Json& items) { return collect_gitea_review_requests(items, wanted); },
   };

@@ -45,7 +45,7 @@ std::string gitea_board_not_found(const BoardRequestContext& context) {
       "not support the Projects/Columns API.";
   auto request = build_board_request(context, "GET", *address);
   if (!request) return std::string(unknown);
-  auto response = context.client.send(*request);
+  auto response = send_service_request(context.client, *request);
   if (!response || !response->succeeded()) return std::string(unknown);
   auto body = read_json_body(response->body);
   if (!body) return std::string(unknown);

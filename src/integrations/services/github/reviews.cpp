@@ -30,7 +30,7 @@ ReviewRequestList list_github_review_requests(const HttpClient& client, std::str
       api_base,
       {"search", "issues"},
       {{"q", qualifiers}, {"sort", "updated"}, {"order", "desc"}, {"per_page", "100"}},
-      review_list_headers(github_service, "", token),
+      review_list_headers(provider_id::github, "", token),
       false,
       [wanted](const Json& answer) {
         const Json* items = nullptr;

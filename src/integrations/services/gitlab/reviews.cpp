@@ -31,7 +31,7 @@ ReviewRequestList list_gitlab_review_requests(const HttpClient& client, std::str
        {"order_by", "updated_at"},
        {"sort", "desc"},
        {"per_page", "100"}},
-      review_list_headers(gitlab_service, "", token),
+      review_list_headers(provider, "", token),
       true,
       [identifier](const Json& items) {
         std::vector<IntegrationReviewRequest> records;
@@ -131,7 +131,7 @@ std::expected<void, std::string> add_cleanup_project(const ReviewTarget& target,
   HttpRequest request;
   request.url = std::move(url);
   request.headers = {{"User-Agent", "Quarn"}, {"PRIVATE-TOKEN", std::string(target.token), true}};
-  auto response = send_review_request(target.client, std::move(request));
+  auto response = send_service_request(target.client, request);
   if (!response) return std::unexpected(response.error());
   if (!response->succeeded()) return std::unexpected(provider_status_error(*response, "GitLab"));
   QUARN_TRY(auto project, read_json_body(response->body));
