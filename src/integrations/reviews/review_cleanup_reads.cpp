@@ -80,8 +80,8 @@ std::expected<Json, std::string> fetch_review_for_cleanup(const ReviewTarget& ta
   QUARN_TRY(Url url, review_action_url(target));
   HttpRequest request;
   request.url = std::move(url);
-  request.headers =
-      service_headers(target.provider, target.username, target.token, HeaderSet::service_media_type);
+  request.headers = service_headers(target.provider, target.username, target.token,
+                                    HeaderSet::service_media_type);
   auto response = send_service_request(target.client, request);
   if (!response) return std::unexpected("Could not verify PR cleanup: " + response.error());
   if (!response->succeeded())

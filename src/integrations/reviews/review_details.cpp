@@ -2,9 +2,9 @@
 
 #include "http/service_address.h"
 #include "integrations/lenient_json.h"
-#include "integrations/services/hosting_service.h"
 #include "integrations/requests.h"
 #include "integrations/reviews/review_readers.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 namespace {
@@ -26,8 +26,7 @@ std::expected<HttpResponse, std::string> review_get(const HttpClient& client,
 
 IntegrationReviewComment review_comment_from(const Json& item, std::string_view author_key,
                                              std::string_view author_name,
-                                             std::string_view body_key,
-                                             std::string_view date_key) {
+                                             std::string_view body_key, std::string_view date_key) {
   return {json_id_string(item), json_string_at_path(item, {author_key, author_name}),
           json_string_at_path(item, {body_key}), json_string_at_path(item, {date_key})};
 }

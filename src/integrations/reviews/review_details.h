@@ -31,8 +31,7 @@ std::expected<HttpResponse, std::string> review_get(const HttpClient& client,
 // `author_key`, its text and its date.
 IntegrationReviewComment review_comment_from(const Json& item, std::string_view author_key,
                                              std::string_view author_name,
-                                             std::string_view body_key,
-                                             std::string_view date_key);
+                                             std::string_view body_key, std::string_view date_key);
 
 // What a service's reader of the details may ask further: the request's own
 // address, and the client and account to ask with.

@@ -71,6 +71,12 @@ std::expected<Url, std::string> review_url(std::string_view label, std::string_v
   return url;
 }
 
+std::expected<Url, std::string> review_url_below(Url url, std::string_view segment) {
+  if (!append_path_segments(url, {std::string(segment)}))
+    return std::unexpected(std::string(invalid_integration_url));
+  return url;
+}
+
 std::expected<std::vector<std::string>, std::string> owner_and_name(std::string_view full_name) {
   std::vector<std::string> parts;
   std::size_t start = 0;

@@ -42,6 +42,8 @@ std::vector<HttpHeader> review_headers(std::string_view provider, std::string_vi
 // not parse gives "Could not reach {label}: {reason}".
 std::expected<Url, std::string> review_url(std::string_view label, std::string_view root,
                                            const std::vector<std::string>& segments);
+// `url` with one more encoded path segment.
+std::expected<Url, std::string> review_url_below(Url url, std::string_view segment);
 // Owner and name of a GitHub or Gitea repository: exactly two parts, none
 // empty, "." or ".."; "Invalid repository name." otherwise.
 std::expected<std::vector<std::string>, std::string> owner_and_name(std::string_view full_name);

@@ -1,6 +1,5 @@
 #include "integrations/reviews/review_listing.h"
 
-
 #include "http/service_address.h"
 #include "integrations/requests.h"
 #include "integrations/services/hosting_service.h"
@@ -40,7 +39,6 @@ ReviewRequestList fetch_review_list(const HttpClient& client, const ReviewListin
 std::string could_not_reach(std::string_view label) {
   return "Could not reach " + std::string(label) + ": ";
 }
-
 
 ReviewRequestList load_integration_review_requests(const IntegrationAccount& account,
                                                    std::string_view state,

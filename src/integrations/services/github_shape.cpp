@@ -15,19 +15,12 @@ std::expected<Url, std::string> repository_url(const GitHubShape& shape, std::st
   return repository_request_url(root, shape.repos, request, tail);
 }
 
-std::expected<Url, std::string> below(Url url, std::string_view segment) {
-  if (!append_path_segments(url, {std::string(segment)}))
-    return std::unexpected(std::string(invalid_integration_url));
-  return url;
-}
-
 }  // namespace
 
 std::expected<Url, std::string> shaped_review_url(const GitHubShape& shape, std::string_view base,
                                                   const IntegrationReviewRequest& request,
                                                   const GitHubEndpoints& endpoints) {
-  return repository_url(shape, base, request, {"pulls", std::to_string(request.number)},
-                        endpoints);
+  return repository_url(shape, base, request, {"pulls", std::to_string(request.number)}, endpoints);
 }
 
 std::expected<Url, std::string> shaped_discussion_url(const GitHubShape& shape,
@@ -105,7 +98,7 @@ std::expected<void, std::string> run_pulls_action(const ReviewTarget& target,
   QUARN_TRY(Url url, review_action_url(target));
   if (action.action == "merge") {
     QUARN_TRY(auto body, pinned_merge_body(target.provider, action, shape.commit_key));
-    QUARN_TRY(Url merge, below(url, "merge"));
+    QUARN_TRY(Url merge, review_url_below(url, "merge"));
     return send_review_action(target, action.action, shape.merge_method, std::move(merge), body);
   }
   if (action.action == "close")
@@ -113,7 +106,7 @@ std::expected<void, std::string> run_pulls_action(const ReviewTarget& target,
   if (action.action == "reopen")
     return send_review_action(target, action.action, "PATCH", url, Json{{"state", "open"}});
   if (action.action == "approve") {
-    QUARN_TRY(Url reviews, below(url, "reviews"));
+    QUARN_TRY(Url reviews, review_url_below(url, "reviews"));
     return send_review_action(target, action.action, "POST", std::move(reviews), shape.approval);
   }
   return std::unexpected(std::string(unsupported_review_action));

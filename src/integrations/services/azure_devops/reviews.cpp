@@ -224,7 +224,7 @@ std::optional<Json> merge_body(std::string_view method) {
 }
 
 std::expected<void, std::string> run_review_action(const ReviewTarget& target,
-                                                         const ReviewAction& action) {
+                                                   const ReviewAction& action) {
   QUARN_TRY(Url url, review_action_url(target));
   if (action.action == "approve") return approve_on_azure(target, url);
   if (action.action == "merge") {

@@ -26,8 +26,7 @@ namespace gitea_table {
 namespace {
 
 // The normalised base address is the root Gitea's "api/v1" lies below.
-std::expected<std::string, std::string> base_itself(std::string_view base,
-                                                    const GitHubEndpoints&) {
+std::expected<std::string, std::string> base_itself(std::string_view base, const GitHubEndpoints&) {
   return std::string(base);
 }
 

@@ -45,16 +45,6 @@ ReviewRequestList list_gitlab_review_requests(const HttpClient& client, std::str
 }
 
 namespace gitlab_table {
-namespace {
-
-std::expected<Url, std::string> below(Url url, std::string_view segment) {
-  if (!append_path_segments(url, {std::string(segment)}))
-    return std::unexpected(std::string(invalid_integration_url));
-  return url;
-}
-
-}  // namespace
-
 std::optional<Json> merge_body(std::string_view method) {
   if (method == "default") return Json::object();
   if (method == "merge") return Json{{"squash", false}};
@@ -67,7 +57,7 @@ std::expected<void, std::string> run_review_action(const ReviewTarget& target,
   QUARN_TRY(Url url, review_action_url(target));
   if (action.action == "merge") {
     QUARN_TRY(auto body, pinned_merge_body(target.provider, action, "sha"));
-    QUARN_TRY(Url merge, below(url, "merge"));
+    QUARN_TRY(Url merge, review_url_below(url, "merge"));
     return send_review_action(target, action.action, "PUT", std::move(merge), body);
   }
   if (action.action == "close" || action.action == "reopen") {
@@ -75,7 +65,7 @@ std::expected<void, std::string> run_review_action(const ReviewTarget& target,
     return send_review_action(target, action.action, "PUT", std::move(url), std::nullopt);
   }
   if (action.action == "approve") {
-    QUARN_TRY(Url approve, below(url, "approve"));
+    QUARN_TRY(Url approve, review_url_below(url, "approve"));
     return send_review_action(target, action.action, "POST", std::move(approve), std::nullopt);
   }
   return std::unexpected(std::string(unsupported_review_action));
