@@ -20,6 +20,7 @@
 namespace quarn {
 
 inline constexpr std::string_view cleanup_failed_prefix = "MERGE_ACCEPTED_CLEANUP_FAILED: ";
+inline constexpr std::string_view unsupported_review_action = "Unsupported review action.";
 
 // The merge request's body for a provider and method (absent: "default").
 std::expected<Json, std::string> merge_request_body(std::string_view provider,
@@ -33,15 +34,18 @@ struct ReviewAction {
   std::string_view head_commit;
 };
 
-std::expected<void, std::string> run_github_review_action(const ReviewTarget& target,
-                                                          const ReviewAction& action);
-std::expected<void, std::string> run_gitea_review_action(const ReviewTarget& target,
-                                                         const ReviewAction& action);
-std::expected<void, std::string> run_gitlab_review_action(const ReviewTarget& target,
-                                                          const ReviewAction& action);
-// Without a head commit a merge reads the pull request's current one first.
-std::expected<void, std::string> run_azure_review_action(const ReviewTarget& target,
-                                                         const ReviewAction& action);
+// Sends one action request with the service's headers and judges the
+// answer by its status alone; `body` absent sends an empty one.
+std::expected<void, std::string> send_review_action(const ReviewTarget& target,
+                                                    std::string_view action,
+                                                    std::string_view method, Url url,
+                                                    const std::optional<Json>& body);
+
+// The merge body with the head commit the service must still find under
+// `commit_key`.
+std::expected<Json, std::string> pinned_merge_body(std::string_view provider,
+                                                   const ReviewAction& action,
+                                                   std::string_view commit_key);
 
 struct ReviewActionArgs : IntegrationAccount {
   std::string repository_id;

@@ -11,9 +11,9 @@
 #include "git/repository/repo.h"
 #include "git/runner/auth.h"
 #include "git/runner/runner.h"
-#include "integrations/provider.h"
 #include "integrations/requests.h"
 #include "integrations/reviews/review_http.h"
+#include "integrations/services/hosting_service.h"
 
 namespace quarn {
 namespace {
@@ -56,20 +56,6 @@ std::expected<void, std::string> as_step(const std::expected<std::string, std::s
 
 // GitLab's merge request holds no clone URLs or default branch; its
 // project does.
-std::expected<Json, std::string> read_gitlab_project(const ReviewTarget& target) {
-  std::string id(target.repository_id);
-  if (trim_unicode_space(id).empty() || is_dot_segment(id))
-    return std::unexpected("GitLab returned an invalid project identifier.");
-  QUARN_TRY(Url url, review_url("GitLab", target.base_url, {"api", "v4", "projects", id}));
-  HttpRequest request;
-  request.url = std::move(url);
-  request.headers = {{"User-Agent", "Quarn"}, {"PRIVATE-TOKEN", std::string(target.token), true}};
-  auto response = send_review_request(target.client, std::move(request));
-  if (!response) return std::unexpected(response.error());
-  if (!response->succeeded()) return std::unexpected(provider_status_error(*response, "GitLab"));
-  return read_json_body(response->body);
-}
-
 bool url_matches(std::string_view url, const std::vector<std::string>& repository_urls) {
   std::string_view trimmed = trim_git_url_suffix(url);
   for (const auto& candidate : repository_urls)
@@ -245,10 +231,10 @@ std::expected<void, std::string> check_branch_worktrees(std::string_view root,
 std::expected<MergeCleanupPlan, std::string> prepare_merge_cleanup(const ReviewTarget& target,
                                                                    std::string_view cleanup_path) {
   QUARN_TRY(auto review, fetch_review_for_cleanup(target));
-  if (target.provider.starts_with("gitlab")) {
-    QUARN_TRY(auto project, read_gitlab_project(target));
-    // An answer that is not an object is refused as a fork below.
-    if (review.is_object()) review["quarn_repository"] = std::move(project);
+  const HostingService* service = hosting_service(target.provider);
+  if (service != nullptr && service->complete_cleanup_review != nullptr) {
+    if (auto completed = service->complete_cleanup_review(target, review); !completed)
+      return std::unexpected(std::move(completed.error()));
   }
   QUARN_TRY(auto info, inspect_review_for_cleanup(target.provider, review));
   if (info.merged) return std::unexpected("This PR is already merged. Refresh the review list.");

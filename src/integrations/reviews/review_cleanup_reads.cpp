@@ -56,20 +56,6 @@ bool same_gitlab_project(const Json& review) {
 
 }  // namespace
 
-std::vector<HttpHeader> plain_review_headers(std::string_view provider, std::string_view username,
-                                             std::string_view token) {
-  std::vector<HttpHeader> headers{{"User-Agent", "Quarn"}};
-  std::string_view user = username.empty() ? default_basic_user : username;
-  const HostingService* service = hosting_service(provider);
-  if (service == nullptr) {
-    headers.push_back({"Authorization", basic_authorization(user, token), true});
-    return headers;
-  }
-  if (!service->media_type.empty()) headers.push_back({"Accept", std::string(service->media_type)});
-  headers.push_back(service->authorization(user, token));
-  return headers;
-}
-
 bool is_dot_segment(std::string_view segment) { return segment == "." || segment == ".."; }
 
 std::optional<std::pair<std::string, std::string>> split_review_repository_name(
@@ -94,8 +80,9 @@ std::expected<Json, std::string> fetch_review_for_cleanup(const ReviewTarget& ta
   QUARN_TRY(Url url, review_action_url(target));
   HttpRequest request;
   request.url = std::move(url);
-  request.headers = plain_review_headers(target.provider, target.username, target.token);
-  auto response = send_review_request(target.client, std::move(request));
+  request.headers = service_headers(target.provider, target.username, target.token,
+                                    HeaderSet::service_media_type);
+  auto response = send_service_request(target.client, request);
   if (!response) return std::unexpected("Could not verify PR cleanup: " + response.error());
   if (!response->succeeded())
     return std::unexpected(provider_status_error(*response, target.provider));

@@ -41,11 +41,6 @@ struct ReviewTarget {
   const GitHubEndpoints& endpoints;
 };
 
-// User-Agent "Quarn" and the provider's authorisation, plus Accept for
-// GitHub; the Azure DevOps user "quarn" only when `username` is empty.
-std::vector<HttpHeader> plain_review_headers(std::string_view provider, std::string_view username,
-                                             std::string_view token);
-
 // Owner and name of "owner/name": exactly one "/", either part possibly
 // empty, neither "." nor ".." (which as path segments would move the
 // address).

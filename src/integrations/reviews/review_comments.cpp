@@ -22,7 +22,7 @@ std::expected<void, std::string> post_review_comment(const HttpClient& client,
   post.headers = review_headers(request.provider, account.username, account.token);
   post.add_header("Content-Type", "application/json");
   post.body = write_json(body);
-  auto response = send_review_request(client, std::move(post));
+  auto response = send_service_request(client, post);
   if (!response)
     return std::unexpected("Could not reach " + std::string(label) + ": " + response.error());
   return check_review_action_response(*response, label, "add comment");

@@ -13,18 +13,6 @@
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
-namespace {
-
-std::vector<HttpHeader> creation_headers(const HostingService& service, std::string_view username,
-                                         std::string_view token, bool basic_user_as_given) {
-  std::vector<HttpHeader> headers{{"User-Agent", "Quarn"}, {"Accept", "application/json"}};
-  std::string_view user = username.empty() && !basic_user_as_given ? default_basic_user : username;
-  headers.push_back(service.authorization(user, token));
-  return headers;
-}
-
-}  // namespace
-
 std::expected<Url, std::string> review_requests_url(std::string_view provider,
                                                     std::string_view base_url,
                                                     const IntegrationRepository& repository,
@@ -45,12 +33,15 @@ std::expected<HttpResponse, std::string> send_branch_list_request(const HttpClie
                                                                   std::string_view token,
                                                                   std::string_view username,
                                                                   const Url& url) {
-  const HostingService* service = hosting_service(provider);
-  if (service == nullptr) return std::unexpected("Unsupported integration provider.");
+  if (hosting_service(provider) == nullptr)
+    return std::unexpected("Unsupported integration provider.");
   HttpRequest request;
   request.url = url;
-  request.headers = creation_headers(*service, username, token, true);
-  auto response = send_review_request(client, std::move(request));
+  // The Basic user goes as given, even when empty.
+  request.headers = {{"User-Agent", "Quarn"},
+                     {"Accept", "application/json"},
+                     service_authorization(provider, username, token)};
+  auto response = send_service_request(client, request);
   if (!response) return std::unexpected("Could not load branches: " + response.error());
   if (!response->succeeded()) return std::unexpected(provider_status_error(*response, provider));
   return response;
@@ -164,11 +155,10 @@ std::expected<IntegrationReviewRequest, std::string> create_review_request(
   HttpRequest post;
   post.method = "POST";
   post.url = std::move(url);
-  const HostingService& service = *hosting_service(provider);
-  post.headers = creation_headers(service, args.username, args.token, false);
+  post.headers = service_headers(provider, args.username, args.token, HeaderSet::json);
   post.add_header("Content-Type", "application/json");
   post.body = write_json(body);
-  auto response = send_review_request(client, std::move(post));
+  auto response = send_service_request(client, post);
   if (!response)
     return std::unexpected(
         "The creation response could not be received. Check the original repository before "
@@ -181,6 +171,7 @@ std::expected<IntegrationReviewRequest, std::string> create_review_request(
         "before trying again.");
   std::optional<IntegrationReviewRequest> record;
   if (answer->is_object()) {
+    const HostingService& service = *hosting_service(provider);
     QUARN_TRY(std::string api_root, service.api_root(args.base_url, endpoints));
     record = service.read_created_review(provider, std::move(*answer), args.repository, api_root);
   }

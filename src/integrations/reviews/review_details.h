@@ -23,6 +23,24 @@ struct DiffLineCounts {
   std::uint64_t deletions = 0;
 };
 
+// One GET with the account's headers.
+std::expected<HttpResponse, std::string> review_get(const HttpClient& client,
+                                                    const IntegrationAccount& account, Url url);
+
+// A comment of the discussion: its id, the author's `author_name` under
+// `author_key`, its text and its date.
+IntegrationReviewComment review_comment_from(const Json& item, std::string_view author_key,
+                                             std::string_view author_name,
+                                             std::string_view body_key, std::string_view date_key);
+
+// What a service's reader of the details may ask further: the request's own
+// address, and the client and account to ask with.
+struct ReviewDetailsRead {
+  const HttpClient& client;
+  const IntegrationAccount& account;
+  const Url& url;
+};
+
 // Added and deleted lines over the `diff` texts of GitLab's diff entries;
 // "+++" and "---" headers are not lines of the change.
 DiffLineCounts count_diff_lines(const Json& diffs);

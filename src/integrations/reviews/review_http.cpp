@@ -62,16 +62,17 @@ std::vector<HttpHeader> review_headers(std::string_view provider, std::string_vi
   return service_headers(provider, user, token, HeaderSet::service_media_type_and_version);
 }
 
-std::expected<HttpResponse, std::string> send_review_request(const HttpClient& client,
-                                                             HttpRequest request) {
-  return send_service_request(client, request);
-}
-
 std::expected<Url, std::string> review_url(std::string_view label, std::string_view root,
                                            const std::vector<std::string>& segments) {
   auto url = parse_url(root);
   if (!url) return std::unexpected("Could not reach " + std::string(label) + ": " + url.error());
   if (!append_path_segments(*url, segments))
+    return std::unexpected(std::string(invalid_integration_url));
+  return url;
+}
+
+std::expected<Url, std::string> review_url_below(Url url, std::string_view segment) {
+  if (!append_path_segments(url, {std::string(segment)}))
     return std::unexpected(std::string(invalid_integration_url));
   return url;
 }

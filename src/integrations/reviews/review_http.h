@@ -32,22 +32,18 @@ std::string_view review_provider_label(std::string_view provider);
 std::string_view trim_unicode_space(std::string_view text);
 std::size_t count_code_points(std::string_view text);
 
-// User-Agent "Quarn" and the provider's authorisation (the token as given;
-// the Azure DevOps user "quarn" when `username` is blank), with Accept only
-// for GitHub.
+// The service's headers with its media type and API version; a user name
+// of Unicode white space only counts as none (Azure DevOps then sends
+// "quarn").
 std::vector<HttpHeader> review_headers(std::string_view provider, std::string_view username,
                                        std::string_view token);
-
-// Every request of the review side goes through here: an address typed with
-// a user name or password in it would carry it beside the token into
-// messages, so it is not sent.
-std::expected<HttpResponse, std::string> send_review_request(const HttpClient& client,
-                                                             HttpRequest request);
 
 // `root` with `segments` appended as encoded path segments; a root that does
 // not parse gives "Could not reach {label}: {reason}".
 std::expected<Url, std::string> review_url(std::string_view label, std::string_view root,
                                            const std::vector<std::string>& segments);
+// `url` with one more encoded path segment.
+std::expected<Url, std::string> review_url_below(Url url, std::string_view segment);
 // Owner and name of a GitHub or Gitea repository: exactly two parts, none
 // empty, "." or ".."; "Invalid repository name." otherwise.
 std::expected<std::vector<std::string>, std::string> owner_and_name(std::string_view full_name);

@@ -1,10 +1,11 @@
 // The Review Center's list: an account's pull or merge requests in one state,
-// one request per service (Azure DevOps: the repositories, then one request
-// per project, side by side), the first 100 of each answer.
+// asked of the account's service (each service's lister lives with its
+// table), the first 100 of each answer.
 #pragma once
 
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,6 @@
 #include "core/command.h"
 #include "http/http_client.h"
 #include "integrations/base_url.h"
-#include "integrations/repository_records.h"
 #include "integrations/reviews/review_http.h"
 #include "integrations/reviews/review_records.h"
 
@@ -20,41 +20,30 @@ namespace quarn {
 
 using ReviewRequestList = std::expected<std::vector<IntegrationReviewRequest>, std::string>;
 
-ReviewRequestList list_gitea_review_requests(const HttpClient& client, std::string_view base_url,
-                                             std::string_view token, std::string_view state);
-ReviewRequestList list_github_review_requests(const HttpClient& client, std::string_view base_url,
-                                              std::string_view token, std::string_view state,
-                                              const GitHubEndpoints& endpoints = {});
-ReviewRequestList list_gitlab_review_requests(const HttpClient& client, std::string_view base_url,
-                                              std::string_view token, std::string_view state,
-                                              std::string_view provider);
-
-// What every Azure DevOps project request shares.
-struct AzureReviewScope {
-  const HttpClient& client;
-  std::string_view base_url;
-  std::string_view username;
-  std::string_view token;
-  std::string_view status;  // "active", "completed", "abandoned"
-  const std::vector<IntegrationRepository>& repositories;
+// One list request of a service: where it goes, what it sends and how its
+// answer becomes records.
+struct ReviewListing {
+  std::string_view label;
+  std::string_view list_name;  // "pull request list" or "merge request list"
+  std::string root;
+  std::vector<std::string> segments;
+  QueryPairs query;
+  std::vector<HttpHeader> headers;
+  // The answer must be a JSON array; else any JSON value.
+  bool array_answer;
+  std::function<std::vector<IntegrationReviewRequest>(const Json&)> collect;
 };
 
-ReviewRequestList list_azure_project_review_requests(const AzureReviewScope& scope,
-                                                     std::string_view project);
-// One worker's chunk, project by project; a project's failure stays its own.
-std::vector<ReviewRequestList> azure_project_worker(const AzureReviewScope& scope,
-                                                    const std::vector<std::string>& chunk);
-// The distinct projects of the repositories, in byte order.
-std::vector<std::string> azure_projects(const std::vector<IntegrationRepository>& repositories);
-// Consecutive chunks of ceil(n / 8) projects: at most eight workers.
-std::vector<std::vector<std::string>> azure_project_chunks(
-    const std::vector<std::string>& projects);
-// The records of every project that answered, newest `updatedAt` first;
-// when none answered, the first three messages and how many more failed.
-ReviewRequestList merge_azure_project_outcomes(const std::vector<ReviewRequestList>& outcomes);
-ReviewRequestList list_azure_review_requests(const HttpClient& client, std::string_view base_url,
-                                             std::string_view username, std::string_view token,
-                                             std::string_view state);
+// The service's review headers, asking for plain JSON where the service has
+// no media type of its own.
+std::vector<HttpHeader> review_list_headers(std::string_view provider, std::string_view username,
+                                            std::string_view token);
+// Sends the list request; a failure to reach the service is `reach_prefix`
+// and the reason.
+ReviewRequestList fetch_review_list(const HttpClient& client, const ReviewListing& listing,
+                                    std::string_view reach_prefix);
+// "Could not reach {label}: ".
+std::string could_not_reach(std::string_view label);
 
 // The command's body: token, base URL, client, then the provider's list.
 ReviewRequestList load_integration_review_requests(const IntegrationAccount& account,

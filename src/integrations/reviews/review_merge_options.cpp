@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "http/service_address.h"
-#include "integrations/provider.h"
 #include "integrations/requests.h"
 #include "integrations/reviews/review_cleanup_reads.h"
 #include "integrations/services/hosting_service.h"
@@ -80,36 +79,21 @@ std::expected<IntegrationMergeOptions, std::string> load_merge_options(
   if (trim_unicode_space(args.token).empty())
     return std::unexpected("No token is stored for this integration.");
   QUARN_TRY(auto base, normalize_integration_base_url(args.base_url));
-  if (args.provider == provider_id::azure_devops)
-    return merge_options_from_settings(args.provider, Json::object());
+  const HostingService* service = hosting_service(args.provider);
+  if (service != nullptr && service->merge_settings_path == nullptr)
+    return service->merge_options(Json::object());
   QUARN_TRY(auto client, build_integration_client());
-  std::string root = base;
-  std::vector<std::string> segments;
-  if (args.provider == provider_id::github || args.provider == provider_id::gitea) {
-    auto parts = split_review_repository_name(args.repository_name);
-    if (!parts) return std::unexpected("Invalid repository name.");
-    auto& [owner, repository] = *parts;
-    if (args.provider == provider_id::github) {
-      QUARN_TRY(root, resolve_github_api_base(base, endpoints));
-      segments = {"repos", owner, repository};
-    } else {
-      segments = {"api", "v1", "repos", owner, repository};
-    }
-  } else if (is_gitlab_provider(args.provider)) {
-    if (args.repository_id.empty() || is_dot_segment(args.repository_id))
-      return std::unexpected("Invalid project identifier.");
-    segments = {"api", "v4", "projects", args.repository_id};
-  } else {
-    return std::unexpected("Unsupported integration provider.");
-  }
+  if (service == nullptr) return std::unexpected("Unsupported integration provider.");
+  QUARN_TRY(auto segments, service->merge_settings_path(args.repository_id, args.repository_name));
+  QUARN_TRY(std::string root, service->api_root(base, endpoints));
   auto url = parse_url(root);
   if (!url) return std::unexpected("Could not load merge options: " + url.error());
   if (!append_path_segments(*url, segments))
     return std::unexpected(std::string(invalid_integration_url));
   HttpRequest request;
   request.url = std::move(*url);
-  request.headers = plain_review_headers(args.provider, "", args.token);
-  auto response = send_review_request(client, std::move(request));
+  request.headers = service_headers(args.provider, "", args.token, HeaderSet::service_media_type);
+  auto response = send_service_request(client, request);
   if (!response) return std::unexpected("Could not load merge options: " + response.error());
   if (!response->succeeded())
     return std::unexpected(provider_status_error(*response, args.provider));

@@ -3,11 +3,12 @@
 // the code that builds its addresses and reads its answers. Features ask
 // the table of the account's service and compare no provider names;
 // hosting_service() is the one place that turns a provider identifier into
-// its table. A further service is one more file in this folder and one more
-// line there.
+// its table. A further service is one more folder here and one more line
+// there.
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "integrations/reviews/review_actions.h"
 #include "integrations/reviews/review_cleanup_reads.h"
 #include "integrations/reviews/review_creation.h"
+#include "integrations/reviews/review_details.h"
 #include "integrations/reviews/review_listing.h"
 #include "integrations/reviews/review_merge_options.h"
 
@@ -175,10 +177,35 @@ struct HostingService {
                                             const IntegrationAccount& account,
                                             std::string_view state,
                                             const GitHubEndpoints& endpoints);
+  // What the service calls a review request: "pull request" or "merge
+  // request".
+  std::string_view review_kind;
+  // The query of the first page of a request's discussion, and the reader of
+  // that page.
+  QueryPairs review_comments_query;
+  std::vector<IntegrationReviewComment> (*read_review_comments)(const Json& answer);
+  // Fills `request` from its details `detail`, with the further reads the
+  // service needs (line counts, changed files); fails only when such a read
+  // cannot reach the service at all.
+  std::expected<void, std::string> (*read_review_details)(const ReviewDetailsRead& read,
+                                                          const Json& detail,
+                                                          IntegrationReviewRequest& request);
   std::expected<void, std::string> (*run_review_action)(const ReviewTarget& target,
                                                         const ReviewAction& action);
+  // The body of a merge for a method ("default" when none was chosen);
+  // nothing for a method the service does not know.
+  std::optional<Json> (*merge_body)(std::string_view method);
+  // Whether review actions ask for a plain JSON answer.
+  bool review_writes_accept_json;
+  // Whether a merge reads the request's head commit itself; else a merge
+  // without one from the interface reads it first.
+  bool merge_reads_own_head;
   // The merge methods a repository's settings allow, and the preferred one.
   IntegrationMergeOptions (*merge_options)(const Json& settings);
+  // The path of the settings the merge methods are read from, below the REST
+  // root; nullptr when every method is offered and nothing is read.
+  std::expected<Segments, std::string> (*merge_settings_path)(std::string_view repository_id,
+                                                              std::string_view repository_name);
 
   // Opening a review request: the path of a repository's review requests
   // below the REST root; the member naming the repository's default branch;
@@ -206,6 +233,10 @@ struct HostingService {
   std::expected<Url, std::string> (*review_action_url)(const ReviewTarget& target);
   std::optional<std::string_view> (*review_fork_refusal)(const Json& review);
   ReviewFields (*read_review_fields)(const Json& review);
+  // Adds to the request's answer what its reader needs from elsewhere;
+  // nullptr when the answer holds it all.
+  std::expected<void, std::string> (*complete_cleanup_review)(const ReviewTarget& target,
+                                                              Json& review);
 
   // Boards.
   BoardLoader load_board;

@@ -5,6 +5,10 @@
 #include <thread>
 
 #include "integrations/requests.h"
+#include "integrations/services/azure_devops/azure_devops.h"
+#include "integrations/services/gitea/gitea.h"
+#include "integrations/services/github/github.h"
+#include "integrations/services/gitlab/gitlab.h"
 #include "support/command_harness.h"
 #include "support/fake_shell.h"
 #include "support/http_stand_in.h"

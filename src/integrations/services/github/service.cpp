@@ -4,6 +4,7 @@
 #include "integrations/lenient_json.h"
 #include "integrations/reviews/review_http.h"
 #include "integrations/reviews/review_readers.h"
+#include "integrations/services/github/github.h"
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
@@ -58,22 +59,6 @@ std::expected<Segments, std::string> label_list_path(std::string_view repository
   return Segments{"repos", name.owner, name.name, "labels"};
 }
 
-std::expected<Url, std::string> review_request_url(std::string_view base,
-                                                   const IntegrationReviewRequest& request,
-                                                   const GitHubEndpoints& endpoints) {
-  QUARN_TRY(std::string root, resolve_github_api_base(base, endpoints));
-  return repository_request_url(root, {"repos"}, request,
-                                {"pulls", std::to_string(request.number)});
-}
-
-std::expected<Url, std::string> review_discussion_url(std::string_view base,
-                                                      const IntegrationReviewRequest& request,
-                                                      const GitHubEndpoints& endpoints) {
-  QUARN_TRY(std::string root, resolve_github_api_base(base, endpoints));
-  return repository_request_url(root, {"repos"}, request,
-                                {"issues", std::to_string(request.number), "comments"});
-}
-
 std::expected<Json, std::string> labels_body(const std::vector<IntegrationLabel>& desired,
                                              const Json&) {
   Json names = Json::array();
@@ -81,16 +66,25 @@ std::expected<Json, std::string> labels_body(const std::vector<IntegrationLabel>
   return Json{{"labels", names}};
 }
 
-std::expected<Segments, std::string> review_requests_path(const IntegrationRepository& repository) {
-  QUARN_TRY(auto parts, owner_and_name(repository.full_name));
-  return Segments{"repos", parts[0], parts[1], "pulls"};
+std::expected<Url, std::string> review_request_url(std::string_view base,
+                                                   const IntegrationReviewRequest& request,
+                                                   const GitHubEndpoints& endpoints) {
+  return shaped_review_url(shape, base, request, endpoints);
 }
 
-Json review_request_body(const NewReviewRequest& request) {
-  return Json{{"head", request.source_branch},
-              {"base", request.target_branch},
-              {"title", request.title},
-              {"body", request.description}};
+std::expected<Url, std::string> review_discussion_url(std::string_view base,
+                                                      const IntegrationReviewRequest& request,
+                                                      const GitHubEndpoints& endpoints) {
+  return shaped_discussion_url(shape, base, request, endpoints);
+}
+
+std::expected<Segments, std::string> review_requests_path(const IntegrationRepository& repository) {
+  return shaped_review_requests_path(shape, repository);
+}
+
+std::expected<Segments, std::string> merge_settings_path(std::string_view repository_id,
+                                                         std::string_view repository_name) {
+  return shaped_repository_path(shape, repository_id, repository_name);
 }
 
 std::optional<IntegrationReviewRequest> read_created_review(std::string_view, Json answer,
@@ -102,15 +96,8 @@ std::optional<IntegrationReviewRequest> read_created_review(std::string_view, Js
 }
 
 std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
-  auto parts = split_review_repository_name(target.repository_name);
-  if (!parts) return std::unexpected("GitHub returned an invalid repository name.");
-  auto& [owner, repository] = *parts;
-  QUARN_TRY(auto api, resolve_github_api_base(target.base_url, target.endpoints));
-  return review_url("GitHub", api,
-                    {"repos", owner, repository, "pulls", std::to_string(target.number)});
+  return shaped_action_url(shape, target);
 }
-
-Json review_comment_body(std::string_view text) { return Json{{"body", text}}; }
 
 const AssigneeShape user_shape{.login_member = "login", .name_member = "name", .id_is_login = true};
 
@@ -171,19 +158,28 @@ const HostingService github_service{
     .review_request_url = github_table::review_request_url,
     .review_discussion_url = github_table::review_discussion_url,
     .list_review_requests = github_table::review_requests,
-    .run_review_action = run_github_review_action,
+    .review_kind = "pull request",
+    .review_comments_query = {{"per_page", "100"}},
+    .read_review_comments = read_user_comments,
+    .read_review_details = github_table::read_review_details,
+    .run_review_action = github_table::run_review_action,
+    .merge_body = github_table::merge_body,
+    .review_writes_accept_json = false,
+    .merge_reads_own_head = false,
     .merge_options = github_table::merge_options,
+    .merge_settings_path = github_table::merge_settings_path,
     .review_requests_path = github_table::review_requests_path,
     .default_branch_member = "default_branch",
     .branch_list_segments = {"branches"},
     .branch_page_size_name = "per_page",
     .branches_are_refs = false,
-    .review_request_body = github_table::review_request_body,
+    .review_request_body = pulls_request_body,
     .read_created_review = github_table::read_created_review,
-    .review_comment_body = github_table::review_comment_body,
+    .review_comment_body = body_comment,
     .review_action_url = github_table::review_action_url,
     .review_fork_refusal = hosted_fork_refusal,
     .read_review_fields = hosted_review_fields,
+    .complete_cleanup_review = nullptr,
     .load_board = load_github_project_board,
     .discover_boards = discover_github_boards,
     .write_card_move = github_table::card_move,

@@ -2,6 +2,7 @@
 #include "integrations/lenient_json.h"
 #include "integrations/reviews/review_http.h"
 #include "integrations/reviews/review_readers.h"
+#include "integrations/services/gitlab/gitlab.h"
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
@@ -157,6 +158,13 @@ std::expected<Json, std::string> assignment_body(std::string_view,
   return Json{{"assignee_ids", ids}};
 }
 
+std::expected<Segments, std::string> merge_settings_path(std::string_view repository_id,
+                                                         std::string_view) {
+  if (repository_id.empty() || is_dot_segment(repository_id))
+    return std::unexpected("Invalid project identifier.");
+  return Segments{"api", "v4", "projects", std::string(repository_id)};
+}
+
 }  // namespace gitlab_table
 
 const HostingService gitlab_service{
@@ -209,8 +217,16 @@ const HostingService gitlab_service{
     .review_request_url = gitlab_table::review_request_url,
     .review_discussion_url = gitlab_table::review_discussion_url,
     .list_review_requests = gitlab_table::review_requests,
-    .run_review_action = run_gitlab_review_action,
+    .review_kind = "merge request",
+    .review_comments_query = {{"per_page", "100"}, {"sort", "asc"}},
+    .read_review_comments = gitlab_table::read_review_comments,
+    .read_review_details = gitlab_table::read_review_details,
+    .run_review_action = gitlab_table::run_review_action,
+    .merge_body = gitlab_table::merge_body,
+    .review_writes_accept_json = true,
+    .merge_reads_own_head = false,
     .merge_options = merge_options_from_squash_option,
+    .merge_settings_path = gitlab_table::merge_settings_path,
     .review_requests_path = gitlab_table::review_requests_path,
     .default_branch_member = "default_branch",
     .branch_list_segments = {"repository", "branches"},
@@ -222,6 +238,7 @@ const HostingService gitlab_service{
     .review_action_url = gitlab_table::review_action_url,
     .review_fork_refusal = gitlab_fork_refusal,
     .read_review_fields = gitlab_review_fields,
+    .complete_cleanup_review = gitlab_table::add_cleanup_project,
     .load_board = load_gitlab_board,
     .discover_boards = discover_gitlab_boards,
     .write_card_move = write_label_card_move,

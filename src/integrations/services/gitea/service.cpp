@@ -6,6 +6,7 @@
 #include "integrations/lenient_json.h"
 #include "integrations/reviews/review_http.h"
 #include "integrations/reviews/review_readers.h"
+#include "integrations/services/gitea/gitea.h"
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
@@ -74,20 +75,6 @@ std::expected<Segments, std::string> label_list_path(std::string_view repository
   return Segments{"api", "v1", "repos", name.owner, name.name, "labels"};
 }
 
-std::expected<Url, std::string> review_request_url(std::string_view base,
-                                                   const IntegrationReviewRequest& request,
-                                                   const GitHubEndpoints&) {
-  return repository_request_url(base, {"api", "v1", "repos"}, request,
-                                {"pulls", std::to_string(request.number)});
-}
-
-std::expected<Url, std::string> review_discussion_url(std::string_view base,
-                                                      const IntegrationReviewRequest& request,
-                                                      const GitHubEndpoints&) {
-  return repository_request_url(base, {"api", "v1", "repos"}, request,
-                                {"issues", std::to_string(request.number), "comments"});
-}
-
 std::expected<Json, std::string> labels_body(const std::vector<IntegrationLabel>& desired,
                                              const Json&) {
   Json ids = Json::array();
@@ -107,18 +94,6 @@ std::uint64_t decimal_or_zero(std::string_view text) {
   return value;
 }
 
-std::expected<Segments, std::string> review_requests_path(const IntegrationRepository& repository) {
-  QUARN_TRY(auto parts, owner_and_name(repository.full_name));
-  return Segments{"api", "v1", "repos", parts[0], parts[1], "pulls"};
-}
-
-Json review_request_body(const NewReviewRequest& request) {
-  return Json{{"head", request.source_branch},
-              {"base", request.target_branch},
-              {"title", request.title},
-              {"body", request.description}};
-}
-
 std::optional<IntegrationReviewRequest> read_created_review(std::string_view, Json answer,
                                                             const IntegrationRepository& repository,
                                                             std::string_view) {
@@ -128,16 +103,30 @@ std::optional<IntegrationReviewRequest> read_created_review(std::string_view, Js
   return gitea_review_request_from_json(answer);
 }
 
-std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
-  auto parts = split_review_repository_name(target.repository_name);
-  if (!parts) return std::unexpected("Gitea returned an invalid repository name.");
-  auto& [owner, repository] = *parts;
-  return review_url(
-      "Gitea", target.base_url,
-      {"api", "v1", "repos", owner, repository, "pulls", std::to_string(target.number)});
+std::expected<Url, std::string> review_request_url(std::string_view base,
+                                                   const IntegrationReviewRequest& request,
+                                                   const GitHubEndpoints& endpoints) {
+  return shaped_review_url(shape, base, request, endpoints);
 }
 
-Json review_comment_body(std::string_view text) { return Json{{"body", text}}; }
+std::expected<Url, std::string> review_discussion_url(std::string_view base,
+                                                      const IntegrationReviewRequest& request,
+                                                      const GitHubEndpoints& endpoints) {
+  return shaped_discussion_url(shape, base, request, endpoints);
+}
+
+std::expected<Segments, std::string> review_requests_path(const IntegrationRepository& repository) {
+  return shaped_review_requests_path(shape, repository);
+}
+
+std::expected<Segments, std::string> merge_settings_path(std::string_view repository_id,
+                                                         std::string_view repository_name) {
+  return shaped_repository_path(shape, repository_id, repository_name);
+}
+
+std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
+  return shaped_action_url(shape, target);
+}
 
 const AssigneeShape user_shape{
     .login_member = "login", .name_member = "full_name", .id_is_login = true};
@@ -210,19 +199,28 @@ const HostingService gitea_service{
     .review_request_url = gitea_table::review_request_url,
     .review_discussion_url = gitea_table::review_discussion_url,
     .list_review_requests = gitea_table::review_requests,
-    .run_review_action = run_gitea_review_action,
+    .review_kind = "pull request",
+    .review_comments_query = {{"limit", "100"}},
+    .read_review_comments = read_user_comments,
+    .read_review_details = gitea_table::read_review_details,
+    .run_review_action = gitea_table::run_review_action,
+    .merge_body = gitea_table::merge_body,
+    .review_writes_accept_json = true,
+    .merge_reads_own_head = false,
     .merge_options = gitea_table::merge_options,
+    .merge_settings_path = gitea_table::merge_settings_path,
     .review_requests_path = gitea_table::review_requests_path,
     .default_branch_member = "default_branch",
     .branch_list_segments = {"branches"},
     .branch_page_size_name = "limit",
     .branches_are_refs = false,
-    .review_request_body = gitea_table::review_request_body,
+    .review_request_body = pulls_request_body,
     .read_created_review = gitea_table::read_created_review,
-    .review_comment_body = gitea_table::review_comment_body,
+    .review_comment_body = body_comment,
     .review_action_url = gitea_table::review_action_url,
     .review_fork_refusal = hosted_fork_refusal,
     .read_review_fields = hosted_review_fields,
+    .complete_cleanup_review = nullptr,
     .load_board = load_gitea_board,
     .discover_boards = discover_gitea_boards,
     .write_card_move = nullptr,

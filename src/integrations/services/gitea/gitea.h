@@ -1,0 +1,29 @@
+// Gitea's review code, shared by the files of this folder.
+#pragma once
+
+#include <string_view>
+
+#include "http/http_client.h"
+#include "integrations/reviews/review_listing.h"
+#include "integrations/services/github_shape.h"
+
+namespace quarn {
+
+// The pull requests of the account's issue search in one state: all of them
+// for "open", else the closed ones in exactly that state.
+ReviewRequestList list_gitea_review_requests(const HttpClient& client, std::string_view base_url,
+                                             std::string_view token, std::string_view state);
+
+namespace gitea_table {
+
+extern const GitHubShape shape;
+
+std::optional<Json> merge_body(std::string_view method);
+std::expected<void, std::string> run_review_action(const ReviewTarget& target,
+                                                   const ReviewAction& action);
+std::expected<void, std::string> read_review_details(const ReviewDetailsRead& read,
+                                                     const Json& detail,
+                                                     IntegrationReviewRequest& request);
+
+}  // namespace gitea_table
+}  // namespace quarn

@@ -1,0 +1,31 @@
+// GitHub's review code, shared by the files of this folder.
+#pragma once
+
+#include <string_view>
+
+#include "http/http_client.h"
+#include "integrations/base_url.h"
+#include "integrations/reviews/review_listing.h"
+#include "integrations/services/github_shape.h"
+
+namespace quarn {
+
+// The pull requests the account takes part in, in one state ("open",
+// "merged", "closed"), found by GitHub's search.
+ReviewRequestList list_github_review_requests(const HttpClient& client, std::string_view base_url,
+                                              std::string_view token, std::string_view state,
+                                              const GitHubEndpoints& endpoints = {});
+
+namespace github_table {
+
+extern const GitHubShape shape;
+
+std::optional<Json> merge_body(std::string_view method);
+std::expected<void, std::string> run_review_action(const ReviewTarget& target,
+                                                   const ReviewAction& action);
+std::expected<void, std::string> read_review_details(const ReviewDetailsRead& read,
+                                                     const Json& detail,
+                                                     IntegrationReviewRequest& request);
+
+}  // namespace github_table
+}  // namespace quarn

@@ -1,0 +1,72 @@
+// What GitHub and Gitea share: Gitea's REST API follows GitHub's below its
+// own root, so a pull request's addresses, its details, its discussion, its
+// actions and its clean-up reading are built and read alike. Each service
+// names its root, the segments in front of a repository and the few
+// differences below.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "http/http_client.h"
+#include "integrations/base_url.h"
+#include "integrations/reviews/review_actions.h"
+#include "integrations/reviews/review_cleanup_reads.h"
+#include "integrations/reviews/review_creation.h"
+#include "integrations/reviews/review_details.h"
+#include "integrations/reviews/review_records.h"
+
+namespace quarn {
+
+struct GitHubShape {
+  std::string_view label;
+  // The REST root of a normalised base address.
+  std::expected<std::string, std::string> (*root)(std::string_view base,
+                                                  const GitHubEndpoints& endpoints);
+  // The segments below the root in front of a repository's owner and name.
+  std::vector<std::string> repos;
+};
+
+// ".../pulls/{n}" and ".../issues/{n}/comments" of the request's repository.
+std::expected<Url, std::string> shaped_review_url(const GitHubShape& shape, std::string_view base,
+                                                  const IntegrationReviewRequest& request,
+                                                  const GitHubEndpoints& endpoints);
+std::expected<Url, std::string> shaped_discussion_url(const GitHubShape& shape,
+                                                      std::string_view base,
+                                                      const IntegrationReviewRequest& request,
+                                                      const GitHubEndpoints& endpoints);
+// The pull request of a review action; a repository name that is not
+// "owner/name" is "{label} returned an invalid repository name.".
+std::expected<Url, std::string> shaped_action_url(const GitHubShape& shape,
+                                                  const ReviewTarget& target);
+// The repository's "pulls", and the repository itself (its settings).
+std::expected<std::vector<std::string>, std::string> shaped_review_requests_path(
+    const GitHubShape& shape, const IntegrationRepository& repository);
+std::expected<std::vector<std::string>, std::string> shaped_repository_path(
+    const GitHubShape& shape, std::string_view repository_id, std::string_view repository_name);
+
+Json pulls_request_body(const NewReviewRequest& request);
+Json body_comment(std::string_view text);
+
+// The details of a pull request. GitHub always names its branches; Gitea's
+// are kept from the list when the details leave them out.
+void read_pulls_details(const Json& detail, IntegrationReviewRequest& request,
+                        bool branches_always_named);
+std::vector<IntegrationReviewComment> read_user_comments(const Json& answer);
+
+// Merging, closing, reopening and approving a pull request. The services
+// differ only in how a merge is sent and what an approval says.
+struct PullsActions {
+  std::string_view merge_method;
+  std::string_view commit_key;
+  Json approval;
+};
+std::expected<void, std::string> run_pulls_action(const ReviewTarget& target,
+                                                  const ReviewAction& action,
+                                                  const PullsActions& shape);
+
+}  // namespace quarn
