@@ -68,12 +68,12 @@ import {
   undoCommitRequest,
 } from './confirmTexts';
 import { OverlayRegistry } from './overlays';
+import { holdSplash, type SplashTimes } from '../logic/splash';
 import { HistoryView, ToolbarView } from './views.svelte';
 
 // The splash window stays at least this long, so that it never flashes,
 // and at most this long for the first repository's view to be built.
-const SPLASH_MINIMUM_MS = 850;
-const SPLASH_LONGEST_MS = 3000;
+const SPLASH_TIMES: SplashTimes = { minimum: 850, longest: 3000 };
 // Performance marks that the start-up benchmark reads.
 const SPLASH_CLOSED_MARK = 'quarn:splash-closed';
 const REPOSITORY_SHOWN_MARK = 'quarn:repository-shown';
@@ -654,18 +654,13 @@ export class Session {
     this.aiSettings = loadAiSettings();
     await frame();
     await frame();
-    const elapsed = performance.now() - started;
-    if (elapsed < SPLASH_MINIMUM_MS) {
-      await new Promise((resolve) => setTimeout(resolve, SPLASH_MINIMUM_MS - elapsed));
-    }
     // A repository that takes long to open shows its loading in the main
     // window instead.
-    const longest = Math.max(0, SPLASH_LONGEST_MS - (performance.now() - started));
-    await Promise.race([behind, new Promise((resolve) => setTimeout(resolve, longest))]);
+    await holdSplash(SPLASH_TIMES, () => performance.now() - started, behind);
     await this.call('close_splashscreen').catch(() => undefined);
     performance.mark(SPLASH_CLOSED_MARK);
     startup.markReady();
-    await behind;
+    await behind.catch(() => undefined);
     await startup.take();
     const sessionPath = this.lists.session.activePath;
     if (repository.activePath === '' && sessionPath !== '' && !this.#sessionOpened) {
