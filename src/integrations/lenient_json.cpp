@@ -10,6 +10,17 @@ const Json* json_member(const Json& value, std::string_view key) {
   return found == value.end() ? nullptr : &*found;
 }
 
+const Json* json_present(const Json& value, std::string_view key) {
+  const Json* member = json_member(value, key);
+  return member == nullptr || member->is_null() ? nullptr : member;
+}
+
+const Json& json_member_or_empty(const Json& value, std::string_view key) {
+  static const Json empty = Json::object();
+  const Json* member = json_member(value, key);
+  return member == nullptr ? empty : *member;
+}
+
 const Json* json_member_at(const Json& value, std::initializer_list<std::string_view> keys) {
   const Json* current = &value;
   for (std::string_view key : keys) {

@@ -17,6 +17,10 @@ namespace quarn {
 
 // The member under `key`, or nullptr when `value` is no object or lacks it.
 const Json* json_member(const Json& value, std::string_view key);
+// The same, nullptr also for a member that is null.
+const Json* json_present(const Json& value, std::string_view key);
+// The member under `key`, or an empty object when there is none.
+const Json& json_member_or_empty(const Json& value, std::string_view key);
 // The member at the end of a path of object keys, or nullptr.
 const Json* json_member_at(const Json& value, std::initializer_list<std::string_view> keys);
 // A non-negative JSON integer; floating-point numbers never count.

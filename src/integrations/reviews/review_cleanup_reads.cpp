@@ -1,6 +1,5 @@
 #include "integrations/reviews/review_cleanup_reads.h"
 
-#include <initializer_list>
 #include <optional>
 
 #include "git/refs/branch_names.h"
@@ -12,49 +11,6 @@
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
-namespace {
-
-const Json& member_or_empty(const Json& object, std::string_view key) {
-  static const Json empty = Json::object();
-  if (!object.is_object()) return empty;
-  auto found = object.find(std::string(key));
-  return found == object.end() ? empty : *found;
-}
-
-bool present_and_not_null(const Json& object, std::string_view key) {
-  if (!object.is_object()) return false;
-  auto found = object.find(std::string(key));
-  return found != object.end() && !found->is_null();
-}
-
-// The value at the end of a path of object members; nullptr when any member
-// is missing or a step is not an object.
-const Json* value_at(const Json& root, std::initializer_list<std::string_view> keys) {
-  const Json* at = &root;
-  for (auto key : keys) {
-    if (!at->is_object()) return nullptr;
-    auto found = at->find(std::string(key));
-    if (found == at->end()) return nullptr;
-    at = &*found;
-  }
-  return at;
-}
-
-// GitHub and Gitea: the head and base repositories are one.
-bool same_hosted_repository(const Json& review) {
-  const Json* head_id = value_at(review, {"head", "repo", "id"});
-  const Json* base_id = value_at(review, {"base", "repo", "id"});
-  return head_id != nullptr && base_id != nullptr && !head_id->is_null() && !base_id->is_null() &&
-         *head_id == *base_id;
-}
-
-bool same_gitlab_project(const Json& review) {
-  if (!present_and_not_null(review, "source_project_id")) return false;
-  auto target = review.find("target_project_id");
-  return target != review.end() && *target == review.at("source_project_id");
-}
-
-}  // namespace
 
 bool is_dot_segment(std::string_view segment) { return segment == "." || segment == ".."; }
 
@@ -91,29 +47,8 @@ std::expected<Json, std::string> fetch_review_for_cleanup(const ReviewTarget& ta
   return review;
 }
 
-std::optional<std::string_view> hosted_fork_refusal(const Json& review) {
-  if (same_hosted_repository(review)) return std::nullopt;
-  return "Automatic local and remote cleanup is only supported for PRs within the same "
-         "repository. Disable cleanup for this fork PR.";
-}
-
-std::optional<std::string_view> gitlab_fork_refusal(const Json& review) {
-  if (same_gitlab_project(review)) return std::nullopt;
-  return "Automatic cleanup is only supported for merge requests within the same project. "
-         "Disable cleanup for this fork MR.";
-}
-
-std::optional<std::string_view> azure_fork_refusal(const Json& review) {
-  if (present_and_not_null(review, "forkSource"))
-    return "Automatic cleanup is not supported for fork PRs. Disable cleanup for this PR.";
-  return std::nullopt;
-}
-
-namespace {
-
-// The repository's default branch and its addresses.
-void read_repository_fields(ReviewFields& fields, const Json& repository,
-                            std::string_view default_branch_key) {
+void read_review_repository_fields(ReviewFields& fields, const Json& repository,
+                                   std::string_view default_branch_key) {
   fields.default_branch =
       strip_refs_heads(json_string_at_path(repository, {default_branch_key}), true);
   for (std::string_view key :
@@ -122,6 +57,8 @@ void read_repository_fields(ReviewFields& fields, const Json& repository,
     if (!url.empty()) fields.info.repository_urls.push_back(std::move(url));
   }
 }
+
+namespace {
 
 // The reader of the request's service, without refusing anything.
 std::expected<ReviewFields, std::string> read_review_fields(std::string_view provider,
@@ -132,41 +69,6 @@ std::expected<ReviewFields, std::string> read_review_fields(std::string_view pro
 }
 
 }  // namespace
-
-ReviewFields hosted_review_fields(const Json& review) {
-  ReviewFields fields;
-  ReviewCleanupInfo& info = fields.info;
-  info.source_branch = json_string_at_path(review, {"head", "ref"});
-  info.target_branch = json_string_at_path(review, {"base", "ref"});
-  info.source_commit = json_string_at_path(review, {"head", "sha"});
-  const Json* merged = value_at(review, {"merged"});
-  info.merged = merged != nullptr && merged->is_boolean() && merged->get<bool>();
-  read_repository_fields(fields, member_or_empty(member_or_empty(review, "base"), "repo"),
-                         "default_branch");
-  return fields;
-}
-
-ReviewFields gitlab_review_fields(const Json& review) {
-  ReviewFields fields;
-  ReviewCleanupInfo& info = fields.info;
-  info.source_branch = json_string_at_path(review, {"source_branch"});
-  info.target_branch = json_string_at_path(review, {"target_branch"});
-  info.source_commit = json_string_at_path(review, {"sha"});
-  info.merged = json_string_at_path(review, {"state"}) == "merged";
-  read_repository_fields(fields, member_or_empty(review, "quarn_repository"), "default_branch");
-  return fields;
-}
-
-ReviewFields azure_review_fields(const Json& review) {
-  ReviewFields fields;
-  ReviewCleanupInfo& info = fields.info;
-  info.source_branch = strip_refs_heads(json_string_at_path(review, {"sourceRefName"}), true);
-  info.target_branch = strip_refs_heads(json_string_at_path(review, {"targetRefName"}), true);
-  info.source_commit = json_string_at_path(review, {"lastMergeSourceCommit", "commitId"});
-  info.merged = json_string_at_path(review, {"status"}) == "completed";
-  read_repository_fields(fields, member_or_empty(review, "repository"), "defaultBranch");
-  return fields;
-}
 
 std::expected<std::string, std::string> review_head_commit(std::string_view provider,
                                                            const Json& review) {

@@ -61,19 +61,16 @@ bool is_review_provider(std::string_view provider);
 
 // What a clean-up reads of a request: its branches, head commit, whether it
 // is merged and its repository's addresses, and that repository's default
-// branch. One reader and one fork rule (the message that refuses a fork, or
-// nothing when the request stays within one repository) per kind of service.
+// branch. Each service has its reader and its fork rule (the message that
+// refuses a fork, or nothing when the request stays within one repository).
 struct ReviewFields {
   ReviewCleanupInfo info;
   std::string default_branch;
 };
-// GitHub and Gitea: "head" and "base" with their repositories.
-ReviewFields hosted_review_fields(const Json& review);
-std::optional<std::string_view> hosted_fork_refusal(const Json& review);
-ReviewFields gitlab_review_fields(const Json& review);
-std::optional<std::string_view> gitlab_fork_refusal(const Json& review);
-ReviewFields azure_review_fields(const Json& review);
-std::optional<std::string_view> azure_fork_refusal(const Json& review);
+// Reads the repository's default branch under `default_branch_key` and
+// whichever clone addresses it names.
+void read_review_repository_fields(ReviewFields& fields, const Json& repository,
+                                   std::string_view default_branch_key);
 
 // The head commit the request's JSON names (the field table alone, nothing
 // refused): what a merge without clean-up pins.

@@ -1,6 +1,7 @@
 #include "integrations/services/github_shape.h"
 
 #include "integrations/lenient_json.h"
+#include "integrations/reviews/review_cleanup_reads.h"
 #include "integrations/reviews/review_http.h"
 #include "integrations/reviews/review_readers.h"
 
@@ -110,6 +111,36 @@ std::expected<void, std::string> run_pulls_action(const ReviewTarget& target,
     return send_review_action(target, action.action, "POST", std::move(reviews), shape.approval);
   }
   return std::unexpected(std::string(unsupported_review_action));
+}
+
+namespace {
+
+// The head and base repositories are one.
+bool same_hosted_repository(const Json& review) {
+  const Json* head_id = json_member_at(review, {"head", "repo", "id"});
+  const Json* base_id = json_member_at(review, {"base", "repo", "id"});
+  return head_id != nullptr && base_id != nullptr && !head_id->is_null() && !base_id->is_null() &&
+         *head_id == *base_id;
+}
+
+}  // namespace
+
+std::optional<std::string_view> hosted_fork_refusal(const Json& review) {
+  if (same_hosted_repository(review)) return std::nullopt;
+  return "Automatic local and remote cleanup is only supported for PRs within the same "
+         "repository. Disable cleanup for this fork PR.";
+}
+
+ReviewFields hosted_review_fields(const Json& review) {
+  ReviewFields fields;
+  ReviewCleanupInfo& info = fields.info;
+  info.source_branch = json_string_at_path(review, {"head", "ref"});
+  info.target_branch = json_string_at_path(review, {"base", "ref"});
+  info.source_commit = json_string_at_path(review, {"head", "sha"});
+  info.merged = json_is_true(json_member(review, "merged"));
+  read_review_repository_fields(
+      fields, json_member_or_empty(json_member_or_empty(review, "base"), "repo"), "default_branch");
+  return fields;
 }
 
 }  // namespace quarn

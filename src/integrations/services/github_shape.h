@@ -69,4 +69,9 @@ std::expected<void, std::string> run_pulls_action(const ReviewTarget& target,
                                                   const ReviewAction& action,
                                                   const PullsActions& shape);
 
+// A clean-up's reading of a pull request: "head" and "base" with their
+// repositories, which must be one.
+ReviewFields hosted_review_fields(const Json& review);
+std::optional<std::string_view> hosted_fork_refusal(const Json& review);
+
 }  // namespace quarn

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "git/refs/branch_names.h"
+#include "integrations/services/azure_devops/azure_devops.h"
+#include "integrations/services/gitea/gitea.h"
+#include "integrations/services/github/github.h"
+#include "integrations/services/gitlab/gitlab.h"
+
 namespace quarn {
 namespace {
 

@@ -1,6 +1,7 @@
 // Azure DevOps's review code, shared by the files of this folder.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,10 +9,25 @@
 #include "http/http_client.h"
 #include "integrations/repository_records.h"
 #include "integrations/reviews/review_actions.h"
+#include "integrations/reviews/review_cleanup_reads.h"
 #include "integrations/reviews/review_details.h"
 #include "integrations/reviews/review_listing.h"
 
 namespace quarn {
+
+IntegrationReviewRequest azure_review_request_from_json(const Json& pull_request,
+                                                        const IntegrationRepository& repository);
+// Nothing when the pull request's repository is not among the account's.
+std::optional<IntegrationReviewRequest> azure_review_request_for_repository(
+    const Json& pull_request, const std::vector<IntegrationRepository>& repositories);
+// The list's merge status: empty when the pull request gave none; the
+// details' reading, where an unknown or missing value is "blocked".
+std::string azure_list_merge_status(const Json& pull_request);
+std::string azure_detail_merge_status(std::string_view status);
+
+// A clean-up's reading of a pull request, and its fork rule.
+ReviewFields azure_review_fields(const Json& review);
+std::optional<std::string_view> azure_fork_refusal(const Json& review);
 
 // What every Azure DevOps project request shares.
 struct AzureReviewScope {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/concurrency.h"
+#include "git/refs/branch_names.h"
 #include "http/service_address.h"
 #include "integrations/lenient_json.h"
 #include "integrations/repository_listing.h"
@@ -12,6 +13,77 @@
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
+
+std::string azure_detail_merge_status(std::string_view status) {
+  if (status == "succeeded") return "mergeable";
+  if (status == "conflicts") return "conflicts";
+  if (status == "queued" || status == "notSet") return "checking";
+  return "blocked";
+}
+
+std::string azure_list_merge_status(const Json& pull_request) {
+  std::string status = json_string_at_path(pull_request, {"mergeStatus"});
+  return status.empty() ? std::string() : azure_detail_merge_status(status);
+}
+
+IntegrationReviewRequest azure_review_request_from_json(const Json& pull_request,
+                                                        const IntegrationRepository& repository) {
+  IntegrationReviewRequest request;
+  request.number = json_u64_field(pull_request, "pullRequestId");
+  request.provider = "azure-devops";
+  request.repository_id = repository.id;
+  request.repository_name = repository.full_name;
+  request.id = review_identity(request.provider, request.repository_id, request.number);
+  request.title = json_string_at_path(pull_request, {"title"});
+  request.description = json_string_at_path(pull_request, {"description"});
+  request.author = json_string_at_path(pull_request, {"createdBy", "displayName"});
+  std::string status = json_string_at_path(pull_request, {"status"});
+  if (status == "completed") {
+    request.state = "merged";
+  } else if (status == "active") {
+    request.state = json_is_true(json_member(pull_request, "isDraft")) ? "draft" : "open";
+  } else {
+    request.state = "closed";
+  }
+  request.source_branch = strip_refs_heads(json_string_at_path(pull_request, {"sourceRefName"}));
+  request.target_branch = strip_refs_heads(json_string_at_path(pull_request, {"targetRefName"}));
+  std::string_view web = repository.web_url;
+  while (web.ends_with('/')) web.remove_suffix(1);
+  request.web_url = std::string(web) + "/pullrequest/" + std::to_string(request.number);
+  request.created_at = json_string_at_path(pull_request, {"creationDate"});
+  request.updated_at = json_string_at_path(pull_request, {"closedDate"});
+  request.collaborators = json_array_field_strings(pull_request, "reviewers", "displayName");
+  request.merge_status = azure_list_merge_status(pull_request);
+  request.head_sha = review_sha_at(pull_request, {"lastMergeSourceCommit", "commitId"});
+  return request;
+}
+
+std::optional<IntegrationReviewRequest> azure_review_request_for_repository(
+    const Json& pull_request, const std::vector<IntegrationRepository>& repositories) {
+  std::string id = json_string_at_path(pull_request, {"repository", "id"});
+  for (const auto& repository : repositories) {
+    if (repository.id == id) return azure_review_request_from_json(pull_request, repository);
+  }
+  return std::nullopt;
+}
+
+ReviewFields azure_review_fields(const Json& review) {
+  ReviewFields fields;
+  ReviewCleanupInfo& info = fields.info;
+  info.source_branch = strip_refs_heads(json_string_at_path(review, {"sourceRefName"}), true);
+  info.target_branch = strip_refs_heads(json_string_at_path(review, {"targetRefName"}), true);
+  info.source_commit = json_string_at_path(review, {"lastMergeSourceCommit", "commitId"});
+  info.merged = json_string_at_path(review, {"status"}) == "completed";
+  read_review_repository_fields(fields, json_member_or_empty(review, "repository"),
+                                "defaultBranch");
+  return fields;
+}
+
+std::optional<std::string_view> azure_fork_refusal(const Json& review) {
+  if (json_present(review, "forkSource") != nullptr)
+    return "Automatic cleanup is not supported for fork PRs. Disable cleanup for this PR.";
+  return std::nullopt;
+}
 
 ReviewRequestList list_azure_project_review_requests(const AzureReviewScope& scope,
                                                      std::string_view project) {

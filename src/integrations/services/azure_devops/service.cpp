@@ -5,6 +5,7 @@
 #include "integrations/lenient_json.h"
 #include "integrations/reviews/review_http.h"
 #include "integrations/reviews/review_readers.h"
+#include "integrations/services/azure_devops/azure_devops.h"
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {

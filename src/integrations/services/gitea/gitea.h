@@ -1,13 +1,23 @@
 // Gitea's review code, shared by the files of this folder.
 #pragma once
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "http/http_client.h"
 #include "integrations/reviews/review_listing.h"
 #include "integrations/services/github_shape.h"
 
 namespace quarn {
+
+// The record of an issue search item; nothing for an issue that is not a
+// pull request.
+std::optional<IntegrationReviewRequest> gitea_review_request_from_json(const Json& item);
+// The records of an issue search for the state asked for: all of them for
+// "open", else only those in exactly that state.
+std::vector<IntegrationReviewRequest> collect_gitea_review_requests(const Json& items,
+                                                                    std::string_view state);
 
 // The pull requests of the account's issue search in one state: all of them
 // for "open", else the closed ones in exactly that state.

@@ -1,7 +1,9 @@
 // GitHub's review code, shared by the files of this folder.
 #pragma once
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "http/http_client.h"
 #include "integrations/base_url.h"
@@ -9,6 +11,14 @@
 #include "integrations/services/github_shape.h"
 
 namespace quarn {
+
+// The record of a search item; nothing for an item that is an issue rather
+// than a pull request.
+std::optional<IntegrationReviewRequest> github_review_request_from_json(const Json& item);
+// The records of a search's "items" (nullptr: none); for a state other than
+// "open" each record takes that state, which the query selected.
+std::vector<IntegrationReviewRequest> collect_github_review_requests(const Json* items,
+                                                                     std::string_view state);
 
 // The pull requests the account takes part in, in one state ("open",
 // "merged", "closed"), found by GitHub's search.

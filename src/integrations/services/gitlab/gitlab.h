@@ -1,14 +1,34 @@
 // GitLab's review code, shared by the files of this folder.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "http/http_client.h"
 #include "integrations/reviews/review_actions.h"
+#include "integrations/reviews/review_cleanup_reads.h"
 #include "integrations/reviews/review_details.h"
 #include "integrations/reviews/review_listing.h"
 
 namespace quarn {
+
+// `provider` is "gitlab" or "gitlab-self-hosted", carried into the record.
+IntegrationReviewRequest gitlab_review_request_from_json(std::string_view provider,
+                                                         const Json& merge_request);
+// The list's merge status: empty when the merge request gave none; the
+// details' reading, where an unknown or missing value is "blocked".
+std::string gitlab_list_merge_status(const Json& merge_request);
+std::string gitlab_detail_merge_status(std::string_view status);
+// An unsigned decimal count as `changes_count` is written: an optional "+"
+// and digits only, fitting 64 bits; nothing otherwise ("1000+").
+std::optional<std::uint64_t> read_decimal_count(std::string_view text);
+
+// A clean-up's reading of a merge request, and its fork rule.
+ReviewFields gitlab_review_fields(const Json& review);
+std::optional<std::string_view> gitlab_fork_refusal(const Json& review);
 
 // The merge requests the account can see in one state; `provider` ("gitlab"
 // or "gitlab-self-hosted") is carried into the records.

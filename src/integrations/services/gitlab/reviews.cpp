@@ -1,5 +1,7 @@
 // GitLab's merge requests: their list, the merge methods and the actions,
 // the reading of their details and notes, and the project a clean-up reads.
+#include <charconv>
+
 #include "integrations/lenient_json.h"
 #include "integrations/requests.h"
 #include "integrations/reviews/review_cleanup_reads.h"
@@ -8,6 +10,92 @@
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
+namespace {
+
+bool same_gitlab_project(const Json& review) {
+  if (json_present(review, "source_project_id") == nullptr) return false;
+  auto target = review.find("target_project_id");
+  return target != review.end() && *target == review.at("source_project_id");
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> read_decimal_count(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string gitlab_detail_merge_status(std::string_view status) {
+  if (status == "mergeable" || status == "can_be_merged") return "mergeable";
+  if (status == "conflict" || status == "conflicts") return "conflicts";
+  if (status == "checking" || status == "unchecked" || status == "preparing") return "checking";
+  return "blocked";
+}
+
+std::string gitlab_list_merge_status(const Json& merge_request) {
+  std::string status = json_string_at_path(merge_request, {"detailed_merge_status"});
+  return status.empty() ? std::string() : gitlab_detail_merge_status(status);
+}
+
+IntegrationReviewRequest gitlab_review_request_from_json(std::string_view provider,
+                                                         const Json& merge_request) {
+  IntegrationReviewRequest request;
+  request.number = json_u64_field(merge_request, "iid");
+  request.provider = std::string(provider);
+  if (auto id = json_count(merge_request, "project_id")) {
+    request.repository_id = std::to_string(*id);
+  } else {
+    request.repository_id = json_string_at_path(merge_request, {"project_id"});
+  }
+  std::string reference = json_string_at_path(merge_request, {"references", "full"});
+  auto bang = reference.rfind('!');
+  request.repository_name = bang == std::string::npos ? reference : reference.substr(0, bang);
+  request.id = review_identity(request.provider, request.repository_id, request.number);
+  request.title = json_string_at_path(merge_request, {"title"});
+  request.description = json_string_at_path(merge_request, {"description"});
+  request.author = json_string_at_path(merge_request, {"author", "name"});
+  std::string state = json_string_at_path(merge_request, {"state"});
+  if (state == "opened") {
+    bool draft = json_is_true(json_member(merge_request, "draft")) ||
+                 json_is_true(json_member(merge_request, "work_in_progress"));
+    request.state = draft ? "draft" : "open";
+  } else {
+    request.state = state == "merged" ? "merged" : "closed";
+  }
+  request.source_branch = json_string_at_path(merge_request, {"source_branch"});
+  request.target_branch = json_string_at_path(merge_request, {"target_branch"});
+  request.web_url = json_string_at_path(merge_request, {"web_url"});
+  request.created_at = json_string_at_path(merge_request, {"created_at"});
+  request.updated_at = json_string_at_path(merge_request, {"updated_at"});
+  request.collaborators = json_array_field_strings(merge_request, "reviewers", "name");
+  request.changed_files = read_decimal_count(json_string_at_path(merge_request, {"changes_count"}));
+  request.merge_status = gitlab_list_merge_status(merge_request);
+  request.head_sha = review_sha_at(merge_request, {"sha"});
+  return request;
+}
+
+ReviewFields gitlab_review_fields(const Json& review) {
+  ReviewFields fields;
+  ReviewCleanupInfo& info = fields.info;
+  info.source_branch = json_string_at_path(review, {"source_branch"});
+  info.target_branch = json_string_at_path(review, {"target_branch"});
+  info.source_commit = json_string_at_path(review, {"sha"});
+  info.merged = json_string_at_path(review, {"state"}) == "merged";
+  read_review_repository_fields(fields, json_member_or_empty(review, "quarn_repository"),
+                                "default_branch");
+  return fields;
+}
+
+std::optional<std::string_view> gitlab_fork_refusal(const Json& review) {
+  if (same_gitlab_project(review)) return std::nullopt;
+  return "Automatic cleanup is only supported for merge requests within the same project. "
+         "Disable cleanup for this fork MR.";
+}
 
 ReviewRequestList list_gitlab_review_requests(const HttpClient& client, std::string_view base_url,
                                               std::string_view token, std::string_view state,
