@@ -64,6 +64,7 @@
 #include "integrations/reviews/review_details.h"
 #include "integrations/reviews/review_listing.h"
 #include "integrations/reviews/review_merge_options.h"
+#include "integrations/services/azure_devops/azure_devops.h"
 #include "keyring/credentials.h"
 #include "telemetry/telemetry.h"
 #include "terminal/terminal.h"

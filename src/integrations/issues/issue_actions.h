@@ -1,6 +1,5 @@
-// Closing an issue, and the states of an Azure DevOps work item: listing
-// those its type allows and moving it to one. Every write is confirmed from
-// the provider's answer; an Azure write first tests the revision it read.
+// Closing an issue, by the service's own closer or one request to the
+// issue's address. The closed state is confirmed from the provider's answer.
 #pragma once
 
 #include <expected>
@@ -15,32 +14,6 @@
 
 namespace quarn {
 
-struct AzureWorkItemStates {
-  Url item_url;  // with exactly "api-version=7.1"
-  Json work_item;
-  Json states;
-};
-
-std::expected<AzureWorkItemStates, std::string> azure_work_item_type_states(
-    const HttpClient& client, const IntegrationAccount& account, std::string_view repository,
-    std::uint64_t number);
-std::expected<std::string, std::string> azure_completed_state(const Json& states);
-std::expected<std::string, std::string> set_azure_work_item_state(const HttpClient& client,
-                                                                  const AzureWorkItemStates& item,
-                                                                  const IntegrationAccount& account,
-                                                                  std::string_view state);
-
-// Sets the work item's one completed state.
-std::expected<std::string, std::string> close_azure_work_item(const HttpClient& client,
-                                                              const IntegrationAccount& account,
-                                                              std::string_view repository,
-                                                              std::uint64_t number);
-std::expected<std::vector<std::string>, std::string> list_azure_states(
-    const IntegrationAccount& account, std::string_view repository, std::uint64_t number);
-std::expected<std::string, std::string> set_azure_state(const IntegrationAccount& account,
-                                                        std::string_view repository,
-                                                        std::uint64_t number,
-                                                        std::string_view state);
 std::expected<std::string, std::string> close_issue(const IntegrationAccount& account,
                                                     std::string_view repository,
                                                     std::uint64_t number,
@@ -48,7 +21,4 @@ std::expected<std::string, std::string> close_issue(const IntegrationAccount& ac
 
 CommandResult close_integration_issue_command(CommandContext& call,
                                               const GitHubEndpoints& endpoints);
-CommandResult list_azure_issue_states_command(CommandContext& call);
-CommandResult set_azure_issue_state_command(CommandContext& call);
-
 }  // namespace quarn

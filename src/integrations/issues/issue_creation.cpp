@@ -19,45 +19,7 @@ constexpr std::string_view not_confirmed_issue =
 constexpr std::string_view not_confirmed_number =
     "The provider returned no issue number. Check the provider before retrying.";
 
-// GET of an Azure list, read as JSON (the status message names
-// "azure-devops"); the response is handed back for its headers.
-std::expected<std::pair<HttpResponse, Json>, std::string> get_azure_json(
-    const HttpClient& client, const IntegrationAccount& account, const Url& url) {
-  IntegrationRequestContext context{provider_id::azure_devops, account.username, account.token,
-                                    client};
-  QUARN_TRY(HttpRequest request, build_service_request(context, "GET", url));
-  QUARN_TRY(HttpResponse response, send_for_response(context, request, {}));
-  QUARN_TRY(Json answer, read_json_body(response.body));
-  return std::pair{std::move(response), std::move(answer)};
-}
-
 }  // namespace
-
-std::string escape_azure_html(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\n':
-        out += "<br>";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::expected<IssueCreationRequest, std::string> create_issue_request(
     std::string_view provider, std::string_view base_url, std::string_view repository,
@@ -131,50 +93,6 @@ std::vector<std::string> collect_enabled_names(const Json& items) {
   return names;
 }
 
-std::expected<std::vector<std::string>, std::string> list_azure_projects(
-    const IntegrationAccount& account) {
-  QUARN_TRY(HttpClient client, build_issue_http_client());
-  std::string token;
-  std::set<std::string> seen_tokens;
-  std::set<std::string> names;
-  for (std::size_t page = 0;; ++page) {
-    // Besides a repeated token, a service that hands out new ones forever
-    // must not hold the worker for good.
-    if (page == max_result_pages) return std::unexpected(std::string(too_many_pages_message));
-    QUARN_TRY(Url url, azure_api_url(account.base_url, {"_apis", "projects"}));
-    append_query_pairs(url, {{"$top", "100"}});
-    if (!token.empty()) append_query_pairs(url, {{"continuationToken", token}});
-    QUARN_TRY(auto answered, get_azure_json(client, account, url));
-    auto next = visible_header(answered.first, "x-ms-continuationtoken");
-    std::string next_token = next ? std::string(*next) : std::string();
-    const Json* value = json_member(answered.second, "value");
-    if (value == nullptr || !value->is_array())
-      return std::unexpected("Azure returned no project list.");
-    for (const auto& project : *value) {
-      std::string name = json_text(json_member(project, "name"));
-      if (!name.empty()) names.insert(std::move(name));
-    }
-    if (next_token.empty()) break;
-    if (!seen_tokens.insert(next_token).second)
-      return std::unexpected("Azure repeated a project page.");
-    token = std::move(next_token);
-  }
-  return std::vector<std::string>(names.begin(), names.end());
-}
-
-std::expected<std::vector<std::string>, std::string> list_azure_work_item_types(
-    const IntegrationAccount& account, std::string_view project) {
-  if (trim(project).empty()) return std::unexpected("Select an Azure project.");
-  QUARN_TRY(Url url, azure_api_url(account.base_url,
-                                   {std::string(project), "_apis", "wit", "workitemtypes"}));
-  QUARN_TRY(HttpClient client, build_issue_http_client());
-  QUARN_TRY(auto answered, get_azure_json(client, account, url));
-  const Json* value = json_member(answered.second, "value");
-  if (value == nullptr || !value->is_array())
-    return std::unexpected("Azure returned no work item types.");
-  return collect_enabled_names(*value);
-}
-
 CommandResult create_integration_issue_command(CommandContext& call,
                                                const GitHubEndpoints& endpoints) {
   QUARN_TRY(auto account, read_account_args(call));
@@ -186,23 +104,6 @@ CommandResult create_integration_issue_command(CommandContext& call,
     QUARN_TRY(auto issue,
               create_issue(account, repository, title, description, work_item_type, endpoints));
     return Json(issue);
-  });
-}
-
-CommandResult list_azure_issue_projects_command(CommandContext& call) {
-  QUARN_TRY(auto account, read_azure_account_args(call));
-  return run_blocking_work("", [&]() -> CommandResult {
-    QUARN_TRY(auto projects, list_azure_projects(account));
-    return Json(projects);
-  });
-}
-
-CommandResult list_azure_issue_types_command(CommandContext& call) {
-  QUARN_TRY(auto account, read_azure_account_args(call));
-  QUARN_TRY(auto project, read_arg<std::string>(call, "project"));
-  return run_blocking_work("", [&]() -> CommandResult {
-    QUARN_TRY(auto types, list_azure_work_item_types(account, project));
-    return Json(types);
   });
 }
 

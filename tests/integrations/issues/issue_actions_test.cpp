@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "integrations/services/azure_devops/azure_devops.h"
 #include "stand_in_account.h"
 #include "support/http_stand_in.h"
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+#include "integrations/services/azure_devops/azure_devops.h"
 #include "stand_in_account.h"
 #include "support/http_stand_in.h"
 

@@ -1,12 +1,17 @@
-// Azure DevOps's review code, shared by the files of this folder.
+// Azure DevOps's own code, shared by the files of this folder and bound by
+// the command table where the service has commands of its own.
 #pragma once
 
+#include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/command.h"
 #include "http/http_client.h"
+#include "integrations/provider.h"
 #include "integrations/repository_records.h"
 #include "integrations/reviews/review_actions.h"
 #include "integrations/reviews/review_cleanup_reads.h"
@@ -70,4 +75,51 @@ std::expected<void, std::string> read_review_details(const ReviewDetailsRead& re
 std::vector<IntegrationReviewComment> read_review_comments(const Json& answer);
 
 }  // namespace azure_devops_table
+
+// Work items.
+// A description as the HTML a work item holds.
+std::string escape_azure_html(std::string_view text);
+
+// The enabled items' names in the answer's order, repeats kept.
+std::vector<std::string> collect_enabled_names(const Json& items);
+std::expected<std::vector<std::string>, std::string> list_azure_projects(
+    const IntegrationAccount& account);
+std::expected<std::vector<std::string>, std::string> list_azure_work_item_types(
+    const IntegrationAccount& account, std::string_view project);
+
+// The states of a work item's type: listing those it allows and moving the
+// item to one. Every write is confirmed from the answer and first tests the
+// revision it read.
+struct AzureWorkItemStates {
+  Url item_url;  // with exactly "api-version=7.1"
+  Json work_item;
+  Json states;
+};
+
+std::expected<AzureWorkItemStates, std::string> azure_work_item_type_states(
+    const HttpClient& client, const IntegrationAccount& account, std::string_view repository,
+    std::uint64_t number);
+std::expected<std::string, std::string> azure_completed_state(const Json& states);
+std::expected<std::string, std::string> set_azure_work_item_state(const HttpClient& client,
+                                                                  const AzureWorkItemStates& item,
+                                                                  const IntegrationAccount& account,
+                                                                  std::string_view state);
+
+// Sets the work item's one completed state.
+std::expected<std::string, std::string> close_azure_work_item(const HttpClient& client,
+                                                              const IntegrationAccount& account,
+                                                              std::string_view repository,
+                                                              std::uint64_t number);
+std::expected<std::vector<std::string>, std::string> list_azure_states(
+    const IntegrationAccount& account, std::string_view repository, std::uint64_t number);
+std::expected<std::string, std::string> set_azure_state(const IntegrationAccount& account,
+                                                        std::string_view repository,
+                                                        std::uint64_t number,
+                                                        std::string_view state);
+CommandResult list_azure_issue_states_command(CommandContext& call);
+CommandResult set_azure_issue_state_command(CommandContext& call);
+
+CommandResult list_azure_issue_projects_command(CommandContext& call);
+CommandResult list_azure_issue_types_command(CommandContext& call);
+
 }  // namespace quarn

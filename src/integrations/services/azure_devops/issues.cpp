@@ -1,13 +1,20 @@
-// Azure DevOps work items as the issue list: a WIQL query for the ids,
-// newest first, then their details.
+// Azure DevOps work items: the issue list (a WIQL query for the ids, newest
+// first, then their details), the projects and enabled work-item types a
+// new one is created in, and the states of a work item's type, which a
+// write moves it between after testing the revision it read.
 #include <algorithm>
+#include <set>
 
 #include "core/command.h"
+#include "core/concurrency.h"
+#include "core/text.h"
 #include "http/service_address.h"
 #include "integrations/issues/issue_list.h"
+#include "integrations/issues/issue_references.h"
 #include "integrations/lenient_json.h"
 #include "integrations/provider.h"
 #include "integrations/requests.h"
+#include "integrations/services/azure_devops/azure_devops.h"
 
 namespace quarn {
 namespace {
@@ -36,6 +43,27 @@ std::expected<HttpRequest, std::string> azure_request(std::string method, std::s
   request.url = std::move(*url);
   request.add_secret_header("Authorization", basic_authorization(user, token));
   return request;
+}
+
+// Sends one work item request and reads its answer.
+std::expected<Json, std::string> send_work_item_request(const HttpClient& client,
+                                                        const IntegrationAccount& account,
+                                                        std::string_view method, const Url& url,
+                                                        const std::optional<Json>& body) {
+  IntegrationRequestContext context{account.provider, account.username, account.token, client};
+  return send_json(context, method, url, body, {});
+}
+
+// GET of an Azure list, read as JSON (the status message names
+// "azure-devops"); the response is handed back for its headers.
+std::expected<std::pair<HttpResponse, Json>, std::string> get_azure_json(
+    const HttpClient& client, const IntegrationAccount& account, const Url& url) {
+  IntegrationRequestContext context{provider_id::azure_devops, account.username, account.token,
+                                    client};
+  QUARN_TRY(HttpRequest request, build_service_request(context, "GET", url));
+  QUARN_TRY(HttpResponse response, send_for_response(context, request, {}));
+  QUARN_TRY(Json answer, read_json_body(response.body));
+  return std::pair{std::move(response), std::move(answer)};
 }
 
 }  // namespace
@@ -83,6 +111,212 @@ IssuePageResult list_azure_issues(const HttpClient& client, std::string_view bas
   std::stable_sort(page.issues.begin(), page.issues.end(),
                    [](const auto& a, const auto& b) { return a.number > b.number; });
   return page;
+}
+
+std::string escape_azure_html(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\n':
+        out += "<br>";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::expected<std::vector<std::string>, std::string> list_azure_projects(
+    const IntegrationAccount& account) {
+  QUARN_TRY(HttpClient client, build_issue_http_client());
+  std::string token;
+  std::set<std::string> seen_tokens;
+  std::set<std::string> names;
+  for (std::size_t page = 0;; ++page) {
+    // Besides a repeated token, a service that hands out new ones forever
+    // must not hold the worker for good.
+    if (page == max_result_pages) return std::unexpected(std::string(too_many_pages_message));
+    QUARN_TRY(Url url, azure_api_url(account.base_url, {"_apis", "projects"}));
+    append_query_pairs(url, {{"$top", "100"}});
+    if (!token.empty()) append_query_pairs(url, {{"continuationToken", token}});
+    QUARN_TRY(auto answered, get_azure_json(client, account, url));
+    auto next = visible_header(answered.first, "x-ms-continuationtoken");
+    std::string next_token = next ? std::string(*next) : std::string();
+    const Json* value = json_member(answered.second, "value");
+    if (value == nullptr || !value->is_array())
+      return std::unexpected("Azure returned no project list.");
+    for (const auto& project : *value) {
+      std::string name = json_text(json_member(project, "name"));
+      if (!name.empty()) names.insert(std::move(name));
+    }
+    if (next_token.empty()) break;
+    if (!seen_tokens.insert(next_token).second)
+      return std::unexpected("Azure repeated a project page.");
+    token = std::move(next_token);
+  }
+  return std::vector<std::string>(names.begin(), names.end());
+}
+
+std::expected<std::vector<std::string>, std::string> list_azure_work_item_types(
+    const IntegrationAccount& account, std::string_view project) {
+  if (trim(project).empty()) return std::unexpected("Select an Azure project.");
+  QUARN_TRY(Url url, azure_api_url(account.base_url,
+                                   {std::string(project), "_apis", "wit", "workitemtypes"}));
+  QUARN_TRY(HttpClient client, build_issue_http_client());
+  QUARN_TRY(auto answered, get_azure_json(client, account, url));
+  const Json* value = json_member(answered.second, "value");
+  if (value == nullptr || !value->is_array())
+    return std::unexpected("Azure returned no work item types.");
+  return collect_enabled_names(*value);
+}
+
+std::expected<AzureWorkItemStates, std::string> azure_work_item_type_states(
+    const HttpClient& client, const IntegrationAccount& account, std::string_view repository,
+    std::uint64_t number) {
+  QUARN_TRY(Url item_url,
+            issue_comments_url(provider_id::azure_devops, account.base_url, repository, number));
+  remove_last_path_segments(item_url, 1);
+  item_url.query = "api-version=7.1";
+  QUARN_TRY(Json work_item, send_work_item_request(client, account, "GET", item_url, std::nullopt));
+  std::string type = json_string_at_path(work_item, {"fields", "System.WorkItemType"});
+  if (type.empty()) return std::unexpected("Azure returned no work item type.");
+  QUARN_TRY(std::string base, normalize_integration_base_url(account.base_url));
+  auto states_url = parse_url(base);
+  if (!states_url) return std::unexpected(std::move(states_url.error()));
+  if (!append_path_segments(
+          *states_url, {std::string(repository), "_apis", "wit", "workitemtypes", type, "states"}))
+    return std::unexpected("Invalid Azure URL.");
+  states_url->query = "api-version=7.1";
+  QUARN_TRY(Json states, send_work_item_request(client, account, "GET", *states_url, std::nullopt));
+  return AzureWorkItemStates{std::move(item_url), std::move(work_item), std::move(states)};
+}
+
+std::expected<std::string, std::string> azure_completed_state(const Json& states) {
+  std::vector<std::string> completed;
+  const Json* value = json_member(states, "value");
+  if (value != nullptr && value->is_array()) {
+    for (const auto& state : *value) {
+      std::string name = json_text(json_member(state, "name"));
+      const Json* category = json_member(state, "category");
+      if (!name.empty() && category && category->is_string() && *category == "Completed")
+        completed.push_back(std::move(name));
+    }
+  }
+  if (completed.size() != 1)
+    return std::unexpected(
+        "No unique completed state is configured for this work item type. Open the issue in "
+        "Azure to select its state.");
+  return completed[0];
+}
+
+std::expected<std::string, std::string> set_azure_work_item_state(const HttpClient& client,
+                                                                  const AzureWorkItemStates& item,
+                                                                  const IntegrationAccount& account,
+                                                                  std::string_view state) {
+  bool configured = false;
+  const Json* value = json_member(item.states, "value");
+  if (!state.empty() && value != nullptr && value->is_array()) {
+    for (const auto& entry : *value) {
+      if (json_text(json_member(entry, "name")) == state) configured = true;
+    }
+  }
+  if (!configured) return std::unexpected("This state is not configured for the work item type.");
+  auto rev = json_unsigned(json_member(item.work_item, "rev"));
+  if (!rev) return std::unexpected("Azure returned no revision.");
+  if (json_string_at_path(item.work_item, {"fields", "System.State"}) == state)
+    return std::string(state);
+  Json patch =
+      Json::array({Json{{"op", "test"}, {"path", "/rev"}, {"value", *rev}},
+                   Json{{"op", "add"}, {"path", "/fields/System.State"}, {"value", state}}});
+  QUARN_TRY(Json updated, send_work_item_request(client, account, "PATCH", item.item_url, patch));
+  if (json_string_at_path(updated, {"fields", "System.State"}) != state)
+    return std::unexpected("Azure did not confirm the requested state.");
+  return std::string(state);
+}
+
+std::expected<std::vector<std::string>, std::string> list_azure_states(
+    const IntegrationAccount& account, std::string_view repository, std::uint64_t number) {
+  QUARN_TRY(HttpClient client, build_issue_http_client());
+  QUARN_TRY(auto item, azure_work_item_type_states(client, account, repository, number));
+  std::vector<std::string> names;
+  const Json* value = json_member(item.states, "value");
+  if (value != nullptr && value->is_array()) {
+    for (const auto& entry : *value) {
+      std::string name = json_text(json_member(entry, "name"));
+      if (!name.empty()) names.push_back(std::move(name));
+    }
+  }
+  if (names.empty()) return std::unexpected("Azure returned no work item states.");
+  return names;
+}
+
+std::expected<std::string, std::string> close_azure_work_item(const HttpClient& client,
+                                                              const IntegrationAccount& account,
+                                                              std::string_view repository,
+                                                              std::uint64_t number) {
+  QUARN_TRY(auto item, azure_work_item_type_states(client, account, repository, number));
+  QUARN_TRY(auto completed, azure_completed_state(item.states));
+  return set_azure_work_item_state(client, item, account, completed);
+}
+
+std::expected<std::string, std::string> set_azure_state(const IntegrationAccount& account,
+                                                        std::string_view repository,
+                                                        std::uint64_t number,
+                                                        std::string_view state) {
+  QUARN_TRY(HttpClient client, build_issue_http_client());
+  QUARN_TRY(auto item, azure_work_item_type_states(client, account, repository, number));
+  return set_azure_work_item_state(client, item, account, state);
+}
+
+CommandResult list_azure_issue_projects_command(CommandContext& call) {
+  QUARN_TRY(auto account, read_azure_account_args(call));
+  return run_blocking_work("", [&]() -> CommandResult {
+    QUARN_TRY(auto projects, list_azure_projects(account));
+    return Json(projects);
+  });
+}
+
+CommandResult list_azure_issue_types_command(CommandContext& call) {
+  QUARN_TRY(auto account, read_azure_account_args(call));
+  QUARN_TRY(auto project, read_arg<std::string>(call, "project"));
+  return run_blocking_work("", [&]() -> CommandResult {
+    QUARN_TRY(auto types, list_azure_work_item_types(account, project));
+    return Json(types);
+  });
+}
+
+CommandResult list_azure_issue_states_command(CommandContext& call) {
+  QUARN_TRY(auto account, read_azure_account_args(call));
+  QUARN_TRY(auto repository, read_arg<std::string>(call, "repository"));
+  QUARN_TRY(auto number, read_arg<std::uint64_t>(call, "number"));
+  return run_blocking_work("", [&]() -> CommandResult {
+    QUARN_TRY(auto states, list_azure_states(account, repository, number));
+    return Json(states);
+  });
+}
+
+CommandResult set_azure_issue_state_command(CommandContext& call) {
+  QUARN_TRY(auto account, read_azure_account_args(call));
+  QUARN_TRY(auto repository, read_arg<std::string>(call, "repository"));
+  QUARN_TRY(auto number, read_arg<std::uint64_t>(call, "number"));
+  QUARN_TRY(auto state, read_arg<std::string>(call, "state"));
+  return run_blocking_work("", [&]() -> CommandResult {
+    QUARN_TRY(auto confirmed, set_azure_state(account, repository, number, state));
+    return Json(confirmed);
+  });
 }
 
 }  // namespace quarn
