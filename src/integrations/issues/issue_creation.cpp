@@ -1,7 +1,5 @@
 #include "integrations/issues/issue_creation.h"
 
-#include <set>
-
 #include "core/concurrency.h"
 #include "core/text.h"
 #include "http/service_address.h"
