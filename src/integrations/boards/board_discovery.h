@@ -53,14 +53,6 @@ using DiscoveryResult = std::expected<void, std::string>;
 
 // The pages of one listing a discovery reads at most.
 inline constexpr int max_discovery_pages = 20;
-DiscoveryResult discover_github_boards(const BoardRequestContext& context,
-                                       BoardDirectory& directory);
-DiscoveryResult discover_gitlab_boards(const BoardRequestContext& context,
-                                       BoardDirectory& directory);
-DiscoveryResult discover_gitea_boards(const BoardRequestContext& context,
-                                      BoardDirectory& directory);
-DiscoveryResult discover_azure_boards(const BoardRequestContext& context,
-                                      BoardDirectory& directory);
 
 std::expected<BoardDirectory, std::string> discover_boards(const IntegrationAccount& account,
                                                            const BoardSettings& settings = {});

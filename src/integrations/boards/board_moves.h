@@ -30,18 +30,10 @@ const Json& member_or_null(const Json* object, std::string_view key);
 // A write whose answer is not inspected.
 MoveResult written(const std::expected<Json, std::string>& answer);
 
-MoveResult write_github_card_move(const BoardRequestContext& context,
-                                  const BoardColumn& target_column, const BoardCard& card);
-MoveResult write_azure_card_move(const BoardRequestContext& context,
-                                 const BoardColumn& source_column, const BoardCard& card,
-                                 const BoardColumn& target_column);
 MoveResult write_label_card_move(const BoardRequestContext& context, const IntegrationBoard& board,
                                  const BoardColumn& source_column, const BoardCard& card,
                                  const BoardColumn& target_column);
 
-// The JSON patch of an Azure move: a revision test, then the fields.
-std::expected<Json, std::string> azure_card_move_patch(const Json& work_item,
-                                                       const Json& target_move_target);
 // The GitLab issue edit of a move: state, labels removed and added.
 std::expected<Json, std::string> label_card_move_changes(const IntegrationBoard& board,
                                                          const BoardColumn& source_column,

@@ -23,13 +23,8 @@ IssuePageResult list_issues(std::string_view provider, std::string_view base_url
                             std::string_view username, std::string_view token,
                             const std::optional<std::string>& cursor,
                             const GitHubEndpoints& endpoints = {});
-// `base_url` normalised; `user` the Basic user ("quarn" for a blank one).
 // The most issues one page of the list holds.
 inline constexpr std::size_t issues_per_page = 100;
-
-IssuePageResult list_azure_issues(const HttpClient& client, std::string_view base_url,
-                                  std::string_view user, std::string_view token,
-                                  std::optional<std::uint64_t> cursor);
 
 inline constexpr std::chrono::milliseconds issue_list_limit{35000};
 

@@ -6,6 +6,7 @@
 #include "board_stand_ins.h"
 #include "integrations/boards/board_import.h"
 #include "integrations/boards/board_moves.h"
+#include "integrations/services/azure_devops/azure_devops.h"
 
 namespace quarn {
 namespace {

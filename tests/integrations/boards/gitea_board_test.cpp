@@ -4,6 +4,7 @@
 #include "board_stand_ins.h"
 #include "integrations/boards/board_import.h"
 #include "integrations/boards/board_moves.h"
+#include "integrations/services/gitea/gitea.h"
 
 namespace quarn {
 namespace {

@@ -5,6 +5,7 @@
 #include "board_stand_ins.h"
 #include "integrations/boards/board_import.h"
 #include "integrations/boards/board_moves.h"
+#include "integrations/services/gitlab/gitlab.h"
 
 namespace quarn {
 namespace {

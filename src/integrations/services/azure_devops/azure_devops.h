@@ -11,6 +11,10 @@
 
 #include "core/command.h"
 #include "http/http_client.h"
+#include "integrations/boards/board_discovery.h"
+#include "integrations/boards/board_import.h"
+#include "integrations/boards/board_moves.h"
+#include "integrations/issues/issue_list.h"
 #include "integrations/provider.h"
 #include "integrations/repository_records.h"
 #include "integrations/reviews/review_actions.h"
@@ -61,6 +65,31 @@ ReviewRequestList merge_azure_project_outcomes(const std::vector<ReviewRequestLi
 ReviewRequestList list_azure_review_requests(const HttpClient& client, std::string_view base_url,
                                              std::string_view username, std::string_view token,
                                              std::string_view state);
+
+// Boards: the teams' boards of the account's projects, one as columns of
+// cards, and a card's move to another column.
+DiscoveryResult discover_azure_boards(const BoardRequestContext& context,
+                                      BoardDirectory& directory);
+BoardResult load_azure_board(const BoardRequestContext& context, const BoardSegments& segments,
+                             std::string_view board_url);
+MoveResult write_azure_card_move(const BoardRequestContext& context,
+                                 const BoardColumn& source_column, const BoardCard& card,
+                                 const BoardColumn& target_column);
+// The JSON patch of a move: a revision test, then the fields.
+std::expected<Json, std::string> azure_card_move_patch(const Json& work_item,
+                                                       const Json& target_move_target);
+// The query language takes values only as quoted literals and fields only
+// as checked reference names.
+std::expected<std::string, std::string> wiql_field_reference(std::string_view name);
+std::string wiql_quote(std::string_view text);
+// Backlog rank, then id: the card order of a board.
+bool compare_azure_cards(const Json& a, const Json& b);
+
+// The work items of the account as the issue list: `base_url` normalised,
+// `user` the Basic user ("quarn" for a blank one).
+IssuePageResult list_azure_issues(const HttpClient& client, std::string_view base_url,
+                                  std::string_view user, std::string_view token,
+                                  std::optional<std::uint64_t> cursor);
 
 namespace azure_devops_table {
 

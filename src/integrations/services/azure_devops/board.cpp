@@ -11,6 +11,7 @@
 #include "integrations/boards/board_import.h"
 #include "integrations/boards/board_moves.h"
 #include "integrations/lenient_json.h"
+#include "integrations/services/azure_devops/azure_devops.h"
 
 namespace quarn {
 namespace {

@@ -5,6 +5,7 @@
 #include "integrations/boards/board_discovery.h"
 #include "integrations/boards/board_import.h"
 #include "integrations/lenient_json.h"
+#include "integrations/services/gitea/gitea.h"
 
 namespace quarn {
 

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "http/http_client.h"
+#include "integrations/boards/board_discovery.h"
+#include "integrations/boards/board_import.h"
+#include "integrations/boards/board_moves.h"
 #include "integrations/reviews/review_listing.h"
 #include "integrations/services/github_shape.h"
 
@@ -23,6 +26,12 @@ std::vector<IntegrationReviewRequest> collect_gitea_review_requests(const Json& 
 // for "open", else the closed ones in exactly that state.
 ReviewRequestList list_gitea_review_requests(const HttpClient& client, std::string_view base_url,
                                              std::string_view token, std::string_view state);
+
+// Boards: the account's boards, and one as columns of cards.
+DiscoveryResult discover_gitea_boards(const BoardRequestContext& context,
+                                      BoardDirectory& directory);
+BoardResult load_gitea_board(const BoardRequestContext& context, const BoardSegments& segments,
+                             std::string_view board_url);
 
 namespace gitea_table {
 

@@ -6,6 +6,7 @@
 #include "integrations/boards/board_import.h"
 #include "integrations/boards/board_moves.h"
 #include "integrations/lenient_json.h"
+#include "integrations/services/github/github.h"
 
 namespace quarn {
 namespace {

@@ -7,6 +7,9 @@
 
 #include "http/http_client.h"
 #include "integrations/base_url.h"
+#include "integrations/boards/board_discovery.h"
+#include "integrations/boards/board_import.h"
+#include "integrations/boards/board_moves.h"
 #include "integrations/reviews/review_listing.h"
 #include "integrations/services/github_shape.h"
 
@@ -25,6 +28,15 @@ std::vector<IntegrationReviewRequest> collect_github_review_requests(const Json*
 ReviewRequestList list_github_review_requests(const HttpClient& client, std::string_view base_url,
                                               std::string_view token, std::string_view state,
                                               const GitHubEndpoints& endpoints = {});
+
+// Boards: the projects (v2) of the account, one project's items as a board,
+// and a card's move to another status.
+DiscoveryResult discover_github_boards(const BoardRequestContext& context,
+                                       BoardDirectory& directory);
+BoardResult load_github_project_board(const BoardRequestContext& context,
+                                      const BoardSegments& segments, std::string_view board_url);
+MoveResult write_github_card_move(const BoardRequestContext& context,
+                                  const BoardColumn& target_column, const BoardCard& card);
 
 namespace github_table {
 

@@ -9,6 +9,7 @@
 #include "integrations/boards/board_import.h"
 #include "integrations/boards/board_moves.h"
 #include "integrations/lenient_json.h"
+#include "integrations/services/gitlab/gitlab.h"
 
 namespace quarn {
 namespace {

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "http/http_client.h"
+#include "integrations/boards/board_discovery.h"
+#include "integrations/boards/board_import.h"
+#include "integrations/boards/board_moves.h"
 #include "integrations/reviews/review_actions.h"
 #include "integrations/reviews/review_cleanup_reads.h"
 #include "integrations/reviews/review_details.h"
@@ -35,6 +38,12 @@ std::optional<std::string_view> gitlab_fork_refusal(const Json& review);
 ReviewRequestList list_gitlab_review_requests(const HttpClient& client, std::string_view base_url,
                                               std::string_view token, std::string_view state,
                                               std::string_view provider);
+
+// Boards: the account's issue boards, and one as columns of cards.
+DiscoveryResult discover_gitlab_boards(const BoardRequestContext& context,
+                                       BoardDirectory& directory);
+BoardResult load_gitlab_board(const BoardRequestContext& context, const BoardSegments& segments,
+                              std::string_view board_url);
 
 namespace gitlab_table {
 
