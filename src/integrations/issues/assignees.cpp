@@ -28,60 +28,7 @@ std::set<std::string> lowered_ids(const std::vector<IntegrationAssignee>& users)
   return ids;
 }
 
-bool holds_id(const std::vector<IntegrationAssignee>& users, const std::string& id) {
-  return std::any_of(users.begin(), users.end(),
-                     [&](const IntegrationAssignee& user) { return user.id == id; });
-}
-
 }  // namespace
-
-std::expected<std::vector<Json>, std::string> azure_team_members(
-    const IntegrationRequestContext& context, const IntegrationAccount& account,
-    const AssignmentTarget& target) {
-  QUARN_TRY(auto project, azure_target_project(target));
-  QUARN_TRY(Url teams_url, provider_api_url(account.provider, account.base_url,
-                                            {"_apis", "projects", project, "teams"}));
-  QUARN_TRY(auto teams, fetch_all_pages(context, teams_url));
-  std::vector<Json> items;
-  for (const auto& team : teams) {
-    const Json* id = json_member(team, "id");
-    if (id == nullptr || !id->is_string())
-      return std::unexpected("Azure returned an invalid team.");
-    QUARN_TRY(Url members_url, provider_api_url(account.provider, account.base_url,
-                                                {"_apis", "projects", project, "teams",
-                                                 id->get<std::string>(), "members"}));
-    QUARN_TRY(auto members, fetch_all_pages(context, members_url));
-    for (const auto& member : members) {
-      const Json* identity = json_member(member, "identity");
-      items.push_back(identity != nullptr ? *identity : Json(nullptr));
-    }
-  }
-  return items;
-}
-
-std::expected<Json, std::string> replace_azure_reviewers(
-    const IntegrationRequestContext& context, const Url& reviewers_url,
-    const std::vector<IntegrationAssignee>& users, std::string_view kind) {
-  QUARN_TRY(Json before, send_integration_json(context, "GET", reviewers_url, std::nullopt));
-  QUARN_TRY(auto current, assignees_from_response(before, context.provider, kind));
-  auto reviewer_url = [&](const std::string& id) -> std::expected<Url, std::string> {
-    Url url = reviewers_url;
-    if (!append_path_segments(url, {id})) return std::unexpected("Invalid reviewer URL.");
-    return url;
-  };
-  for (const auto& user : users) {
-    if (holds_id(current, user.id)) continue;
-    QUARN_TRY(Url url, reviewer_url(user.id));
-    QUARN_TRY(Json added,
-              send_integration_json(context, "PUT", url, Json{{"id", user.id}, {"vote", 0}}));
-  }
-  for (const auto& reviewer : current) {
-    if (holds_id(users, reviewer.id)) continue;
-    QUARN_TRY(Url url, reviewer_url(reviewer.id));
-    QUARN_TRY(Json removed, send_integration_json(context, "DELETE", url, std::nullopt));
-  }
-  return send_integration_json(context, "GET", reviewers_url, std::nullopt);
-}
 
 AssigneeList list_assignable_users(const IntegrationAccount& account,
                                    const AssignmentTarget& target,

@@ -31,14 +31,6 @@ std::expected<Json, std::string> assignment_request_body(
 // {"assignees": [ids]}: the body of services that take their users' ids in
 // a list.
 Json assignee_ids_body(const std::vector<IntegrationAssignee>& users);
-// The raw people of an Azure project: every team's members in team order.
-std::expected<std::vector<Json>, std::string> azure_team_members(
-    const IntegrationRequestContext& context, const IntegrationAccount& account,
-    const AssignmentTarget& target);
-// Adds the missing reviewers, removes the others, and reads the list again.
-std::expected<Json, std::string> replace_azure_reviewers(
-    const IntegrationRequestContext& context, const Url& reviewers_url,
-    const std::vector<IntegrationAssignee>& users, std::string_view kind);
 AssigneeList set_assignees(const IntegrationAccount& account, const AssignmentTarget& target,
                            const std::vector<IntegrationAssignee>& users,
                            const GitHubEndpoints& endpoints = {});

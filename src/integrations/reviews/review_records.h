@@ -95,18 +95,4 @@ struct JsonRecord<IntegrationReviewRequest> {
                       json_object_field("headSha", &IntegrationReviewRequest::head_sha));
 };
 
-// The REST address of one Azure DevOps pull request: the project (the name
-// before its first "/"), "_apis/git/repositories/{id}/pullrequests/{number}"
-// as encoded segments after the base's path, and api-version=7.1.
-std::expected<Url, std::string> azure_pull_request_url(std::string_view base_url,
-                                                       std::string_view repository_name,
-                                                       std::string_view repository_id,
-                                                       std::uint64_t number);
-
-// `url` without its query, with `segments` appended and api-version=7.1
-// (after `query`) as its query.
-std::expected<Url, std::string> azure_url_below(const Url& url,
-                                                const std::vector<std::string>& segments,
-                                                const QueryPairs& query = {});
-
 }  // namespace quarn

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "integrations/services/azure_devops/azure_devops.h"
 #include "support/command_harness.h"
 
 namespace quarn {

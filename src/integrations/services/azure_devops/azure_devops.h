@@ -14,6 +14,7 @@
 #include "integrations/boards/board_discovery.h"
 #include "integrations/boards/board_import.h"
 #include "integrations/boards/board_moves.h"
+#include "integrations/issues/assignees.h"
 #include "integrations/issues/issue_list.h"
 #include "integrations/provider.h"
 #include "integrations/repository_records.h"
@@ -91,6 +92,29 @@ IssuePageResult list_azure_issues(const HttpClient& client, std::string_view bas
                                   std::string_view user, std::string_view token,
                                   std::optional<std::uint64_t> cursor);
 
+// The REST address of one Azure DevOps pull request: the project (the name
+// before its first "/"), "_apis/git/repositories/{id}/pullrequests/{number}"
+// as encoded segments after the base's path, and api-version=7.1.
+std::expected<Url, std::string> azure_pull_request_url(std::string_view base_url,
+                                                       std::string_view repository_name,
+                                                       std::string_view repository_id,
+                                                       std::uint64_t number);
+
+// `url` without its query, with `segments` appended and api-version=7.1
+// (after `query`) as its query.
+std::expected<Url, std::string> azure_url_below(const Url& url,
+                                                const std::vector<std::string>& segments,
+                                                const QueryPairs& query = {});
+
+// Assignees.
+// The raw people of a project: every team's members in team order.
+std::expected<std::vector<Json>, std::string> azure_team_members(
+    const IntegrationRequestContext& context, const IntegrationAccount& account,
+    const AssignmentTarget& target);
+// Adds the missing reviewers, removes the others, and reads the list again.
+std::expected<Json, std::string> replace_azure_reviewers(
+    const IntegrationRequestContext& context, const Url& reviewers_url,
+    const std::vector<IntegrationAssignee>& users, std::string_view kind);
 namespace azure_devops_table {
 
 std::optional<Json> merge_body(std::string_view method);

@@ -319,4 +319,28 @@ CommandResult set_azure_issue_state_command(CommandContext& call) {
   });
 }
 
+std::expected<std::vector<Json>, std::string> azure_team_members(
+    const IntegrationRequestContext& context, const IntegrationAccount& account,
+    const AssignmentTarget& target) {
+  QUARN_TRY(auto project, azure_target_project(target));
+  QUARN_TRY(Url teams_url, provider_api_url(account.provider, account.base_url,
+                                            {"_apis", "projects", project, "teams"}));
+  QUARN_TRY(auto teams, fetch_all_pages(context, teams_url));
+  std::vector<Json> items;
+  for (const auto& team : teams) {
+    const Json* id = json_member(team, "id");
+    if (id == nullptr || !id->is_string())
+      return std::unexpected("Azure returned an invalid team.");
+    QUARN_TRY(Url members_url, provider_api_url(account.provider, account.base_url,
+                                                {"_apis", "projects", project, "teams",
+                                                 id->get<std::string>(), "members"}));
+    QUARN_TRY(auto members, fetch_all_pages(context, members_url));
+    for (const auto& member : members) {
+      const Json* identity = json_member(member, "identity");
+      items.push_back(identity != nullptr ? *identity : Json(nullptr));
+    }
+  }
+  return items;
+}
+
 }  // namespace quarn

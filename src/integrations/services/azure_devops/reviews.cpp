@@ -85,6 +85,60 @@ std::optional<std::string_view> azure_fork_refusal(const Json& review) {
   return std::nullopt;
 }
 
+std::expected<Url, std::string> azure_url_below(const Url& url,
+                                                const std::vector<std::string>& segments,
+                                                const QueryPairs& query) {
+  Url out = url;
+  out.query.reset();
+  if (!append_path_segments(out, segments)) return std::unexpected("Invalid Azure DevOps URL.");
+  QueryPairs pairs = query;
+  pairs.emplace_back("api-version", "7.1");
+  append_query_pairs(out, pairs);
+  return out;
+}
+
+std::expected<Url, std::string> azure_pull_request_url(std::string_view base_url,
+                                                       std::string_view repository_name,
+                                                       std::string_view repository_id,
+                                                       std::uint64_t number) {
+  auto slash = repository_name.find('/');
+  if (slash == std::string_view::npos || slash == 0)
+    return std::unexpected("Azure DevOps returned an invalid repository name.");
+  auto base = parse_url(base_url);
+  if (!base) return std::unexpected("Invalid Azure DevOps URL: " + base.error());
+  return azure_url_below(
+      *base, {std::string(repository_name.substr(0, slash)), "_apis", "git", "repositories",
+              std::string(repository_id), "pullrequests", std::to_string(number)});
+}
+
+std::expected<Json, std::string> replace_azure_reviewers(
+    const IntegrationRequestContext& context, const Url& reviewers_url,
+    const std::vector<IntegrationAssignee>& users, std::string_view kind) {
+  auto holds_id = [](const std::vector<IntegrationAssignee>& list, const std::string& id) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const IntegrationAssignee& user) { return user.id == id; });
+  };
+  QUARN_TRY(Json before, send_integration_json(context, "GET", reviewers_url, std::nullopt));
+  QUARN_TRY(auto current, assignees_from_response(before, context.provider, kind));
+  auto reviewer_url = [&](const std::string& id) -> std::expected<Url, std::string> {
+    Url url = reviewers_url;
+    if (!append_path_segments(url, {id})) return std::unexpected("Invalid reviewer URL.");
+    return url;
+  };
+  for (const auto& user : users) {
+    if (holds_id(current, user.id)) continue;
+    QUARN_TRY(Url url, reviewer_url(user.id));
+    QUARN_TRY(Json added,
+              send_integration_json(context, "PUT", url, Json{{"id", user.id}, {"vote", 0}}));
+  }
+  for (const auto& reviewer : current) {
+    if (holds_id(users, reviewer.id)) continue;
+    QUARN_TRY(Url url, reviewer_url(reviewer.id));
+    QUARN_TRY(Json removed, send_integration_json(context, "DELETE", url, std::nullopt));
+  }
+  return send_integration_json(context, "GET", reviewers_url, std::nullopt);
+}
+
 ReviewRequestList list_azure_project_review_requests(const AzureReviewScope& scope,
                                                      std::string_view project) {
   auto base = parse_url(scope.base_url);
