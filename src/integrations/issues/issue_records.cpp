@@ -85,27 +85,4 @@ std::optional<IntegrationIssue> integration_issue_from_json(const Json& item,
   return issue;
 }
 
-IntegrationIssue integration_issue_from_work_item(const Json& item, std::string_view base_url) {
-  static const Json no_fields = Json::object();
-  const Json* found = json_member(item, "fields");
-  const Json& fields = found != nullptr ? *found : no_fields;
-  std::uint64_t id = json_unsigned(json_member(item, "id")).value_or(0);
-  IntegrationIssue issue;
-  issue.id = "azure-devops:" + std::to_string(id);
-  issue.number = id;
-  issue.title = json_text(json_member(fields, "System.Title"));
-  issue.description = json_text(json_member(fields, "System.Description"));
-  issue.description_html = true;
-  issue.repository_name = json_text(json_member(fields, "System.TeamProject"));
-  issue.author = json_string_at_path(fields, {"System.CreatedBy", "displayName"});
-  issue.state = json_text(json_member(fields, "System.State"));
-  std::string tags = json_text(json_member(fields, "System.Tags"));
-  issue.labels = split_azure_tags(tags);
-  std::string assigned = json_string_at_path(fields, {"System.AssignedTo", "displayName"});
-  if (!assigned.empty()) issue.assignees.push_back(std::move(assigned));
-  issue.web_url = std::string(base_url) + "/_workitems/edit/" + std::to_string(id);
-  issue.updated_at = json_text(json_member(fields, "System.ChangedDate"));
-  return issue;
-}
-
 }  // namespace quarn

@@ -86,7 +86,5 @@ const IssueShape& issue_shape(std::string_view provider);
 
 std::optional<IntegrationIssue> integration_issue_from_json(const Json& item,
                                                             std::string_view provider);
-// An Azure DevOps work item; `base_url` is the normalised organisation URL.
-IntegrationIssue integration_issue_from_work_item(const Json& item, std::string_view base_url);
 
 }  // namespace quarn

@@ -88,16 +88,6 @@ std::expected<RepositoryName, std::string> split_repository_name(std::string_vie
   return std::unexpected("Invalid repository name.");
 }
 
-std::expected<std::string, std::string> azure_target_project(const AssignmentTarget& target) {
-  std::string project = target.repository;
-  if (target.kind == "review") {
-    auto slash = project.find('/');
-    project = slash == std::string::npos ? std::string() : project.substr(0, slash);
-  }
-  if (project.empty()) return std::unexpected("Select an Azure project.");
-  return project;
-}
-
 std::expected<Url, std::string> provider_api_url(std::string_view provider,
                                                  std::string_view base_url,
                                                  const std::vector<std::string>& segments,

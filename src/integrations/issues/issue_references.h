@@ -35,7 +35,6 @@ struct RepositoryName {
 std::expected<RepositoryName, std::string> split_issue_repository(std::string_view repository);
 // "owner/name", nothing trimmed; "." and ".." refused on either side.
 std::expected<RepositoryName, std::string> split_repository_name(std::string_view repository);
-std::expected<std::string, std::string> azure_target_project(const AssignmentTarget& target);
 std::expected<Url, std::string> provider_api_url(std::string_view provider,
                                                  std::string_view base_url,
                                                  const std::vector<std::string>& segments,

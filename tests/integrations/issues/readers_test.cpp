@@ -7,6 +7,7 @@
 #include "integrations/issues/issue_comments.h"
 #include "integrations/issues/issue_records.h"
 #include "integrations/issues/labels.h"
+#include "integrations/services/azure_devops/azure_devops.h"
 
 namespace quarn {
 namespace {

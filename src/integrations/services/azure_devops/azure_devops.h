@@ -115,6 +115,12 @@ std::expected<std::vector<Json>, std::string> azure_team_members(
 std::expected<Json, std::string> replace_azure_reviewers(
     const IntegrationRequestContext& context, const Url& reviewers_url,
     const std::vector<IntegrationAssignee>& users, std::string_view kind);
+// An Azure DevOps work item; `base_url` is the normalised organisation URL.
+IntegrationIssue integration_issue_from_work_item(const Json& item, std::string_view base_url);
+// The project of an assignment: the repository of an issue, the part before
+// the "/" of a review request's.
+std::expected<std::string, std::string> azure_target_project(const AssignmentTarget& target);
+
 namespace azure_devops_table {
 
 std::optional<Json> merge_body(std::string_view method);

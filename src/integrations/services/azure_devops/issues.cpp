@@ -343,4 +343,37 @@ std::expected<std::vector<Json>, std::string> azure_team_members(
   return items;
 }
 
+std::expected<std::string, std::string> azure_target_project(const AssignmentTarget& target) {
+  std::string project = target.repository;
+  if (target.kind == "review") {
+    auto slash = project.find('/');
+    project = slash == std::string::npos ? std::string() : project.substr(0, slash);
+  }
+  if (project.empty()) return std::unexpected("Select an Azure project.");
+  return project;
+}
+
+IntegrationIssue integration_issue_from_work_item(const Json& item, std::string_view base_url) {
+  static const Json no_fields = Json::object();
+  const Json* found = json_member(item, "fields");
+  const Json& fields = found != nullptr ? *found : no_fields;
+  std::uint64_t id = json_unsigned(json_member(item, "id")).value_or(0);
+  IntegrationIssue issue;
+  issue.id = "azure-devops:" + std::to_string(id);
+  issue.number = id;
+  issue.title = json_text(json_member(fields, "System.Title"));
+  issue.description = json_text(json_member(fields, "System.Description"));
+  issue.description_html = true;
+  issue.repository_name = json_text(json_member(fields, "System.TeamProject"));
+  issue.author = json_string_at_path(fields, {"System.CreatedBy", "displayName"});
+  issue.state = json_text(json_member(fields, "System.State"));
+  std::string tags = json_text(json_member(fields, "System.Tags"));
+  issue.labels = split_azure_tags(tags);
+  std::string assigned = json_string_at_path(fields, {"System.AssignedTo", "displayName"});
+  if (!assigned.empty()) issue.assignees.push_back(std::move(assigned));
+  issue.web_url = std::string(base_url) + "/_workitems/edit/" + std::to_string(id);
+  issue.updated_at = json_text(json_member(fields, "System.ChangedDate"));
+  return issue;
+}
+
 }  // namespace quarn
