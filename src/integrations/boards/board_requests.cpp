@@ -167,11 +167,4 @@ std::expected<Json, std::string> send_board_json(const BoardRequestContext& cont
                         board_answers(context));
 }
 
-std::expected<Json, std::string> post_github_graphql(const BoardRequestContext& context,
-                                                     std::string_view url, std::string_view query,
-                                                     Json variables) {
-  Json body{{"query", query}, {"variables", std::move(variables)}};
-  return send_board_json(context, "POST", url, body, "application/json");
-}
-
 }  // namespace quarn

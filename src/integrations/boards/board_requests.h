@@ -80,10 +80,6 @@ std::expected<Json, std::string> get_board_json(const BoardRequestContext& conte
 std::expected<std::vector<Json>, std::string> fetch_board_pages(const BoardRequestContext& context,
                                                                 std::string_view url,
                                                                 const QueryPairs& extra);
-// The query travels only with its variables: values never enter its text.
-std::expected<Json, std::string> post_github_graphql(const BoardRequestContext& context,
-                                                     std::string_view url, std::string_view query,
-                                                     Json variables);
 // Sends a JSON body with the given content type.
 std::expected<Json, std::string> send_board_json(const BoardRequestContext& context,
                                                  std::string_view method, std::string_view url,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board_stand_ins.h"
+#include "integrations/services/github/github.h"
 
 namespace quarn {
 namespace {

@@ -306,4 +306,11 @@ MoveResult write_github_card_move(const BoardRequestContext& context,
                                      Json{{"input", std::move(input)}}));
 }
 
+std::expected<Json, std::string> post_github_graphql(const BoardRequestContext& context,
+                                                     std::string_view url, std::string_view query,
+                                                     Json variables) {
+  Json body{{"query", query}, {"variables", std::move(variables)}};
+  return send_board_json(context, "POST", url, body, "application/json");
+}
+
 }  // namespace quarn

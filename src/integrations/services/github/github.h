@@ -35,6 +35,10 @@ DiscoveryResult discover_github_boards(const BoardRequestContext& context,
                                        BoardDirectory& directory);
 BoardResult load_github_project_board(const BoardRequestContext& context,
                                       const BoardSegments& segments, std::string_view board_url);
+// The query travels only with its variables: values never enter its text.
+std::expected<Json, std::string> post_github_graphql(const BoardRequestContext& context,
+                                                     std::string_view url, std::string_view query,
+                                                     Json variables);
 MoveResult write_github_card_move(const BoardRequestContext& context,
                                   const BoardColumn& target_column, const BoardCard& card);
 
