@@ -13,6 +13,7 @@
 #include "integrations/repository_listing.h"
 #include "integrations/requests.h"
 #include "integrations/reviews/review_listing.h"
+#include "integrations/services/azure_devops/azure_devops.h"
 #include "support/http_stand_in.h"
 
 namespace {

@@ -12,44 +12,6 @@
 namespace quarn {
 namespace {
 
-using PageReader = std::function<std::expected<void, std::string>(
-    const Json& page, std::vector<IntegrationRepository>& out)>;
-
-enum class Paging {
-  // One request.
-  none,
-  // Go on after a page of 100 or more.
-  full_page,
-  // Go on after a full page, or when the Link header asks for a next page
-  // (Gitea answers at most 50 by default, whatever the limit asked for).
-  full_page_or_link_next,
-  // Go on to the page that the x-next-page header names.
-  next_page_header,
-};
-
-// Where the page number goes in the query.
-constexpr std::string_view page_number = "{page}";
-
-struct RepositoryListing {
-  std::string_view service;
-  std::string path;
-  QueryPairs query;
-  std::vector<HttpHeader> headers;
-  Paging paging;
-  PageReader read_page;
-};
-
-template <typename Record, typename Map>
-PageReader records_reader(Map map) {
-  return [map](const Json& page,
-               std::vector<IntegrationRepository>& out) -> std::expected<void, std::string> {
-    auto records = JsonReader<Record>::read(page);
-    if (!records) return std::unexpected(records.error().message);
-    map(*records, out);
-    return {};
-  };
-}
-
 std::string unreadable(std::string_view service) {
   return std::string(service) +
          " returned an unreadable repository list: " + std::string(body_decoding_error);
@@ -58,7 +20,8 @@ std::string unreadable(std::string_view service) {
 // The next page number an x-next-page value names: an unsigned decimal
 // number (digits, an optional "+"), else the page after `current`; nullopt
 // when the header is missing, empty or not visible ASCII.
-std::optional<std::uint64_t> gitlab_next_page(const HttpResponse& response, std::uint64_t current) {
+std::optional<std::uint64_t> next_page_header_number(const HttpResponse& response,
+                                                     std::uint64_t current) {
   auto value = visible_header(response, "x-next-page");
   if (!value || value->empty()) return std::nullopt;
   std::string_view digits = value->starts_with('+') ? value->substr(1) : *value;
@@ -68,6 +31,8 @@ std::optional<std::uint64_t> gitlab_next_page(const HttpResponse& response, std:
                digits.find_first_not_of("0123456789") == std::string_view::npos;
   return plain ? number : current + 1;
 }
+
+}  // namespace
 
 RepositoryList list_repositories(const HttpClient& client, std::string_view root,
                                  const RepositoryListing& listing) {
@@ -87,7 +52,7 @@ RepositoryList list_repositories(const HttpClient& client, std::string_view root
     request.url = *base;
     QueryPairs query = listing.query;
     for (auto& [key, value] : query) {
-      if (value == page_number) value = std::to_string(page);
+      if (value == repository_page_number) value = std::to_string(page);
     }
     append_query_pairs(request.url, query);
     request.headers = listing.headers;
@@ -108,16 +73,16 @@ RepositoryList list_repositories(const HttpClient& client, std::string_view root
     bool more = false;
     std::uint64_t next = page + 1;
     switch (listing.paging) {
-      case Paging::none:
+      case RepositoryPaging::none:
         break;
-      case Paging::full_page:
+      case RepositoryPaging::full_page:
         more = count >= 100;
         break;
-      case Paging::full_page_or_link_next:
+      case RepositoryPaging::full_page_or_link_next:
         more = count > 0 && (count >= 100 || link_has_next(*response).value_or(false));
         break;
-      case Paging::next_page_header:
-        if (auto named = gitlab_next_page(*response, page)) {
+      case RepositoryPaging::next_page_header:
+        if (auto named = next_page_header_number(*response, page)) {
           more = true;
           // A next page that does not move forward would ask forever.
           if (*named <= page) return std::unexpected(std::string(repeated_page_message));
@@ -137,79 +102,6 @@ RepositoryList list_repositories(const HttpClient& client, std::string_view root
 std::vector<HttpHeader> headers_with(std::string accept, HttpHeader authorization) {
   authorization.secret = true;
   return {{"User-Agent", "Quarn"}, {"Accept", std::move(accept)}, std::move(authorization)};
-}
-
-}  // namespace
-
-RepositoryList list_github_repositories(const HttpClient& client, std::string_view base_url,
-                                        std::string_view token, const GitHubEndpoints& endpoints) {
-  auto root = resolve_github_api_base(base_url, endpoints);
-  if (!root) return std::unexpected(std::move(root.error()));
-  RepositoryListing listing{
-      "GitHub",
-      "/user/repos",
-      {{"per_page", "100"},
-       {"page", std::string(page_number)},
-       {"sort", "updated"},
-       {"direction", "desc"}},
-      headers_with("application/vnd.github+json",
-                   {"Authorization", "Bearer " + std::string(token)}),
-      Paging::full_page,
-      records_reader<std::vector<GitHubRepository>>(github_repositories_to_records),
-  };
-  listing.headers.push_back({"X-GitHub-Api-Version", "2026-03-10"});
-  return list_repositories(client, *root, listing);
-}
-
-RepositoryList list_gitea_repositories(const HttpClient& client, std::string_view base_url,
-                                       std::string_view token) {
-  RepositoryListing listing{
-      "Gitea",
-      "/api/v1/user/repos",
-      {{"limit", "100"}, {"page", std::string(page_number)}, {"sort", "updated"}},
-      headers_with("application/json", {"Authorization", "token " + std::string(token)}),
-      Paging::full_page_or_link_next,
-      records_reader<std::vector<GiteaRepository>>(gitea_repositories_to_records),
-  };
-  return list_repositories(client, base_url, listing);
-}
-
-RepositoryList list_gitlab_repositories(const HttpClient& client, std::string_view base_url,
-                                        std::string_view token) {
-  // Without simple=true: GitLab's simple answer leaves out `visibility`, and
-  // every private project would be listed as not private.
-  RepositoryListing listing{
-      "GitLab",
-      "/api/v4/projects",
-      {{"membership", "true"},
-       {"order_by", "last_activity_at"},
-       {"sort", "desc"},
-       {"per_page", "100"},
-       {"page", std::string(page_number)}},
-      headers_with("application/json", {"PRIVATE-TOKEN", std::string(token)}),
-      Paging::next_page_header,
-      records_reader<std::vector<GitLabProject>>(gitlab_repositories_to_records),
-  };
-  return list_repositories(client, base_url, listing);
-}
-
-RepositoryList list_azure_repositories(const HttpClient& client, std::string_view base_url,
-                                       std::string_view username, std::string_view token) {
-  RepositoryListing listing{
-      "Azure DevOps",
-      "/_apis/git/repositories",
-      {{"api-version", "7.1"}},
-      headers_with("application/json", {"Authorization", basic_authorization(username, token)}),
-      Paging::none,
-      [](const Json& page,
-         std::vector<IntegrationRepository>& out) -> std::expected<void, std::string> {
-        auto list = JsonReader<AzureRepositoryList>::read(page);
-        if (!list) return std::unexpected(list.error().message);
-        azure_repositories_to_records(list->value, out);
-        return {};
-      },
-  };
-  return list_repositories(client, base_url, listing);
 }
 
 RepositoryList load_integration_repositories(const std::string& provider,

@@ -6,6 +6,10 @@
 #include <cstdlib>
 
 #include "integrations/requests.h"
+#include "integrations/services/azure_devops/azure_devops.h"
+#include "integrations/services/gitea/gitea.h"
+#include "integrations/services/github/github.h"
+#include "integrations/services/gitlab/gitlab.h"
 #include "support/git_fixture.h"
 #include "support/http_stand_in.h"
 #include "support/quarn_invoke.h"

@@ -17,6 +17,7 @@
 #include "integrations/issues/assignees.h"
 #include "integrations/issues/issue_list.h"
 #include "integrations/provider.h"
+#include "integrations/repository_listing.h"
 #include "integrations/repository_records.h"
 #include "integrations/reviews/review_actions.h"
 #include "integrations/reviews/review_cleanup_reads.h"
@@ -66,6 +67,11 @@ ReviewRequestList merge_azure_project_outcomes(const std::vector<ReviewRequestLi
 ReviewRequestList list_azure_review_requests(const HttpClient& client, std::string_view base_url,
                                              std::string_view username, std::string_view token,
                                              std::string_view state);
+
+// The repositories the account can see, newest activity first.
+// `username` is the Basic user exactly as passed.
+RepositoryList list_azure_repositories(const HttpClient& client, std::string_view base_url,
+                                       std::string_view username, std::string_view token);
 
 // Boards: the teams' boards of the account's projects, one as columns of
 // cards, and a card's move to another column.

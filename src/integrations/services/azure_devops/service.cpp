@@ -9,6 +9,26 @@
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
+
+RepositoryList list_azure_repositories(const HttpClient& client, std::string_view base_url,
+                                       std::string_view username, std::string_view token) {
+  RepositoryListing listing{
+      "Azure DevOps",
+      "/_apis/git/repositories",
+      {{"api-version", "7.1"}},
+      headers_with("application/json", {"Authorization", basic_authorization(username, token)}),
+      RepositoryPaging::none,
+      [](const Json& page,
+         std::vector<IntegrationRepository>& out) -> std::expected<void, std::string> {
+        auto list = JsonReader<AzureRepositoryList>::read(page);
+        if (!list) return std::unexpected(list.error().message);
+        azure_repositories_to_records(list->value, out);
+        return {};
+      },
+  };
+  return list_repositories(client, base_url, listing);
+}
+
 namespace azure_devops_table {
 
 HttpHeader basic(std::string_view user, std::string_view token) {

@@ -9,6 +9,7 @@
 #include "integrations/boards/board_discovery.h"
 #include "integrations/boards/board_import.h"
 #include "integrations/boards/board_moves.h"
+#include "integrations/repository_listing.h"
 #include "integrations/reviews/review_listing.h"
 #include "integrations/services/github_shape.h"
 
@@ -26,6 +27,10 @@ std::vector<IntegrationReviewRequest> collect_gitea_review_requests(const Json& 
 // for "open", else the closed ones in exactly that state.
 ReviewRequestList list_gitea_review_requests(const HttpClient& client, std::string_view base_url,
                                              std::string_view token, std::string_view state);
+
+// The repositories the account can see, newest activity first.
+RepositoryList list_gitea_repositories(const HttpClient& client, std::string_view base_url,
+                                       std::string_view token);
 
 // Boards: the account's boards, and one as columns of cards.
 DiscoveryResult discover_gitea_boards(const BoardRequestContext& context,

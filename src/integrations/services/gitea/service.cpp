@@ -10,6 +10,20 @@
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
+
+RepositoryList list_gitea_repositories(const HttpClient& client, std::string_view base_url,
+                                       std::string_view token) {
+  RepositoryListing listing{
+      "Gitea",
+      "/api/v1/user/repos",
+      {{"limit", "100"}, {"page", std::string(repository_page_number)}, {"sort", "updated"}},
+      headers_with("application/json", {"Authorization", "token " + std::string(token)}),
+      RepositoryPaging::full_page_or_link_next,
+      records_reader<std::vector<GiteaRepository>>(gitea_repositories_to_records),
+  };
+  return list_repositories(client, base_url, listing);
+}
+
 namespace gitea_table {
 
 HttpHeader token_header(std::string_view, std::string_view token) {

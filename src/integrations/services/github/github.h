@@ -10,6 +10,7 @@
 #include "integrations/boards/board_discovery.h"
 #include "integrations/boards/board_import.h"
 #include "integrations/boards/board_moves.h"
+#include "integrations/repository_listing.h"
 #include "integrations/reviews/review_listing.h"
 #include "integrations/services/github_shape.h"
 
@@ -28,6 +29,11 @@ std::vector<IntegrationReviewRequest> collect_github_review_requests(const Json*
 ReviewRequestList list_github_review_requests(const HttpClient& client, std::string_view base_url,
                                               std::string_view token, std::string_view state,
                                               const GitHubEndpoints& endpoints = {});
+
+// The repositories the account can see, newest activity first.
+RepositoryList list_github_repositories(const HttpClient& client, std::string_view base_url,
+                                        std::string_view token,
+                                        const GitHubEndpoints& endpoints = {});
 
 // Boards: the projects (v2) of the account, one project's items as a board,
 // and a card's move to another status.

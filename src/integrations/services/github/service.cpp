@@ -8,6 +8,27 @@
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
+
+RepositoryList list_github_repositories(const HttpClient& client, std::string_view base_url,
+                                        std::string_view token, const GitHubEndpoints& endpoints) {
+  auto root = resolve_github_api_base(base_url, endpoints);
+  if (!root) return std::unexpected(std::move(root.error()));
+  RepositoryListing listing{
+      "GitHub",
+      "/user/repos",
+      {{"per_page", "100"},
+       {"page", std::string(repository_page_number)},
+       {"sort", "updated"},
+       {"direction", "desc"}},
+      headers_with("application/vnd.github+json",
+                   {"Authorization", "Bearer " + std::string(token)}),
+      RepositoryPaging::full_page,
+      records_reader<std::vector<GitHubRepository>>(github_repositories_to_records),
+  };
+  listing.headers.push_back({"X-GitHub-Api-Version", "2026-03-10"});
+  return list_repositories(client, *root, listing);
+}
+
 namespace github_table {
 
 HttpHeader bearer(std::string_view, std::string_view token) {

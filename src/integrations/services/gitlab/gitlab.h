@@ -11,6 +11,7 @@
 #include "integrations/boards/board_discovery.h"
 #include "integrations/boards/board_import.h"
 #include "integrations/boards/board_moves.h"
+#include "integrations/repository_listing.h"
 #include "integrations/reviews/review_actions.h"
 #include "integrations/reviews/review_cleanup_reads.h"
 #include "integrations/reviews/review_details.h"
@@ -38,6 +39,10 @@ std::optional<std::string_view> gitlab_fork_refusal(const Json& review);
 ReviewRequestList list_gitlab_review_requests(const HttpClient& client, std::string_view base_url,
                                               std::string_view token, std::string_view state,
                                               std::string_view provider);
+
+// The repositories the account can see, newest activity first.
+RepositoryList list_gitlab_repositories(const HttpClient& client, std::string_view base_url,
+                                        std::string_view token);
 
 // Boards: the account's issue boards, and one as columns of cards.
 DiscoveryResult discover_gitlab_boards(const BoardRequestContext& context,

@@ -6,6 +6,26 @@
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
+
+RepositoryList list_gitlab_repositories(const HttpClient& client, std::string_view base_url,
+                                        std::string_view token) {
+  // Without simple=true: GitLab's simple answer leaves out `visibility`, and
+  // every private project would be listed as not private.
+  RepositoryListing listing{
+      "GitLab",
+      "/api/v4/projects",
+      {{"membership", "true"},
+       {"order_by", "last_activity_at"},
+       {"sort", "desc"},
+       {"per_page", "100"},
+       {"page", std::string(repository_page_number)}},
+      headers_with("application/json", {"PRIVATE-TOKEN", std::string(token)}),
+      RepositoryPaging::next_page_header,
+      records_reader<std::vector<GitLabProject>>(gitlab_repositories_to_records),
+  };
+  return list_repositories(client, base_url, listing);
+}
+
 namespace gitlab_table {
 
 HttpHeader private_token(std::string_view, std::string_view token) {
