@@ -6,6 +6,15 @@
 
 namespace quarn {
 
+std::expected<Url, std::string> segment_root(std::string_view root,
+                                             std::string_view cannot_take_segments) {
+  auto url = parse_url(root);
+  if (!url) return std::unexpected(std::move(url.error()));
+  if (url->opaque_path) return std::unexpected(std::string(cannot_take_segments));
+  if (url->path.size() > 1 && url->path.ends_with('/')) url->path.pop_back();
+  return url;
+}
+
 std::expected<GitHubEndpoints, std::string> loopback_github_endpoints(std::string_view origin) {
   auto root = loopback_stand_in_origin(origin);
   if (!root) return std::unexpected(std::move(root.error()));

@@ -31,6 +31,10 @@ std::expected<std::string, std::string> resolve_github_api_base(
     std::string_view address, const GitHubEndpoints& endpoints = {});
 std::expected<std::string, std::string> integration_url_with_segments(
     std::string_view address, const std::vector<std::string>& segments);
+// A root with its path opened for segments (a trailing "/" removed), or the
+// parser's own message, or `cannot_take_segments`.
+std::expected<Url, std::string> segment_root(std::string_view root,
+                                             std::string_view cannot_take_segments);
 // "owner/name" from the tail of a repository address; empty when there is
 // no "/" to split at.
 std::string full_name_from_repository_url(std::string_view address);

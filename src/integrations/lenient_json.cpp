@@ -46,19 +46,6 @@ bool json_is_true(const Json* value) {
   return value != nullptr && value->is_boolean() && value->get<bool>();
 }
 
-std::vector<std::string> split_azure_tags(std::string_view text) {
-  std::vector<std::string> tags;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(';', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view piece = trim(text.substr(start, end - start));
-    if (!piece.empty()) tags.emplace_back(piece);
-    start = end + 1;
-  }
-  return tags;
-}
-
 std::optional<std::uint64_t> parse_unsigned_decimal(std::string_view text, std::uint64_t max) {
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty()) return std::nullopt;

@@ -39,9 +39,6 @@ std::optional<std::uint64_t> json_count(const Json& object, std::string_view key
 // The same, 0 for anything else.
 std::uint64_t json_u64_field(const Json& value, std::string_view key);
 
-// Azure DevOps tags: split at ";", trimmed, empty pieces dropped.
-std::vector<std::string> split_azure_tags(std::string_view text);
-
 // An unsigned 64-bit decimal: an optional "+", then digits only, no overflow.
 std::optional<std::uint64_t> parse_unsigned_decimal(std::string_view text,
                                                     std::uint64_t max = UINT64_MAX);

@@ -5,6 +5,10 @@
 #include <algorithm>
 
 #include "integrations/orderings.h"
+#include "integrations/services/azure_devops/azure_devops.h"
+#include "integrations/services/gitea/gitea.h"
+#include "integrations/services/github/github.h"
+#include "integrations/services/gitlab/gitlab.h"
 
 namespace quarn {
 namespace {

@@ -6,21 +6,6 @@
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
-namespace {
-
-// A root with its path opened for segments (a trailing "/" removed), or the
-// parser's own message, or `cannot_take_segments`.
-std::expected<Url, std::string> segment_root(std::string_view root,
-                                             std::string_view cannot_take_segments) {
-  auto url = parse_url(root);
-  if (!url) return std::unexpected(std::move(url.error()));
-  if (url->opaque_path) return std::unexpected(std::string(cannot_take_segments));
-  if (url->path.size() > 1 && url->path.ends_with('/')) url->path.pop_back();
-  return url;
-}
-
-}  // namespace
-
 bool remove_last_path_segments(Url& url, std::size_t count) {
   if (url.opaque_path) return false;
   for (std::size_t i = 0; i < count; ++i) {
@@ -61,17 +46,6 @@ std::expected<RepositoryName, std::string> split_issue_repository(std::string_vi
     return std::unexpected("Invalid issue repository.");
   return RepositoryName{std::string(repository.substr(0, slash)),
                         std::string(repository.substr(slash + 1))};
-}
-
-std::expected<Url, std::string> azure_api_url(std::string_view base_url,
-                                              const std::vector<std::string>& segments) {
-  auto base = normalize_integration_base_url(base_url);
-  if (!base) return std::unexpected(std::move(base.error()));
-  auto url = segment_root(*base, "Invalid Azure URL.");
-  if (!url) return url;
-  append_path_segments(*url, segments);
-  url->query = "api-version=7.1";
-  return url;
 }
 
 std::expected<RepositoryName, std::string> split_repository_name(std::string_view repository) {

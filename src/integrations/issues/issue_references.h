@@ -23,9 +23,6 @@ std::expected<Url, std::string> issue_comments_url(std::string_view provider,
                                                    std::string_view repository,
                                                    std::uint64_t number,
                                                    const GitHubEndpoints& endpoints = {});
-// An Azure DevOps REST address; its whole query is "api-version=7.1".
-std::expected<Url, std::string> azure_api_url(std::string_view base_url,
-                                              const std::vector<std::string>& segments);
 
 struct RepositoryName {
   std::string owner;

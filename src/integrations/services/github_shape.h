@@ -1,10 +1,12 @@
 // What GitHub and Gitea share: Gitea's REST API follows GitHub's below its
 // own root, so a pull request's addresses, its details, its discussion, its
-// actions and its clean-up reading are built and read alike. Each service
+// actions, its clean-up reading and a listed repository are built and read
+// alike. Each service
 // names its root, the segments in front of a repository and the few
 // differences below.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -12,8 +14,10 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/json_read.h"
 #include "http/http_client.h"
 #include "integrations/base_url.h"
+#include "integrations/repository_records.h"
 #include "integrations/reviews/review_actions.h"
 #include "integrations/reviews/review_cleanup_reads.h"
 #include "integrations/reviews/review_creation.h"
@@ -21,6 +25,48 @@
 #include "integrations/reviews/review_records.h"
 
 namespace quarn {
+
+// GitHub's record; Gitea's has the same keys, but its description may be
+// left out and may not be null.
+template <typename Description>
+struct HostedRepository {
+  std::uint64_t id = 0;
+  std::string name;
+  std::string full_name;
+  Description description{};
+  std::string clone_url;
+  std::string ssh_url;
+  std::string html_url;
+  std::string updated_at;
+  bool is_private = false;
+};
+
+using GitHubRepository = HostedRepository<std::optional<std::string>>;
+using GiteaRepository = HostedRepository<std::string>;
+
+template <typename Record>
+constexpr auto hosted_repository_fields() {
+  return std::make_tuple(json_field("id", &Record::id), json_field("name", &Record::name),
+                         json_field("full_name", &Record::full_name),
+                         json_default_field("description", &Record::description),
+                         json_field("clone_url", &Record::clone_url),
+                         json_default_field("ssh_url", &Record::ssh_url),
+                         json_default_field("html_url", &Record::html_url),
+                         json_default_field("updated_at", &Record::updated_at),
+                         json_default_field("private", &Record::is_private));
+}
+
+template <>
+struct JsonRecord<GitHubRepository> {
+  static constexpr std::string_view name = "GitHubRepository";
+  static constexpr auto fields = hosted_repository_fields<GitHubRepository>();
+};
+
+template <>
+struct JsonRecord<GiteaRepository> {
+  static constexpr std::string_view name = "GiteaRepository";
+  static constexpr auto fields = hosted_repository_fields<GiteaRepository>();
+};
 
 struct GitHubShape {
   std::string_view label;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "integrations/issues/labels.h"
+#include "integrations/services/azure_devops/azure_devops.h"
 
 namespace quarn {
 namespace {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/command.h"
+#include "core/json_read.h"
 #include "http/http_client.h"
+#include "http/url.h"
 #include "integrations/boards/board_discovery.h"
 #include "integrations/boards/board_import.h"
 #include "integrations/boards/board_moves.h"
@@ -25,6 +27,57 @@
 #include "integrations/reviews/review_listing.h"
 
 namespace quarn {
+
+struct AzureProject {
+  std::string name;
+};
+
+template <>
+struct JsonRecord<AzureProject> {
+  static constexpr std::string_view name = "AzureProject";
+  static constexpr auto fields = std::make_tuple(json_field("name", &AzureProject::name));
+};
+
+struct AzureRepository {
+  std::string id;
+  std::string name;
+  AzureProject project;
+  std::string remote_url;
+  std::string ssh_url;
+  std::string web_url;
+};
+
+template <>
+struct JsonRecord<AzureRepository> {
+  static constexpr std::string_view name = "AzureRepository";
+  static constexpr auto fields = std::make_tuple(
+      json_field("id", &AzureRepository::id), json_field("name", &AzureRepository::name),
+      json_field("project", &AzureRepository::project),
+      json_default_field("remoteUrl", &AzureRepository::remote_url),
+      json_default_field("sshUrl", &AzureRepository::ssh_url),
+      json_default_field("webUrl", &AzureRepository::web_url));
+};
+
+struct AzureRepositoryList {
+  std::vector<AzureRepository> value;
+};
+
+template <>
+struct JsonRecord<AzureRepositoryList> {
+  static constexpr std::string_view name = "AzureRepositoryList";
+  static constexpr auto fields =
+      std::make_tuple(json_default_field("value", &AzureRepositoryList::value));
+};
+
+// Appends the page's records, mapped, in page order.
+void azure_repositories_to_records(const std::vector<AzureRepository>& page,
+                                   std::vector<IntegrationRepository>& out);
+
+// Azure DevOps tags: split at ";", trimmed, empty pieces dropped.
+std::vector<std::string> split_azure_tags(std::string_view text);
+// An Azure DevOps REST address; its whole query is "api-version=7.1".
+std::expected<Url, std::string> azure_api_url(std::string_view base_url,
+                                              const std::vector<std::string>& segments);
 
 IntegrationReviewRequest azure_review_request_from_json(const Json& pull_request,
                                                         const IntegrationRepository& repository);

@@ -1,6 +1,9 @@
 // Azure DevOps: Basic with the account's user name (or "quarn"), lists in
 // "value" paged by $top and $skip, and an organisation address as the base.
 #include "core/text.h"
+#include "http/service_address.h"
+#include "http/url.h"
+#include "integrations/base_url.h"
 #include "integrations/issues/issue_references.h"
 #include "integrations/lenient_json.h"
 #include "integrations/reviews/review_http.h"
@@ -9,6 +12,40 @@
 #include "integrations/services/hosting_service.h"
 
 namespace quarn {
+
+std::vector<std::string> split_azure_tags(std::string_view text) {
+  std::vector<std::string> tags;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(';', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view piece = trim(text.substr(start, end - start));
+    if (!piece.empty()) tags.emplace_back(piece);
+    start = end + 1;
+  }
+  return tags;
+}
+
+std::expected<Url, std::string> azure_api_url(std::string_view base_url,
+                                              const std::vector<std::string>& segments) {
+  auto base = normalize_integration_base_url(base_url);
+  if (!base) return std::unexpected(std::move(base.error()));
+  auto url = segment_root(*base, "Invalid Azure URL.");
+  if (!url) return url;
+  append_path_segments(*url, segments);
+  url->query = "api-version=7.1";
+  return url;
+}
+
+void azure_repositories_to_records(const std::vector<AzureRepository>& page,
+                                   std::vector<IntegrationRepository>& out) {
+  for (const auto& repository : page) {
+    // Azure DevOps repositories are never public to anyone outside the
+    // organisation, so they all count as private.
+    out.push_back({repository.id, repository.name, repository.project.name + "/" + repository.name,
+                   "", repository.remote_url, repository.ssh_url, repository.web_url, "", true});
+  }
+}
 
 RepositoryList list_azure_repositories(const HttpClient& client, std::string_view base_url,
                                        std::string_view username, std::string_view token) {

@@ -28,6 +28,9 @@ std::vector<IntegrationReviewRequest> collect_gitea_review_requests(const Json& 
 ReviewRequestList list_gitea_review_requests(const HttpClient& client, std::string_view base_url,
                                              std::string_view token, std::string_view state);
 
+// Appends the page's records, mapped, in page order.
+void gitea_repositories_to_records(const std::vector<GiteaRepository>& page,
+                                   std::vector<IntegrationRepository>& out);
 // The repositories the account can see, newest activity first.
 RepositoryList list_gitea_repositories(const HttpClient& client, std::string_view base_url,
                                        std::string_view token);

@@ -11,6 +11,15 @@
 
 namespace quarn {
 
+void gitea_repositories_to_records(const std::vector<GiteaRepository>& page,
+                                   std::vector<IntegrationRepository>& out) {
+  for (const auto& repository : page) {
+    out.push_back({std::to_string(repository.id), repository.name, repository.full_name,
+                   repository.description, repository.clone_url, repository.ssh_url,
+                   repository.html_url, repository.updated_at, repository.is_private});
+  }
+}
+
 RepositoryList list_gitea_repositories(const HttpClient& client, std::string_view base_url,
                                        std::string_view token) {
   RepositoryListing listing{

@@ -30,6 +30,9 @@ ReviewRequestList list_github_review_requests(const HttpClient& client, std::str
                                               std::string_view token, std::string_view state,
                                               const GitHubEndpoints& endpoints = {});
 
+// Appends the page's records, mapped, in page order.
+void github_repositories_to_records(const std::vector<GitHubRepository>& page,
+                                    std::vector<IntegrationRepository>& out);
 // The repositories the account can see, newest activity first.
 RepositoryList list_github_repositories(const HttpClient& client, std::string_view base_url,
                                         std::string_view token,

@@ -1,7 +1,6 @@
 // GitHub's pull requests: the search that lists them, the merge methods and
 // the actions, and the reading of their details.
 #include "integrations/lenient_json.h"
-#include "integrations/repository_records.h"
 #include "integrations/reviews/review_readers.h"
 #include "integrations/services/github/github.h"
 #include "integrations/services/hosting_service.h"

@@ -9,6 +9,15 @@
 
 namespace quarn {
 
+void github_repositories_to_records(const std::vector<GitHubRepository>& page,
+                                    std::vector<IntegrationRepository>& out) {
+  for (const auto& repository : page) {
+    out.push_back({std::to_string(repository.id), repository.name, repository.full_name,
+                   repository.description.value_or(""), repository.clone_url, repository.ssh_url,
+                   repository.html_url, repository.updated_at, repository.is_private});
+  }
+}
+
 RepositoryList list_github_repositories(const HttpClient& client, std::string_view base_url,
                                         std::string_view token, const GitHubEndpoints& endpoints) {
   auto root = resolve_github_api_base(base_url, endpoints);

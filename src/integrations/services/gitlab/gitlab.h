@@ -7,17 +7,49 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json_read.h"
 #include "http/http_client.h"
 #include "integrations/boards/board_discovery.h"
 #include "integrations/boards/board_import.h"
 #include "integrations/boards/board_moves.h"
 #include "integrations/repository_listing.h"
+#include "integrations/repository_records.h"
 #include "integrations/reviews/review_actions.h"
 #include "integrations/reviews/review_cleanup_reads.h"
 #include "integrations/reviews/review_details.h"
 #include "integrations/reviews/review_listing.h"
 
 namespace quarn {
+
+struct GitLabProject {
+  std::uint64_t id = 0;
+  std::string name;
+  std::string path_with_namespace;
+  std::optional<std::string> description;
+  std::string http_url_to_repo;
+  std::string ssh_url_to_repo;
+  std::string web_url;
+  std::string last_activity_at;
+  std::string visibility;
+};
+
+template <>
+struct JsonRecord<GitLabProject> {
+  static constexpr std::string_view name = "GitLabProject";
+  static constexpr auto fields = std::make_tuple(
+      json_field("id", &GitLabProject::id), json_field("name", &GitLabProject::name),
+      json_field("path_with_namespace", &GitLabProject::path_with_namespace),
+      json_default_field("description", &GitLabProject::description),
+      json_field("http_url_to_repo", &GitLabProject::http_url_to_repo),
+      json_default_field("ssh_url_to_repo", &GitLabProject::ssh_url_to_repo),
+      json_default_field("web_url", &GitLabProject::web_url),
+      json_default_field("last_activity_at", &GitLabProject::last_activity_at),
+      json_default_field("visibility", &GitLabProject::visibility));
+};
+
+// Appends the page's records, mapped, in page order.
+void gitlab_repositories_to_records(const std::vector<GitLabProject>& page,
+                                    std::vector<IntegrationRepository>& out);
 
 // `provider` is "gitlab" or "gitlab-self-hosted", carried into the record.
 IntegrationReviewRequest gitlab_review_request_from_json(std::string_view provider,

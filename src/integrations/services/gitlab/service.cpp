@@ -7,6 +7,16 @@
 
 namespace quarn {
 
+void gitlab_repositories_to_records(const std::vector<GitLabProject>& page,
+                                    std::vector<IntegrationRepository>& out) {
+  for (const auto& project : page) {
+    out.push_back({std::to_string(project.id), project.name, project.path_with_namespace,
+                   project.description.value_or(""), project.http_url_to_repo,
+                   project.ssh_url_to_repo, project.web_url, project.last_activity_at,
+                   project.visibility == "private"});
+  }
+}
+
 RepositoryList list_gitlab_repositories(const HttpClient& client, std::string_view base_url,
                                         std::string_view token) {
   // Without simple=true: GitLab's simple answer leaves out `visibility`, and
