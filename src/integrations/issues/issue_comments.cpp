@@ -14,16 +14,23 @@ namespace {
 constexpr std::size_t comments_per_page = 100;
 constexpr std::size_t max_comment_bytes = 100'000;
 
+std::string comment_id(const Json& comment, std::string_view fallback_member) {
+  const Json* id = json_member(comment, "id");
+  if ((id != nullptr && !id->is_null()) || fallback_member.empty()) return json_id_string(comment);
+  const Json* other = json_member(comment, fallback_member);
+  if (other != nullptr && other->is_string()) return other->get<std::string>();
+  if (auto number = json_unsigned(other)) return std::to_string(*number);
+  return {};
+}
+
 }  // namespace
 
-IntegrationIssueComment comment_by_login(const Json& comment) {
-  IntegrationIssueComment record;
-  record.id = json_id_string(comment);
-  record.author = json_string_at_path(comment, {"user", "login"});
-  record.body = json_text(json_member(comment, "body"));
-  record.created_at = json_text(json_member(comment, "created_at"));
-  return record;
-}
+const IssueCommentShape login_comment_shape{.fallback_id_member = {},
+                                            .author_member = "user",
+                                            .author_name_member = "login",
+                                            .body_member = "body",
+                                            .created_member = "created_at",
+                                            .body_is_html = nullptr};
 
 std::optional<IntegrationIssueComment> issue_comment_from_json(const Json& comment,
                                                                std::string_view provider) {
@@ -32,7 +39,15 @@ std::optional<IntegrationIssueComment> issue_comment_from_json(const Json& comme
     return std::nullopt;
   // An identifier no service has reads as GitHub's comments.
   const HostingService* service = hosting_service(provider);
-  return service != nullptr ? service->read_issue_comment(comment) : comment_by_login(comment);
+  const IssueCommentShape& shape =
+      service != nullptr ? *service->issue_comment_shape : login_comment_shape;
+  IntegrationIssueComment record;
+  record.id = comment_id(comment, shape.fallback_id_member);
+  record.author = json_string_at_path(comment, {shape.author_member, shape.author_name_member});
+  record.body = json_text(json_member(comment, shape.body_member));
+  record.created_at = json_text(json_member(comment, shape.created_member));
+  record.body_html = shape.body_is_html != nullptr && shape.body_is_html(comment);
+  return record;
 }
 
 std::expected<IssueCommentPage, std::string> list_issue_comments(

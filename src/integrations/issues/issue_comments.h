@@ -51,9 +51,24 @@ struct JsonRecord<IssueCommentPage> {
                       json_field("nextCursor", &IssueCommentPage::next_cursor));
 };
 
+// How a service writes a comment: the member that names it when "id" is
+// missing or null (empty: none), the author's object and its name, the
+// members of the text and the creation time, and the rule that marks the
+// text as HTML (nullptr: it is always Markdown).
+struct IssueCommentShape {
+  std::string_view fallback_id_member;
+  std::string_view author_member;
+  std::string_view author_name_member;
+  std::string_view body_member;
+  std::string_view created_member;
+  bool (*body_is_html)(const Json& comment);
+};
+
+// GitHub's, which Gitea shares: the author's "login" under "user", "body"
+// and "created_at".
+extern const IssueCommentShape login_comment_shape;
+
 // Nothing for GitLab system notes and deleted Azure comments.
-// GitHub's and Gitea's comment, by its "user"'s "login".
-IntegrationIssueComment comment_by_login(const Json& comment);
 std::optional<IntegrationIssueComment> issue_comment_from_json(const Json& comment,
                                                                std::string_view provider);
 

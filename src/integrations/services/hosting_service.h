@@ -116,11 +116,10 @@ struct HostingService {
       std::string_view description, std::string_view work_item_type);
   IntegrationIssue (*read_created_issue)(const Json& answer, std::string_view base_url);
 
-  // Issue comments: the reader of one (hidden ones are dropped before it),
-  // whether a page names the next by a continuation token (else by page
-  // number), the member a new comment's text goes in and the query it is
-  // posted with.
-  IntegrationIssueComment (*read_issue_comment)(const Json& comment);
+  // Issue comments: how the service writes one, whether a page names the
+  // next by a continuation token (else by page number), the member a new
+  // comment's text goes in and the query it is posted with.
+  const IssueCommentShape* issue_comment_shape;
   bool comments_continue_by_token;
   std::string_view comment_text_member;
   QueryPairs comment_post_query;

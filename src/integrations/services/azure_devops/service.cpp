@@ -163,27 +163,19 @@ std::expected<Json, std::string> labels_body(const std::vector<IntegrationLabel>
                            {"value", joined_label_names(desired, "; ")}}});
 }
 
-std::string comment_id(const Json& comment) {
-  const Json* id = json_member(comment, "id");
-  if (id != nullptr && !id->is_null()) return json_id_string(comment);
-  const Json* other = json_member(comment, "commentId");
-  if (other != nullptr && other->is_string()) return other->get<std::string>();
-  if (auto number = json_unsigned(other)) return std::to_string(*number);
-  return {};
+// The service counts its formats Markdown 0, Html 1.
+bool comment_is_html(const Json& comment) {
+  const Json* format = json_member(comment, "format");
+  return (format && format->is_string() && *format == "html") ||
+         json_unsigned(format) == std::optional<std::uint64_t>(1);
 }
 
-IntegrationIssueComment read_issue_comment(const Json& comment) {
-  IntegrationIssueComment record;
-  record.id = comment_id(comment);
-  record.author = json_string_at_path(comment, {"createdBy", "displayName"});
-  record.body = json_text(json_member(comment, "text"));
-  record.created_at = json_text(json_member(comment, "createdDate"));
-  // The service counts its formats Markdown 0, Html 1.
-  const Json* format = json_member(comment, "format");
-  record.body_html = (format && format->is_string() && *format == "html") ||
-                     json_unsigned(format) == std::optional<std::uint64_t>(1);
-  return record;
-}
+const IssueCommentShape comment_shape{.fallback_id_member = "commentId",
+                                      .author_member = "createdBy",
+                                      .author_name_member = "displayName",
+                                      .body_member = "text",
+                                      .created_member = "createdDate",
+                                      .body_is_html = comment_is_html};
 
 std::expected<Segments, std::string> review_requests_path(const IntegrationRepository& repository) {
   // As a path segment it would be dropped and move the address up.
@@ -309,7 +301,7 @@ const HostingService azure_devops_service{
     .close_body = {},
     .create_issue_request = azure_devops_table::create_work_item,
     .read_created_issue = integration_issue_from_work_item,
-    .read_issue_comment = azure_devops_table::read_issue_comment,
+    .issue_comment_shape = &azure_devops_table::comment_shape,
     .comments_continue_by_token = true,
     .comment_text_member = "text",
     .comment_post_query = {{"format", "markdown"}},

@@ -167,7 +167,7 @@ const HostingService github_service{
     .close_body = {{"state", "closed"}},
     .create_issue_request = nullptr,
     .read_created_issue = nullptr,
-    .read_issue_comment = comment_by_login,
+    .issue_comment_shape = &login_comment_shape,
     .comments_continue_by_token = false,
     .comment_text_member = "body",
     .comment_post_query = {},

@@ -106,14 +106,12 @@ std::expected<Json, std::string> labels_body(const std::vector<IntegrationLabel>
   return Json{{"labels", joined_label_names(desired, ",")}};
 }
 
-IntegrationIssueComment read_issue_comment(const Json& comment) {
-  IntegrationIssueComment record;
-  record.id = json_id_string(comment);
-  record.author = json_string_at_path(comment, {"author", "username"});
-  record.body = json_text(json_member(comment, "body"));
-  record.created_at = json_text(json_member(comment, "created_at"));
-  return record;
-}
+const IssueCommentShape comment_shape{.fallback_id_member = {},
+                                      .author_member = "author",
+                                      .author_name_member = "username",
+                                      .body_member = "body",
+                                      .created_member = "created_at",
+                                      .body_is_html = nullptr};
 
 std::expected<Segments, std::string> review_requests_path(const IntegrationRepository& repository) {
   // As a path segment it would be dropped and move the address up.
@@ -226,7 +224,7 @@ const HostingService gitlab_service{
     .close_body = {{"state_event", "close"}},
     .create_issue_request = nullptr,
     .read_created_issue = nullptr,
-    .read_issue_comment = gitlab_table::read_issue_comment,
+    .issue_comment_shape = &gitlab_table::comment_shape,
     .comments_continue_by_token = false,
     .comment_text_member = "body",
     .comment_post_query = {},
