@@ -957,3 +957,46 @@ export async function startRobotStandIn(
   });
   return Object.assign(service, { bare });
 }
+
+// ---- The review runs' repository ----
+// The people of "team/app": authors, reviewers and assignable users.
+export const ADA = { id: 11, login: "ada", name: "Ada Lovelace" };
+export const GRACE = { id: 12, login: "grace", name: "Grace Hopper" };
+
+const minutesAgo = (minutes) =>
+  new Date(Date.now() - minutes * 60000).toISOString();
+
+// An open request of `head` into main on "team/app" by Ada, with no body
+// and no reviewers, made `created` and last changed `updated` minutes ago;
+// `fields` (as startHostingStandIn's pulls) over these.
+export function openPull(number, head, title, { created, updated, ...fields }) {
+  return {
+    number,
+    repository: "team/app",
+    title,
+    body: "",
+    author: "ada",
+    head,
+    base: "main",
+    state: "open",
+    createdAt: minutesAgo(created),
+    updatedAt: minutesAgo(updated),
+    reviewers: [],
+    ...fields,
+  };
+}
+
+// The Gitea-shaped stand-in serving "team/app" (id 7) to "robot" with
+// `token`, its `branches` as for makeHostedRepository; Ada and Grace its
+// users and no requests unless `options` (as for startHostingStandIn) says
+// otherwise.
+export function startTeamAppStandIn(root, token, branches, options = {}) {
+  return startRobotStandIn(root, {
+    kind: "gitea",
+    token,
+    repository: { id: 7, fullName: "team/app", branches },
+    users: [ADA, GRACE],
+    pulls: [],
+    ...options,
+  });
+}

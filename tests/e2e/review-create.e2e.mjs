@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { customAiSettings, lastUserMessage, startAiStandIn } from "./ai_stand_in.mjs";
-import { startRobotStandIn } from "./hosting_stand_in.mjs";
+import { startTeamAppStandIn } from "./hosting_stand_in.mjs";
 import {
   chooseOption,
   exists,
@@ -24,21 +24,12 @@ import {
 const TOKEN = "stand-in-token-3f81aa";
 await runE2E("review-create", async ({ sandbox, folder, atEnd, session }) => {
   const work = folder("quarn-review-create-");
-  const service = await startRobotStandIn(work, {
-    kind: "gitea",
-    token: TOKEN,
-    repository: {
-      id: 7,
-      fullName: "team/app",
-      branches: { feature: { "feature.txt": "new\n" } },
-    },
-    users: [
-      { id: 11, login: "ada", name: "Ada Lovelace" },
-      { id: 12, login: "grace", name: "Grace Hopper" },
-    ],
-    pulls: [],
-    failAssignments: 1,
-  });
+  const service = await startTeamAppStandIn(
+    work,
+    TOKEN,
+    { feature: { "feature.txt": "new\n" } },
+    { failAssignments: 1 },
+  );
   atEnd(() => service.close());
 
   // The local clone on the feature branch; its remote names the hosted

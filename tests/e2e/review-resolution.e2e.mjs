@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { startRobotStandIn } from "./hosting_stand_in.mjs";
+import { ADA, openPull, startTeamAppStandIn } from "./hosting_stand_in.mjs";
 import {
   clickWhenEnabled,
   exists,
@@ -23,49 +23,22 @@ import {
 const TOKEN = "stand-in-token-51d0";
 await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session }) => {
   const work = folder("quarn-review-resolution-");
-  const at = (minutes) => new Date(Date.now() - minutes * 60000).toISOString();
-  const service = await startRobotStandIn(work, {
-    kind: "gitea",
-    token: TOKEN,
-    repository: {
-      id: 7,
-      fullName: "team/app",
-      branches: {
-        feature: { "feature.txt": "new\n" },
-        conflict: { "shared.txt": "theirs\n" },
-        main: { "shared.txt": "ours\n" },
-      },
+  const service = await startTeamAppStandIn(
+    work,
+    TOKEN,
+    {
+      feature: { "feature.txt": "new\n" },
+      conflict: { "shared.txt": "theirs\n" },
+      main: { "shared.txt": "ours\n" },
     },
-    users: [{ id: 11, login: "ada", name: "Ada Lovelace" }],
-    pulls: [
-      {
-        number: 1,
-        repository: "team/app",
-        title: "Add the feature",
-        body: "",
-        author: "ada",
-        head: "feature",
-        base: "main",
-        state: "open",
-        createdAt: at(90),
-        updatedAt: at(50),
-        reviewers: [],
-      },
-      {
-        number: 2,
-        repository: "team/app",
-        title: "Conflicting change",
-        body: "",
-        author: "ada",
-        head: "conflict",
-        base: "main",
-        state: "open",
-        createdAt: at(60),
-        updatedAt: at(5),
-        reviewers: [],
-      },
-    ],
-  });
+    {
+      users: [ADA],
+      pulls: [
+        openPull(1, "feature", "Add the feature", { created: 90, updated: 50 }),
+        openPull(2, "conflict", "Conflicting change", { created: 60, updated: 5 }),
+      ],
+    },
+  );
   atEnd(() => service.close());
 
   // The local clone, its remote the service's web address; the user's sync

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { startRobotStandIn } from "./hosting_stand_in.mjs";
+import { openPull, startRobotStandIn, startTeamAppStandIn } from "./hosting_stand_in.mjs";
 import {
   clickWhenEnabled,
   exists,
@@ -23,51 +23,24 @@ import {
 const TOKEN = "stand-in-token-7c41e9";
 await runE2E("reviews", async ({ folder, atEnd, session }) => {
   const work = folder("quarn-reviews-");
-  const at = (minutes) => new Date(Date.now() - minutes * 60000).toISOString();
-  const service = await startRobotStandIn(work, {
-    kind: "gitea",
-    token: TOKEN,
-    repository: {
-      id: 7,
-      fullName: "team/app",
-      branches: {
-        feature: { "feature.txt": "new\n" },
-        cleanup: { "cleanup.txt": "tidy\n" },
-      },
+  const service = await startTeamAppStandIn(
+    work,
+    TOKEN,
+    {
+      feature: { "feature.txt": "new\n" },
+      cleanup: { "cleanup.txt": "tidy\n" },
     },
-    users: [
-      { id: 11, login: "ada", name: "Ada Lovelace" },
-      { id: 12, login: "grace", name: "Grace Hopper" },
-    ],
-    pulls: [
-      {
-        number: 1,
-        repository: "team/app",
-        title: "Add the feature",
-        body: '<img src=x onerror="document.title=\'owned\'"> <b>plain</b>',
-        author: "ada",
-        head: "feature",
-        base: "main",
-        state: "open",
-        createdAt: at(90),
-        updatedAt: at(5),
-        reviewers: [],
-      },
-      {
-        number: 2,
-        repository: "team/app",
-        title: "Tidy up",
-        body: "",
-        author: "grace",
-        head: "cleanup",
-        base: "main",
-        state: "open",
-        createdAt: at(60),
-        updatedAt: at(30),
-        reviewers: [],
-      },
-    ],
-  });
+    {
+      pulls: [
+        openPull(1, "feature", "Add the feature", {
+          created: 90,
+          updated: 5,
+          body: '<img src=x onerror="document.title=\'owned\'"> <b>plain</b>',
+        }),
+        openPull(2, "cleanup", "Tidy up", { created: 60, updated: 30, author: "grace" }),
+      ],
+    },
+  );
   atEnd(() => service.close());
 
   const rows = (browser) =>
@@ -289,19 +262,13 @@ await runE2E("reviews", async ({ folder, atEnd, session }) => {
     },
     users: [{ id: 31, login: "linus", name: "Linus T" }],
     pulls: [
-      {
-        number: 4,
+      openPull(4, "topic", "Topic work", {
+        created: 20,
+        updated: 10,
         repository: "group/api",
-        title: "Topic work",
         body: "<script>document.title='owned'</script>",
         author: "linus",
-        head: "topic",
-        base: "main",
-        state: "open",
-        createdAt: at(20),
-        updatedAt: at(10),
-        reviewers: [],
-      },
+      }),
     ],
   });
   services.push(lab);
