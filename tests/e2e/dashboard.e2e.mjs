@@ -12,7 +12,9 @@ import { join } from "node:path";
 import {
   activeView,
   chooseInNativeDialog,
+  commitFile,
   git,
+  remoteAndClone,
   runE2E,
   screenshotScreen,
   sleep,
@@ -25,24 +27,11 @@ import {
 
 await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
 
-  const who = [
-    "-c",
-    "user.name=Ada Lovelace",
-    "-c",
-    "user.email=ada@example.com",
-  ];
-  function commit(path, file, text, message) {
-    writeFileSync(join(path, file), text);
-    git(env, path, "add", file);
-    git(env, path, ...who, "commit", "-q", "-m", message);
-  }
+  const commit = (...args) => commitFile(env, ...args);
 
   // A bare remote with one commit; "alpha" is a clone of it, "pusher" another
   // clone the test pushes from later.
-  const remote = join(sandbox, "remote.git");
-  git(env, sandbox, "init", "-q", "--bare", "-b", "main", remote);
-  const seed = join(sandbox, "seed");
-  git(env, sandbox, "clone", "-q", remote, seed);
+  const { remote, clone: seed } = remoteAndClone(env, sandbox, "seed");
   commit(seed, "a.txt", "one\n", "first");
   git(env, seed, "push", "-q", "origin", "HEAD:main");
   const alpha = join(sandbox, "alpha");

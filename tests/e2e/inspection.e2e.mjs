@@ -5,12 +5,11 @@
 // a cancelled search, selected lines restored from an older version, and a
 // lost commit recovered from the reflog onto its recovery branch.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   git,
-  initRepository,
+  importRepository,
   runE2E,
   screenshotScreen,
   scriptContextMenu,
@@ -28,65 +27,50 @@ await runE2E("inspection", async ({ sandbox, env, session }) => {
   // 12 commits, "uniqueNeedle" comes in with commit 137, and restore.txt
   // changes in its last commit.
   function makeRepository(name) {
-    const path = join(sandbox, name);
-    mkdirSync(path);
-    initRepository(env, path, ["Ada Lovelace", "ada@example.test"]);
-    const stream = [];
-    let time = 1700000000;
     const authors = [
-      "Ada Lovelace <ada@example.test>",
-      "Grace Hopper <grace@example.test>",
+      ["Ada Lovelace", "ada@example.test"],
+      ["Grace Hopper", "grace@example.test"],
     ];
     const util = [];
-    for (let n = 1; n <= COMMITS; n++) {
-      time += 600;
-      const author = authors[n % 2];
-      const message = n === NEEDLE_AT ? "introduce the needle" : `commit ${n}`;
-      stream.push(
-        "commit refs/heads/main",
-        `author ${author} ${time} +0000`,
-        `committer ${author} ${time} +0000`,
-        `data ${Buffer.byteLength(message)}`,
-        message,
-      );
-      const files = [["log.txt", `entry ${n}\n`]];
-      if (n <= 12) {
-        util.push(`export const value${n} = ${n};`);
-        files.push(["src/app/lib/util.ts", util.join("\n") + "\n"]);
-      }
-      if (n === NEEDLE_AT)
-        files.push([
-          "src/app/lib/needle.ts",
-          "export function uniqueNeedle() {\n  return 42;\n}\n",
-        ]);
-      if (n === 200)
-        files.push([
-          "src/app/lib/needle.ts",
-          "export function uniqueNeedle() {\n  return 43;\n}\n",
-        ]);
-      if (n === 1)
-        files.push(
-          ["src/app/main.ts", "console.log('main');\n"],
-          ["docs/guide/intro.md", "# Intro\n"],
-          ["docs/old.md", "old\n"],
-          ["Dockerfile", "FROM scratch\n"],
-          ["README.md", "# Inspect\n"],
-          ["restore.txt", "one\ntwo\nthree\nfour\n"],
-        );
-      if (n === COMMITS - 1)
-        files.push(["restore.txt", "ONE\ntwo\nthree\nFOUR\n"]);
-      for (const [file, content] of files)
-        stream.push(
-          `M 644 inline ${file}`,
-          `data ${Buffer.byteLength(content)}`,
-          content,
-        );
-    }
-    execFileSync("git", ["fast-import", "--quiet"], {
-      cwd: path,
+    const path = importRepository(
       env,
-      input: stream.join("\n") + "\n",
-    });
+      join(sandbox, name),
+      authors[0],
+      (commit) => {
+        for (let n = 1; n <= COMMITS; n++) {
+          const message =
+            n === NEEDLE_AT ? "introduce the needle" : `commit ${n}`;
+          const files = [["log.txt", `entry ${n}\n`]];
+          if (n <= 12) {
+            util.push(`export const value${n} = ${n};`);
+            files.push(["src/app/lib/util.ts", util.join("\n") + "\n"]);
+          }
+          if (n === NEEDLE_AT)
+            files.push([
+              "src/app/lib/needle.ts",
+              "export function uniqueNeedle() {\n  return 42;\n}\n",
+            ]);
+          if (n === 200)
+            files.push([
+              "src/app/lib/needle.ts",
+              "export function uniqueNeedle() {\n  return 43;\n}\n",
+            ]);
+          if (n === 1)
+            files.push(
+              ["src/app/main.ts", "console.log('main');\n"],
+              ["docs/guide/intro.md", "# Intro\n"],
+              ["docs/old.md", "old\n"],
+              ["Dockerfile", "FROM scratch\n"],
+              ["README.md", "# Inspect\n"],
+              ["restore.txt", "one\ntwo\nthree\nfour\n"],
+            );
+          if (n === COMMITS - 1)
+            files.push(["restore.txt", "ONE\ntwo\nthree\nFOUR\n"]);
+          commit("refs/heads/main", message, files, [], authors[n % 2]);
+        }
+      },
+      { step: 600 },
+    );
     git(env, path, "checkout", "-q", "-f", "main");
     // A commit made on a branch that is then deleted: only the reflog has it.
     git(env, path, "checkout", "-q", "-b", "doomed");

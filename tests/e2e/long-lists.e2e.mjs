@@ -6,11 +6,10 @@
 // search's files mode lists a query's files in path order, names that begin
 // with the query first.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import {
   git,
+  importRepository,
   runE2E,
   screenshotScreen,
   waitFor,
@@ -18,28 +17,21 @@ import {
 } from "./support.mjs";
 
 await runE2E("long-lists", async ({ sandbox, env, session }) => {
-  const repository = join(sandbox, "long");
-  mkdirSync(repository);
-  git(env, sandbox, "init", "-q", "-b", "main", repository);
-  const stream = [
-    "commit refs/heads/main",
-    "committer Ada Lovelace <ada@example.test> 1700000000 +0000",
-    "data 5",
-    "files",
-  ];
-  for (let i = 0; i < 600; i++) {
-    const body = `file ${i}\n`;
-    stream.push(
-      `M 100644 inline dir${String(i % 30).padStart(2, "0")}/item${String(i).padStart(3, "0")}.txt`,
-      `data ${body.length}`,
-      body,
-    );
-  }
-  execFileSync("git", ["fast-import", "--quiet"], {
-    cwd: repository,
+  const repository = importRepository(
     env,
-    input: stream.join("\n") + "\n",
-  });
+    join(sandbox, "long"),
+    ["Ada Lovelace", "ada@example.test"],
+    (commit) =>
+      commit(
+        "refs/heads/main",
+        "files",
+        Array.from({ length: 600 }, (_, i) => [
+          `dir${String(i % 30).padStart(2, "0")}/item${String(i).padStart(3, "0")}.txt`,
+          `file ${i}\n`,
+        ]),
+      ),
+    { step: 0 },
+  );
   git(env, repository, "reset", "-q", "--hard", "main");
 
   let browser;

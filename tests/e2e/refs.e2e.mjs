@@ -10,10 +10,13 @@ import assert from "node:assert/strict";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  asAda,
   clickWhenEnabled,
+  commitFile,
   exists,
   fillField,
   git,
+  remoteAndClone,
   runE2E,
   screenshotScreen,
   sleep,
@@ -23,18 +26,10 @@ import {
 } from "./support.mjs";
 
 await runE2E("refs", async ({ sandbox, env, session, windowManager }) => {
-  const who = ["-c", "user.name=Ada Lovelace", "-c", "user.email=ada@example.com"];
-  function commit(path, file, text, message) {
-    writeFileSync(join(path, file), text);
-    git(env, path, "add", file);
-    git(env, path, ...who, "commit", "-q", "-m", message);
-  }
+  const commit = (...args) => commitFile(env, ...args);
 
   // Eight commits; the fifth plants the bug. v1.0 marks the first.
-  const remote = join(sandbox, "remote.git");
-  git(env, sandbox, "init", "-q", "--bare", "-b", "main", remote);
-  const work = join(sandbox, "work");
-  git(env, sandbox, "clone", "-q", remote, work);
+  const { remote, clone: work } = remoteAndClone(env, sandbox, "work");
   for (const config of [["user.name", "Ada Lovelace"], ["user.email", "ada@example.com"]])
     git(env, work, "config", ...config);
   commit(work, "app.txt", "ok 1\n", "step 1");
@@ -241,7 +236,7 @@ await runE2E("refs", async ({ sandbox, env, session, windowManager }) => {
   );
   assert.equal(await confirmTitle(browser), "Delete stash stash@{0}?");
   writeFileSync(join(work, "app.txt"), "BUG 8\noutside\n");
-  git(env, work, ...who, "stash", "push", "-q", "-m", "from outside");
+  git(env, work, ...asAda, "stash", "push", "-q", "-m", "from outside");
   await click(browser, '[data-testid="confirm-button"]');
   await waitFor("the refusal", async () =>
     /has changed since it was listed/.test(await toast(browser)),
@@ -410,7 +405,7 @@ await runE2E("refs", async ({ sandbox, env, session, windowManager }) => {
   await unfold(browser, "stash");
   await browser.execute(() => (document.documentElement.dataset.theme = "dark"));
   writeFileSync(join(second, "app.txt"), "changed\n");
-  git(env, second, ...who, "stash", "push", "-q");
+  git(env, second, ...asAda, "stash", "push", "-q");
   await click(browser, '[data-testid="toolbar-refresh"]');
   await idle(browser);
   await clickInRow(browser, head, "note-button");

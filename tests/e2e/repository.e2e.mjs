@@ -4,7 +4,6 @@
 // backend's message, a dragged sidebar keeps its bounds across a restart,
 // and closing the window while a repository opens ends the program.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import {
   existsSync,
   mkdirSync,
@@ -15,6 +14,7 @@ import {
 import { join } from "node:path";
 import {
   git,
+  importRepository,
   makeSandbox,
   programPid,
   screenshotScreen,
@@ -24,7 +24,6 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
-  initRepository,
 } from "./support.mjs";
 
 const { sandbox, env, writeProgram, remove } = makeSandbox("repo-e2e");
@@ -33,33 +32,23 @@ const COMMITS = 120;
 // A repository with COMMITS commits (the oldest "commit 1") and three
 // changed files: one modified, one deleted, one new.
 function makeHistory(name) {
-  const path = join(sandbox, name);
-  mkdirSync(join(path, "src/deep"), { recursive: true });
-  initRepository(env, path);
-  const stream = [];
-  for (let n = 1; n <= COMMITS; n++) {
-    const content = `line ${n}\n`;
-    const file =
-      n % 3 === 0
-        ? "src/deep/notes.txt"
-        : n % 3 === 1
-          ? "README.md"
-          : "src/main.c";
-    stream.push(
-      `commit refs/heads/main`,
-      `committer Ada Lovelace <ada@example.com> ${1700000000 + n * 3600} +0000`,
-      `data ${`commit ${n}\n`.length}`,
-      `commit ${n}`,
-      `M 644 inline ${file}`,
-      `data ${content.length}`,
-      content,
-    );
-  }
-  execFileSync("git", ["fast-import", "--quiet"], {
-    cwd: path,
+  const path = importRepository(
     env,
-    input: stream.join("\n") + "\n",
-  });
+    join(sandbox, name),
+    ["Ada Lovelace", "ada@example.com"],
+    (commit) => {
+      for (let n = 1; n <= COMMITS; n++) {
+        const file =
+          n % 3 === 0
+            ? "src/deep/notes.txt"
+            : n % 3 === 1
+              ? "README.md"
+              : "src/main.c";
+        commit("refs/heads/main", `commit ${n}\n`, [[file, `line ${n}\n`]]);
+      }
+    },
+    { step: 3600 },
+  );
   git(env, path, "checkout", "-q", "-f", "main");
   writeFileSync(join(path, "README.md"), "changed\n");
   unlinkSync(join(path, "src/main.c"));

@@ -66,19 +66,46 @@ export function initRepository(
   return path;
 }
 
+// Git options that make Ada Lovelace <ada@example.com> the author and
+// committer of one command, whatever the repository's configuration says.
+export const asAda = [
+  "-c",
+  "user.name=Ada Lovelace",
+  "-c",
+  "user.email=ada@example.com",
+];
+
+// Writes `text` to `file` in the work tree at `path` and commits it as Ada.
+export function commitFile(env, path, file, text, message) {
+  writeFileSync(join(path, file), text);
+  git(env, path, "add", file);
+  git(env, path, ...asAda, "commit", "-q", "-m", message);
+}
+
+// An empty bare repository "remote.git" on main in `folder` and a clone of
+// it named `cloneName` there; answers both paths.
+export function remoteAndClone(env, folder, cloneName) {
+  const remote = join(folder, "remote.git");
+  git(env, folder, "init", "-q", "--bare", "-b", "main", remote);
+  const clone = join(folder, cloneName);
+  git(env, folder, "clone", "-q", remote, clone);
+  return { remote, clone };
+}
+
 // A new repository whose history is written in one go by git fast-import,
 // much faster than a commit at a time. `build` receives
-// commit(ref, message, files, extra): each file is [path, content], extra
-// holds further fast-import lines (from, merge), and the commit's mark comes
-// back. Commit times start at a fixed moment and step by `step` seconds.
+// commit(ref, message, files, extra, by): each file is [path, content],
+// extra holds further fast-import lines (from, merge), `by` is the [name,
+// email] that writes the commit when it is not `author`, and the commit's
+// mark comes back. Commit times start at a fixed moment and step by `step`
+// seconds. The folder may exist already.
 export function importRepository(env, path, author, build, { step = 60 } = {}) {
-  mkdirSync(path);
+  mkdirSync(path, { recursive: true });
   initRepository(env, path, author);
-  const [name, email] = author;
   const stream = [];
   let time = 1700000000;
   let mark = 0;
-  build((ref, message, files = [], extra = []) => {
+  build((ref, message, files = [], extra = [], [name, email] = author) => {
     time += step;
     mark += 1;
     stream.push(
