@@ -298,20 +298,21 @@ await runE2E("inspection", async ({ sandbox, env, session }) => {
         ).size,
     );
   assert.equal(await groups(), 12, "each line came with its own commit");
-  // The explorer's list under the dialog draws no scrollbar through it, and
-  // keeps its place for when the dialog closes.
+  // The explorer's list under the dialog draws its scrollbar as page content
+  // (it takes room beside the rows), so the dialog covers it rather than the
+  // toolkit painting an overlay bar through the dialog.
   const explorerList = () =>
     browser.execute(() => {
       const list = document.querySelector('[data-testid="file-list"]');
       return {
-        held: list.hasAttribute("data-scroll-held"),
+        barWidth: list.offsetWidth - list.clientWidth,
         top: list.scrollTop,
         overflows: list.scrollHeight > list.clientHeight,
       };
     });
   const underBlame = await explorerList();
   assert.ok(underBlame.overflows, "the explorer list scrolls");
-  assert.ok(underBlame.held, "held while the blame is open");
+  assert.ok(underBlame.barWidth > 0, "the list's scrollbar is drawn by the page");
   screenshotScreen("64-blame");
   await typeInto(browser, '[data-testid="blame-search"]', "grace@example.test");
   await waitFor("Grace's lines", async () =>
@@ -340,7 +341,7 @@ await runE2E("inspection", async ({ sandbox, env, session }) => {
     "the blame to close",
     async () => !(await exists(browser, '[data-testid="blame-dialog"]')),
   );
-  assert.deepEqual(await explorerList(), { ...underBlame, held: false });
+  assert.deepEqual(await explorerList(), underBlame);
 
   // Global search, files mode: choosing a second file while the first one's
   // history loads shows only the second's entries.

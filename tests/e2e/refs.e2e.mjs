@@ -157,6 +157,15 @@ await runE2E("refs", async ({ sandbox, env, session, windowManager }) => {
   await waitFor("the confirmation", () =>
     exists(browser, '[data-testid="confirm-dialog"]'),
   );
+  // The note says what is kept: a plain line, not inside the warning box.
+  assert.equal(
+    await browser.execute(
+      () =>
+        getComputedStyle(document.querySelector('[data-testid="confirm-note"]'))
+          .borderTopWidth,
+    ),
+    "0px",
+  );
   screenshotScreen("72-tag-delete-confirm");
   await click(browser, '[data-testid="confirm-button"]');
   await waitFor("the tag gone", async () =>

@@ -18,7 +18,6 @@ import {
   makeSandbox,
   programPid,
   screenshotScreen,
-  sleep,
   startDriver,
   startLater,
   textOf,
@@ -300,10 +299,24 @@ try {
   assert.equal(newestRow.date, newestRow.system);
   assert.match(newestRow.date, /2023/);
   screenshotScreen("16-after-restart-german");
+  // The open terminal takes the dark theme's colours too: the shot waits for
+  // its text colour to change rather than for a fixed time.
+  const terminalInk = () =>
+    browser.execute(() => {
+      const rows = document.querySelector(
+        '[data-testid="terminal-dock"] .xterm-rows',
+      );
+      return rows ? getComputedStyle(rows).color : null;
+    });
+  const lightInk = await terminalInk();
+  assert.ok(lightInk, "the terminal is open");
   await browser.execute(() => {
     document.documentElement.dataset.theme = "dark";
   });
-  await sleep(300);
+  await waitFor(
+    "the terminal in the dark theme's colours",
+    async () => (await terminalInk()) !== lightInk,
+  );
   screenshotScreen("17-dark-theme");
 
   // Closing the window while a repository opens ends the program.

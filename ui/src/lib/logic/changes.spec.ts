@@ -11,6 +11,7 @@ import {
   folderMenu,
   indexChanges,
   laneFiles,
+  laneMinHeight,
   laneStatus,
   menuEntries,
   pruneSelection,
@@ -60,6 +61,16 @@ describe('lanes', () => {
     const index = indexChanges(files);
     const all = selectLane(index, 'unstaged');
     expect(all.counts).toEqual({ unstaged: 1, staged: 0 });
+  });
+
+  // 40 px rows under a 41 px header (its border included).
+  it.each([
+    ['an empty lane keeps room for its note', 0, 104],
+    ['every row of a short lane shows whole', 2, 121],
+    ['a long lane keeps three rows', 3, 161],
+    ['and no more, so the commit panel keeps its room', 500, 161],
+  ])('%s', (_, rows, height) => {
+    expect(laneMinHeight(rows, 40)).toBe(height);
   });
 });
 

@@ -27,6 +27,18 @@ export function laneFiles(files: readonly StatusFile[], lane: Lane): StatusFile[
 // squeezes the other down to its head.
 export const laneShare = (count: number) => 1 + Math.min(Math.max(count, 0), 6);
 
+// The least height of a lane, whatever else the column holds: its header and
+// up to three rows, or its empty note. Below that a lane shows a row and a
+// half and reads as broken; the commit panel gives way first.
+const LANE_HEADER_HEIGHT = 41;
+const LANE_EMPTY_HEIGHT = 104;
+const LANE_MIN_ROWS = 3;
+
+export function laneMinHeight(rows: number, rowHeight: number): number {
+  if (rows <= 0) return LANE_EMPTY_HEIGHT;
+  return LANE_HEADER_HEIGHT + Math.min(rows, LANE_MIN_ROWS) * rowHeight;
+}
+
 export function selectionKey(file: StatusFile): string {
   return `${file.old_path ?? ''}:${file.path}`;
 }

@@ -14,6 +14,9 @@ export interface ConfirmRequest {
   message: string;
   items?: string[];
   note?: string;
+  // The note reassures (what is kept) rather than warns: it stands as a plain
+  // line, not in the danger box.
+  noteReassures?: boolean;
   input?: { label: string; placeholder?: string; value?: string; optional?: boolean };
   select?: { label: string; value?: string; options: ConfirmOption[] };
   checkbox?: { label: string; note?: string; defaultChecked?: boolean; required?: boolean };

@@ -59,6 +59,7 @@ export class TagsStashes {
       title: text('confirm.tagDelete.title', { name: tag.name }),
       message: text('confirm.tagDelete.message'),
       note: text('confirm.tagDelete.note'),
+      noteReassures: true,
       confirmLabel: text('common.delete'),
       cancelLabel: text('common.cancel'),
     });

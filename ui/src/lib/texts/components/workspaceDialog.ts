@@ -9,6 +9,7 @@ export const workspaceDialogText = textTable({
     de: 'Repositories zuordnen · {ticked} ausgewählt',
   },
   cancel: { en: 'Cancel', de: 'Abbrechen' },
+  close: { en: 'Close', de: 'Schließen' },
   save: { en: 'Save', de: 'Speichern' },
   create: { en: 'Create', de: 'Anlegen' },
   nameMissing: { en: 'Please enter a name.', de: 'Bitte einen Namen eingeben.' },
