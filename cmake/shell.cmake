@@ -84,3 +84,22 @@ endif()
 
 add_executable(quarn src/app/main.cpp)
 target_link_libraries(quarn PRIVATE quarn_app quarn_shell)
+
+# The web process's extension (src/shell/web_process), which WebKit loads from
+# web-process/ beside the executable, or from lib/quarn/web-process once
+# installed; web_process_extension.h says when the shell lets it load.
+pkg_check_modules(QUARN_WEB_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+add_library(quarn_web_process MODULE ${CMAKE_SOURCE_DIR}/src/shell/web_process/memory_release.cpp)
+target_include_directories(quarn_web_process PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(quarn_web_process PRIVATE PkgConfig::QUARN_WEB_EXTENSION)
+set_target_properties(quarn_web_process PROPERTIES
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web-process
+  CXX_VISIBILITY_PRESET hidden)
+# It runs inside WebKit's own process, which carries no sanitizer runtime.
+if(QUARN_SANITIZE)
+  target_compile_options(quarn_web_process PRIVATE -fno-sanitize=all)
+  target_link_options(quarn_web_process PRIVATE -fno-sanitize=all)
+endif()
+add_dependencies(quarn quarn_web_process)
+install(TARGETS quarn RUNTIME DESTINATION bin)
+install(TARGETS quarn_web_process LIBRARY DESTINATION lib/quarn/web-process)

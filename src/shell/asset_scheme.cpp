@@ -1,6 +1,7 @@
 #include "core/logger.h"
 #include "desktop/assets.h"
 #include "shell/shell_internal.h"
+#include "shell/web_process_extension.h"
 
 namespace quarn {
 
@@ -54,6 +55,14 @@ WebKitWebContext* DesktopShell::create_web_context() {
   g_object_unref(data);
 
   webkit_web_context_register_uri_scheme(context, page_scheme, on_scheme_request, this, nullptr);
+  // The web process's side of giving memory back when a large view closes.
+  char* executable = g_file_read_link("/proc/self/exe", nullptr);
+  auto extensions = web_process_extension_directory(executable ? executable : "");
+  g_free(executable);
+  if (extensions)
+    webkit_web_context_set_web_extensions_directory(context, extensions->c_str());
+  else
+    log_info("quarn::shell", "no web process extension: memory is given back by the engine alone");
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, page_scheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, page_scheme);

@@ -4,6 +4,7 @@
 #include "core/logger.h"
 #include "desktop/capabilities.h"
 #include "shell/shell_internal.h"
+#include "shell/web_process_extension.h"
 
 namespace quarn {
 
@@ -86,6 +87,28 @@ void DesktopShell::answer_piece(IpcCall* call, const Json& args) {
   reply_text(call, piece);
 }
 
+// {} -> whether the page's web process collected its heap and gave the freed
+// memory back (false without the web process extension, or for a page that
+// is not the program's own).
+void DesktopShell::release_memory(ShellWindow* window, IpcCall* call) {
+  if (!is_local_page(window->view)) {
+    answer(call, "false");
+    return;
+  }
+  webkit_web_view_send_message_to_page(
+      window->view, webkit_user_message_new(release_memory_message, nullptr), nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer user_data) {
+        auto* released = static_cast<IpcCall*>(user_data);
+        GError* error = nullptr;
+        WebKitUserMessage* reply =
+            webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (reply != nullptr) g_object_unref(reply);
+        if (error != nullptr) g_error_free(error);
+        released->shell->answer(released, reply != nullptr ? "true" : "false");
+      },
+      call);
+}
+
 void DesktopShell::reply_text(IpcCall* call, const std::string& text) {
   JSCValue* value = jsc_value_new_string(jsc_value_get_context(call->message), text.c_str());
   webkit_script_message_reply_return_value(call->reply, value);
@@ -121,6 +144,10 @@ void DesktopShell::handle_ipc(ShellWindow* window, JSCValue* message,
 
   if (command == "plugin:ipc|piece") {
     answer_piece(call, args);
+    return;
+  }
+  if (command == "plugin:ipc|release_memory") {
+    release_memory(window, call);
     return;
   }
 

@@ -342,6 +342,15 @@ await runE2E("inspection", async ({ sandbox, env, session }) => {
     async () => !(await exists(browser, '[data-testid="blame-dialog"]')),
   );
   assert.deepEqual(await explorerList(), underBlame);
+  // What the closed blame left behind is collected in the page's process
+  // (the interface asks for it itself a moment after the close).
+  assert.equal(
+    await browser.executeAsync((done) => {
+      window.__QUARN__.invoke("plugin:ipc|release_memory").then(done, () => done("failed"));
+    }),
+    true,
+    "the web process gives memory back",
+  );
 
   // Global search, files mode: choosing a second file while the first one's
   // history loads shows only the second's entries.

@@ -91,6 +91,19 @@ export function forgetAnswer(command: string): void {
   }
 }
 
+// Asks the web process to collect its heap and give the freed memory back;
+// whether it did. Without a shell, or one that cannot, nothing happens.
+export function releaseMemory(): Promise<boolean> {
+  try {
+    return (bridge().invoke('plugin:ipc|release_memory') as Promise<boolean>).then(
+      (released) => released === true,
+      () => false,
+    );
+  } catch {
+    return Promise.resolve(false);
+  }
+}
+
 export function listen<T = unknown>(
   event: string,
   handler: EventHandler<T>,

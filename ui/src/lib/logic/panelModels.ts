@@ -64,4 +64,6 @@ export interface HistoryPanelModel {
   readonly onOpenCommitNote: (commit: CommitInfo) => void;
   readonly onLoadCommitNote: (commit: CommitInfo) => Promise<string | null>;
   readonly onSelectCommit: (commit: CommitInfo) => void;
+  // The list moved by this many pixels (either way).
+  readonly onScrolled?: (pixels: number) => void;
 }

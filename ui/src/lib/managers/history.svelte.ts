@@ -25,6 +25,8 @@ export interface HistoryDeps {
   repository: RepositoryState;
   ask: (request: ConfirmRequest) => Promise<boolean>;
   language: () => Language;
+  // A large view has closed: the page may give its memory back.
+  released?: () => void;
 }
 
 export const COMPARING = 'Comparing revisions';
@@ -304,6 +306,7 @@ export class HistoryActions {
     this.compareOpen = false;
     this.restoreSource = null;
     recordUsage('compare_closed');
+    this.#deps.released?.();
   }
 
   async restoreFile(): Promise<void> {

@@ -53,6 +53,7 @@ async function setup(handlers: Record<string, Handler>) {
     showWorkingTreeComparison: () => undefined,
     restoreRequest: (path, hash) => ({ title: `${path} ${hash}`, message: '' }),
     forget: (command) => forgotten.push(command),
+    released: () => forgotten.push('memory'),
     now: () => 1700000000000,
   });
   return { inspection, busy, sent, forgotten, select: (path: string) => (selected = path) };
@@ -171,7 +172,7 @@ describe('code search', () => {
 });
 
 describe('blame', () => {
-  it('keeps nothing of a blame once it is closed, and closing again asks nothing more', async () => {
+  it('keeps nothing of a blame once it is closed and gives its memory back; closing again asks nothing more', async () => {
     const line = { line_number: 1, content: 'x', commit_hash: 'a'.repeat(40) };
     const { inspection, forgotten } = await setup({
       get_file_blame: () => Promise.resolve({ path: 'a.txt', lines: [line] }),
@@ -181,6 +182,6 @@ describe('blame', () => {
     inspection.closeBlame();
     inspection.closeBlame();
     expect(inspection.blameLines).toEqual([]);
-    expect(forgotten).toEqual(['get_file_blame']);
+    expect(forgotten).toEqual(['get_file_blame', 'memory']);
   });
 });

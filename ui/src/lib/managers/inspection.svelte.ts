@@ -41,6 +41,8 @@ export interface InspectionDeps {
   restoreRequest: (path: string, hash: string, folder: boolean) => ConfirmRequest;
   // Lets go of what the command client keeps of a command's last long answer.
   forget?: (command: CommandName) => void;
+  // A large view has closed: the page may give its memory back.
+  released?: () => void;
   now?: () => number;
 }
 
@@ -180,11 +182,13 @@ export class InspectionState {
     this.#blameTicket++;
     // A blame of a long file is megabytes of lines: nothing keeps them once
     // the dialog is closed.
-    if (this.blamePath !== '') this.#deps.forget?.('get_file_blame');
+    const open = this.blamePath !== '';
+    if (open) this.#deps.forget?.('get_file_blame');
     this.blamePath = '';
     this.blameLines = [];
     this.blameError = '';
     this.blameLoading = false;
+    if (open) this.#deps.released?.();
   }
 
   // ------------------------------------------------------ file history
@@ -348,6 +352,7 @@ export class InspectionState {
 
   closeSearch(): void {
     if (this.#searchId !== '') void this.cancelSearch();
+    if (this.searchOpen) this.#deps.released?.();
     this.searchOpen = false;
   }
 

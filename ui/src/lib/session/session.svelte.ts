@@ -4,7 +4,7 @@
 // lays it out; tests build one over a fake bridge.
 import { untrack } from 'svelte';
 import { type Caller, call as backendCall } from '../api/commands';
-import { forgetAnswer, listen, resume, suspend } from '../api/client';
+import { forgetAnswer, listen, releaseMemory, resume, suspend } from '../api/client';
 import type { UnlistenFn } from '../api/bridge';
 import { type IntegrationSource, normalizeIntegrationSettings } from '../logic/integrations';
 import type { ReviewCenterDeps } from '../managers/reviewCenter.svelte';
@@ -69,6 +69,7 @@ import {
 } from './confirmTexts';
 import { OverlayRegistry } from './overlays';
 import { holdSplash, type SplashTimes } from '../logic/splash';
+import { MemoryRelease } from '../logic/memoryRelease';
 import { HistoryView, ToolbarView } from './views.svelte';
 
 // The splash window stays at least this long, so that it never flashes,
@@ -83,6 +84,8 @@ export interface SessionDeps {
   chooseFolder: (title: string, start?: string) => Promise<string | null>;
   confirmations: Confirmations;
   updater: Updater;
+  // Asks the page's process to give back the memory of closed views.
+  releaseMemory?: () => unknown;
 }
 
 const DESKTOP: SessionDeps = {
@@ -90,6 +93,7 @@ const DESKTOP: SessionDeps = {
   chooseFolder,
   confirmations,
   updater: desktopUpdater,
+  releaseMemory,
 };
 
 // Lets the page draw once; a hidden page (the main window behind the
@@ -174,6 +178,7 @@ export class Session {
   readonly registry: OverlayRegistry;
   readonly toolbarView: ToolbarView;
   readonly historyView: HistoryView;
+  readonly memory: MemoryRelease;
   readonly localResolution: LocalResolution;
 
   readonly tools = $derived.by(() => this.externalTools.settings);
@@ -198,6 +203,8 @@ export class Session {
     this.call = call;
     this.chooseFolder = deps.chooseFolder;
     this.confirmations = deps.confirmations;
+    this.memory = new MemoryRelease(() => void deps.releaseMemory?.());
+    const released = () => this.memory.request();
     const askYesNo = deps.confirmations.askYesNo.bind(deps.confirmations);
     const ask = deps.confirmations.ask.bind(deps.confirmations);
     const language = () => this.language;
@@ -238,7 +245,14 @@ export class Session {
       statusPass: () => void this.background.statusPass(4, false),
     });
     this.sequencer = new Sequencer({ call, busy, repository, askYesNo });
-    this.commitHistory = new HistoryActions({ call, busy, repository, ask: askYesNo, language });
+    this.commitHistory = new HistoryActions({
+      call,
+      busy,
+      repository,
+      ask: askYesNo,
+      language,
+      released,
+    });
     this.startup = new StartupRequests({
       call,
       isBusy: () => busy.busy,
@@ -389,6 +403,7 @@ export class Session {
       },
       restoreRequest: (path, hash, folder) => restoreFileRequest(this.language, path, hash, folder),
       forget: forgetAnswer,
+      released,
     });
     this.explorer = new ExplorerState({
       call,

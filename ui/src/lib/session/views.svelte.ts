@@ -126,6 +126,7 @@ export class HistoryView implements HistoryPanelModel {
   }
 
   readonly onLoadMore = () => void this.#s.repository.loadMore();
+  readonly onScrolled = (pixels: number) => this.#s.memory.scrolled(pixels);
   readonly onRestoreCommit = (commit: CommitInfo) =>
     void this.#s.commitHistory.restoreCommit(commit);
   readonly onPreviewCommitFile = (commit: CommitInfo, file: ChangedFile) => {

@@ -1,0 +1,57 @@
+// When to ask the web process to give memory back. Closing a large view (a
+// blame, a comparison, the inspection dialogs) or scrolling far through the
+// history leaves the page's heap full of dead objects that the engine keeps
+// until a full collection of its own, which may come much later. One release
+// follows once things have been quiet for a moment, however many asked: a
+// collection of the whole heap takes tens of milliseconds, so it waits until
+// nothing is being drawn.
+
+// Quiet time before a release.
+export const RELEASE_DELAY_MS = 1500;
+// Scrolling this far (in pixels, either way) since the last release asks for
+// one once the scrolling stops: about 2,000 history rows.
+export const SCROLL_RELEASE_PX = 64_000;
+
+export interface ReleaseTimer {
+  later(ms: number, run: () => void): () => void;
+}
+
+const realTimer: ReleaseTimer = {
+  later(ms, run) {
+    const handle = setTimeout(run, ms);
+    return () => clearTimeout(handle);
+  },
+};
+
+export class MemoryRelease {
+  readonly #release: () => void;
+  readonly #timer: ReleaseTimer;
+  #cancel: (() => void) | null = null;
+  #scrolled = 0;
+
+  constructor(release: () => void, timer: ReleaseTimer = realTimer) {
+    this.#release = release;
+    this.#timer = timer;
+  }
+
+  // A large view has closed.
+  request(): void {
+    this.#schedule();
+  }
+
+  // A list moved by `pixels` (either way). A pending release waits for the
+  // scrolling to stop.
+  scrolled(pixels: number): void {
+    this.#scrolled += Math.abs(pixels);
+    if (this.#scrolled >= SCROLL_RELEASE_PX || this.#cancel !== null) this.#schedule();
+  }
+
+  #schedule(): void {
+    this.#cancel?.();
+    this.#cancel = this.#timer.later(RELEASE_DELAY_MS, () => {
+      this.#cancel = null;
+      this.#scrolled = 0;
+      this.#release();
+    });
+  }
+}
