@@ -1,17 +1,20 @@
 // Driven by bench/open-changes.sh: opens the repository from the dashboard
 // of the real program, again and again, and reads in the page the time from
 // the click to the end of the first frame that paints changed-file rows;
-// between two openings, `git status` on the same repository is timed from
-// here, so both meet the same machine load.
+// before each opening, with the program quiet on its dashboard, `git status`
+// on the same repository is timed from here, so both meet the same state of
+// the machine.
 import { spawnSync } from "node:child_process";
 import {
   makeSandbox,
+  programPid,
   sleep,
   startDriver,
   waitFor,
   waitForMainWindow,
 } from "../tests/e2e/support.mjs";
 import { median } from "./lib/process.mjs";
+import { settled } from "./lib/thread_cpu.mjs";
 
 const repo = process.env.BENCH_OPEN_CHANGES_REPO;
 const runs = Number(process.env.RUNS ?? 7);
@@ -51,7 +54,13 @@ const timedOpen = (browser) =>
         done({ error: "no changed-file rows after 60 s" });
       else if (onScreen())
         // The frame that painted the rows ends when this task runs.
-        setTimeout(() => done({ time: performance.now() - start }), 0);
+        setTimeout(() => {
+          const answer = performance.getEntriesByName("open: status")[0];
+          done({
+            time: performance.now() - start,
+            status: answer ? answer.startTime - start : NaN,
+          });
+        }, 0);
       else requestAnimationFrame(poll);
     };
     requestAnimationFrame(poll);
@@ -68,9 +77,9 @@ const shownCount = (browser) =>
       .reduce((sum, count) => sum + count, 0),
   );
 
-// Back on the dashboard, once the opening and the dashboard's own status
-// pass are over.
-const toDashboard = async (browser) => {
+// Back on the dashboard, once the opening, the loading after it and the
+// dashboard's own status pass are over.
+const toDashboard = async (browser, program) => {
   await browser.execute(() =>
     document.querySelector('[data-testid="view-management"]').click(),
   );
@@ -79,7 +88,7 @@ const toDashboard = async (browser) => {
       () => !!document.querySelector('[data-testid="dashboard-entry"]'),
     ),
   );
-  await sleep(2500);
+  await settled(program);
 };
 
 const { env, remove } = makeSandbox("open-changes-bench");
@@ -104,11 +113,15 @@ async function browser_run() {
       ),
     120000,
   );
+  const pid = programPid(driver.driver);
   const program = [];
+  const answered = [];
   const git = [];
   // One opening and one `git status` of each to warm up, then the runs.
   for (let run = 0; run <= runs; run++) {
-    await toDashboard(browser);
+    await toDashboard(browser, pid);
+    const status = gitStatus();
+    await sleep(300);
     const opened = await timedOpen(browser);
     if (opened.error) throw new Error(opened.error);
     await waitFor(
@@ -120,20 +133,23 @@ async function browser_run() {
       120000,
     );
     const files = await shownCount(browser);
-    await sleep(1500);
-    const status = gitStatus();
     if (run === 0) continue;
     program.push(opened.time);
+    answered.push(opened.status);
     git.push(status);
     console.log(
       `run ${run}: changed-file rows ${opened.time.toFixed(0)} ms after the click ` +
-        `(${files} changed files listed); git status ${status.toFixed(0)} ms`,
+        `(status answer in the page at ${opened.status.toFixed(0)} ms, ` +
+        `${files} changed files listed); git status ${status.toFixed(0)} ms, ` +
+        `${(opened.time / status).toFixed(2)}x`,
     );
   }
   const ratio = median(program) / median(git);
   console.log(
     `median of ${runs}: changed-file rows painted ${median(program).toFixed(0)} ms ` +
-      `after the click, git status ${median(git).toFixed(0)} ms: ` +
+      `after the click (status answer in the page ${median(answered).toFixed(0)} ms), ` +
+      `git status ${median(git).toFixed(0)} ms; median of the runs' ratios ` +
+      `${median(program.map((time, i) => time / git[i])).toFixed(2)}x; medians' ratio ` +
       `${ratio.toFixed(2)}x (goal <= 1.5, ${ratio <= 1.5 ? "met" : "not met"})`,
   );
   await browser.deleteSession();

@@ -187,9 +187,10 @@ export class RepositoryState {
     const ticket = ++this.#openCounter;
     this.typedPath = target;
     await busy.run(OPENING, async () => {
-      await frame();
-      const status = await call('get_status', { path: target });
+      // Asked at once; the page draws the busy state meanwhile.
+      const [status] = await Promise.all([call('get_status', { path: target }), frame()]);
       if (ticket !== this.#openCounter) return;
+      mark('open: status');
       this.reset(false);
       this.apply(status);
       this.view = 'repository';
