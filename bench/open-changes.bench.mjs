@@ -42,6 +42,8 @@ const timedOpen = (browser) =>
       return;
     }
     const onScreen = () => {
+      if (document.querySelector('[data-testid="loading-overlay"]'))
+        return false;
       const row = document.querySelector('[data-testid="change-row"]');
       if (!row) return false;
       const box = row.getBoundingClientRect();
