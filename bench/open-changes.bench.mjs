@@ -60,7 +60,9 @@ const timedOpen = (browser) =>
           const answer = performance.getEntriesByName("open: status")[0];
           done({
             time: performance.now() - start,
-            status: answer ? answer.startTime - start : NaN,
+            // An interface that shows nothing before the whole opening
+            // sets no mark.
+            status: answer ? answer.startTime - start : -1,
           });
         }, 0);
       else requestAnimationFrame(poll);
@@ -77,6 +79,17 @@ const shownCount = (browser) =>
     ]
       .map((lane) => Number(lane.dataset.count))
       .reduce((sum, count) => sum + count, 0),
+  );
+
+const showing = (browser, what, selector) =>
+  waitFor(
+    what,
+    () =>
+      browser.execute(
+        (selector) => !!document.querySelector(selector),
+        selector,
+      ),
+    120000,
   );
 
 // Back on the dashboard, once the opening, the loading after it and the
@@ -96,25 +109,18 @@ const toDashboard = async (browser, program) => {
 const { env, remove } = makeSandbox("open-changes-bench");
 const driver = await startDriver(env);
 try {
-  await browser_run();
+  await measure();
 } finally {
   await driver.stop();
   remove();
 }
 
-async function browser_run() {
+async function measure() {
   // The first start opens the repository, so that the dashboard lists it.
   const browser = await driver.session([repo]);
   await browser.setTimeout({ script: 120000 });
   await waitForMainWindow(browser);
-  await waitFor(
-    "the changed files",
-    () =>
-      browser.execute(
-        () => !!document.querySelector('[data-testid="change-row"]'),
-      ),
-    120000,
-  );
+  await showing(browser, "the history", '[data-testid="commit-row"]');
   const pid = programPid(driver.driver);
   const program = [];
   const answered = [];
@@ -126,14 +132,7 @@ async function browser_run() {
     await sleep(300);
     const opened = await timedOpen(browser);
     if (opened.error) throw new Error(opened.error);
-    await waitFor(
-      "the opening to finish",
-      () =>
-        browser.execute(
-          () => !!document.querySelector('[data-testid="commit-row"]'),
-        ),
-      120000,
-    );
+    await showing(browser, "the history", '[data-testid="commit-row"]');
     const files = await shownCount(browser);
     if (run === 0) continue;
     program.push(opened.time);
