@@ -52,6 +52,8 @@ export interface HistoryPanelModel {
   readonly isBusy: boolean;
   readonly hasMore: boolean;
   readonly isLoadingMore: boolean;
+  // The repository's changed files are shown and its history is on its way.
+  readonly isLoadingHistory: boolean;
   readonly loadMoreError: string;
   readonly expandedCommitHashes: ReadonlySet<string>;
   readonly onLoadMore: () => void;

@@ -56,8 +56,10 @@ describe('timers and passes', () => {
     await world.repository.open('/r');
     world.background.start();
     const bundles = () => world.commands('open_repository_bundle').length;
+    // The opening's own status comes first.
+    const checks = () => world.commands('get_status').length - 1;
     await vi.advanceTimersByTimeAsync(4000);
-    expect(world.commands('get_status')).toHaveLength(1);
+    expect(checks()).toBe(1);
     expect(bundles()).toBe(1);
     changed = 2;
     await vi.advanceTimersByTimeAsync(4000);
@@ -67,7 +69,7 @@ describe('timers and passes', () => {
     world.state.blocked = true;
     changed = 3;
     await vi.advanceTimersByTimeAsync(8000);
-    expect(world.commands('get_status')).toHaveLength(2);
+    expect(checks()).toBe(2);
     world.state.blocked = false;
     await vi.advanceTimersByTimeAsync(4000);
     expect(world.repository.changedFiles).toHaveLength(3);

@@ -5,12 +5,14 @@ import { Navigation } from './navigation.svelte';
 import type { RepositoryLists } from './repositoryLists.svelte';
 
 function setup() {
+  // Each opening asks for the status first.
   const opened: string[] = [];
   const shell = shellHarness({
-    open_repository_bundle: (args) => {
+    get_status: (args) => {
       opened.push(String(args.path));
-      return Promise.resolve(repoBundle(String(args.path)));
+      return Promise.resolve(repoBundle(String(args.path)).status);
     },
+    open_repository_bundle: (args) => Promise.resolve(repoBundle(String(args.path))),
   });
   let passes = 0;
   const navigation = new Navigation({ ...shell, statusPass: () => passes++ });

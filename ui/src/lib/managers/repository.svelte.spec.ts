@@ -55,6 +55,11 @@ function setup(handlers: Record<string, Handler>) {
       // Every opening asks for the file list after the rest.
       if (!handler && command === 'list_repository_files')
         return Promise.resolve(bundle('/', 0).files);
+      // and for the status first: by default the one its bundle holds.
+      if (!handler && command === 'get_status' && handlers.open_repository_bundle)
+        return handlers
+          .open_repository_bundle(args ?? {})
+          .then((answer) => (answer as RepositoryBundle).status);
       return handler ? handler(args ?? {}) : Promise.resolve(null);
     }),
     busy,
@@ -81,9 +86,13 @@ describe('opening a repository', () => {
       open_repository_bundle: () => Promise.resolve(bundle('/work/repo', 51)),
     });
     await repository.open('  /work/repo/src  ');
-    expect(sent[0]).toEqual([
-      'open_repository_bundle',
-      { path: '/work/repo/src', commitLimit: 51, withFiles: false },
+    expect(
+      sent
+        .filter(([command]) => command !== 'set_sync_badge' && command !== 'list_submodules')
+        .slice(0, 2),
+    ).toEqual([
+      ['get_status', { path: '/work/repo/src' }],
+      ['open_repository_bundle', { path: '/work/repo/src', commitLimit: 51, withFiles: false }],
     ]);
     expect(sent).toContainEqual(['list_repository_files', { path: '/work/repo' }]);
     expect(repository.activePath).toBe('/work/repo');
@@ -117,17 +126,41 @@ describe('opening a repository', () => {
     expect(repository.commits).toHaveLength(3);
   });
 
-  it('drops a bundle that a newer change of the active repository overtook', async () => {
-    let answer: (value: RepositoryBundle) => void = () => {};
+  it('drops a status or bundle that a newer change of the active repository overtook', async () => {
+    const answers = later<RepoStatus>();
+    const bundles = later<RepositoryBundle>();
     const { repository } = setup({
-      open_repository_bundle: () => new Promise((resolve) => (answer = resolve)),
+      get_status: () => answers.next(),
+      open_repository_bundle: () => bundles.next(),
     });
-    const opening = repository.open('/slow');
-    await Promise.resolve();
+    let opening = repository.open('/slow');
+    await settle();
     repository.invalidateOpenings();
-    answer(bundle('/slow', 2));
+    answers.resolve(0, status('/slow'));
+    await opening;
+    expect([repository.activePath, repository.view]).toEqual(['', 'management']);
+
+    opening = repository.open('/a');
+    await settle();
+    answers.resolve(1, status('/a'));
+    await settle();
+    expect(repository.historyLoading).toBe(true);
+    repository.invalidateOpenings();
+    repository.reset(true);
+    bundles.resolve(0, bundle('/a', 2));
     await opening;
     expect(repository.activePath).toBe('');
+    expect(repository.commits).toEqual([]);
+    expect(repository.historyLoading).toBe(false);
+
+    opening = repository.open('/b');
+    await settle();
+    answers.resolve(2, status('/b'));
+    await settle();
+    bundles.resolve(1, bundle('/b', 3));
+    await opening;
+    expect(repository.activePath).toBe('/b');
+    expect(repository.commits).toHaveLength(3);
   });
 
   it('loads more pages and drops a page for a repository no longer active', async () => {
@@ -166,6 +199,97 @@ describe('opening a repository', () => {
     expect(sent).toContainEqual(['open_repository_bundle', { path: '/a', commitLimit: 76 }]);
     expect(repository.commits).toHaveLength(75);
     expect(repository.hasMore).toBe(false);
+  });
+});
+
+// Answers given by the test, one per call, in the order asked.
+function later<T>() {
+  const waiting: { resolve: (value: T) => void; reject: (reason: unknown) => void }[] = [];
+  return {
+    next: () => new Promise<T>((resolve, reject) => waiting.push({ resolve, reject })),
+    resolve: (index: number, value: T) => waiting[index].resolve(value),
+    reject: (index: number, reason: unknown) => waiting[index].reject(reason),
+    get asked() {
+      return waiting.length;
+    },
+  };
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+describe('the status first', () => {
+  it('shows the changed files before the history is asked for, then the history', async () => {
+    const answers = later<RepoStatus>();
+    const bundles = later<RepositoryBundle>();
+    const { repository, sent } = setup({
+      get_status: () => answers.next(),
+      open_repository_bundle: () => bundles.next(),
+    });
+    const opening = repository.open('/r');
+    await settle();
+    expect(sent.map(([command]) => command)).toEqual(['get_status']);
+    answers.resolve(0, status('/r'));
+    await settle();
+    expect(repository.view).toBe('repository');
+    expect(repository.changedFiles.map((file) => file.path)).toEqual(['a.txt']);
+    expect([repository.commits.length, repository.historyLoading]).toEqual([0, true]);
+    expect(bundles.asked).toBe(1);
+    const shown = repository.status;
+    bundles.resolve(0, bundle('/r', 4));
+    await opening;
+    expect([repository.commits.length, repository.historyLoading]).toEqual([4, false]);
+    expect(repository.branches).toHaveLength(1);
+    // The bundle said the same: the shown status stays, so nothing is drawn again.
+    expect(repository.status).toBe(shown);
+  });
+
+  const newer = {
+    ...status('/r'),
+    files: [{ path: 'b.txt', old_path: null, staged: 'added' as const, unstaged: null }],
+  };
+  it.each([
+    {
+      case: 'the bundle saw a newer working tree',
+      meanwhile: null,
+      shows: 'b.txt',
+      bundled: newer,
+    },
+    {
+      case: 'a status applied meanwhile stays over the bundle’s',
+      meanwhile: newer,
+      shows: 'b.txt',
+      bundled: status('/r'),
+    },
+    { case: 'the bundle’s same status', meanwhile: null, shows: 'a.txt', bundled: status('/r') },
+  ])('$case', async ({ meanwhile, shows, bundled }) => {
+    const bundles = later<RepositoryBundle>();
+    const { repository } = setup({
+      get_status: () => Promise.resolve(status('/r')),
+      open_repository_bundle: () => bundles.next(),
+    });
+    const opening = repository.open('/r');
+    await settle();
+    if (meanwhile) repository.apply(meanwhile);
+    bundles.resolve(0, { ...bundle('/r', 2), status: bundled });
+    await opening;
+    expect(repository.changedFiles.map((file) => file.path)).toEqual([shows]);
+    expect(repository.commits).toHaveLength(2);
+  });
+
+  it('keeps the shown status when the bundle fails, with its message and no history', async () => {
+    const bundles = later<RepositoryBundle>();
+    const { repository, busy, sent } = setup({
+      get_status: () => Promise.resolve(status('/r')),
+      open_repository_bundle: () => bundles.next(),
+    });
+    const opening = repository.open('/r');
+    await settle();
+    bundles.reject(0, 'fatal: bad object HEAD');
+    await opening;
+    expect(busy.errorMessage).toBe('fatal: bad object HEAD');
+    expect([repository.activePath, repository.changedFiles.length]).toEqual(['/r', 1]);
+    expect([repository.commits.length, repository.historyLoading]).toEqual([0, false]);
+    expect(sent.map(([command]) => command)).not.toContain('list_repository_files');
   });
 });
 

@@ -99,6 +99,8 @@ export class RepositoryState {
 
   commits = $state.raw<CommitInfo[]>([]);
   hasMore = $state(false);
+  // An opening has shown the status and waits for the history.
+  historyLoading = $state(false);
   loadingMore = $state(false);
   loadMoreError = $state('');
   newestHash = '';
@@ -168,9 +170,12 @@ export class RepositoryState {
     this.#openCounter++;
   }
 
-  // The opening asks for everything but the file list, which in a large
-  // working tree is the bulk of the answer: the changed files and the
-  // history show first, and the file list is loaded after them.
+  // The opening asks for the status on its own first, so the changed files
+  // show while the rest loads: the bundle of everything but the file list
+  // (which in a large working tree is the bulk of the answer) is asked for
+  // once the status is in, so its git runs never slow the status's down,
+  // and the file list after the bundle. The history says it is loading
+  // until the bundle is in.
   async open(path?: string): Promise<void> {
     const { busy, call, frame } = this.#deps;
     const target = (path ?? this.typedPath).trim();
@@ -182,16 +187,39 @@ export class RepositoryState {
     const ticket = ++this.#openCounter;
     this.typedPath = target;
     await busy.run(OPENING, async () => {
-      await frame();
-      const bundle = await call('open_repository_bundle', {
-        path: target,
-        commitLimit: OPEN_COMMIT_LIMIT,
-        withFiles: false,
-      });
+      // Asked at once; the page draws the busy state meanwhile.
+      const [status] = await Promise.all([call('get_status', { path: target }), frame()]);
       if (ticket !== this.#openCounter) return;
+      mark('open: status');
       this.reset(false);
-      this.applyBundle(target, bundle, OPEN_COMMIT_LIMIT, false);
+      this.apply(status);
       this.view = 'repository';
+      const shown = this.status;
+      this.historyLoading = true;
+      let bundle: RepositoryBundle;
+      try {
+        bundle = await call('open_repository_bundle', {
+          path: target,
+          commitLimit: OPEN_COMMIT_LIMIT,
+          withFiles: false,
+        });
+      } finally {
+        if (ticket === this.#openCounter) this.historyLoading = false;
+      }
+      if (ticket !== this.#openCounter) return;
+      // The bundle's status is the newer one unless another status was
+      // applied meanwhile; one that says the same keeps the shown status,
+      // so the changes panel is not drawn again.
+      const current = this.status;
+      const keep =
+        current !== null &&
+        (current !== shown || statusFingerprint(bundle.status) === this.fingerprint);
+      this.applyBundle(
+        target,
+        keep ? { ...bundle, status: current } : bundle,
+        OPEN_COMMIT_LIMIT,
+        false,
+      );
       this.openedAt = Date.now();
       recordUsage('repository_opened', {
         changed_files: this.changedFiles.length,
@@ -240,7 +268,7 @@ export class RepositoryState {
     requestedLimit: number,
     withFiles = true,
   ): void {
-    this.apply(bundle.status);
+    if (bundle.status !== this.status) this.apply(bundle.status);
     const active = this.activePath || path;
     if (!this.isActive(active)) return;
     this.#takeRefs(active, bundle);
@@ -466,6 +494,7 @@ export class RepositoryState {
     this.hasMore = false;
     this.loadingMore = false;
     this.loadMoreError = '';
+    this.historyLoading = false;
     this.newestHash = '';
     this.#commitCounter++;
     this.files = [];

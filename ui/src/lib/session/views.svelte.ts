@@ -115,6 +115,9 @@ export class HistoryView implements HistoryPanelModel {
   get hasMore() {
     return this.#s.repository.hasMore;
   }
+  get isLoadingHistory() {
+    return this.#s.repository.historyLoading;
+  }
   get isLoadingMore() {
     return this.#s.repository.loadingMore;
   }

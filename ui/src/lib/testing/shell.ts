@@ -91,6 +91,11 @@ export function shellHarness(handlers: Record<string, Handler>, opened?: (path: 
     const handler = handlers[command];
     // Every opening asks for the file list after the rest.
     if (!handler && command === 'list_repository_files') return Promise.resolve([]);
+    // and for the status first: by default the one its bundle holds.
+    if (!handler && command === 'get_status' && handlers.open_repository_bundle)
+      return handlers
+        .open_repository_bundle(args ?? {})
+        .then((answer) => (answer as RepositoryBundle).status);
     return handler ? handler(args ?? {}) : Promise.resolve(null);
   });
   const busy = new BusyState();
@@ -117,11 +122,19 @@ export async function openedRepository(
   bundle: (root: string) => RepositoryBundle,
   handlers: Record<string, Handler>,
 ) {
+  // The opening's status is the bundle's, and so is every later opening's
+  // where `handlers` have no status of their own.
+  let opening = true;
   const harness = shellHarness({
     open_repository_bundle: (args) => Promise.resolve(bundle(String(args.path))),
     ...handlers,
+    get_status: (args) =>
+      opening || !handlers.get_status
+        ? Promise.resolve(bundle(String(args.path)).status)
+        : handlers.get_status(args),
   });
   await harness.repository.open(root);
+  opening = false;
   harness.sent.length = 0;
   return harness;
 }

@@ -8,13 +8,13 @@ const keys = Object.keys(DICTIONARY) as DictionaryKey[];
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
 
 describe('the dictionary', () => {
-  it('holds 711 keys in its 21 groups', () => {
+  it('holds 712 keys in its 21 groups', () => {
     const groups: Record<string, number> = {};
     for (const key of keys) {
       const group = key.split('.')[0];
       groups[group] = (groups[group] ?? 0) + 1;
     }
-    expect(keys).toHaveLength(711);
+    expect(keys).toHaveLength(712);
     expect(groups).toEqual({
       common: 10,
       confirm: 104,
@@ -24,7 +24,7 @@ describe('the dictionary', () => {
       stashes: 18,
       terminal: 5,
       status: 81,
-      history: 55,
+      history: 56,
       reflog: 15,
       blame: 10,
       rebase: 21,

@@ -600,6 +600,7 @@ export const DICTIONARY = {
   },
   'history.noRepo': { en: 'No repository loaded.', de: 'Kein Repository geladen.' },
   'history.noCommits': { en: 'No commits returned.', de: 'Keine Commits gemeldet.' },
+  'history.loading': { en: 'Loading history…', de: 'Verlauf wird geladen…' },
   'history.noMatchingCommits': {
     en: 'No loaded commits match the selected branches.',
     de: 'Keine geladenen Commits passen zu den ausgewählten Branches.',
