@@ -281,6 +281,10 @@ void DesktopShell::unstage_view(ShellWindow* window) {
   g_object_unref(view);
   gtk_widget_destroy(window->stage);
   window->stage = nullptr;
+  // The window had no focus child while the view was away: without one, the
+  // keys the window gets (a dialog over it passing them on) reach a widget
+  // that is not drawn.
+  gtk_window_set_focus(window->window, view);
 }
 
 void DesktopShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer user_data) {
