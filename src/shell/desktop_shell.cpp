@@ -281,9 +281,8 @@ void DesktopShell::unstage_view(ShellWindow* window) {
   g_object_unref(view);
   gtk_widget_destroy(window->stage);
   window->stage = nullptr;
-  // The window had no focus child while the view was away: without one, the
-  // keys the window gets (a dialog over it passing them on) reach a widget
-  // that is not drawn.
+  // The window's focus child went with the view; without a new one, key
+  // events the window passes on reach a widget that is not realized.
   gtk_window_set_focus(window->window, view);
 }
 
