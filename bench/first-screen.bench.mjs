@@ -14,9 +14,11 @@ import { execTime, median, treePss } from "./lib/process.mjs";
 const runs = Number(process.env.RUNS ?? 5);
 const repos = process.env.BENCH_FIRST_SCREEN_REPOS.split(" ");
 
-// Installed as soon as the page answers: each frame, once the window shows,
-// looks for history rows and changed-file rows on screen and notes the end
-// of the first frame that has both. Answers whether the splash had closed
+// Installed as soon as the page answers: each frame after the splash has
+// closed looks for history rows and changed-file rows on screen and notes
+// the end of the first frame that has both. Behind the splash the main
+// window's page draws offscreen, frames the user does not see: they do not
+// count. Answers whether the splash had closed
 // before it was installed (then the moment may have been missed).
 const watch = (browser) =>
   browser.execute(() => {
@@ -30,6 +32,7 @@ const watch = (browser) =>
     const poll = () => {
       if (
         document.visibilityState === "visible" &&
+        performance.getEntriesByName("quarn:splash-closed").length > 0 &&
         onScreen('[data-testid="commit-row"]') &&
         onScreen('[data-testid="change-row"]')
       )

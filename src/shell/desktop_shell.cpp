@@ -1,9 +1,11 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "core/logger.h"
 #include "core/signal_cleanup.h"
@@ -16,6 +18,10 @@
 #include "shell/page_bridge_script.h"
 #include "shell/shell_internal.h"
 #include "shell/single_instance.h"
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 namespace quarn {
 namespace {
@@ -75,6 +81,8 @@ void DesktopShell::perform(const std::string& label, WindowOperation operation) 
   ShellWindow* window = find_window(label);
   if (window == nullptr) return;
   GtkWidget* widget = GTK_WIDGET(window->window);
+  if (operation == WindowOperation::show || operation == WindowOperation::focus)
+    unstage_view(window);
   switch (operation) {
     case WindowOperation::hide:
       gtk_widget_hide(widget);
@@ -218,6 +226,66 @@ void DesktopShell::create_window(const WindowConfig& config) {
     gtk_widget_realize(GTK_WIDGET(window->window));
 }
 
+namespace {
+
+// The size a hidden window will show at: maximised, the work area of the
+// primary monitor when a window manager can maximise it, else its own size.
+std::pair<int, int> shown_size(GtkWindow* window, const WindowConfig& config) {
+  int width = config.width;
+  int height = config.height;
+  if (!config.resizable) return {width, height};
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  bool can_maximize = true;
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_DISPLAY(display))
+    can_maximize = gdk_x11_screen_supports_net_wm_hint(
+        gdk_display_get_default_screen(display),
+        gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT"));
+#endif
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0)
+    monitor = gdk_display_get_monitor(display, 0);
+  if (can_maximize && monitor != nullptr) {
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    if (area.width > 0 && area.height > 0) return {area.width, area.height};
+  }
+  return {width, height};
+}
+
+}  // namespace
+
+// A hidden window's page draws nothing until the window shows: the first
+// frame after the hand-over would lay out, measure and paint the whole view
+// at once. Staged offscreen, its page runs as a shown one at the size the
+// window will have, and the hand-over only moves the painted view over.
+void DesktopShell::stage_view(ShellWindow* window, const WindowConfig& config) {
+  auto [width, height] = shown_size(window->window, config);
+  GtkWidget* stage = gtk_offscreen_window_new();
+  gtk_window_set_default_size(GTK_WINDOW(stage), width, height);
+  GtkWidget* view = GTK_WIDGET(window->view);
+  g_object_ref(view);
+  gtk_container_remove(GTK_CONTAINER(window->window), view);
+  gtk_container_add(GTK_CONTAINER(stage), view);
+  g_object_unref(view);
+  gtk_widget_show(stage);
+  window->stage = stage;
+}
+
+void DesktopShell::unstage_view(ShellWindow* window) {
+  if (window->stage == nullptr) return;
+  GtkWidget* view = GTK_WIDGET(window->view);
+  g_object_ref(view);
+  gtk_container_remove(GTK_CONTAINER(window->stage), view);
+  gtk_container_add(GTK_CONTAINER(window->window), view);
+  g_object_unref(view);
+  gtk_widget_destroy(window->stage);
+  window->stage = nullptr;
+  // The window's focus child went with the view; without a new one, key
+  // events the window passes on reach a widget that is not realized.
+  gtk_window_set_focus(window->window, view);
+}
+
 void DesktopShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer user_data) {
   // A new document starts without subscriptions.
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellWindow*>(user_data)->listeners.clear();
@@ -272,6 +340,7 @@ void DesktopShell::window_destroyed(ShellWindow* window) {
     labels_.erase(window->label);
   }
   std::string label = window->label;
+  if (window->stage != nullptr) gtk_widget_destroy(window->stage);
   std::erase_if(windows_, [&](const auto& owned) { return owned.get() == window; });
   log_info("quarn::shell", "window {} closed, {} ms after start", label, milliseconds_since_exec());
   if (windows_.empty() && loop_ != nullptr) g_main_loop_quit(loop_);
@@ -321,6 +390,11 @@ int DesktopShell::run(int argc, char** argv) {
   log_info("quarn::shell", "rendering {}", gpu_rendering_ ? "with the GPU" : "without compositing");
   web_context_ = create_web_context();
   for (const WindowConfig& window : config.windows) create_window(window);
+  bool any_shown = std::ranges::any_of(config.windows, &WindowConfig::visible);
+  if (any_shown) {
+    for (const WindowConfig& window_config : config.windows)
+      if (!window_config.visible) stage_view(find_window(window_config.label), window_config);
+  }
   // Visible windows load first: the splash should paint while the hidden
   // main window's page is still starting.
   for (bool visible : {true, false}) {

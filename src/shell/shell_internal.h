@@ -56,6 +56,10 @@ struct ShellWindow {
   std::string label;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
+  // While the window is hidden behind another one, its view lives in this
+  // offscreen window at the size the window will show at, so that its page
+  // lays out and paints before it shows. Null once the view is in `window`.
+  GtkWidget* stage = nullptr;
   // Event name -> number of page subscriptions.
   std::map<std::string, int> listeners;
   bool close_requested = false;
@@ -136,6 +140,8 @@ class DesktopShell final : public ShellHandle {
  private:
   WebKitWebContext* create_web_context();
   void create_window(const WindowConfig& config);
+  void stage_view(ShellWindow* window, const WindowConfig& config);
+  static void unstage_view(ShellWindow* window);
   ShellWindow* find_window(std::string_view label);
   void window_destroyed(ShellWindow* window);
   void flush_events();

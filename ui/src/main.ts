@@ -1,7 +1,9 @@
 import { mount } from 'svelte';
 import App from './App.svelte';
 import './app.css';
+import { call } from './lib/api/commands';
 import { errorText } from './lib/logic/errors';
+import { takeEarly } from './lib/managers/startup.svelte';
 import {
   applyAppearance,
   applyTheme,
@@ -24,6 +26,10 @@ window.addEventListener('unhandledrejection', (event) => {
     reason === undefined || reason === null ? 'Unhandled promise rejection' : errorText(reason);
   frontendLog('error', message, 'frontend.unhandled_rejection');
 });
+
+// The start-up request is asked for now: its answer comes while the fonts
+// load and the interface is built, and the first repository opens sooner.
+takeEarly(call);
 
 const target = document.getElementById('app');
 if (!target) throw new Error('App target element was not found.');

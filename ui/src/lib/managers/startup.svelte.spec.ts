@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { callerFor } from '../api/commands';
 import type { StartupCloneRequest } from '../api/types';
-import { RETRY_MS, StartupRequests } from './startup.svelte';
+import { RETRY_MS, StartupRequests, takeEarly } from './startup.svelte';
 
 const clone = { remoteUrl: 'https://example.com/r.git', parentPath: '/tmp', directoryName: 'r' };
 
@@ -63,6 +63,22 @@ describe('take-start-up-request', () => {
     expect(requests.pendingPath).toBe('/repo');
     await requests.take();
     expect(done).toEqual(['open /repo']);
+  });
+
+  it('uses the answers asked for by the entry once, without asking again', async () => {
+    const asked: string[] = [];
+    takeEarly(
+      callerFor((command) => {
+        asked.push(command);
+        return Promise.resolve(command === 'take_startup_repository' ? '/early' : null);
+      }),
+    );
+    const { requests, done } = setup({ take_startup_repository: ['/later'] });
+    requests.markReady();
+    await requests.take();
+    await requests.take();
+    expect(asked.sort()).toEqual(['take_startup_clone', 'take_startup_repository']);
+    expect(done).toEqual(['open /early', 'open /later']);
   });
 
   it('retries once every 100 ms while an operation is busy', async () => {

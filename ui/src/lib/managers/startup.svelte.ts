@@ -15,6 +15,23 @@ export interface StartupDeps {
   clearTimeout?: (handle: unknown) => void;
 }
 
+type Answers = [
+  PromiseSettledResult<string | null>,
+  PromiseSettledResult<StartupCloneRequest | null>,
+];
+
+function ask(call: Caller): Promise<Answers> {
+  return Promise.allSettled([call('take_startup_repository'), call('take_startup_clone')]);
+}
+
+// The first take's answers, asked for by the page's entry before the
+// interface is built; the first take uses them instead of asking again.
+let early: Promise<Answers> | null = null;
+
+export function takeEarly(call: Caller): void {
+  early ??= ask(call);
+}
+
 export class StartupRequests {
   pendingPath = $state('');
   pendingClone = $state.raw<StartupCloneRequest | null>(null);
@@ -32,13 +49,11 @@ export class StartupRequests {
   }
 
   async take(): Promise<void> {
-    const { call } = this.#deps;
     // Both are asked together, and each answer is kept even when the other
     // call fails: each call has already cleared the backend's copy.
-    const [path, clone] = await Promise.allSettled([
-      call('take_startup_repository'),
-      call('take_startup_clone'),
-    ]);
+    const answers = early ?? ask(this.#deps.call);
+    early = null;
+    const [path, clone] = await answers;
     if (clone.status === 'fulfilled' && clone.value) {
       this.pendingClone = clone.value;
       this.pendingPath = '';

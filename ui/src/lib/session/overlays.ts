@@ -30,7 +30,6 @@ import type { AddRequest } from '../logic/worktrees';
 import AnalyticsNotice from '../components/AnalyticsNotice.svelte';
 import CommandPalette from '../components/CommandPalette.svelte';
 import ConfirmDialog from '../components/ConfirmDialog.svelte';
-import IssueCreateDialog from '../components/issues/IssueCreateDialog.svelte';
 import TabMenu from '../components/TabMenu.svelte';
 import { chooseFile } from '../api/window';
 import {
@@ -822,15 +821,18 @@ export function registrations(s: Session): Overlay[] {
       id: 'issueCreation',
       shown: () => s.issueCreation !== null,
       blocksViews: true,
-      view: eager(IssueCreateDialog, () => ({
-        source: s.issueCreation!.source,
-        de: s.language === 'de',
-        initialRepository: s.issueCreation!.initialRepository,
-        call: s.call,
-        loadCredential: (key: string) => s.credentials.load(key),
-        onClose: () => s.finishIssueCreation(null),
-        onCreated: (issue: IntegrationIssue) => s.finishIssueCreation(issue),
-      })),
+      view: lazy(
+        () => import('../components/issues/IssueCreateDialog.svelte'),
+        () => ({
+          source: s.issueCreation!.source,
+          de: s.language === 'de',
+          initialRepository: s.issueCreation!.initialRepository,
+          call: s.call,
+          loadCredential: (key: string) => s.credentials.load(key),
+          onClose: () => s.finishIssueCreation(null),
+          onCreated: (issue: IntegrationIssue) => s.finishIssueCreation(issue),
+        }),
+      ),
     },
     {
       id: 'commitNote',

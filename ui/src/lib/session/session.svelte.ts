@@ -490,11 +490,13 @@ export class Session {
         void inspection.loadFileHistory();
       });
     });
-    // The end of the first frame that draws a repository with its first
-    // history rows (a hidden window draws none until it shows).
+    // The end of the first frame after the splash closed that draws a
+    // repository with its first history rows (behind the splash the window
+    // draws offscreen, out of the user's sight).
     let shownMarked = false;
     $effect(() => {
-      if (!repository.shown || repository.commits.length === 0 || shownMarked) return;
+      if (!this.startup.ready || !repository.shown || repository.commits.length === 0) return;
+      if (shownMarked) return;
       shownMarked = true;
       requestAnimationFrame(() => setTimeout(() => performance.mark(REPOSITORY_SHOWN_MARK), 0));
     });
