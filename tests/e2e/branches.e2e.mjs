@@ -11,6 +11,7 @@ import { join } from "node:path";
 import { makeCertificate, startGitServer } from "./git_http_server.mjs";
 import {
   clickWhenEnabled as click,
+  englishIn,
   exists,
   fillField as fill,
   git,
@@ -506,4 +507,63 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
     exists(browser, '[data-testid="sync-dialog"]'),
   );
   screenshotScreen("60-sync-dialog-german-light");
+  await browser.keys(["Escape"]);
+  await waitFor(
+    "the sync dialog to close",
+    async () => !(await exists(browser, '[data-testid="sync-dialog"]')),
+  );
+
+  // The rename and credential dialogs speak German too.
+  await fill(browser, '[data-testid="branch-filter"]', "");
+  if (!(await exists(browser, rowSelector("origin/main"))))
+    assert.ok(await click(browser, '[data-testid="branch-group-remote"]'));
+  await waitFor("the remote main row", () =>
+    exists(browser, rowSelector("origin/main")),
+  );
+  await menuEntry(browser, "origin/main", "Remote umbenennen...");
+  await waitFor("the rename dialog", () =>
+    exists(browser, '[data-testid="rename-branch-dialog"]'),
+  );
+  await fill(browser, '[data-testid="rename-branch-name"]', "haupt");
+  assert.equal(
+    await textOf(browser, '[data-testid="rename-branch-dialog"] h2'),
+    "Remote-Branch umbenennen",
+  );
+  assert.deepEqual(
+    await englishIn(browser, '[data-testid="rename-branch-dialog"]', {
+      own: ["main"],
+    }),
+    [],
+  );
+  screenshotScreen("61-rename-remote-branch-german-light");
+  await browser.keys(["Escape"]);
+  await waitFor(
+    "the rename dialog to close",
+    async () =>
+      !(await exists(browser, '[data-testid="rename-branch-dialog"]')),
+  );
+  assert.ok(branchExists(work, "refs/remotes/origin/main"));
+
+  await browser.execute(() => {
+    document.documentElement.dataset.theme = "dark";
+  });
+  assert.ok(await click(browser, '[data-testid="toolbar-fetch"]'));
+  await waitFor("the credential dialog", () =>
+    exists(browser, '[data-testid="credential-dialog"]'),
+  );
+  assert.equal(
+    await textOf(browser, '[data-testid="credential-dialog"] h2'),
+    "Fetch authentifizieren",
+  );
+  assert.ok(await click(browser, '[data-testid="credential-mode-token"]'));
+  assert.deepEqual(
+    await englishIn(browser, '[data-testid="credential-dialog"]'),
+    [],
+  );
+  screenshotScreen("62-credential-dialog-german-dark");
+  await browser.keys(["Escape"]);
+  await waitFor(
+    "the credential dialog to close",
+    async () => !(await exists(browser, '[data-testid="credential-dialog"]')),
+  );
 }, { keyring: true, keepSandboxOnFailure: true });
