@@ -7,7 +7,7 @@ export const analyticsNoticeText = textTable({
   title: { en: 'Anonymous usage analytics', de: 'Anonyme Nutzungsanalyse' },
   what: {
     en: 'Quarn can send anonymous usage events and technical error logs to a usage-analytics service and to a self-hosted telemetry service. This makes crashes, rough edges and commonly used workflows easier to find and improve.',
-    de: 'Quarn kann anonyme Nutzungsereignisse und technische Fehlerprotokolle an einen Analysedienst und an einen selbst betriebenen Telemetriedienst senden. So lassen sich Abstürze, Schwachstellen und häufig genutzte Abläufe leichter finden und verbessern.',
+    de: 'Quarn kann anonyme Nutzungsereignisse und technische Fehlerprotokolle an einen Analysedienst und an einen selbst betriebenen Telemetriedienst senden. So lassen sich Abstürze, Schwachstellen und häufig genutzte Workflows leichter finden und verbessern.',
   },
   never: {
     en: 'Telemetry does not include repository paths, remote URLs, branch names, commit messages, diffs, file names, credentials, or source code.',
