@@ -103,6 +103,14 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
       row?.dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));
       return Boolean(row);
     }, rowSelector(name));
+  // Opens the rename dialog from a row's menu entry and types the new name.
+  async function renameTo(browser, name, entry, newName) {
+    await menuEntry(browser, name, entry);
+    await waitFor("the rename dialog", () =>
+      exists(browser, '[data-testid="rename-branch-dialog"]'),
+    );
+    await fill(browser, '[data-testid="rename-branch-name"]', newName);
+  }
   async function menuEntry(browser, name, text) {
     await waitFor(`the menu of ${name}`, () =>
       browser.execute((selector) => {
@@ -185,11 +193,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
     branchExists(work, "refs/heads/feature/new"),
   );
   await waitFor("its row", () => exists(browser, rowSelector("feature/new")));
-  await menuEntry(browser, "feature/new", "Rename");
-  await waitFor("the rename dialog", () =>
-    exists(browser, '[data-testid="rename-branch-dialog"]'),
-  );
-  await fill(browser, '[data-testid="rename-branch-name"]', "feature/renamed");
+  await renameTo(browser, "feature/new", "Rename", "feature/renamed");
   screenshotScreen("51-rename-branch");
   assert.ok(await click(browser, '[data-testid="rename-branch-submit"]'));
   await waitFor("the rename", () =>
@@ -383,11 +387,12 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   await waitFor("the remote rows", () =>
     exists(browser, rowSelector("origin/feature/remote-x")),
   );
-  await menuEntry(browser, "origin/feature/remote-x", "Rename remote...");
-  await waitFor("the rename dialog", () =>
-    exists(browser, '[data-testid="rename-branch-dialog"]'),
+  await renameTo(
+    browser,
+    "origin/feature/remote-x",
+    "Rename remote...",
+    "feature/remote-y",
   );
-  await fill(browser, '[data-testid="rename-branch-name"]', "feature/remote-y");
   assert.ok(await click(browser, '[data-testid="rename-branch-submit"]'));
   await waitFor(
     "the remote rename",
@@ -520,11 +525,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   await waitFor("the remote main row", () =>
     exists(browser, rowSelector("origin/main")),
   );
-  await menuEntry(browser, "origin/main", "Remote umbenennen...");
-  await waitFor("the rename dialog", () =>
-    exists(browser, '[data-testid="rename-branch-dialog"]'),
-  );
-  await fill(browser, '[data-testid="rename-branch-name"]', "haupt");
+  await renameTo(browser, "origin/main", "Remote umbenennen...", "haupt");
   assert.equal(
     await textOf(browser, '[data-testid="rename-branch-dialog"] h2'),
     "Remote-Branch umbenennen",
