@@ -8,6 +8,8 @@ import { chmodSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   clickWhenEnabled,
+  englishIn,
+  exists,
   git,
   initRepository,
   runE2E,
@@ -116,5 +118,45 @@ await runE2E("split", async ({ sandbox, env, atEnd, session }) => {
     ["api.test.ts", "api.ts"],
   );
   assert.match(git(env, repo, "status", "--porcelain"), /docs\.md/);
+
+  // The same plan in German and dark, all three files staged again.
+  git(env, repo, "reset", "-q", "--soft", "HEAD~1");
+  git(env, repo, "add", "docs.md");
+  await browser.execute(() => {
+    localStorage.setItem("pelvark.language.v1", "de");
+    localStorage.setItem("pelvark.theme.v1", "dark");
+  });
+  await browser.deleteSession();
+  browser = await session([repo]);
+  await waitForMainWindow(browser);
+  await waitFor("three staged files in German", async () =>
+    /^3 gestagt$/.test(
+      (await textOf(browser, '[data-testid="commit-staged-pill"]')) ?? "",
+    ),
+  );
+  await clickWhenEnabled(browser, '[data-testid="ai-split"]');
+  await waitFor("the German plan", () =>
+    exists(browser, '[data-testid="plan-group"]'),
+  );
+  assert.equal(
+    await textOf(browser, '[data-testid="commit-plan"] h2'),
+    "In logische Commits aufteilen",
+  );
+  // The service's own summary and reason stay as it wrote them.
+  assert.deepEqual(
+    await englishIn(browser, '[data-testid="commit-plan"]', {
+      own: [
+        "and",
+        "its",
+        "documentation",
+        "code",
+        "test",
+        "belong",
+        "together",
+      ],
+    }),
+    [],
+  );
+  screenshotScreen("43-split-plan-german-dark");
   console.log("split end to end: all flows passed");
 }, { keyring: true, failureShot: "42-split-failure" });
