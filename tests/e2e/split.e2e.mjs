@@ -2,7 +2,8 @@
 // service on 127.0.0.1, set up as the custom provider, plans two commits for
 // three staged files; a pre-commit hook refuses the second one. The first
 // commit stays, the rest stays in the working tree, and the error says
-// "1 of 2 commits were created…".
+// "1 of 2 commits were created…". Then the plan and a pre-commit review
+// again, in German and dark.
 import assert from "node:assert/strict";
 import { chmodSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -54,7 +55,27 @@ await runE2E("split", async ({ sandbox, env, atEnd, session }) => {
       { message: "docs: describe the api", reason: "", files: ["docs.md"] },
     ],
   };
-  const service = await startAiStandIn({ reply: () => JSON.stringify(plan) });
+  // A review request gets one finding instead of the plan.
+  const review = {
+    summary: "One loose end.",
+    risk: "medium",
+    findings: [
+      {
+        severity: "warning",
+        title: "Untested export",
+        description: "Nothing calls the api yet.",
+        file: "api.ts",
+        line: 1,
+        suggestion: "Call it once.",
+      },
+    ],
+  };
+  const service = await startAiStandIn({
+    reply: (request) =>
+      JSON.stringify(
+        request.body.includes("pre-commit review") ? review : plan,
+      ),
+  });
   atEnd(() => service.close());
   const { baseUrl, requests } = service;
 
@@ -158,5 +179,41 @@ await runE2E("split", async ({ sandbox, env, atEnd, session }) => {
     [],
   );
   screenshotScreen("43-split-plan-german-dark");
+  await browser.keys(["Escape"]);
+  await waitFor(
+    "the plan to close",
+    async () => !(await exists(browser, '[data-testid="plan-group"]')),
+  );
+
+  // The pre-commit review speaks German around the service's own words.
+  await clickWhenEnabled(
+    browser,
+    '[data-testid="commit-panel"] [data-testid="ai-review"]',
+  );
+  await waitFor("the German review", async () =>
+    browser.execute(() =>
+      [...document.querySelectorAll("h2")].some(
+        (h2) => h2.textContent.trim() === "KI-Prüfung vor dem Commit",
+      ),
+    ),
+  );
+  const reviewPanel = '[role="dialog"][data-testid="ai-review"]';
+  assert.match(await textOf(browser, reviewPanel), /mittleres Risiko/);
+  assert.deepEqual(
+    await englishIn(browser, reviewPanel, {
+      own: [
+        "one",
+        "loose",
+        "end",
+        "untested",
+        "export",
+        "nothing",
+        "calls",
+        "yet",
+      ],
+    }),
+    [],
+  );
+  screenshotScreen("44-ai-review-german-dark");
   console.log("split end to end: all flows passed");
 }, { keyring: true, failureShot: "42-split-failure" });
