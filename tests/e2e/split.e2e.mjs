@@ -80,28 +80,34 @@ await runE2E("split", async ({ sandbox, env, atEnd, session }) => {
   const { baseUrl, requests } = service;
 
   let browser;
+  // A new session after storing `values`, once the staged pill reads `pill`.
+  async function restartWith(values, pill) {
+    await browser.execute((values) => {
+      for (const [key, value] of Object.entries(values))
+        localStorage.setItem(key, value);
+    }, values);
+    await browser.deleteSession();
+    browser = await session([repo]);
+    await waitForMainWindow(browser);
+    await waitFor(`the staged pill to read ${pill}`, async () =>
+      (await textOf(browser, '[data-testid="commit-staged-pill"]')) === pill,
+    );
+  }
+  async function openPlan() {
+    await clickWhenEnabled(browser, '[data-testid="ai-split"]');
+    await waitFor("the plan", () =>
+      exists(browser, '[data-testid="plan-group"]'),
+    );
+  }
 
   // The custom provider is chosen in the stored AI settings, read at start.
   browser = await session([repo]);
   await waitForMainWindow(browser);
-  await browser.execute((settings) => {
-    localStorage.setItem("pelvark.aiSettings.v1", JSON.stringify(settings));
-  }, customAiSettings(baseUrl));
-  await browser.deleteSession();
-  browser = await session([repo]);
-  await waitForMainWindow(browser);
-  await waitFor("three staged files", async () =>
-    /^3 staged$/.test(
-      (await textOf(browser, '[data-testid="commit-staged-pill"]')) ?? "",
-    ),
+  await restartWith(
+    { "pelvark.aiSettings.v1": JSON.stringify(customAiSettings(baseUrl)) },
+    "3 staged",
   );
-
-  await clickWhenEnabled(browser, '[data-testid="ai-split"]');
-  await waitFor("the plan", () =>
-    browser.execute(
-      () => document.querySelectorAll('[data-testid="plan-group"]').length,
-    ),
-  );
+  await openPlan();
   assert.equal(requests.length, 1);
   assert.equal(requests[0].method, "POST");
   assert.equal(requests[0].url, "/v1/chat/completions");
@@ -143,22 +149,11 @@ await runE2E("split", async ({ sandbox, env, atEnd, session }) => {
   // The same plan in German and dark, all three files staged again.
   git(env, repo, "reset", "-q", "--soft", "HEAD~1");
   git(env, repo, "add", "docs.md");
-  await browser.execute(() => {
-    localStorage.setItem("pelvark.language.v1", "de");
-    localStorage.setItem("pelvark.theme.v1", "dark");
-  });
-  await browser.deleteSession();
-  browser = await session([repo]);
-  await waitForMainWindow(browser);
-  await waitFor("three staged files in German", async () =>
-    /^3 gestagt$/.test(
-      (await textOf(browser, '[data-testid="commit-staged-pill"]')) ?? "",
-    ),
+  await restartWith(
+    { "pelvark.language.v1": "de", "pelvark.theme.v1": "dark" },
+    "3 gestagt",
   );
-  await clickWhenEnabled(browser, '[data-testid="ai-split"]');
-  await waitFor("the German plan", () =>
-    exists(browser, '[data-testid="plan-group"]'),
-  );
+  await openPlan();
   assert.equal(
     await textOf(browser, '[data-testid="commit-plan"] h2'),
     "In logische Commits aufteilen",
