@@ -11,6 +11,7 @@ import { join } from "node:path";
 import { makeCertificate, startGitServer } from "./git_http_server.mjs";
 import {
   clickWhenEnabled as click,
+  englishIn,
   exists,
   fillField as fill,
   git,
@@ -102,6 +103,14 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
       row?.dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));
       return Boolean(row);
     }, rowSelector(name));
+  // Opens the rename dialog from a row's menu entry and types the new name.
+  async function renameTo(browser, name, entry, newName) {
+    await menuEntry(browser, name, entry);
+    await waitFor("the rename dialog", () =>
+      exists(browser, '[data-testid="rename-branch-dialog"]'),
+    );
+    await fill(browser, '[data-testid="rename-branch-name"]', newName);
+  }
   async function menuEntry(browser, name, text) {
     await waitFor(`the menu of ${name}`, () =>
       browser.execute((selector) => {
@@ -184,11 +193,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
     branchExists(work, "refs/heads/feature/new"),
   );
   await waitFor("its row", () => exists(browser, rowSelector("feature/new")));
-  await menuEntry(browser, "feature/new", "Rename");
-  await waitFor("the rename dialog", () =>
-    exists(browser, '[data-testid="rename-branch-dialog"]'),
-  );
-  await fill(browser, '[data-testid="rename-branch-name"]', "feature/renamed");
+  await renameTo(browser, "feature/new", "Rename", "feature/renamed");
   screenshotScreen("51-rename-branch");
   assert.ok(await click(browser, '[data-testid="rename-branch-submit"]'));
   await waitFor("the rename", () =>
@@ -382,11 +387,12 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   await waitFor("the remote rows", () =>
     exists(browser, rowSelector("origin/feature/remote-x")),
   );
-  await menuEntry(browser, "origin/feature/remote-x", "Rename remote...");
-  await waitFor("the rename dialog", () =>
-    exists(browser, '[data-testid="rename-branch-dialog"]'),
+  await renameTo(
+    browser,
+    "origin/feature/remote-x",
+    "Rename remote...",
+    "feature/remote-y",
   );
-  await fill(browser, '[data-testid="rename-branch-name"]', "feature/remote-y");
   assert.ok(await click(browser, '[data-testid="rename-branch-submit"]'));
   await waitFor(
     "the remote rename",
@@ -506,4 +512,59 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
     exists(browser, '[data-testid="sync-dialog"]'),
   );
   screenshotScreen("60-sync-dialog-german-light");
+  await browser.keys(["Escape"]);
+  await waitFor(
+    "the sync dialog to close",
+    async () => !(await exists(browser, '[data-testid="sync-dialog"]')),
+  );
+
+  // The rename and credential dialogs speak German too.
+  await fill(browser, '[data-testid="branch-filter"]', "");
+  if (!(await exists(browser, rowSelector("origin/main"))))
+    assert.ok(await click(browser, '[data-testid="branch-group-remote"]'));
+  await waitFor("the remote main row", () =>
+    exists(browser, rowSelector("origin/main")),
+  );
+  await renameTo(browser, "origin/main", "Remote umbenennen...", "haupt");
+  assert.equal(
+    await textOf(browser, '[data-testid="rename-branch-dialog"] h2'),
+    "Remote-Branch umbenennen",
+  );
+  assert.deepEqual(
+    await englishIn(browser, '[data-testid="rename-branch-dialog"]', {
+      own: ["main"],
+    }),
+    [],
+  );
+  screenshotScreen("61-rename-remote-branch-german-light");
+  await browser.keys(["Escape"]);
+  await waitFor(
+    "the rename dialog to close",
+    async () =>
+      !(await exists(browser, '[data-testid="rename-branch-dialog"]')),
+  );
+  assert.ok(branchExists(work, "refs/remotes/origin/main"));
+
+  await browser.execute(() => {
+    document.documentElement.dataset.theme = "dark";
+  });
+  assert.ok(await click(browser, '[data-testid="toolbar-fetch"]'));
+  await waitFor("the credential dialog", () =>
+    exists(browser, '[data-testid="credential-dialog"]'),
+  );
+  assert.equal(
+    await textOf(browser, '[data-testid="credential-dialog"] h2'),
+    "Fetch authentifizieren",
+  );
+  assert.ok(await click(browser, '[data-testid="credential-mode-token"]'));
+  assert.deepEqual(
+    await englishIn(browser, '[data-testid="credential-dialog"]'),
+    [],
+  );
+  screenshotScreen("62-credential-dialog-german-dark");
+  await browser.keys(["Escape"]);
+  await waitFor(
+    "the credential dialog to close",
+    async () => !(await exists(browser, '[data-testid="credential-dialog"]')),
+  );
 }, { keyring: true, keepSandboxOnFailure: true });

@@ -7,11 +7,9 @@ import {
   type CommitInputs,
   groupPaths,
   moveFile,
-  PARTLY_STAGED,
   planComplete,
   planValidation,
   splitRefusal,
-  STAGED_SET_CHANGED,
 } from './commitRules';
 
 const file = (
@@ -144,14 +142,19 @@ describe('split plans', () => {
       'a file listed twice',
       staged,
       plan(['one', ['a', 'c']], ['two', ['b', 'a']]),
-      STAGED_SET_CHANGED,
+      'The staged files changed after the plan was created. Generate a new split plan.',
     ],
-    ['a staged file missing', staged, plan(['one', ['a']], ['two', ['b']]), STAGED_SET_CHANGED],
+    [
+      'a staged file missing',
+      staged,
+      plan(['one', ['a']], ['two', ['b']]),
+      'The staged files changed after the plan was created. Generate a new split plan.',
+    ],
     [
       'a file with unstaged changes too',
       status([file('a', 'modified', 'modified'), file('b', 'added')]),
       plan(['one', ['a']], ['two', ['b']]),
-      PARTLY_STAGED,
+      'A file now has both staged and unstaged changes. Stage or discard the remaining changes first.',
     ],
   ])('%s', (_name, current, candidate, refusal) => {
     expect(splitRefusal(current, candidate)).toBe(refusal);
@@ -165,13 +168,8 @@ describe('split plans', () => {
     const moved = moveFile(plan(['one', ['a']], ['two', ['b']]), 0, 'a', 1);
     expect(moved.groups.map((group) => group.files)).toEqual([[], ['b', 'a']]);
     expect(planComplete(moved)).toBe(false);
-    expect(planValidation(moved)).toEqual({
-      text: 'Every commit needs at least one file.',
-      error: true,
-    });
-    expect(planValidation(plan(['one', ['a']], [' ', ['b']])).text).toBe(
-      'Every commit needs a message.',
-    );
+    expect(planValidation(moved)).toEqual({ note: 'needsFile', error: true });
+    expect(planValidation(plan(['one', ['a']], [' ', ['b']])).note).toBe('needsMessage');
     expect(planComplete(plan(['one', ['a', 'b']]))).toBe(false);
   });
 });

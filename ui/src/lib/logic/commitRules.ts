@@ -52,18 +52,11 @@ export function commitBlockReason(status: RepoStatus | null, language?: Language
 // The error toast when a commit is refused outright.
 export function commitRefusal(status: RepoStatus | null): string {
   if (!status) return '';
-  if (conflicts(status) > 0) return 'Resolve all conflicts before committing.';
-  if (status.rebase_in_progress)
-    return 'A rebase is in progress. Use Rebase continue or abort the rebase.';
-  if (status.cherry_pick_in_progress)
-    return 'A cherry-pick is in progress. Use Cherry-pick continue or abort it.';
+  if (conflicts(status) > 0) return commitText('refuseConflicts');
+  if (status.rebase_in_progress) return commitText('refuseRebase');
+  if (status.cherry_pick_in_progress) return commitText('refuseCherryPick');
   return '';
 }
-
-export const STAGED_SET_CHANGED =
-  'The staged files changed after the plan was created. Generate a new split plan.';
-export const PARTLY_STAGED =
-  'A file now has both staged and unstaged changes. Stage or discard the remaining changes first.';
 
 export function planComplete(plan: AiCommitPlan): boolean {
   return (
@@ -80,9 +73,9 @@ export function splitRefusal(status: RepoStatus, plan: AiCommitPlan): string {
     .sort();
   const planned = plan.groups.flatMap((group) => group.files).sort();
   const same = staged.length === planned.length && staged.every((path, i) => path === planned[i]);
-  if (!same) return STAGED_SET_CHANGED;
+  if (!same) return commitText('stagedSetChanged');
   if (status.files.some((file) => file.staged !== null && file.unstaged !== null))
-    return PARTLY_STAGED;
+    return commitText('partlyStaged');
   return '';
 }
 
@@ -106,18 +99,18 @@ export function stagedPaths(status: RepoStatus): string[] {
 }
 
 export function splitFailure(made: number, total: number, message: string): string {
-  return `${made} of ${total} commits were created. Remaining changes are preserved and can be staged again. ${message}`;
+  return commitText('splitFailure', { made, total, message });
 }
 
-export function planValidation(plan: AiCommitPlan): { text: string; error: boolean } {
+// The footer's note on a plan: what still blocks it, else how it is made.
+export type PlanNote = 'needsFile' | 'needsMessage' | 'ready';
+
+export function planValidation(plan: AiCommitPlan): { note: PlanNote; error: boolean } {
   if (plan.groups.some((group) => group.files.length === 0))
-    return { text: 'Every commit needs at least one file.', error: true };
+    return { note: 'needsFile', error: true };
   if (plan.groups.some((group) => group.message.trim() === ''))
-    return { text: 'Every commit needs a message.', error: true };
-  return {
-    text: 'Messages are generated automatically. All commits are created in this order.',
-    error: false,
-  };
+    return { note: 'needsMessage', error: true };
+  return { note: 'ready', error: false };
 }
 
 // Moves a file to the end of another group's list.

@@ -49,4 +49,28 @@ export const commitText = textTable({
     en: '{count} conflicts must be resolved before committing.',
     de: '{count} Konflikte müssen vor dem Commit gelöst werden.',
   },
+  refuseConflicts: {
+    en: 'Resolve all conflicts before committing.',
+    de: 'Löse vor dem Commit alle Konflikte.',
+  },
+  refuseRebase: {
+    en: 'A rebase is in progress. Use Rebase continue or abort the rebase.',
+    de: 'Ein Rebase läuft. Setze den Rebase fort oder brich ihn ab.',
+  },
+  refuseCherryPick: {
+    en: 'A cherry-pick is in progress. Use Cherry-pick continue or abort it.',
+    de: 'Ein Cherry-Pick läuft. Setze den Cherry-Pick fort oder brich ihn ab.',
+  },
+  stagedSetChanged: {
+    en: 'The staged files changed after the plan was created. Generate a new split plan.',
+    de: 'Die gestagten Dateien haben sich seit dem Plan geändert. Erzeuge einen neuen Plan für die Aufteilung.',
+  },
+  partlyStaged: {
+    en: 'A file now has both staged and unstaged changes. Stage or discard the remaining changes first.',
+    de: 'Eine Datei hat jetzt gestagte und nicht gestagte Änderungen. Stage oder verwirf zuerst die übrigen Änderungen.',
+  },
+  splitFailure: {
+    en: '{made} of {total} commits were created. Remaining changes are preserved and can be staged again. {message}',
+    de: '{made} von {total} Commits wurden erstellt. Die übrigen Änderungen bleiben erhalten und können erneut gestagt werden. {message}',
+  },
 });

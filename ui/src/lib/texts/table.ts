@@ -51,5 +51,18 @@ export function tableText(
 export function textTable<const Table extends Record<string, TextPair>>(
   table: Table,
 ): TextReader<Extract<keyof Table, string>> {
-  return (key, params, language = currentLanguage()) => tableText(table, key, params, language);
+  const reader: TextReader<Extract<keyof Table, string>> = (
+    key,
+    params,
+    language = currentLanguage(),
+  ) => tableText(table, key, params, language);
+  tables.set(reader, table);
+  return reader;
+}
+
+// Every reader's table, so that the tables themselves can be checked.
+const tables = new WeakMap<object, Readonly<Record<string, TextPair>>>();
+
+export function tableOf(reader: unknown): Readonly<Record<string, TextPair>> | undefined {
+  return typeof reader === 'function' ? tables.get(reader) : undefined;
 }

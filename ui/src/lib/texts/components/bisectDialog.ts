@@ -2,6 +2,7 @@
 import { textTable } from '../table';
 
 export const bisectDialogText = textTable({
+  guidedBisect: { en: 'Guided Git bisect', de: 'Geführtes Git Bisect' },
   hintGood: { en: 'Bug is absent', de: 'Fehler tritt nicht auf' },
   hintBad: { en: 'Bug occurs', de: 'Fehler tritt auf' },
   hintSkip: { en: 'Cannot test', de: 'Nicht testbar' },
