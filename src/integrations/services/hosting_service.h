@@ -48,6 +48,9 @@ enum class ListPaging {
   top_and_skip,
 };
 
+// A table names only what its service has: a member it leaves out is empty,
+// false, nullptr or paged by number, which the comments below read as "none"
+// or the common way. Every table sets the pointers that have no default.
 struct HostingService {
   // The service's name in messages: "GitHub", "Gitea", "GitLab", "Azure DevOps".
   std::string_view label;
@@ -61,15 +64,15 @@ struct HostingService {
   std::string_view media_type;
   std::string_view api_version_header;
   std::string_view api_version;
-  ListPaging paging;
+  ListPaging paging = ListPaging::page_numbers;
   // An empty list answered as null.
-  bool null_list_is_empty;
+  bool null_list_is_empty = false;
   // The REST root of an account's (normalised) base address.
   std::expected<std::string, std::string> (*api_root)(std::string_view base,
                                                       const GitHubEndpoints& endpoints);
   // The token goes to the program's own API addresses and nowhere else; a
   // board address lives on the service's web origin.
-  bool token_stays_on_api;
+  bool token_stays_on_api = false;
 
   // How the service's REST API writes an issue.
   const IssueShape* issue_shape;
@@ -94,7 +97,7 @@ struct HostingService {
   // the path below the REST root and the query of a list paged by number.
   IssuePageResult (*list_issue_page)(const HttpClient& client, std::string_view base,
                                      std::string_view user, std::string_view token,
-                                     std::optional<std::uint64_t> cursor);
+                                     std::optional<std::uint64_t> cursor) = nullptr;
   std::string_view issue_list_path;
   QueryPairs issue_list_query;
 
@@ -103,7 +106,7 @@ struct HostingService {
   std::expected<std::string, std::string> (*close_issue)(const HttpClient& client,
                                                          const IntegrationAccount& account,
                                                          std::string_view repository,
-                                                         std::uint64_t number);
+                                                         std::uint64_t number) = nullptr;
   std::string_view close_method;
   Json close_body;
 
@@ -113,14 +116,14 @@ struct HostingService {
   // shape).
   std::expected<IssueCreationRequest, std::string> (*create_issue_request)(
       std::string_view base_url, std::string_view repository, const std::string& title,
-      std::string_view description, std::string_view work_item_type);
-  IntegrationIssue (*read_created_issue)(const Json& answer, std::string_view base_url);
+      std::string_view description, std::string_view work_item_type) = nullptr;
+  IntegrationIssue (*read_created_issue)(const Json& answer, std::string_view base_url) = nullptr;
 
   // Issue comments: how the service writes one, whether a page names the
   // next by a continuation token (else by page number), the member a new
   // comment's text goes in and the query it is posted with.
   const IssueCommentShape* issue_comment_shape;
-  bool comments_continue_by_token;
+  bool comments_continue_by_token = false;
   std::string_view comment_text_member;
   QueryPairs comment_post_query;
 
@@ -129,9 +132,9 @@ struct HostingService {
   // the label list is one answer of the form {"value": [...]} (else a list of
   // pages); the body that sets an issue's labels; and where and how it goes:
   // the issue's address, or the segment below it whose answer is the list.
-  bool labels_have_ids;
-  LabelList (*read_issue_labels)(const Json& issue);
-  bool labels_in_one_answer;
+  bool labels_have_ids = false;
+  LabelList (*read_issue_labels)(const Json& issue) = nullptr;
+  bool labels_in_one_answer = false;
   std::expected<Json, std::string> (*labels_body)(const std::vector<IntegrationLabel>& desired,
                                                   const Json& issue);
   std::string_view labels_write_segment;
@@ -145,19 +148,20 @@ struct HostingService {
   // item as it is after the write.
   const AssigneeShape* assignee_shape;
   std::expected<std::vector<IntegrationAssignee>, std::string> (*read_assignees)(
-      const Json& response, std::string_view kind);
-  std::expected<Segments, std::string> (*assignable_users_path)(const AssignmentTarget& target);
+      const Json& response, std::string_view kind) = nullptr;
+  std::expected<Segments, std::string> (*assignable_users_path)(const AssignmentTarget& target) =
+      nullptr;
   std::expected<std::vector<Json>, std::string> (*list_assignable)(
       const IntegrationRequestContext& context, const IntegrationAccount& account,
-      const AssignmentTarget& target);
+      const AssignmentTarget& target) = nullptr;
   std::expected<Json, std::string> (*assignment_body)(std::string_view kind,
                                                       const std::vector<IntegrationAssignee>& users,
-                                                      const Json& current);
+                                                      const Json& current) = nullptr;
   std::string_view assignment_method;
   std::expected<Json, std::string> (*write_assignees)(const IntegrationRequestContext& context,
                                                       const Url& url,
                                                       const std::vector<IntegrationAssignee>& users,
-                                                      std::string_view kind);
+                                                      std::string_view kind) = nullptr;
 
   // Repositories.
   RepositoryList (*list_repositories)(const HttpClient& client, std::string_view base,
@@ -195,16 +199,16 @@ struct HostingService {
   // nothing for a method the service does not know.
   std::optional<Json> (*merge_body)(std::string_view method);
   // Whether review actions ask for a plain JSON answer.
-  bool review_writes_accept_json;
+  bool review_writes_accept_json = false;
   // Whether a merge reads the request's head commit itself; else a merge
   // without one from the interface reads it first.
-  bool merge_reads_own_head;
+  bool merge_reads_own_head = false;
   // The merge methods a repository's settings allow, and the preferred one.
   IntegrationMergeOptions (*merge_options)(const Json& settings);
   // The path of the settings the merge methods are read from, below the REST
   // root; nullptr when every method is offered and nothing is read.
-  std::expected<Segments, std::string> (*merge_settings_path)(std::string_view repository_id,
-                                                              std::string_view repository_name);
+  std::expected<Segments, std::string> (*merge_settings_path)(
+      std::string_view repository_id, std::string_view repository_name) = nullptr;
 
   // Opening a review request: the path of a repository's review requests
   // below the REST root; the member naming the repository's default branch;
@@ -218,7 +222,7 @@ struct HostingService {
   std::string_view default_branch_member;
   Segments branch_list_segments;
   std::string_view branch_page_size_name;
-  bool branches_are_refs;
+  bool branches_are_refs = false;
   Json (*review_request_body)(const NewReviewRequest& request);
   std::optional<IntegrationReviewRequest> (*read_created_review)(
       std::string_view provider, Json answer, const IntegrationRepository& repository,
@@ -235,7 +239,7 @@ struct HostingService {
   // Adds to the request's answer what its reader needs from elsewhere;
   // nullptr when the answer holds it all.
   std::expected<void, std::string> (*complete_cleanup_review)(const ReviewTarget& target,
-                                                              Json& review);
+                                                              Json& review) = nullptr;
 
   // Boards.
   BoardLoader load_board;
@@ -243,9 +247,9 @@ struct HostingService {
   // Writes one card's move; nullptr when cards of the service are not moved.
   MoveResult (*write_card_move)(const BoardRequestContext& context, const IntegrationBoard& board,
                                 const BoardColumn& source, const BoardCard& card,
-                                const BoardColumn& target);
+                                const BoardColumn& target) = nullptr;
   // The message of a board request answered 404; nullptr for the status text.
-  std::string (*board_not_found)(const BoardRequestContext& context);
+  std::string (*board_not_found)(const BoardRequestContext& context) = nullptr;
 };
 
 extern const HostingService github_service;
