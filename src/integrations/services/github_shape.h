@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,8 +16,11 @@
 
 #include "core/json.h"
 #include "core/json_read.h"
+#include "core/try.h"
 #include "http/http_client.h"
 #include "integrations/base_url.h"
+#include "integrations/issues/assignee_records.h"
+#include "integrations/issues/issue_references.h"
 #include "integrations/repository_records.h"
 #include "integrations/reviews/review_actions.h"
 #include "integrations/reviews/review_cleanup_reads.h"
@@ -94,6 +98,64 @@ std::expected<std::vector<std::string>, std::string> shaped_review_requests_path
     const GitHubShape& shape, const IntegrationRepository& repository);
 std::expected<std::vector<std::string>, std::string> shaped_repository_path(
     const GitHubShape& shape, std::string_view repository_id, std::string_view repository_name);
+
+// The paths and addresses of a service's table that differ between services
+// of GitHub's shape only in `shape`: each path below the REST root is
+// `shape.repos`, the repository's owner and name, and what follows.
+template <const GitHubShape& shape>
+struct ShapedTable {
+  using Segments = std::vector<std::string>;
+
+  // The path of `repository` followed by `tail`.
+  static Segments below(const RepositoryName& repository, std::initializer_list<std::string> tail) {
+    Segments segments = shape.repos;
+    segments.insert(segments.end(), {repository.owner, repository.name});
+    segments.insert(segments.end(), tail);
+    return segments;
+  }
+
+  static std::expected<Segments, std::string> issue_comments_path(std::string_view repository,
+                                                                  const std::string& number) {
+    QUARN_TRY(auto name, split_issue_repository(repository));
+    return below(name, {"issues", number, "comments"});
+  }
+  static std::expected<Segments, std::string> assignment_target_path(
+      const AssignmentTarget& target) {
+    QUARN_TRY(auto name, split_repository_name(target.repository));
+    return below(name, {"issues", std::to_string(target.number)});
+  }
+  static std::expected<Segments, std::string> label_list_path(std::string_view repository) {
+    QUARN_TRY(auto name, split_repository_name(repository));
+    return below(name, {"labels"});
+  }
+  static std::expected<Segments, std::string> assignable_users_path(
+      const AssignmentTarget& target) {
+    QUARN_TRY(auto name, split_repository_name(target.repository));
+    return below(name, {"assignees"});
+  }
+
+  static std::expected<Url, std::string> review_request_url(std::string_view base,
+                                                            const IntegrationReviewRequest& request,
+                                                            const GitHubEndpoints& endpoints) {
+    return shaped_review_url(shape, base, request, endpoints);
+  }
+  static std::expected<Url, std::string> review_discussion_url(
+      std::string_view base, const IntegrationReviewRequest& request,
+      const GitHubEndpoints& endpoints) {
+    return shaped_discussion_url(shape, base, request, endpoints);
+  }
+  static std::expected<Segments, std::string> review_requests_path(
+      const IntegrationRepository& repository) {
+    return shaped_review_requests_path(shape, repository);
+  }
+  static std::expected<Segments, std::string> merge_settings_path(
+      std::string_view repository_id, std::string_view repository_name) {
+    return shaped_repository_path(shape, repository_id, repository_name);
+  }
+  static std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
+    return shaped_action_url(shape, target);
+  }
+};
 
 Json pulls_request_body(const NewReviewRequest& request);
 Json body_comment(std::string_view text);

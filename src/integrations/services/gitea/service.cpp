@@ -2,7 +2,6 @@
 // boards that can be read but whose cards are not moved.
 #include <charconv>
 
-#include "integrations/issues/issue_references.h"
 #include "integrations/lenient_json.h"
 #include "integrations/reviews/review_http.h"
 #include "integrations/reviews/review_readers.h"
@@ -34,6 +33,8 @@ RepositoryList list_gitea_repositories(const HttpClient& client, std::string_vie
 }
 
 namespace gitea_table {
+
+using shaped = ShapedTable<shape>;
 
 HttpHeader token_header(std::string_view, std::string_view token) {
   return {"Authorization", "token " + std::string(token), true};
@@ -81,23 +82,6 @@ std::string gitea_board_not_found(const BoardRequestContext& context) {
          "interface but cannot be imported with an API token. Open the original board.";
 }
 
-std::expected<Segments, std::string> issue_comments_path(std::string_view repository,
-                                                         const std::string& number) {
-  QUARN_TRY(auto name, split_issue_repository(repository));
-  return Segments{"api", "v1", "repos", name.owner, name.name, "issues", number, "comments"};
-}
-
-std::expected<Segments, std::string> assignment_target_path(const AssignmentTarget& target) {
-  QUARN_TRY(auto name, split_repository_name(target.repository));
-  return Segments{
-      "api", "v1", "repos", name.owner, name.name, "issues", std::to_string(target.number)};
-}
-
-std::expected<Segments, std::string> label_list_path(std::string_view repository) {
-  QUARN_TRY(auto name, split_repository_name(repository));
-  return Segments{"api", "v1", "repos", name.owner, name.name, "labels"};
-}
-
 std::expected<Json, std::string> labels_body(const std::vector<IntegrationLabel>& desired,
                                              const Json&) {
   Json ids = Json::array();
@@ -126,38 +110,8 @@ std::optional<IntegrationReviewRequest> read_created_review(std::string_view, Js
   return gitea_review_request_from_json(answer);
 }
 
-std::expected<Url, std::string> review_request_url(std::string_view base,
-                                                   const IntegrationReviewRequest& request,
-                                                   const GitHubEndpoints& endpoints) {
-  return shaped_review_url(shape, base, request, endpoints);
-}
-
-std::expected<Url, std::string> review_discussion_url(std::string_view base,
-                                                      const IntegrationReviewRequest& request,
-                                                      const GitHubEndpoints& endpoints) {
-  return shaped_discussion_url(shape, base, request, endpoints);
-}
-
-std::expected<Segments, std::string> review_requests_path(const IntegrationRepository& repository) {
-  return shaped_review_requests_path(shape, repository);
-}
-
-std::expected<Segments, std::string> merge_settings_path(std::string_view repository_id,
-                                                         std::string_view repository_name) {
-  return shaped_repository_path(shape, repository_id, repository_name);
-}
-
-std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
-  return shaped_action_url(shape, target);
-}
-
 const AssigneeShape user_shape{
     .login_member = "login", .name_member = "full_name", .id_is_login = true};
-
-std::expected<Segments, std::string> assignable_users_path(const AssignmentTarget& target) {
-  QUARN_TRY(auto name, split_repository_name(target.repository));
-  return Segments{"api", "v1", "repos", name.owner, name.name, "assignees"};
-}
 
 // Gitea answers a list of assignees, or one assignee, or neither as null.
 std::expected<std::vector<IntegrationAssignee>, std::string> read_assignees(const Json& response,
@@ -182,9 +136,9 @@ const HostingService gitea_service{
     .null_list_is_empty = true,
     .api_root = base_as_api_root,
     .issue_shape = &rest_issue_shape,
-    .issue_comments_path = gitea_table::issue_comments_path,
-    .assignment_target_path = gitea_table::assignment_target_path,
-    .label_list_path = gitea_table::label_list_path,
+    .issue_comments_path = gitea_table::shaped::issue_comments_path,
+    .assignment_target_path = gitea_table::shaped::assignment_target_path,
+    .label_list_path = gitea_table::shaped::label_list_path,
     .issue_list_path = "/api/v1/repos/issues/search",
     .issue_list_query = {{"type", "issues"}, {"state", "all"}, {"limit", "100"}},
     .close_method = "PATCH",
@@ -197,11 +151,11 @@ const HostingService gitea_service{
     .labels_write_method = "PUT",
     .assignee_shape = &gitea_table::user_shape,
     .read_assignees = gitea_table::read_assignees,
-    .assignable_users_path = gitea_table::assignable_users_path,
+    .assignable_users_path = gitea_table::shaped::assignable_users_path,
     .assignment_method = "PATCH",
     .list_repositories = gitea_table::repositories,
-    .review_request_url = gitea_table::review_request_url,
-    .review_discussion_url = gitea_table::review_discussion_url,
+    .review_request_url = gitea_table::shaped::review_request_url,
+    .review_discussion_url = gitea_table::shaped::review_discussion_url,
     .list_review_requests = gitea_table::review_requests,
     .review_kind = "pull request",
     .review_comments_query = {{"limit", "100"}},
@@ -211,15 +165,15 @@ const HostingService gitea_service{
     .merge_body = gitea_table::merge_body,
     .review_writes_accept_json = true,
     .merge_options = gitea_table::merge_options,
-    .merge_settings_path = gitea_table::merge_settings_path,
-    .review_requests_path = gitea_table::review_requests_path,
+    .merge_settings_path = gitea_table::shaped::merge_settings_path,
+    .review_requests_path = gitea_table::shaped::review_requests_path,
     .default_branch_member = "default_branch",
     .branch_list_segments = {"branches"},
     .branch_page_size_name = "limit",
     .review_request_body = pulls_request_body,
     .read_created_review = gitea_table::read_created_review,
     .review_comment_body = body_comment,
-    .review_action_url = gitea_table::review_action_url,
+    .review_action_url = gitea_table::shaped::review_action_url,
     .review_fork_refusal = hosted_fork_refusal,
     .read_review_fields = hosted_review_fields,
     .load_board = load_gitea_board,

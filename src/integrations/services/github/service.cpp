@@ -1,6 +1,5 @@
 // GitHub: a Bearer token that goes to GitHub's own API addresses only,
 // whichever of its web or API addresses the account names.
-#include "integrations/issues/issue_references.h"
 #include "integrations/lenient_json.h"
 #include "integrations/reviews/review_http.h"
 #include "integrations/reviews/review_readers.h"
@@ -40,6 +39,8 @@ RepositoryList list_github_repositories(const HttpClient& client, std::string_vi
 
 namespace github_table {
 
+using shaped = ShapedTable<shape>;
+
 HttpHeader bearer(std::string_view, std::string_view token) {
   return {"Authorization", "Bearer " + std::string(token), true};
 }
@@ -73,48 +74,11 @@ std::expected<std::string, std::string> api_root(std::string_view base,
   return resolve_github_api_base(base, endpoints);
 }
 
-std::expected<Segments, std::string> issue_comments_path(std::string_view repository,
-                                                         const std::string& number) {
-  QUARN_TRY(auto name, split_issue_repository(repository));
-  return Segments{"repos", name.owner, name.name, "issues", number, "comments"};
-}
-
-std::expected<Segments, std::string> assignment_target_path(const AssignmentTarget& target) {
-  QUARN_TRY(auto name, split_repository_name(target.repository));
-  return Segments{"repos", name.owner, name.name, "issues", std::to_string(target.number)};
-}
-
-std::expected<Segments, std::string> label_list_path(std::string_view repository) {
-  QUARN_TRY(auto name, split_repository_name(repository));
-  return Segments{"repos", name.owner, name.name, "labels"};
-}
-
 std::expected<Json, std::string> labels_body(const std::vector<IntegrationLabel>& desired,
                                              const Json&) {
   Json names = Json::array();
   for (const auto& label : desired) names.push_back(label.name);
   return Json{{"labels", names}};
-}
-
-std::expected<Url, std::string> review_request_url(std::string_view base,
-                                                   const IntegrationReviewRequest& request,
-                                                   const GitHubEndpoints& endpoints) {
-  return shaped_review_url(shape, base, request, endpoints);
-}
-
-std::expected<Url, std::string> review_discussion_url(std::string_view base,
-                                                      const IntegrationReviewRequest& request,
-                                                      const GitHubEndpoints& endpoints) {
-  return shaped_discussion_url(shape, base, request, endpoints);
-}
-
-std::expected<Segments, std::string> review_requests_path(const IntegrationRepository& repository) {
-  return shaped_review_requests_path(shape, repository);
-}
-
-std::expected<Segments, std::string> merge_settings_path(std::string_view repository_id,
-                                                         std::string_view repository_name) {
-  return shaped_repository_path(shape, repository_id, repository_name);
 }
 
 std::optional<IntegrationReviewRequest> read_created_review(std::string_view, Json answer,
@@ -125,16 +89,7 @@ std::optional<IntegrationReviewRequest> read_created_review(std::string_view, Js
   return github_review_request_from_json(answer);
 }
 
-std::expected<Url, std::string> review_action_url(const ReviewTarget& target) {
-  return shaped_action_url(shape, target);
-}
-
 const AssigneeShape user_shape{.login_member = "login", .name_member = "name", .id_is_login = true};
-
-std::expected<Segments, std::string> assignable_users_path(const AssignmentTarget& target) {
-  QUARN_TRY(auto name, split_repository_name(target.repository));
-  return Segments{"repos", name.owner, name.name, "assignees"};
-}
 
 }  // namespace github_table
 
@@ -147,9 +102,9 @@ const HostingService github_service{
     .api_root = github_table::api_root,
     .token_stays_on_api = true,
     .issue_shape = &rest_issue_shape,
-    .issue_comments_path = github_table::issue_comments_path,
-    .assignment_target_path = github_table::assignment_target_path,
-    .label_list_path = github_table::label_list_path,
+    .issue_comments_path = github_table::shaped::issue_comments_path,
+    .assignment_target_path = github_table::shaped::assignment_target_path,
+    .label_list_path = github_table::shaped::label_list_path,
     .issue_list_path = "/issues",
     .issue_list_query = {{"filter", "all"},
                          {"state", "all"},
@@ -164,11 +119,11 @@ const HostingService github_service{
     .labels_write_segment = "labels",
     .labels_write_method = "PUT",
     .assignee_shape = &github_table::user_shape,
-    .assignable_users_path = github_table::assignable_users_path,
+    .assignable_users_path = github_table::shaped::assignable_users_path,
     .assignment_method = "PATCH",
     .list_repositories = github_table::repositories,
-    .review_request_url = github_table::review_request_url,
-    .review_discussion_url = github_table::review_discussion_url,
+    .review_request_url = github_table::shaped::review_request_url,
+    .review_discussion_url = github_table::shaped::review_discussion_url,
     .list_review_requests = github_table::review_requests,
     .review_kind = "pull request",
     .review_comments_query = {{"per_page", "100"}},
@@ -177,15 +132,15 @@ const HostingService github_service{
     .run_review_action = github_table::run_review_action,
     .merge_body = github_table::merge_body,
     .merge_options = github_table::merge_options,
-    .merge_settings_path = github_table::merge_settings_path,
-    .review_requests_path = github_table::review_requests_path,
+    .merge_settings_path = github_table::shaped::merge_settings_path,
+    .review_requests_path = github_table::shaped::review_requests_path,
     .default_branch_member = "default_branch",
     .branch_list_segments = {"branches"},
     .branch_page_size_name = "per_page",
     .review_request_body = pulls_request_body,
     .read_created_review = github_table::read_created_review,
     .review_comment_body = body_comment,
-    .review_action_url = github_table::review_action_url,
+    .review_action_url = github_table::shaped::review_action_url,
     .review_fork_refusal = hosted_fork_refusal,
     .read_review_fields = hosted_review_fields,
     .load_board = load_github_project_board,
