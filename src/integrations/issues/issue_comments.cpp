@@ -25,12 +25,10 @@ std::string comment_id(const Json& comment, std::string_view fallback_member) {
 
 }  // namespace
 
-const IssueCommentShape login_comment_shape{.fallback_id_member = {},
-                                            .author_member = "user",
+const IssueCommentShape login_comment_shape{.author_member = "user",
                                             .author_name_member = "login",
                                             .body_member = "body",
-                                            .created_member = "created_at",
-                                            .body_is_html = nullptr};
+                                            .created_member = "created_at"};
 
 std::optional<IntegrationIssueComment> issue_comment_from_json(const Json& comment,
                                                                std::string_view provider) {

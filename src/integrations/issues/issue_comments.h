@@ -61,7 +61,7 @@ struct IssueCommentShape {
   std::string_view author_name_member;
   std::string_view body_member;
   std::string_view created_member;
-  bool (*body_is_html)(const Json& comment);
+  bool (*body_is_html)(const Json& comment) = nullptr;
 };
 
 // GitHub's, which Gitea shares: the author's "login" under "user", "body"

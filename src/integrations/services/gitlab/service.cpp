@@ -106,12 +106,10 @@ std::expected<Json, std::string> labels_body(const std::vector<IntegrationLabel>
   return Json{{"labels", joined_label_names(desired, ",")}};
 }
 
-const IssueCommentShape comment_shape{.fallback_id_member = {},
-                                      .author_member = "author",
+const IssueCommentShape comment_shape{.author_member = "author",
                                       .author_name_member = "username",
                                       .body_member = "body",
-                                      .created_member = "created_at",
-                                      .body_is_html = nullptr};
+                                      .created_member = "created_at"};
 
 std::expected<Segments, std::string> review_requests_path(const IntegrationRepository& repository) {
   // As a path segment it would be dropped and move the address up.
