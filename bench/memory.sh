@@ -7,7 +7,8 @@
 # and then up and down again over what is loaded, MEMORY_BENCH_PASSES times
 # (10 by default; goal: no growth beyond the commits loaded, so the figure
 # falls back once the collector takes in the whole heap). The repositories
-# are built once under build/bench-repos/.
+# are built once under build/bench-repos/. MEMORY_BENCH_HISTORY=0 measures
+# only the blame.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/common.sh
@@ -19,7 +20,11 @@ commits=${MEMORY_BENCH_COMMITS:-100000}
 blame_lines=${MEMORY_BENCH_BLAME_LINES:-7000}
 history_repo=$PWD/build/bench-repos/history-$commits
 blame_repo=$PWD/build/bench-repos/blame-$blame_lines
-ensure_history_repo "$history_repo" "$commits" memory
+if [ "${MEMORY_BENCH_HISTORY:-1}" = 0 ]; then
+  history_repo=
+else
+  ensure_history_repo "$history_repo" "$commits" memory
+fi
 ensure_blame_repo "$blame_repo" "$blame_lines"
 echo "load: $(uptime)"
 export BENCH_HISTORY_REPO=$history_repo BENCH_BLAME_REPO=$blame_repo BENCH_BLAME_LINES=$blame_lines

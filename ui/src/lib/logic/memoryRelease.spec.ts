@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  FOLLOW_UP_MS,
   MemoryRelease,
   RELEASE_DELAY_MS,
   SCROLL_RELEASE_PX,
@@ -17,11 +18,17 @@ function fakeTimer() {
       return () => (due = due.filter((d) => d !== entry));
     },
   };
+  // Runs what falls due on the way, in order, including what they set.
   const advance = (ms: number) => {
-    now += ms;
-    const ready = due.filter((d) => d.at <= now);
-    due = due.filter((d) => d.at > now);
-    for (const d of ready) d.run();
+    const end = now + ms;
+    for (;;) {
+      const next = due.filter((d) => d.at <= end).sort((a, b) => a.at - b.at)[0];
+      if (next === undefined) break;
+      due = due.filter((d) => d !== next);
+      now = next.at;
+      next.run();
+    }
+    now = end;
   };
   return { timer, advance };
 }
@@ -31,6 +38,7 @@ type Step = ['close'] | ['scroll', number] | ['wait', number];
 describe('MemoryRelease', () => {
   const quiet = RELEASE_DELAY_MS;
   const far = SCROLL_RELEASE_PX;
+  const later = FOLLOW_UP_MS;
   it.each<[string, Step[], number]>([
     ['a closed view, once quiet', [['close'], ['wait', quiet]], 1],
     ['not before the quiet time', [['close'], ['wait', quiet - 1]], 0],
@@ -84,6 +92,17 @@ describe('MemoryRelease', () => {
       'a close while scrolling waits for the scrolling',
       [['close'], ['scroll', 10], ['wait', quiet - 1], ['scroll', 10], ['wait', quiet]],
       1,
+    ],
+    ['a second release follows, and no third', [['close'], ['wait', quiet + later * 3]], 2],
+    [
+      'scrolling puts the second off',
+      [['close'], ['wait', quiet + later - 1], ['scroll', 10], ['wait', later - 1]],
+      1,
+    ],
+    [
+      'a close before the second starts both again',
+      [['close'], ['wait', quiet + 1000], ['close'], ['wait', quiet + later]],
+      3,
     ],
   ])('%s', (_name, steps, releases) => {
     const { timer, advance } = fakeTimer();

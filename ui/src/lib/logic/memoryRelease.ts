@@ -4,10 +4,15 @@
 // until a full collection of its own, which may come much later. One release
 // follows once things have been quiet for a moment, however many asked: a
 // collection of the whole heap takes tens of milliseconds, so it waits until
-// nothing is being drawn.
+// nothing is being drawn. WebKit gives a closed view's memory back in
+// stages (what one collection frees lets go of more only afterwards), so a
+// second release follows the first once things have stayed quiet a while
+// longer.
 
 // Quiet time before a release.
 export const RELEASE_DELAY_MS = 1500;
+// Quiet time after a release before the second one.
+export const FOLLOW_UP_MS = 5000;
 // Scrolling this far (in pixels, either way) since the last release asks for
 // one once the scrolling stops: about 2,000 history rows.
 export const SCROLL_RELEASE_PX = 64_000;
@@ -27,6 +32,8 @@ export class MemoryRelease {
   readonly #release: () => void;
   readonly #timer: ReleaseTimer;
   #cancel: (() => void) | null = null;
+  // Whether the pending release is the second one.
+  #second = false;
   #scrolled = 0;
 
   constructor(release: () => void, timer: ReleaseTimer = realTimer) {
@@ -36,21 +43,26 @@ export class MemoryRelease {
 
   // A large view has closed.
   request(): void {
-    this.#schedule();
+    this.#schedule(false);
   }
 
-  // A list moved by `pixels` (either way). A pending release waits for the
-  // scrolling to stop.
+  // A list moved by `pixels` (either way). A pending release, first or
+  // second, waits for the scrolling to stop.
   scrolled(pixels: number): void {
     this.#scrolled += Math.abs(pixels);
-    if (this.#scrolled >= SCROLL_RELEASE_PX || this.#cancel !== null) this.#schedule();
+    if (this.#scrolled >= SCROLL_RELEASE_PX) this.#schedule(false);
+    else if (this.#cancel !== null) this.#schedule(this.#second);
   }
 
-  #schedule(): void {
+  #schedule(second: boolean): void {
     this.#cancel?.();
-    this.#cancel = this.#timer.later(RELEASE_DELAY_MS, () => {
+    this.#second = second;
+    this.#cancel = this.#timer.later(second ? FOLLOW_UP_MS : RELEASE_DELAY_MS, () => {
       this.#cancel = null;
-      this.#scrolled = 0;
+      if (!second) {
+        this.#scrolled = 0;
+        this.#schedule(true);
+      }
       this.#release();
     });
   }
