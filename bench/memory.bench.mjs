@@ -159,10 +159,13 @@ try {
       `history: ${await count()} commits loaded by scrolling, web process ${mib(at.web)}, tree ${mib(at.tree)}`,
     );
   }
-  // The collector frees what a pass leaves behind only now and then (a
-  // collection of the whole heap comes once the older objects have filled
-  // about two thirds of it), so the web process rises over several passes
-  // and falls back: enough passes to see it fall, and the highest figure.
+  // A pass scrolls far more than the interface's threshold for giving
+  // memory back, so each figure is read after that release, which comes
+  // once the list has been still for 1.5 s (RELEASE_DELAY_MS); reading
+  // sooner caught some passes before it and others after. Without it the
+  // collector frees what a pass leaves behind only now and then, and the
+  // engine's caches grow with every pass: enough passes to tell a level
+  // from a climb, and the highest figure.
   const passes = Number(process.env.MEMORY_BENCH_PASSES ?? 10);
   const loaded = await settled(pid);
   const perPass = [];
@@ -187,6 +190,7 @@ try {
         down,
       );
     }
+    await sleep(2500);
     const at = await settled(pid);
     perPass.push(at.web);
     console.log(
