@@ -196,10 +196,13 @@ try {
         `history: ${await count()} commits loaded by scrolling, web process ${mib(at.web)}, tree ${mib(at.tree)}`,
       );
     }
-    // The collector frees what a pass leaves behind only now and then (a
-    // collection of the whole heap comes once the older objects have filled
-    // about two thirds of it), so the web process rises over several passes
-    // and falls back: enough passes to see it fall, and the highest figure.
+    // A pass scrolls far more than the interface's threshold for giving
+    // memory back, so each figure is read after its releases (the first
+    // once the list has been still for a while, the second after it);
+    // reading sooner caught some passes before them and others after.
+    // Without them the collector frees what a pass leaves behind only now
+    // and then, and the engine's caches grow with every pass: enough passes
+    // to tell a level from a climb, and the highest figure.
     const passes = Number(process.env.MEMORY_BENCH_PASSES ?? 10);
     const loaded = await settled(pid);
     const perPass = [];
@@ -224,6 +227,7 @@ try {
           down,
         );
       }
+      await sleep(FIRST_RELEASE_WAIT_MS + SECOND_RELEASE_WAIT_MS);
       const at = await settled(pid);
       perPass.push(at.web);
       console.log(

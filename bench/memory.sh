@@ -5,10 +5,10 @@
 # back on close), and the web process's PSS while the history of the
 # 100,000-commit repository is scrolled page by page to its 20,000th commit
 # and then up and down again over what is loaded, MEMORY_BENCH_PASSES times
-# (10 by default; goal: no growth beyond the commits loaded, so the figure
-# falls back once the collector takes in the whole heap). The repositories
-# are built once under build/bench-repos/. MEMORY_BENCH_HISTORY=0 measures
-# only the blame.
+# (10 by default; goal: no growth beyond the commits loaded, so the figures,
+# each read after the interface has given memory back, stay level from pass
+# to pass). The repositories are built once under build/bench-repos/.
+# MEMORY_BENCH_HISTORY=0 measures only the blame.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/common.sh

@@ -1,8 +1,12 @@
 // Loaded by WebKit into the web process (see web_process_extension.h): when
-// the shell asks, after a large view has closed, it collects the page's
-// whole JavaScript heap at once and hands the freed memory back to the
-// system. The engine would otherwise keep the dead objects of the view until
-// a full collection of its own, which may come only much later.
+// the shell asks, after a large view has closed or a long list has been
+// scrolled far, it collects the page's whole JavaScript heap at once, lets
+// the engine drop its caches as it would when the system runs short of
+// memory, and hands the freed memory back to the system. The engine would
+// otherwise keep the dead objects of the view until a full collection of its
+// own, and it keeps its caches until the process has used about a third of
+// the machine's memory (at most 3 GB): scrolling the history up and down
+// grew the process by about 4.5 MiB a pass without end.
 #include <JavaScriptCore/JavaScript.h>
 #include <dlfcn.h>
 #include <malloc.h>
@@ -14,11 +18,20 @@
 
 namespace {
 
-// Both are exported by JavaScriptCore without being in its public headers:
+// These are exported by JavaScriptCore without being in its public headers:
 // looked up when first needed, so that an engine without them falls back to
 // the public collection hint and the system allocator's trim.
 using CollectNow = void (*)(JSContextRef);
 using ReleaseFreeMemory = void (*)();
+// WTF::MemoryPressureHandler::singleton() and its non-virtual member
+// releaseMemory(Critical, Synchronous), both enums over bool: the same call
+// the engine makes itself when memory runs short. In WebKit's web process it
+// empties the page's caches (fonts and glyph widths, text layout, styles,
+// decoded resources, compiled code). The mangled name carries the argument
+// types, so an engine where they differ has no such symbol and the call is
+// skipped.
+using PressureHandler = void* (*)();
+using ReleaseUnderPressure = void (*)(void* handler, bool critical, bool synchronous);
 
 template <typename Function>
 Function engine_function(const char* name) {
@@ -36,6 +49,15 @@ void release_memory(WebKitWebPage* page) {
       engine_function<CollectNow>("JSSynchronousGarbageCollectForDebugging");
   static const auto release_free_memory =
       engine_function<ReleaseFreeMemory>("_ZN3WTF27releaseFastMallocFreeMemoryEv");
+  static const auto pressure_handler =
+      engine_function<PressureHandler>("_ZN3WTF21MemoryPressureHandler9singletonEv");
+  static const auto release_under_pressure = engine_function<ReleaseUnderPressure>(
+      "_ZN3WTF21MemoryPressureHandler13releaseMemoryENS_8CriticalENS_11SynchronousE");
+  // Only the critical release empties the caches that grow while the
+  // history's rows change under the scrolling; the lighter one leaves them.
+  // It comes first, so that the collection below takes in what it lets go.
+  if (pressure_handler != nullptr && release_under_pressure != nullptr)
+    release_under_pressure(pressure_handler(), true, true);
   if (context != nullptr) {
     if (collect_now != nullptr)
       collect_now(context);
