@@ -148,7 +148,8 @@ async function measure() {
   const ratio = median(program) / median(git);
   console.log(
     `median of ${runs}: changed-file rows painted ${median(program).toFixed(0)} ms ` +
-      `after the click (status answer in the page ${median(answered).toFixed(0)} ms), ` +
+      `after the click (status answer in the page ${median(answered).toFixed(0)} ms; ` +
+      `from the answer to the painted rows ${median(program.map((time, i) => time - answered[i])).toFixed(0)} ms), ` +
       `git status ${median(git).toFixed(0)} ms; median of the runs' ratios ` +
       `${median(program.map((time, i) => time / git[i])).toFixed(2)}x; medians' ratio ` +
       `${ratio.toFixed(2)}x (goal <= 1.5, ${ratio <= 1.5 ? "met" : "not met"})`,

@@ -5,6 +5,7 @@
 # `git status` on the same repository, timed in turn in one run (goal: within
 # 1.5x). The repository is the one of bench/open.sh, built once under
 # build/bench-repos/; the changes are made for the run and taken back.
+# QUARN_BIN=path runs another build, so that two can be timed in turns.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/common.sh

@@ -181,6 +181,35 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
   await switchView(browser, "2", "view-repository");
   assert.equal(await shownPath(browser), gamma);
 
+  // Back from the dashboard, the repository view draws its changes first and
+  // its sidebar and history a frame later, moving nothing in between.
+  await switchView(browser, "1", "view-management");
+  const frames = await browser.executeAsync((path, done) => {
+    const seen = [];
+    const look = () => {
+      const box = document
+        .querySelector('[data-testid="changes-panel"]')
+        ?.getBoundingClientRect();
+      seen.push({
+        box: box && [box.left, box.top, box.width, box.height].map(Math.round),
+        history: !!document.querySelector('[data-testid="history-panel"]'),
+      });
+      if (seen.at(-1).history || seen.length > 120) done(seen);
+      else requestAnimationFrame(look);
+    };
+    document
+      .querySelector(
+        `[data-testid="dashboard-entry"][data-path="${path}"] button`,
+      )
+      .click();
+    requestAnimationFrame(look);
+  }, gamma);
+  const drawn = frames.filter((frame) => frame.box);
+  assert.ok(drawn.length > 0 && !drawn[0].history, JSON.stringify(frames));
+  assert.ok(drawn.at(-1).history, "the history follows");
+  for (const frame of drawn)
+    assert.deepEqual(frame.box, drawn[0].box, "the changes stay in place");
+
   // A file made outside shows up by the quick check.
   writeFileSync(join(gamma, "outside.txt"), "made outside\n");
   const seen = Date.now();

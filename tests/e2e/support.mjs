@@ -18,7 +18,10 @@ import { fileURLToPath } from "node:url";
 import { remote } from "webdriverio";
 
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-export const binary = join(root, "build/quarn");
+// QUARN_BIN runs another build (a bench alternating two of them).
+export const binary = process.env.QUARN_BIN
+  ? resolve(process.env.QUARN_BIN)
+  : join(root, "build/quarn");
 export const shots = join(root, "build/e2e-screenshots");
 mkdirSync(shots, { recursive: true });
 
