@@ -18,7 +18,10 @@ import { fileURLToPath } from "node:url";
 import { remote } from "webdriverio";
 
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-export const binary = join(root, "build/quarn");
+// QUARN_BIN starts another build (side-by-side benchmarks); the file keeps
+// the name "quarn", which programPid looks for, with the web-process folder
+// beside it.
+export const binary = process.env.QUARN_BIN ?? join(root, "build/quarn");
 export const shots = join(root, "build/e2e-screenshots");
 mkdirSync(shots, { recursive: true });
 
