@@ -30,12 +30,18 @@ const watch = (browser) =>
       return box.height > 0 && box.bottom > 0 && box.top < innerHeight;
     };
     const poll = () => {
-      if (
+      const shown =
         document.visibilityState === "visible" &&
-        performance.getEntriesByName("quarn:splash-closed").length > 0 &&
+        performance.getEntriesByName("quarn:splash-closed").length > 0;
+      const drawn =
         onScreen('[data-testid="commit-row"]') &&
-        onScreen('[data-testid="change-row"]')
-      )
+        onScreen('[data-testid="change-row"]');
+      // Whether the view was whole in the first frame after the close: when
+      // not, the splash let go at its longest wait and the figure counts the
+      // rest of the repository's load, not the hand-over.
+      if (shown && window.__readyAtClose === undefined)
+        window.__readyAtClose = drawn;
+      if (shown && drawn)
         setTimeout(() => {
           window.__firstScreen = performance.timeOrigin + performance.now();
         }, 0);
@@ -68,6 +74,9 @@ try {
       );
       const closed = await markTime(browser, "quarn:splash-closed");
       const shownMark = await markTime(browser, "quarn:repository-shown");
+      const readyAtClose = await browser.execute(
+        () => window.__readyAtClose ?? null,
+      );
       const exec = execTime(pid);
       await sleep(1000);
       const pss = treePss(pid) / 1024;
@@ -79,12 +88,15 @@ try {
         drawn: drawn - exec,
         pss,
         late,
+        readyAtClose,
       };
       results.get(repo).push(result);
       line.push(
         `${repo.split("/").pop()}: splash closed ${result.closed.toFixed(0)} ms after exec, ` +
           `rows and changed files drawn ${result.delay.toFixed(0)} ms later` +
-          `${late ? " (watch installed late)" : ""} (page mark ${result.mark.toFixed(0)} ms), ` +
+          `${late ? " (watch installed late)" : ""}` +
+          `${readyAtClose === false ? " (view not whole at the close)" : ""}` +
+          ` (page mark ${result.mark.toFixed(0)} ms), ` +
           `${pss.toFixed(0)} MiB`,
       );
     }
@@ -94,7 +106,8 @@ try {
     const delay = median(list.map((r) => r.delay));
     console.log(
       `median of ${runs}, ${repo.split("/").pop()}: splash closed to first rows and changed files drawn ` +
-        `${delay.toFixed(0)} ms (goal <= 100 ms, ${delay <= 100 ? "met" : "not met"}); ` +
+        `${delay.toFixed(0)} ms (goal <= 100 ms, ${delay <= 100 ? "met" : "not met"}; ` +
+        `view whole at the close in ${list.filter((r) => r.readyAtClose).length} of ${list.length}); ` +
         `exec to splash closed ${median(list.map((r) => r.closed)).toFixed(0)} ms, ` +
         `exec to drawn ${median(list.map((r) => r.drawn)).toFixed(0)} ms, ` +
         `PSS ${median(list.map((r) => r.pss)).toFixed(0)} MiB`,

@@ -11,7 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib/common.sh
 source bench/lib/history_repo.sh
-[ -x build/quarn ] || { echo "first screen bench: build/quarn is missing (make build)"; exit 1; }
+# QUARN_BIN picks another build of the program (see tests/e2e/support.mjs).
+[ -x "${QUARN_BIN:-build/quarn}" ] || { echo "first screen bench: build/quarn is missing (make build)"; exit 1; }
 [ -d tests/e2e/node_modules/webdriverio ] || (cd tests/e2e && npm ci --silent)
 repos=()
 for commits in ${FIRST_SCREEN_COMMITS:-12000 100000}; do

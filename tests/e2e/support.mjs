@@ -18,7 +18,9 @@ import { fileURLToPath } from "node:url";
 import { remote } from "webdriverio";
 
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-// QUARN_BIN runs another build (a bench alternating two of them).
+// QUARN_BIN starts another build (side-by-side benchmarks); the file keeps
+// the name "quarn", which programPid looks for, with the web-process folder
+// beside it.
 export const binary = process.env.QUARN_BIN
   ? resolve(process.env.QUARN_BIN)
   : join(root, "build/quarn");
