@@ -173,9 +173,19 @@ await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session 
   await waitFor("the German reviewers editor", async () =>
     (await textOf(browser, '[data-testid="reviews-reviewers"]'))?.includes("Zugewiesen an"),
   );
+  // The colours ease into the new theme: the shot waits until they have.
   await browser.executeAsync((done) => {
     document.documentElement.setAttribute("data-theme", "dark");
-    requestAnimationFrame(() => requestAnimationFrame(() => done()));
+    const started = performance.now();
+    const settled = () => {
+      if (
+        document.getAnimations().length === 0 ||
+        performance.now() - started > 3000
+      )
+        requestAnimationFrame(() => done());
+      else requestAnimationFrame(settled);
+    };
+    requestAnimationFrame(() => requestAnimationFrame(settled));
   });
   screenshotScreen("review-resolution-07-panel-german-dark");
   console.log("review resolution e2e: passed");
