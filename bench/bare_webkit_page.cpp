@@ -6,7 +6,9 @@
 // With --rows N the page holds N rows in a scrolling list, and with --flick
 // it then scrolls that list 600 px a frame from end to end, prints the
 // frame intervals' median and 95th percentile and quits (the reference of
-// the history flicks).
+// the history flicks). With --beside a second window opens first with a page
+// of its own, as the program's splash does: the least a program with a
+// splash page pays, since each view runs in a web process of its own.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -22,6 +24,7 @@ namespace {
 bool exit_at_script = false;
 int row_count = 0;
 bool flick = false;
+bool beside = false;
 
 std::string page() {
   std::string html =
@@ -51,7 +54,9 @@ std::string page() {
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer) {
-  std::string html = page();
+  std::string html = std::strcmp(webkit_uri_scheme_request_get_path(request), "/beside.html") == 0
+                         ? "<!doctype html><html><body style=background:#050712></body></html>"
+                         : page();
   GInputStream* stream = g_memory_input_stream_new_from_data(
       g_strdup(html.c_str()), static_cast<gssize>(html.size()), g_free);
   webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(html.size()), "text/html");
@@ -80,6 +85,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--exit") == 0) exit_at_script = true;
     if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) row_count = std::atoi(argv[++i]);
     if (std::strcmp(argv[i], "--flick") == 0) flick = true;
+    if (std::strcmp(argv[i], "--beside") == 0) beside = true;
   }
   gtk_init(&argc, &argv);
   WebKitWebContext* context = webkit_web_context_new();
@@ -94,6 +100,15 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(window);
+  if (beside) {
+    GtkWidget* second =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+    GtkWidget* second_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(second_window), 400, 300);
+    gtk_container_add(GTK_CONTAINER(second_window), second);
+    gtk_widget_show_all(second_window);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(second), "bare://page/beside.html");
+  }
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://page/index.html");
   gtk_main();
   return 0;

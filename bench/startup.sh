@@ -2,6 +2,8 @@
 # Start-up of the real program under Xvfb beside a bare WebKitGTK page
 # (bench/bare_webkit_page.cpp), started in turn: time from exec to the main
 # page's first script (the bare page's script) with the ratio of the medians,
+# also against the bare page with a second page beside it (the floor of a
+# program that shows a splash page: each page has a web process of its own),
 # the splash hand-over, the process tree's PSS once the main window shows
 # and the CPU time the tree used until then. Medians of RUNS pairs (default 5).
 # QUARN_BIN picks another build of the program (a comparison of two builds).
@@ -50,11 +52,13 @@ ticks=$(getconf CLK_TCK)
 
 first_script=()
 bare_script=()
+beside_script=()
 hand_over=()
 pss=()
 cpu=()
 for run in $(seq "$RUNS"); do
   bare_script+=("$(build/bare_webkit_page --exit | awk '{ for (i = 1; i <= NF; i++) if ($i == "ms") print $(i - 1) }')")
+  beside_script+=("$(build/bare_webkit_page --exit --beside | awk '{ for (i = 1; i <= NF; i++) if ($i == "ms") print $(i - 1) }')")
   log=$sandbox/run-$run.log
   "${QUARN_BIN:-build/quarn}" 2>"$log" &
   pid=$!
@@ -74,14 +78,19 @@ for run in $(seq "$RUNS"); do
   wait "$pid" 2>/dev/null || true
   first_script+=("$(ms_of "page of window main is running" "$log")")
   hand_over+=("$(ms_of "window splashscreen closed" "$log")")
-  echo "run $run: first page script ${first_script[-1]} ms (bare page ${bare_script[-1]} ms)," \
+  echo "run $run: first page script ${first_script[-1]} ms (bare page ${bare_script[-1]} ms," \
+    "with a second page ${beside_script[-1]} ms)," \
     "splash hand-over ${hand_over[-1]} ms, CPU until then ${cpu[-1]} ms, PSS $((pss[-1] / 1024)) MiB"
 done
 
 script_median=$(printf '%s\n' "${first_script[@]}" | median)
 bare_median=$(printf '%s\n' "${bare_script[@]}" | median)
+beside_median=$(printf '%s\n' "${beside_script[@]}" | median)
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "median of $RUNS: exec to first page script $script_median ms, bare WebKitGTK page $bare_median ms," \
-  "ratio $(awk -v a="$script_median" -v b="$bare_median" 'BEGIN { printf "%.2f", a / b }')x (goal 1.30x);" \
+  "ratio $(ratio "$script_median" "$bare_median")x (goal 1.30x); bare page with a second page" \
+  "beside it $beside_median ms ($(ratio "$beside_median" "$bare_median")x of the bare page)," \
+  "ratio $(ratio "$script_median" "$beside_median")x;" \
   "exec to splash hand-over $(printf '%s\n' "${hand_over[@]}" | median) ms," \
   "CPU until the hand-over $(printf '%s\n' "${cpu[@]}" | median) ms," \
   "process tree PSS $(($(printf '%s\n' "${pss[@]}" | median) / 1024)) MiB"

@@ -54,6 +54,18 @@ await runE2E("shell", async ({ sandbox, env, writeProgram, output, session }) =>
     "en",
   );
 
+  // The two bundled families were loaded before the interface was built:
+  // text never waited on the system's font matching.
+  assert.deepEqual(
+    await browser.execute(() =>
+      [...document.fonts]
+        .filter((face) => face.status === "loaded")
+        .map((face) => face.family.replace(/["']/g, ""))
+        .sort(),
+    ),
+    ["Cascadia Code", "Inter"],
+  );
+
   // The first start's repository reached the interface through take_startup_repository
   // and opened.
   await waitFor(

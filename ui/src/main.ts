@@ -1,9 +1,8 @@
-import { mount } from 'svelte';
-import App from './App.svelte';
 import './app.css';
 import { call } from './lib/api/commands';
+import { takeEarly } from './lib/api/startupEarly';
+import { loadBundledFonts } from './lib/fonts';
 import { errorText } from './lib/logic/errors';
-import { takeEarly } from './lib/managers/startup.svelte';
 import {
   applyAppearance,
   applyTheme,
@@ -27,8 +26,9 @@ window.addEventListener('unhandledrejection', (event) => {
   frontendLog('error', message, 'frontend.unhandled_rejection');
 });
 
-// The start-up request is asked for now: its answer comes while the fonts
-// load and the interface is built, and the first repository opens sooner.
+// This entry is small: it asks for the start-up request and sets the theme,
+// and the interface's code is read after it. The backend answers while that
+// code loads, and the first repository opens sooner.
 takeEarly(call);
 
 const target = document.getElementById('app');
@@ -44,16 +44,8 @@ try {
 
 // The bundled fonts are read before the first layout: text laid out while
 // they load would match every other family of the stacks on the system.
-// A font that fails to load leaves the stacks to the system, as before.
-async function fontsReady(): Promise<void> {
-  try {
-    await Promise.all([
-      document.fonts.load('13px Inter'),
-      document.fonts.load('13px "Cascadia Code"'),
-    ]);
-  } catch {
-    // The page goes on with the system's fonts.
-  }
-}
-
-export default fontsReady().then(() => mount(App, { target }));
+const fonts = loadBundledFonts();
+export default import('./interface').then(async ({ mountInterface }) => {
+  await fonts;
+  return mountInterface(target);
+});

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { callerFor } from '../api/commands';
 import type { StartupCloneRequest } from '../api/types';
-import { RETRY_MS, StartupRequests, takeEarly } from './startup.svelte';
+import { takeEarly } from '../api/startupEarly';
+import { RETRY_MS, StartupRequests } from './startup.svelte';
 
 const clone = { remoteUrl: 'https://example.com/r.git', parentPath: '/tmp', directoryName: 'r' };
 

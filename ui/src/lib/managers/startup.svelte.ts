@@ -2,6 +2,7 @@
 // a later start handed over. Taken from the backend (which clears it), kept
 // until the interface is ready, retried while a user operation runs.
 import type { Caller } from '../api/commands';
+import { askStartup, claimEarly } from '../api/startupEarly';
 import type { StartupCloneRequest } from '../api/types';
 
 export const RETRY_MS = 100;
@@ -13,23 +14,6 @@ export interface StartupDeps {
   clone: (request: StartupCloneRequest) => Promise<void>;
   setTimeout?: (run: () => void, ms: number) => unknown;
   clearTimeout?: (handle: unknown) => void;
-}
-
-type Answers = [
-  PromiseSettledResult<string | null>,
-  PromiseSettledResult<StartupCloneRequest | null>,
-];
-
-function ask(call: Caller): Promise<Answers> {
-  return Promise.allSettled([call('take_startup_repository'), call('take_startup_clone')]);
-}
-
-// The first take's answers, asked for by the page's entry before the
-// interface is built; the first take uses them instead of asking again.
-let early: Promise<Answers> | null = null;
-
-export function takeEarly(call: Caller): void {
-  early ??= ask(call);
 }
 
 export class StartupRequests {
@@ -51,8 +35,7 @@ export class StartupRequests {
   async take(): Promise<void> {
     // Both are asked together, and each answer is kept even when the other
     // call fails: each call has already cleared the backend's copy.
-    const answers = early ?? ask(this.#deps.call);
-    early = null;
+    const answers = claimEarly() ?? askStartup(this.#deps.call);
     const [path, clone] = await answers;
     if (clone.status === 'fulfilled' && clone.value) {
       this.pendingClone = clone.value;
