@@ -224,6 +224,19 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
     15000,
   );
   console.log(`file made outside shown after ${Date.now() - seen} ms`);
+  // The explorer follows the file on a pass of its own, which a loaded
+  // machine may run well after the changes have shown it.
+  await waitFor(
+    "the new file in the explorer",
+    () =>
+      browser.execute(
+        () =>
+          document.querySelector(
+            '[data-testid="explorer-row"][data-path="outside.txt"]',
+          ) !== null,
+      ),
+    15000,
+  );
   // Quick checks of the unchanged repository change nothing in the document.
   // The views that follow the new file (the explorer's list, counts) may
   // still be redrawing on a busy machine: first wait for a quiet stretch.
