@@ -50,6 +50,9 @@ tree_cpu() {
 }
 ticks=$(getconf CLK_TCK)
 
+# How long after its exec the bare page's script ran, started with "$@".
+bare_page_ms() { build/bare_webkit_page --exit "$@" | awk '{ for (i = 1; i <= NF; i++) if ($i == "ms") print $(i - 1) }'; }
+
 first_script=()
 bare_script=()
 beside_script=()
@@ -57,8 +60,8 @@ hand_over=()
 pss=()
 cpu=()
 for run in $(seq "$RUNS"); do
-  bare_script+=("$(build/bare_webkit_page --exit | awk '{ for (i = 1; i <= NF; i++) if ($i == "ms") print $(i - 1) }')")
-  beside_script+=("$(build/bare_webkit_page --exit --beside | awk '{ for (i = 1; i <= NF; i++) if ($i == "ms") print $(i - 1) }')")
+  bare_script+=("$(bare_page_ms)")
+  beside_script+=("$(bare_page_ms --beside)")
   log=$sandbox/run-$run.log
   "${QUARN_BIN:-build/quarn}" 2>"$log" &
   pid=$!
