@@ -2,7 +2,7 @@
 # by Vite and compiled in as a brotli asset table, the generated application
 # configuration, and the `quarn` executable.
 
-pkg_check_modules(QUARN_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 gio-2.0)
+pkg_check_modules(QUARN_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 gio-2.0 egl)
 pkg_check_modules(QUARN_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 pkg_check_modules(QUARN_LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 

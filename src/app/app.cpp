@@ -36,6 +36,7 @@ int run_app(int argc, char** argv, const StartupSteps& steps) {
     if (*outcome == EditorModeOutcome::handled) return 0;
   }
 
+  if (steps.prepare_shell) steps.prepare_shell();
   if (steps.start_telemetry) steps.start_telemetry();
 
   std::vector<std::string> arguments = command_line_arguments(argc, argv);

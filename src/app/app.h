@@ -15,6 +15,9 @@ namespace quarn {
 struct AppState;
 
 struct StartupSteps {
+  // Runs before any thread starts (the shell may set environment variables
+  // for the libraries it starts).
+  std::function<void()> prepare_shell;
   std::function<void()> start_telemetry;
   // Handled, not an editor invocation, or an error message (exit status 1).
   std::function<std::expected<EditorModeOutcome, std::string>(int argc, char** argv)>

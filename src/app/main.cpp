@@ -9,6 +9,7 @@
 int main(int argc, char** argv) {
   quarn::StartupSteps steps;
   steps.git_editor_mode = quarn::run_git_editor_mode;
+  steps.prepare_shell = [] { quarn::prepare_shell_rendering(); };
   steps.start_telemetry = [] { quarn::start_telemetry(); };
   steps.run_shell = [](quarn::AppState& state, int shell_argc, char** shell_argv) {
     return quarn::run_desktop_shell(

@@ -372,6 +372,7 @@ int DesktopShell::run(int argc, char** argv) {
     std::fputs("error while running wobry application: cannot open the display\n", stderr);
     return 101;
   }
+  shell_rendering_prepared();
   follow_desktop_color_scheme();
   const AppConfig& config = context_.config;
   if (config.icon_width > 0 &&
@@ -386,7 +387,7 @@ int DesktopShell::run(int argc, char** argv) {
   g_set_prgname(std::string(config.short_name).c_str());
   g_set_application_name(std::string(config.product_name).c_str());
 
-  gpu_rendering_ = has_render_node("/dev/dri");
+  gpu_rendering_ = gpu_rendering();
   log_info("quarn::shell", "rendering {}", gpu_rendering_ ? "with the GPU" : "without compositing");
   web_context_ = create_web_context();
   for (const WindowConfig& window : config.windows) create_window(window);

@@ -20,6 +20,11 @@ struct ShellStart {
   StartupClone& startup_clone;
 };
 
+// Settles how the shell will draw (see rendering_mode.cpp). Call it before
+// any thread starts: it may set environment variables for GTK and the EGL
+// dispatcher, and the shell takes them back once GTK has started.
+void prepare_shell_rendering();
+
 // Runs until the last window has closed; returns the exit status.
 int run_desktop_shell(const ShellStart& start, int argc, char** argv);
 

@@ -92,6 +92,13 @@ bool is_local_page(WebKitWebView* view);
 // it (see the README's note on rendering).
 bool has_render_node(const std::string& dri_directory);
 
+// Whether this machine has a render node in /dev/dri, looked up once.
+bool gpu_rendering();
+
+// Called once GTK is initialised: takes back what prepare_shell_rendering
+// set for it.
+void shell_rendering_prepared();
+
 class DesktopShell final : public ShellHandle {
  public:
   DesktopShell(const ShellStart& start, AppContext context, bool automation)

@@ -18,7 +18,9 @@ TEST(RunApp, EditorModeDecidesBeforeTheCommandLineIsRead) {
   std::vector<std::string> words{"quarn", "--repo=/srv/r"};
   auto argv = make_argv(words);
   bool shell_ran = false;
+  bool shell_prepared = false;
   StartupSteps steps;
+  steps.prepare_shell = [&] { shell_prepared = true; };
   steps.run_shell = [&](AppState&, int, char**) {
     shell_ran = true;
     return 0;
@@ -29,6 +31,7 @@ TEST(RunApp, EditorModeDecidesBeforeTheCommandLineIsRead) {
   };
   EXPECT_EQ(run_app(2, argv.data(), steps), 0);
   EXPECT_FALSE(shell_ran);
+  EXPECT_FALSE(shell_prepared);
 
   steps.git_editor_mode = [](int, char**) -> std::expected<EditorModeOutcome, std::string> {
     return std::unexpected(std::string("The reword queue is malformed."));
@@ -37,6 +40,23 @@ TEST(RunApp, EditorModeDecidesBeforeTheCommandLineIsRead) {
   EXPECT_EQ(run_app(2, argv.data(), steps), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "The reword queue is malformed.\n");
   EXPECT_FALSE(shell_ran);
+}
+
+// The shell may set environment variables while it is prepared, which is
+// safe only while the process has a single thread.
+TEST(RunApp, TheShellIsPreparedBeforeTelemetryStartsItsThreads) {
+  std::vector<std::string> words{"quarn"};
+  auto argv = make_argv(words);
+  std::vector<std::string> order;
+  StartupSteps steps;
+  steps.prepare_shell = [&] { order.emplace_back("prepare"); };
+  steps.start_telemetry = [&] { order.emplace_back("telemetry"); };
+  steps.run_shell = [&](AppState&, int, char**) {
+    order.emplace_back("shell");
+    return 0;
+  };
+  EXPECT_EQ(run_app(1, argv.data(), steps), 0);
+  EXPECT_EQ(order, (std::vector<std::string>{"prepare", "telemetry", "shell"}));
 }
 
 TEST(RunApp, TheShellReceivesThePendingRequests) {

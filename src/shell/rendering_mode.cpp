@@ -1,0 +1,56 @@
+// How the shell draws: with the GPU where the machine has a render node, and
+// otherwise without compositing, in which case the shell's own process needs
+// no OpenGL at all. Left alone, GDK's GLX probe at start and WebKit's EGL
+// set-up in this process would each load the system's GL driver, and under
+// software rendering that is Mesa with LLVM: about 30 MiB of this process's
+// memory and part of its start-up, for nothing it draws. The web processes
+// still get the driver: WebKit needs an EGL display there in every mode.
+#include <EGL/egl.h>
+#include <glib.h>
+
+#include <cstdlib>
+
+#include "shell/desktop_shell.h"
+#include "shell/shell_internal.h"
+
+namespace quarn {
+namespace {
+
+bool set_gdk_gl = false;
+
+}  // namespace
+
+bool gpu_rendering() {
+  static const bool found = has_render_node("/dev/dri");
+  return found;
+}
+
+void prepare_shell_rendering() {
+  if (gpu_rendering()) return;
+  // A value the user set wins; ours is taken back once GTK has read it, so
+  // that programs started from the shell (terminals, editors) do not
+  // inherit it.
+  if (std::getenv("GDK_GL") == nullptr) {
+    g_setenv("GDK_GL", "disable", TRUE);
+    set_gdk_gl = true;
+  }
+  // The EGL dispatcher picks its drivers once, on its first call, from
+  // this list when it is set. An empty list settles it with no driver in
+  // this process; the list is then taken away again, so the web processes
+  // started later find their driver as usual. Someone who steers the
+  // dispatcher themselves is left to it.
+  if (std::getenv("__EGL_VENDOR_LIBRARY_FILENAMES") != nullptr ||
+      std::getenv("__EGL_VENDOR_LIBRARY_DIRS") != nullptr)
+    return;
+  g_setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/dev/null", TRUE);
+  (void)eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  g_unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+}
+
+void shell_rendering_prepared() {
+  if (!set_gdk_gl) return;
+  g_unsetenv("GDK_GL");
+  set_gdk_gl = false;
+}
+
+}  // namespace quarn
