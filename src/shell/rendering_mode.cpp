@@ -9,6 +9,7 @@
 #include <glib.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "shell/desktop_shell.h"
 #include "shell/shell_internal.h"
@@ -18,6 +19,15 @@ namespace {
 
 bool set_gdk_gl = false;
 
+// GTK will open an X11 display: Wayland is GDK's first choice wherever a
+// Wayland display is named, unless the backend is chosen as X11.
+bool x11_display_expected() {
+  const char* backend = std::getenv("GDK_BACKEND");
+  if (backend != nullptr && std::string_view(backend).starts_with("x11")) return true;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return wayland == nullptr || *wayland == '\0';
+}
+
 }  // namespace
 
 bool gpu_rendering() {
@@ -26,7 +36,9 @@ bool gpu_rendering() {
 }
 
 void prepare_shell_rendering() {
-  if (gpu_rendering()) return;
+  // What follows is known to hold on X11 displays; under Wayland WebKit
+  // keeps its own set-up.
+  if (gpu_rendering() || !x11_display_expected()) return;
   // A value the user set wins; ours is taken back once GTK has read it, so
   // that programs started from the shell (terminals, editors) do not
   // inherit it.

@@ -1,7 +1,12 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 
+#include "shell/desktop_shell.h"
 #include "shell/shell_internal.h"
 #include "support/git_fixture.h"
 
@@ -16,6 +21,40 @@ TEST(RenderNode, FoundOnlyWhenTheFolderHoldsARenderNode) {
   EXPECT_FALSE(has_render_node(dri.path()));
   std::ofstream(dri.join("renderD128")) << '\n';
   EXPECT_TRUE(has_render_node(dri.path()));
+}
+
+std::optional<std::string> variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// Without a GPU the shell turns GDK's GL off for itself only: programs it
+// starts later (terminals, tools) inherit nothing, and a value the user set
+// is kept.
+TEST(RenderingMode, TheShellsGlSettingsDoNotReachItsChildren) {
+  if (gpu_rendering()) GTEST_SKIP() << "this machine has a render node";
+  g_unsetenv("WAYLAND_DISPLAY");
+  g_unsetenv("GDK_BACKEND");
+  g_unsetenv("GDK_GL");
+
+  prepare_shell_rendering();
+  EXPECT_EQ(variable("GDK_GL"), "disable");
+  EXPECT_EQ(variable("__EGL_VENDOR_LIBRARY_FILENAMES"), std::nullopt);
+  shell_rendering_prepared();
+  EXPECT_EQ(variable("GDK_GL"), std::nullopt);
+
+  g_setenv("GDK_GL", "gles", TRUE);
+  prepare_shell_rendering();
+  shell_rendering_prepared();
+  EXPECT_EQ(variable("GDK_GL"), "gles");
+  g_unsetenv("GDK_GL");
+
+  // Under Wayland nothing is changed.
+  g_setenv("WAYLAND_DISPLAY", "wayland-0", TRUE);
+  prepare_shell_rendering();
+  EXPECT_EQ(variable("GDK_GL"), std::nullopt);
+  shell_rendering_prepared();
+  g_unsetenv("WAYLAND_DISPLAY");
 }
 
 }  // namespace
