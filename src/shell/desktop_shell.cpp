@@ -30,20 +30,6 @@ constexpr char automation_flag[] = "--automation";
 
 }  // namespace
 
-bool has_render_node(const std::string& dri_directory) {
-  GDir* directory = g_dir_open(dri_directory.c_str(), 0, nullptr);
-  if (directory == nullptr) return false;
-  bool found = false;
-  while (const char* name = g_dir_read_name(directory)) {
-    if (std::string_view(name).starts_with("renderD")) {
-      found = true;
-      break;
-    }
-  }
-  g_dir_close(directory);
-  return found;
-}
-
 bool is_local_page(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   return uri != nullptr && g_str_has_prefix(uri, "quarn:");
@@ -143,7 +129,7 @@ void DesktopShell::create_window(const WindowConfig& config) {
   // animation alone keeps more than two cores busy, the first paint comes
   // later and every view holds more memory. Without a GPU the views draw
   // without it.
-  if (!gpu_rendering_)
+  if (!gpu_rendering())
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 #ifdef QUARN_DEVTOOLS
@@ -387,8 +373,8 @@ int DesktopShell::run(int argc, char** argv) {
   g_set_prgname(std::string(config.short_name).c_str());
   g_set_application_name(std::string(config.product_name).c_str());
 
-  gpu_rendering_ = gpu_rendering();
-  log_info("quarn::shell", "rendering {}", gpu_rendering_ ? "with the GPU" : "without compositing");
+  log_info("quarn::shell", "rendering {}",
+           gpu_rendering() ? "with the GPU" : "without compositing");
   web_context_ = create_web_context();
   for (const WindowConfig& window : config.windows) create_window(window);
   bool any_shown = std::ranges::any_of(config.windows, &WindowConfig::visible);

@@ -9,6 +9,7 @@
 #include <glib.h>
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "shell/desktop_shell.h"
@@ -29,6 +30,20 @@ bool x11_display_expected() {
 }
 
 }  // namespace
+
+bool has_render_node(const std::string& dri_directory) {
+  GDir* directory = g_dir_open(dri_directory.c_str(), 0, nullptr);
+  if (directory == nullptr) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(directory)) {
+    if (std::string_view(name).starts_with("renderD")) {
+      found = true;
+      break;
+    }
+  }
+  g_dir_close(directory);
+  return found;
+}
 
 bool gpu_rendering() {
   static const bool found = has_render_node("/dev/dri");

@@ -92,7 +92,8 @@ bool is_local_page(WebKitWebView* view);
 // it (see the README's note on rendering).
 bool has_render_node(const std::string& dri_directory);
 
-// Whether this machine has a render node in /dev/dri, looked up once.
+// Whether this machine has a render node in /dev/dri, looked up once: WebKit
+// may then composite with the GPU.
 bool gpu_rendering();
 
 // Called once GTK is initialised: takes back what prepare_shell_rendering
@@ -177,8 +178,6 @@ class DesktopShell final : public ShellHandle {
   ShellStart start_;
   AppContext context_;
   bool automation_;
-  // A GPU render node was found at start: WebKit may composite with it.
-  bool gpu_rendering_ = false;
   UsageEventClient usage_events_;
   WorkerPool pool_;
   Dispatcher dispatcher_;
