@@ -21,6 +21,21 @@ import {
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-51d0";
+// Resolves once the page has no running animation (a panel sliding in,
+// colours easing into a new theme), or after 3 s, so that screen shots show
+// the settled page. With `theme`, that theme is shown first.
+const whenStill = (browser, theme = "") =>
+  browser.executeAsync((theme, done) => {
+    if (theme) document.documentElement.setAttribute("data-theme", theme);
+    const started = performance.now();
+    const settled = () => {
+      if (document.getAnimations().length === 0 || performance.now() - started > 3000)
+        requestAnimationFrame(() => done());
+      else requestAnimationFrame(settled);
+    };
+    requestAnimationFrame(() => requestAnimationFrame(settled));
+  }, theme);
+
 await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session }) => {
   const work = folder("quarn-review-resolution-");
   const service = await startTeamAppStandIn(
@@ -106,6 +121,7 @@ await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session 
     ),
   );
   await waitFor("the resolution box", () => exists(browser, '[data-testid="reviews-resolve-locally"]'));
+  await whenStill(browser);
   screenshotScreen("review-resolution-02-conflict-light");
 
   // Prepared: fetched, the source branch checked out, the target merged
@@ -151,7 +167,7 @@ await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session 
     "mirror",
   );
   screenshotScreen("review-resolution-04-complete-light");
-  await browser.execute(() => document.documentElement.setAttribute("data-theme", "dark"));
+  await whenStill(browser, "dark");
   screenshotScreen("review-resolution-05-complete-dark");
 
   // German.
@@ -173,20 +189,7 @@ await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session 
   await waitFor("the German reviewers editor", async () =>
     (await textOf(browser, '[data-testid="reviews-reviewers"]'))?.includes("Zugewiesen an"),
   );
-  // The colours ease into the new theme: the shot waits until they have.
-  await browser.executeAsync((done) => {
-    document.documentElement.setAttribute("data-theme", "dark");
-    const started = performance.now();
-    const settled = () => {
-      if (
-        document.getAnimations().length === 0 ||
-        performance.now() - started > 3000
-      )
-        requestAnimationFrame(() => done());
-      else requestAnimationFrame(settled);
-    };
-    requestAnimationFrame(() => requestAnimationFrame(settled));
-  });
+  await whenStill(browser, "dark");
   screenshotScreen("review-resolution-07-panel-german-dark");
   console.log("review resolution e2e: passed");
 }, { keyring: true });
