@@ -18,24 +18,10 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  whenStill,
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-51d0";
-// Resolves once the page has no running animation (a panel sliding in,
-// colours easing into a new theme), or after 3 s, so that screen shots show
-// the settled page. With `theme`, that theme is shown first.
-const whenStill = (browser, theme = "") =>
-  browser.executeAsync((theme, done) => {
-    if (theme) document.documentElement.setAttribute("data-theme", theme);
-    const started = performance.now();
-    const settled = () => {
-      if (document.getAnimations().length === 0 || performance.now() - started > 3000)
-        requestAnimationFrame(() => done());
-      else requestAnimationFrame(settled);
-    };
-    requestAnimationFrame(() => requestAnimationFrame(settled));
-  }, theme);
-
 await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session }) => {
   const work = folder("quarn-review-resolution-");
   const service = await startTeamAppStandIn(

@@ -8,6 +8,7 @@ import { join } from "node:path";
 import { openPull, startRobotStandIn, startTeamAppStandIn } from "./hosting_stand_in.mjs";
 import {
   clickWhenEnabled,
+  whenStill,
   exists,
   fillField,
   invoke,
@@ -51,13 +52,10 @@ await runE2E("reviews", async ({ folder, atEnd, session }) => {
     browser.$(`[data-testid="reviews-row"][data-number="${number}"] [data-testid="reviews-open-panel"]`).click();
   const gitIn = (bare, ...args) => execFileSync("git", ["-C", bare, ...args], { encoding: "utf8" }).trim();
   const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
-  // The theme as the page shows it: the attribute set, then two frames drawn,
+  // The theme as the page shows it: the attribute set and its colours settled,
   // so the screen grab that follows shows the theme and not the one before.
   async function setTheme(browser, theme) {
-    await browser.executeAsync((theme, done) => {
-      document.documentElement.setAttribute("data-theme", theme);
-      requestAnimationFrame(() => requestAnimationFrame(() => done()));
-    }, theme);
+    await whenStill(browser, theme);
     await waitFor(`the ${theme} theme on screen`, () =>
       browser.execute(
         (theme) =>

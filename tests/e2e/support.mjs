@@ -567,6 +567,21 @@ export const activeView = (browser) =>
       )?.dataset.testid ?? "",
   );
 
+// Resolves once the page has no running animation (a panel sliding in,
+// colours easing into a new theme), or after 3 s, so that screen shots show
+// the settled page. With `theme`, that theme is shown first.
+export const whenStill = (browser, theme = "") =>
+  browser.executeAsync((theme, done) => {
+    if (theme) document.documentElement.setAttribute("data-theme", theme);
+    const started = performance.now();
+    const settled = () => {
+      if (document.getAnimations().length === 0 || performance.now() - started > 3000)
+        requestAnimationFrame(() => done());
+      else requestAnimationFrame(settled);
+    };
+    requestAnimationFrame(() => requestAnimationFrame(settled));
+  }, theme);
+
 // Shows the theme and waits until it is painted, so that the next
 // screenshot shows it.
 export async function showTheme(browser, theme) {
