@@ -87,16 +87,22 @@ void DesktopShell::answer_piece(IpcCall* call, const Json& args) {
   reply_text(call, piece);
 }
 
-// {} -> whether the page's web process collected its heap and gave the freed
-// memory back (false without the web process extension, or for a page that
-// is not the program's own).
-void DesktopShell::release_memory(ShellWindow* window, IpcCall* call) {
+// {light?} -> whether the page's web process collected its heap and gave the
+// freed memory back, or with `light` only gave back what its allocator had
+// already freed (false without the web process extension, or for a page
+// that is not the program's own).
+void DesktopShell::release_memory(ShellWindow* window, IpcCall* call, const Json& args) {
   if (!is_local_page(window->view)) {
     answer(call, "false");
     return;
   }
+  bool light = args.is_object() && args.contains("light") && args["light"].is_boolean() &&
+               args["light"].get<bool>();
   webkit_web_view_send_message_to_page(
-      window->view, webkit_user_message_new(release_memory_message, nullptr), nullptr,
+      window->view,
+      webkit_user_message_new(release_memory_message,
+                              light ? g_variant_new_boolean(TRUE) : nullptr),
+      nullptr,
       [](GObject* view, GAsyncResult* result, gpointer user_data) {
         auto* released = static_cast<IpcCall*>(user_data);
         GError* error = nullptr;
@@ -147,7 +153,7 @@ void DesktopShell::handle_ipc(ShellWindow* window, JSCValue* message,
     return;
   }
   if (command == "plugin:ipc|release_memory") {
-    release_memory(window, call);
+    release_memory(window, call, args);
     return;
   }
 

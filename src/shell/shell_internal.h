@@ -160,7 +160,7 @@ class DesktopShell final : public ShellHandle {
   void handle_ipc(ShellWindow* window, JSCValue* message, WebKitScriptMessageReply* reply);
   void reply_text(IpcCall* call, const std::string& text);
   void answer_piece(IpcCall* call, const Json& args);
-  void release_memory(ShellWindow* window, IpcCall* call);
+  void release_memory(ShellWindow* window, IpcCall* call, const Json& args);
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer user_data);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,

@@ -11,7 +11,8 @@
 namespace quarn {
 
 // The name of the message that asks the web process to collect its
-// JavaScript heap and give the freed memory back.
+// JavaScript heap and give the freed memory back. With the boolean `true` as
+// its parameter it asks only for what the allocator has already freed.
 inline constexpr char release_memory_message[] = "quarn-release-memory";
 
 // Where the extension of the program at `executable` lives: beside it in a

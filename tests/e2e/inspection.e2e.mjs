@@ -351,6 +351,16 @@ await runE2E("inspection", async ({ sandbox, env, session }) => {
     true,
     "the web process gives memory back",
   );
+  // The light release that follows each open: the allocator's free memory only.
+  assert.equal(
+    await browser.executeAsync((done) => {
+      window.__QUARN__
+        .invoke("plugin:ipc|release_memory", { light: true })
+        .then(done, () => done("failed"));
+    }),
+    true,
+    "the web process gives its allocator's free memory back",
+  );
 
   // Global search, files mode: choosing a second file while the first one's
   // history loads shows only the second's entries.

@@ -38,6 +38,12 @@ Function engine_function(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
 }
 
+// What the system allocator holds free goes back to the system; the heap,
+// the compiled code and the caches stay. Opening a repository leaves
+// megabytes of it behind (the memory its first drawing and its large
+// replies needed), which the allocator would otherwise keep for later.
+void give_back_free_memory() { malloc_trim(0); }
+
 void release_memory(WebKitWebPage* page) {
   // The engine's C interface is reached only through these (kept, though
   // marked as old, in this version of the extension interface).
@@ -65,13 +71,19 @@ void release_memory(WebKitWebPage* page) {
       JSGarbageCollect(context);
   }
   if (release_free_memory != nullptr) release_free_memory();
-  malloc_trim(0);
+  give_back_free_memory();
 }
 
 gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   if (std::strcmp(webkit_user_message_get_name(message), quarn::release_memory_message) != 0)
     return FALSE;
-  release_memory(page);
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  bool light = parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_BOOLEAN) &&
+               g_variant_get_boolean(parameters) != FALSE;
+  if (light)
+    give_back_free_memory();
+  else
+    release_memory(page);
   webkit_user_message_send_reply(message,
                                  webkit_user_message_new(quarn::release_memory_message, nullptr));
   return TRUE;

@@ -92,10 +92,17 @@ export function forgetAnswer(command: string): void {
 }
 
 // Asks the web process to collect its heap and give the freed memory back;
-// whether it did. Without a shell, or one that cannot, nothing happens.
-export function releaseMemory(): Promise<boolean> {
+// whether it did. A light release only gives back what is already free,
+// keeping the heap and the engine's caches. Without a shell, or one that
+// cannot, nothing happens.
+export function releaseMemory(light = false): Promise<boolean> {
   try {
-    return (bridge().invoke('plugin:ipc|release_memory') as Promise<boolean>).then(
+    return (
+      bridge().invoke(
+        'plugin:ipc|release_memory',
+        light ? { light } : undefined,
+      ) as Promise<boolean>
+    ).then(
       (released) => released === true,
       () => false,
     );

@@ -33,23 +33,28 @@ function fakeTimer() {
   return { timer, advance };
 }
 
-type Step = ['close'] | ['scroll', number] | ['wait', number];
+// The releases made, in order: F for a full one, L for a light one.
+type Step = ['close'] | ['open'] | ['scroll', number] | ['wait', number];
 
 describe('MemoryRelease', () => {
   const quiet = RELEASE_DELAY_MS;
   const far = SCROLL_RELEASE_PX;
   const later = FOLLOW_UP_MS;
-  it.each<[string, Step[], number]>([
-    ['a closed view, once quiet', [['close'], ['wait', quiet]], 1],
-    ['not before the quiet time', [['close'], ['wait', quiet - 1]], 0],
-    ['closes in a row give one release', [['close'], ['wait', 500], ['close'], ['wait', quiet]], 1],
+  it.each<[string, Step[], string]>([
+    ['a closed view, once quiet', [['close'], ['wait', quiet]], 'F'],
+    ['not before the quiet time', [['close'], ['wait', quiet - 1]], ''],
+    [
+      'closes in a row give one release',
+      [['close'], ['wait', 500], ['close'], ['wait', quiet]],
+      'F',
+    ],
     [
       'a short scroll asks for nothing',
       [
         ['scroll', far / 2],
         ['wait', quiet * 4],
       ],
-      0,
+      '',
     ],
     [
       'a long scroll, once it stops',
@@ -57,7 +62,7 @@ describe('MemoryRelease', () => {
         ['scroll', far],
         ['wait', quiet],
       ],
-      1,
+      'F',
     ],
     [
       'scrolling on holds the release back',
@@ -67,7 +72,7 @@ describe('MemoryRelease', () => {
         ['scroll', 10],
         ['wait', quiet - 1],
       ],
-      0,
+      '',
     ],
     [
       'up and down both count',
@@ -76,7 +81,7 @@ describe('MemoryRelease', () => {
         ['scroll', -far / 2],
         ['wait', quiet],
       ],
-      1,
+      'F',
     ],
     [
       'the distance starts again after a release',
@@ -86,33 +91,60 @@ describe('MemoryRelease', () => {
         ['scroll', far / 2],
         ['wait', quiet],
       ],
-      1,
+      'F',
     ],
     [
       'a close while scrolling waits for the scrolling',
       [['close'], ['scroll', 10], ['wait', quiet - 1], ['scroll', 10], ['wait', quiet]],
-      1,
+      'F',
     ],
-    ['a second release follows, and no third', [['close'], ['wait', quiet + later * 3]], 2],
+    ['a second release follows, and no third', [['close'], ['wait', quiet + later * 3]], 'FF'],
     [
       'scrolling puts the second off',
       [['close'], ['wait', quiet + later - 1], ['scroll', 10], ['wait', later - 1]],
-      1,
+      'F',
     ],
     [
       'a close before the second starts both again',
       [['close'], ['wait', quiet + 1000], ['close'], ['wait', quiet + later]],
-      3,
+      'FFF',
+    ],
+    ['an open, light, and a light second', [['open'], ['wait', quiet + later]], 'LL'],
+    [
+      'opens in a row give one light release',
+      [['open'], ['wait', 500], ['open'], ['wait', quiet]],
+      'L',
+    ],
+    [
+      'a close turns a pending light release full',
+      [['open'], ['wait', 500], ['close'], ['wait', quiet + later]],
+      'FF',
+    ],
+    [
+      'an open leaves a pending full release as it is',
+      [['close'], ['wait', 500], ['open'], ['wait', quiet + later]],
+      'FF',
+    ],
+    [
+      'an open while a full second is due adds nothing',
+      [['close'], ['wait', quiet], ['open'], ['wait', quiet + later]],
+      'FF',
+    ],
+    [
+      'a light release leaves the scrolled distance counting',
+      [['scroll', far / 2], ['open'], ['wait', quiet], ['scroll', far / 2], ['wait', quiet]],
+      'LF',
     ],
   ])('%s', (_name, steps, releases) => {
     const { timer, advance } = fakeTimer();
-    let count = 0;
-    const memory = new MemoryRelease(() => count++, timer);
+    let made = '';
+    const memory = new MemoryRelease((light) => (made += light ? 'L' : 'F'), timer);
     for (const step of steps) {
       if (step[0] === 'close') memory.request();
+      else if (step[0] === 'open') memory.opened();
       else if (step[0] === 'scroll') memory.scrolled(step[1]);
       else advance(step[1]);
     }
-    expect(count).toBe(releases);
+    expect(made).toBe(releases);
   });
 });

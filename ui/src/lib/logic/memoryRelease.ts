@@ -8,6 +8,12 @@
 // stages (what one collection frees lets go of more only afterwards), so a
 // second release follows the first once things have stayed quiet a while
 // longer.
+//
+// Opening a repository frees much memory in the web process too (what its
+// first drawing and the large replies needed), which the system allocator
+// keeps for later. A light release, which only hands that back and throws
+// nothing away, follows each open in the same way, unless a full one is
+// already due.
 
 // Quiet time before a release.
 export const RELEASE_DELAY_MS = 1500;
@@ -29,41 +35,49 @@ const realTimer: ReleaseTimer = {
 };
 
 export class MemoryRelease {
-  readonly #release: () => void;
+  readonly #release: (light: boolean) => void;
   readonly #timer: ReleaseTimer;
   #cancel: (() => void) | null = null;
   // Whether the pending release is the second one.
   #second = false;
+  // Whether the pending release is a light one.
+  #light = false;
   #scrolled = 0;
 
-  constructor(release: () => void, timer: ReleaseTimer = realTimer) {
+  constructor(release: (light: boolean) => void, timer: ReleaseTimer = realTimer) {
     this.#release = release;
     this.#timer = timer;
   }
 
   // A large view has closed.
   request(): void {
-    this.#schedule(false);
+    this.#schedule(false, false);
+  }
+
+  // A repository has opened.
+  opened(): void {
+    if (this.#cancel === null || this.#light) this.#schedule(false, true);
   }
 
   // A list moved by `pixels` (either way). A pending release, first or
   // second, waits for the scrolling to stop.
   scrolled(pixels: number): void {
     this.#scrolled += Math.abs(pixels);
-    if (this.#scrolled >= SCROLL_RELEASE_PX) this.#schedule(false);
-    else if (this.#cancel !== null) this.#schedule(this.#second);
+    if (this.#scrolled >= SCROLL_RELEASE_PX) this.#schedule(false, false);
+    else if (this.#cancel !== null) this.#schedule(this.#second, this.#light);
   }
 
-  #schedule(second: boolean): void {
+  #schedule(second: boolean, light: boolean): void {
     this.#cancel?.();
     this.#second = second;
+    this.#light = light;
     this.#cancel = this.#timer.later(second ? FOLLOW_UP_MS : RELEASE_DELAY_MS, () => {
       this.#cancel = null;
       if (!second) {
-        this.#scrolled = 0;
-        this.#schedule(true);
+        if (!light) this.#scrolled = 0;
+        this.#schedule(true, light);
       }
-      this.#release();
+      this.#release(light);
     });
   }
 }

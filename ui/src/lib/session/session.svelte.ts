@@ -85,7 +85,7 @@ export interface SessionDeps {
   confirmations: Confirmations;
   updater: Updater;
   // Asks the page's process to give back the memory of closed views.
-  releaseMemory?: () => unknown;
+  releaseMemory?: (light: boolean) => unknown;
 }
 
 const DESKTOP: SessionDeps = {
@@ -203,7 +203,7 @@ export class Session {
     this.call = call;
     this.chooseFolder = deps.chooseFolder;
     this.confirmations = deps.confirmations;
-    this.memory = new MemoryRelease(() => void deps.releaseMemory?.());
+    this.memory = new MemoryRelease((light) => void deps.releaseMemory?.(light));
     const released = () => this.memory.request();
     const askYesNo = deps.confirmations.askYesNo.bind(deps.confirmations);
     const ask = deps.confirmations.ask.bind(deps.confirmations);
@@ -221,7 +221,10 @@ export class Session {
       frame: drawOnce,
       chooseFolder: deps.chooseFolder,
       language,
-      opened: (path) => this.background.afterOpen(path),
+      opened: (path) => {
+        this.background.afterOpen(path);
+        this.memory.opened();
+      },
     }));
     lists.activePath = () => repository.activePath;
     this.background = new BackgroundRefresh({
@@ -358,7 +361,10 @@ export class Session {
       busy,
       repository,
       credentials,
-      opened: (path) => this.background.afterOpen(path),
+      opened: (path) => {
+        this.background.afterOpen(path);
+        this.memory.opened();
+      },
       cancelSearch: () => void this.inspection.cancelSearch(),
     });
     this.refs = new TagsStashes({
