@@ -84,7 +84,8 @@ export interface SessionDeps {
   chooseFolder: (title: string, start?: string) => Promise<string | null>;
   confirmations: Confirmations;
   updater: Updater;
-  // Asks the page's process to give back the memory of closed views.
+  // Asks the page's process to give memory back: all it can after a large
+  // view closed, or (light) what its allocator holds free after an open.
   releaseMemory?: (light: boolean) => unknown;
 }
 
@@ -205,6 +206,11 @@ export class Session {
     this.confirmations = deps.confirmations;
     this.memory = new MemoryRelease((light) => void deps.releaseMemory?.(light));
     const released = () => this.memory.request();
+    // A repository opened here or by a clone or an init.
+    const opened = (path: string) => {
+      this.background.afterOpen(path);
+      this.memory.opened();
+    };
     const askYesNo = deps.confirmations.askYesNo.bind(deps.confirmations);
     const ask = deps.confirmations.ask.bind(deps.confirmations);
     const language = () => this.language;
@@ -221,10 +227,7 @@ export class Session {
       frame: drawOnce,
       chooseFolder: deps.chooseFolder,
       language,
-      opened: (path) => {
-        this.background.afterOpen(path);
-        this.memory.opened();
-      },
+      opened,
     }));
     lists.activePath = () => repository.activePath;
     this.background = new BackgroundRefresh({
@@ -361,10 +364,7 @@ export class Session {
       busy,
       repository,
       credentials,
-      opened: (path) => {
-        this.background.afterOpen(path);
-        this.memory.opened();
-      },
+      opened,
       cancelSearch: () => void this.inspection.cancelSearch(),
     });
     this.refs = new TagsStashes({
