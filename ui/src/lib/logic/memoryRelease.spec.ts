@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   FOLLOW_UP_MS,
+  LIGHT_DELAY_MS,
   MemoryRelease,
   RELEASE_DELAY_MS,
   SCROLL_RELEASE_PX,
@@ -40,6 +41,7 @@ describe('MemoryRelease', () => {
   const quiet = RELEASE_DELAY_MS;
   const far = SCROLL_RELEASE_PX;
   const later = FOLLOW_UP_MS;
+  const light = LIGHT_DELAY_MS;
   it.each<[string, Step[], string]>([
     ['a closed view, once quiet', [['close'], ['wait', quiet]], 'F'],
     ['not before the quiet time', [['close'], ['wait', quiet - 1]], ''],
@@ -109,15 +111,16 @@ describe('MemoryRelease', () => {
       [['close'], ['wait', quiet + 1000], ['close'], ['wait', quiet + later]],
       'FFF',
     ],
-    ['an open, light, and a light second', [['open'], ['wait', quiet + later]], 'LL'],
+    ['an open, light, and a light second', [['open'], ['wait', light + later]], 'LL'],
+    ['a light release after a shorter quiet time', [['open'], ['wait', light - 1]], ''],
     [
       'opens in a row give one light release',
-      [['open'], ['wait', 500], ['open'], ['wait', quiet]],
+      [['open'], ['wait', light - 1], ['open'], ['wait', light]],
       'L',
     ],
     [
       'a close turns a pending light release full',
-      [['open'], ['wait', 500], ['close'], ['wait', quiet + later]],
+      [['open'], ['wait', light - 1], ['close'], ['wait', quiet + later]],
       'FF',
     ],
     [
@@ -132,7 +135,7 @@ describe('MemoryRelease', () => {
     ],
     [
       'a light release leaves the scrolled distance counting',
-      [['scroll', far / 2], ['open'], ['wait', quiet], ['scroll', far / 2], ['wait', quiet]],
+      [['scroll', far / 2], ['open'], ['wait', light], ['scroll', far / 2], ['wait', quiet]],
       'LF',
     ],
   ])('%s', (_name, steps, releases) => {

@@ -12,11 +12,13 @@
 // Opening a repository frees much memory in the web process too (what its
 // first drawing and the large replies needed), which the system allocator
 // keeps for later. A light release, which only hands that back and throws
-// nothing away, follows each open in the same way, unless a full one is
-// already due.
+// nothing away, follows each open in the same way (after a shorter quiet
+// time), unless a full one is already due.
 
 // Quiet time before a release.
 export const RELEASE_DELAY_MS = 1500;
+// Quiet time before a light release, which costs next to nothing.
+export const LIGHT_DELAY_MS = 500;
 // Quiet time after a release before the second one.
 export const FOLLOW_UP_MS = 5000;
 // Scrolling this far (in pixels, either way) since the last release asks for
@@ -71,7 +73,8 @@ export class MemoryRelease {
     this.#cancel?.();
     this.#second = second;
     this.#light = light;
-    this.#cancel = this.#timer.later(second ? FOLLOW_UP_MS : RELEASE_DELAY_MS, () => {
+    const delay = second ? FOLLOW_UP_MS : light ? LIGHT_DELAY_MS : RELEASE_DELAY_MS;
+    this.#cancel = this.#timer.later(delay, () => {
       this.#cancel = null;
       if (!second) {
         if (!light) this.#scrolled = 0;

@@ -206,10 +206,12 @@ export class Session {
     this.confirmations = deps.confirmations;
     this.memory = new MemoryRelease((light) => void deps.releaseMemory?.(light));
     const released = () => this.memory.request();
-    // A repository opened here or by a clone or an init.
+    // A repository opened here or by a clone or an init. Behind the
+    // splash, the light release waits for the close (see startSequence),
+    // so that it never comes with the first frame the user sees.
     const opened = (path: string) => {
       this.background.afterOpen(path);
-      this.memory.opened();
+      if (this.startup.ready) this.memory.opened();
     };
     const askYesNo = deps.confirmations.askYesNo.bind(deps.confirmations);
     const ask = deps.confirmations.ask.bind(deps.confirmations);
@@ -683,6 +685,9 @@ export class Session {
     await this.call('close_splashscreen').catch(() => undefined);
     performance.mark(SPLASH_CLOSED_MARK);
     startup.markReady();
+    // What the start and the open behind the splash left free goes back a
+    // moment after the close.
+    this.memory.opened();
     await behind.catch(() => undefined);
     await startup.take();
     const sessionPath = this.lists.session.activePath;
