@@ -17,6 +17,7 @@ import {
   screenshotScreen,
   textOf,
   waitFor,
+  showTheme,
   waitForMainWindow,
   whenStill,
 } from "./support.mjs";
@@ -153,7 +154,7 @@ await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session 
     "mirror",
   );
   screenshotScreen("review-resolution-04-complete-light");
-  await whenStill(browser, "dark");
+  await showTheme(browser, "dark");
   screenshotScreen("review-resolution-05-complete-dark");
 
   // German.
@@ -175,7 +176,7 @@ await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session 
   await waitFor("the German reviewers editor", async () =>
     (await textOf(browser, '[data-testid="reviews-reviewers"]'))?.includes("Zugewiesen an"),
   );
-  await whenStill(browser, "dark");
+  await showTheme(browser, "dark");
   screenshotScreen("review-resolution-07-panel-german-dark");
   console.log("review resolution e2e: passed");
 }, { keyring: true });

@@ -8,10 +8,10 @@ import { join } from "node:path";
 import { openPull, startRobotStandIn, startTeamAppStandIn } from "./hosting_stand_in.mjs";
 import {
   clickWhenEnabled,
-  whenStill,
   exists,
   fillField,
   invoke,
+  showTheme,
   runE2E,
   screenshotScreen,
   textOf,
@@ -55,7 +55,7 @@ await runE2E("reviews", async ({ folder, atEnd, session }) => {
   // The theme as the page shows it: the attribute set and its colours settled,
   // so the screen grab that follows shows the theme and not the one before.
   async function setTheme(browser, theme) {
-    await whenStill(browser, theme);
+    await showTheme(browser, theme);
     await waitFor(`the ${theme} theme on screen`, () =>
       browser.execute(
         (theme) =>

@@ -569,10 +569,9 @@ export const activeView = (browser) =>
 
 // Resolves once the page has no running animation (a panel sliding in,
 // colours easing into a new theme), or after 3 s, so that screen shots show
-// the settled page. With `theme`, that theme is shown first.
-export const whenStill = (browser, theme = "") =>
-  browser.executeAsync((theme, done) => {
-    if (theme) document.documentElement.setAttribute("data-theme", theme);
+// the settled page.
+export const whenStill = (browser) =>
+  browser.executeAsync((done) => {
     const started = performance.now();
     const settled = () => {
       if (document.getAnimations().length === 0 || performance.now() - started > 3000)
@@ -580,16 +579,16 @@ export const whenStill = (browser, theme = "") =>
       else requestAnimationFrame(settled);
     };
     requestAnimationFrame(() => requestAnimationFrame(settled));
-  }, theme);
+  });
 
-// Shows the theme and waits until it is painted, so that the next
-// screenshot shows it.
+// Shows the theme and waits until its colours have settled, so that the
+// next screenshot shows it.
 export async function showTheme(browser, theme) {
   await browser.execute(
     (theme) => document.documentElement.setAttribute("data-theme", theme),
     theme,
   );
-  await sleep(400);
+  await whenStill(browser);
 }
 
 // Picks the option holding `text` in the select menu that `trigger` opens.
