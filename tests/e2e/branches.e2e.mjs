@@ -22,6 +22,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  showTheme,
 } from "./support.mjs";
 
 await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
@@ -170,7 +171,9 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
     await textOf(browser, '[data-testid="branch-current-card"]'),
     /main/,
   );
+  await showTheme(browser, "dark");
   screenshotScreen("50-branch-panel-dark");
+  await showTheme(browser, "light");
 
   // Checkout by double-click, and back.
   assert.ok(await doubleClickRow(browser, "topic"));
