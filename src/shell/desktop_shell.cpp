@@ -358,7 +358,6 @@ int DesktopShell::run(int argc, char** argv) {
     std::fputs("error while running wobry application: cannot open the display\n", stderr);
     return 101;
   }
-  shell_rendering_prepared();
   follow_desktop_color_scheme();
   const AppConfig& config = context_.config;
   if (config.icon_width > 0 &&
@@ -392,6 +391,9 @@ int DesktopShell::run(int argc, char** argv) {
       webkit_web_view_load_uri(window->view, uri.c_str());
     }
   }
+  // The windows' web processes have been started with what the shell set
+  // for its own drawing; nothing started from here on inherits it.
+  shell_rendering_prepared();
 
   loop_ = g_main_loop_new(nullptr, FALSE);
   if (!windows_.empty()) g_main_loop_run(loop_);

@@ -22,7 +22,8 @@ struct ShellStart {
 
 // Settles how the shell will draw (see rendering_mode.cpp). Call it before
 // any thread starts: it may set environment variables for GTK and the EGL
-// dispatcher, and the shell takes them back once GTK has started.
+// dispatcher, and the shell takes them back once its windows' pages have
+// started loading.
 void prepare_shell_rendering();
 
 // Runs until the last window has closed; returns the exit status.

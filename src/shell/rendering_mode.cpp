@@ -4,7 +4,8 @@
 // set-up in this process would each load the system's GL driver, and under
 // software rendering that is Mesa with LLVM: about 30 MiB of this process's
 // memory and part of its start-up, for nothing it draws. The web processes
-// still get the driver: WebKit needs an EGL display there in every mode.
+// still get the driver: WebKit needs an EGL display there in every mode; GTK's
+// own probe is spared there too.
 #include <EGL/egl.h>
 #include <glib.h>
 
@@ -54,9 +55,12 @@ void prepare_shell_rendering() {
   // What follows is known to hold on X11 displays; under Wayland WebKit
   // keeps its own set-up.
   if (gpu_rendering() || !x11_display_expected()) return;
-  // A value the user set wins; ours is taken back once GTK has read it, so
-  // that programs started from the shell (terminals, editors) do not
-  // inherit it.
+  // GTK in the web processes opens the display too and, unless told
+  // otherwise, runs the same GLX probe there (part of each start, for
+  // nothing they draw). So the setting stays
+  // until the windows' web processes have been started, and is taken back
+  // before anything else is: programs started from the shell (terminals,
+  // editors) do not inherit it. A value the user set wins.
   if (std::getenv("GDK_GL") == nullptr) {
     g_setenv("GDK_GL", "disable", TRUE);
     set_gdk_gl = true;

@@ -96,8 +96,9 @@ bool has_render_node(const std::string& dri_directory);
 // may then composite with the GPU.
 bool gpu_rendering();
 
-// Called once GTK is initialised: takes back what prepare_shell_rendering
-// set for it.
+// Called once the windows' pages have started loading: takes back what
+// prepare_shell_rendering set, so that only GTK in this process and in the
+// web processes of those pages saw it.
 void shell_rendering_prepared();
 
 class DesktopShell final : public ShellHandle {

@@ -73,6 +73,15 @@ await runE2E("terminal", async ({ sandbox, env, session }) => {
     readFileSync(join(repo, "made.txt"), "utf8"),
     "made by the shell\n",
   );
+  // What the program sets for its own drawing stays with it: the shell in
+  // the terminal does not inherit it.
+  await typeInTerminal(browser, 'echo "gl=${GDK_GL:-unset}" > env.txt\n');
+  await waitFor("env.txt", () => existsSync(join(repo, "env.txt")));
+  await waitFor(
+    "the shell's environment",
+    () => readFileSync(join(repo, "env.txt"), "utf8") === "gl=unset\n",
+    10000,
+  );
   await typeInTerminal(browser, "printf 'see https://example.org/x\\n'\n");
   await waitFor("the output", async () =>
     (await visibleScreen(browser)).includes("see https://example.org/x"),
