@@ -45,7 +45,7 @@ const bundle = (root: string, commits: number): RepositoryBundle => ({
 
 type Handler = (args: Record<string, unknown>) => Promise<unknown>;
 
-function setup(handlers: Record<string, Handler>) {
+function setup(handlers: Record<string, Handler>, drawn = () => Promise.resolve()) {
   const sent: [string, Record<string, unknown> | undefined][] = [];
   const busy = new BusyState();
   const repository = new RepositoryState({
@@ -65,6 +65,7 @@ function setup(handlers: Record<string, Handler>) {
     busy,
     lists: new RepositoryLists(),
     frame: () => Promise.resolve(),
+    drawn,
     chooseFolder: () => Promise.resolve(null),
     language: () => 'en',
   });
@@ -218,13 +219,17 @@ function later<T>() {
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 describe('the status first', () => {
-  it('shows the changed files before the history is asked for, then the history', async () => {
+  it('shows the changed files, asks for the history once they are drawn, then shows it', async () => {
     const answers = later<RepoStatus>();
     const bundles = later<RepositoryBundle>();
-    const { repository, sent } = setup({
-      get_status: () => answers.next(),
-      open_repository_bundle: () => bundles.next(),
-    });
+    const draws = later<void>();
+    const { repository, sent } = setup(
+      {
+        get_status: () => answers.next(),
+        open_repository_bundle: () => bundles.next(),
+      },
+      () => draws.next(),
+    );
     const opening = repository.open('/r');
     await settle();
     expect(sent.map(([command]) => command)).toEqual(['get_status']);
@@ -233,6 +238,10 @@ describe('the status first', () => {
     expect(repository.view).toBe('repository');
     expect(repository.changedFiles.map((file) => file.path)).toEqual(['a.txt']);
     expect([repository.commits.length, repository.historyLoading]).toEqual([0, true]);
+    // The bundle's git runs wait until the page has drawn the changed files.
+    expect([draws.asked, bundles.asked]).toEqual([1, 0]);
+    draws.resolve(0);
+    await settle();
     expect(bundles.asked).toBe(1);
     const shown = repository.status;
     bundles.resolve(0, bundle('/r', 4));
@@ -241,6 +250,19 @@ describe('the status first', () => {
     expect(repository.branches).toHaveLength(1);
     // The bundle said the same: the shown status stays, so nothing is drawn again.
     expect(repository.status).toBe(shown);
+  });
+
+  it('asks for no history when a newer change overtook the opening while it drew', async () => {
+    const draws = later<void>();
+    const { repository, sent } = setup({ get_status: () => Promise.resolve(status('/r')) }, () =>
+      draws.next(),
+    );
+    const opening = repository.open('/r');
+    await settle();
+    repository.invalidateOpenings();
+    draws.resolve(0);
+    await opening;
+    expect(sent.map(([command]) => command)).not.toContain('open_repository_bundle');
   });
 
   const newer = {

@@ -56,6 +56,8 @@ export interface RepositoryDeps {
   lists: RepositoryLists;
   // Lets the interface draw once before a long call.
   frame: () => Promise<void>;
+  // Resolves once the page has drawn what the running task changed.
+  drawn: () => Promise<void>;
   chooseFolder: (title: string, start: string | undefined) => Promise<string | null>;
   language: () => string;
   // Runs after each opening, without being waited for (background fetch).
@@ -173,11 +175,11 @@ export class RepositoryState {
   // The opening asks for the status on its own first, so the changed files
   // show while the rest loads: the bundle of everything but the file list
   // (which in a large working tree is the bulk of the answer) is asked for
-  // once the status is in, so its git runs never slow the status's down,
-  // and the file list after the bundle. The history says it is loading
-  // until the bundle is in.
+  // once the status is in and drawn, so its git runs slow neither the
+  // status's nor the drawing of the changed files, and the file list after
+  // the bundle. The history says it is loading until the bundle is in.
   async open(path?: string): Promise<void> {
-    const { busy, call, frame } = this.#deps;
+    const { busy, call, frame, drawn } = this.#deps;
     const target = (path ?? this.typedPath).trim();
     if (target === '') {
       busy.showError(shellText('open.enterPath'));
@@ -196,6 +198,8 @@ export class RepositoryState {
       this.view = 'repository';
       const shown = this.status;
       this.historyLoading = true;
+      await drawn();
+      if (ticket !== this.#openCounter) return;
       let bundle: RepositoryBundle;
       try {
         bundle = await call('open_repository_bundle', {

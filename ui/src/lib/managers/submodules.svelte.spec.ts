@@ -81,6 +81,7 @@ describe('the post-pull prompt', () => {
       busy,
       lists: new RepositoryLists(),
       frame: () => Promise.resolve(),
+      drawn: () => Promise.resolve(),
       chooseFolder: () => Promise.resolve(null),
       language: () => 'en',
     });

@@ -38,6 +38,7 @@ function setup(handlers: Record<string, Handler>, tabs: string[] = []) {
     busy,
     lists: new RepositoryLists(),
     frame: () => Promise.resolve(),
+    drawn: () => Promise.resolve(),
     chooseFolder: () => Promise.resolve(null),
     language: () => 'en',
   });

@@ -20,6 +20,7 @@ import { credentialKeyForUrl, remoteScheme } from '../logic/credentials';
 import { errorText } from '../logic/errors';
 import type { SavedSettings, SettingsPage } from '../logic/settings';
 import { STORAGE } from '../logic/storage';
+import { afterDrawn } from '../logic/tasks';
 import { terminalSessionId } from '../logic/terminal';
 import { AppearanceState } from '../managers/appearance.svelte';
 import { BackgroundRefresh } from '../managers/background.svelte';
@@ -227,6 +228,7 @@ export class Session {
       busy,
       lists,
       frame: drawOnce,
+      drawn: afterDrawn,
       chooseFolder: deps.chooseFolder,
       language,
       opened,

@@ -105,6 +105,7 @@ export function shellHarness(handlers: Record<string, Handler>, opened?: (path: 
     busy,
     lists,
     frame: () => Promise.resolve(),
+    drawn: () => Promise.resolve(),
     chooseFolder: () => Promise.resolve(null),
     language: () => 'en',
     opened,
