@@ -104,10 +104,13 @@ export function maskUrlSecret(url: string): string {
 export interface CredentialState {
   credentialCache: Map<string, Credential | null>;
   rejectedCredentialKeys: Set<string>;
+  // What the remote said when it refused a key's stored credential, for the
+  // sign-in dialog that a later action opens for the key.
+  refusals: Map<string, string>;
 }
 
 export function createCredentialState(): CredentialState {
-  return { credentialCache: new Map(), rejectedCredentialKeys: new Set() };
+  return { credentialCache: new Map(), rejectedCredentialKeys: new Set(), refusals: new Map() };
 }
 
 export interface CredentialLookup {
@@ -214,19 +217,23 @@ export function detailLines(detail: string): string[] {
     .filter((line) => line !== '');
 }
 
+// What the sign-in dialog says after a remote refused a stored credential.
+export function storedRefusal(error: string): string {
+  const detail = authDetail(error).trim();
+  return detailLines(detail).length === 0
+    ? 'Credentials were rejected or have expired. Please sign in again.'
+    : `${remoteLine(detail)} — please sign in again.`;
+}
+
 export function credentialOutcome(input: OutcomeInput): CredentialOutcome {
   if (input.error === null) return { kind: 'done' };
   const refused = authFailed(input.error);
   const detail = authDetail(input.error).trim();
   if (input.fromStorage) {
     if (!refused) return { kind: 'toast', text: detail };
-    const error =
-      detailLines(detail).length === 0
-        ? 'Credentials were rejected or have expired. Please sign in again.'
-        : `${remoteLine(detail)} — please sign in again.`;
     return {
       kind: 'dialog',
-      error,
+      error: storedRefusal(input.error),
       reject: input.key !== null,
       reopen: { username: input.username === 'oauth2' ? '' : input.username, mode: input.mode },
     };

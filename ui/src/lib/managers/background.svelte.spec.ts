@@ -14,6 +14,7 @@ function setup(
   const shell = shellHarness(handlers, (path) => late.background?.afterOpen(path));
   const state = { blocked: false, suspended: false, autoRefresh: options.autoRefresh ?? true };
   const rejectedKeys = new Set<string>();
+  const refusals = new Map<string, string>();
   const stored = new Map<string, { username: string; password: string }>();
   const background = new BackgroundRefresh({
     call: shell.call,
@@ -29,9 +30,13 @@ function setup(
       url.startsWith('/') ? null : url.replace(/^.*?:\/\/|^git@/, '').split(/[:/]/)[0],
     storedCredential: (key) => Promise.resolve(stored.get(key) ?? null),
     rejectedKeys: () => rejectedKeys,
+    refused: (key, refusal) => {
+      rejectedKeys.add(key);
+      refusals.set(key, refusal);
+    },
   });
   late.background = background;
-  return { ...shell, background, state, rejectedKeys, stored };
+  return { ...shell, background, state, rejectedKeys, refusals, stored };
 }
 
 const settle = () => vi.advanceTimersByTimeAsync(0);
@@ -246,12 +251,25 @@ describe('background notes fetch', () => {
     });
     expect(await world.background.notesFetch('/r')).toBe(false);
     expect(world.rejectedKeys.has('host')).toBe(true);
+    // Nothing stored was sent, so the dialog has nothing to say about it.
+    expect(world.refusals.get('host')).toBe('');
     refuse = false;
     expect(await world.background.notesFetch('/r')).toBe(false);
     expect(world.commands('fetch_commit_notes')).toHaveLength(1);
     // A user action with the key succeeded.
     world.rejectedKeys.delete('host');
     expect(await world.background.notesFetch('/r')).toBe(true);
+  });
+
+  it('keeps what the remote said when it refused the stored credential', async () => {
+    const world = setup({
+      list_remotes: () => Promise.resolve(remotes('https://host/team/app.git')),
+      fetch_commit_notes: () =>
+        Promise.reject('AUTH_FAILED: fatal: auth\nremote: Token expired for me\n'),
+    });
+    world.stored.set('host', { username: 'me', password: 'pw' });
+    expect(await world.background.notesFetch('/r')).toBe(false);
+    expect(world.refusals.get('host')).toBe('remote: Token expired for me — please sign in again.');
   });
 
   it('runs one fetch per repository and lets note actions wait for it', async () => {

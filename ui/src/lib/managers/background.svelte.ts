@@ -7,6 +7,7 @@
 // repository's cached summary).
 import type { Caller } from '../api/commands';
 import type { RepoStatus } from '../api/types';
+import { storedRefusal } from '../logic/credentials';
 import { errorText } from '../logic/errors';
 import {
   FETCH_AFTER_OPEN_MS,
@@ -60,6 +61,8 @@ export interface BackgroundDeps {
   storedCredential: (key: string, url: string) => Promise<StoredLogin | null>;
   // The keys remotes have refused, shared with the user's remote actions.
   rejectedKeys: () => Set<string>;
+  // Marks a key refused, with what the sign-in dialog says about it.
+  refused: (key: string, refusal: string) => void;
   now?: () => number;
   timers?: Timers;
 }
@@ -306,12 +309,13 @@ export class BackgroundRefresh {
     const { call } = this.#deps;
     const rejectedKeys = this.#deps.rejectedKeys();
     let key: string | null = null;
+    let stored: StoredLogin | null = null;
     try {
       const remote = notesRemote(await call('list_remotes', { path }), this.#deps.syncRemote());
       if (!remote) return false;
       key = this.#deps.credentialKey(remote.fetch_url);
       if (key !== null && rejectedKeys.has(key)) return false;
-      const stored = key === null ? null : await this.#deps.storedCredential(key, remote.fetch_url);
+      stored = key === null ? null : await this.#deps.storedCredential(key, remote.fetch_url);
       const login = notesAttempt(remote.fetch_url, key, rejectedKeys, stored);
       if (!login) return false;
       await call('fetch_commit_notes', { path, remote: remote.name, ...login });
@@ -319,7 +323,9 @@ export class BackgroundRefresh {
       recordUsage('commit_notes_background_fetched');
       return true;
     } catch (failure) {
-      if (key !== null && errorText(failure).startsWith(AUTH_FAILED)) rejectedKeys.add(key);
+      const text = errorText(failure);
+      if (key !== null && text.startsWith(AUTH_FAILED))
+        this.#deps.refused(key, stored ? storedRefusal(text) : '');
       return false;
     }
   }

@@ -173,7 +173,7 @@ export class CloneInit {
     if (attempt.username === '' && attempt.password === '') {
       const found = await credentials.load(key, remoteScheme(url));
       if (found && credentials.isRejected(key)) {
-        this.#openCredentials(key, found, '');
+        this.#openCredentials(key, found, credentials.refusal(key));
         return;
       }
       if (found) {
@@ -234,7 +234,7 @@ export class CloneInit {
     if (attempt.fromStorage) {
       const outcome = credentialOutcome({ error: message, ...attempt, key });
       if (outcome.kind !== 'dialog') return;
-      if (outcome.reject) this.#deps.credentials.reject(key);
+      if (outcome.reject) this.#deps.credentials.reject(key, outcome.error);
       this.#openCredentials(key, outcome.reopen ?? attempt, outcome.error);
       return;
     }

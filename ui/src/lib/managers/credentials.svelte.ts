@@ -75,12 +75,22 @@ export class CredentialStore {
     return key !== null && this.state.rejectedCredentialKeys.has(key);
   }
 
-  reject(key: string | null): void {
-    if (key !== null) this.state.rejectedCredentialKeys.add(key);
+  // `refusal` is what the sign-in dialog says when an action finds the key
+  // refused (empty: nothing).
+  reject(key: string | null, refusal = ''): void {
+    if (key === null) return;
+    this.state.rejectedCredentialKeys.add(key);
+    this.state.refusals.set(key, refusal);
+  }
+
+  refusal(key: string | null): string {
+    return this.isRejected(key) ? (this.state.refusals.get(key as string) ?? '') : '';
   }
 
   accept(key: string | null): void {
-    if (key !== null) this.state.rejectedCredentialKeys.delete(key);
+    if (key === null) return;
+    this.state.rejectedCredentialKeys.delete(key);
+    this.state.refusals.delete(key);
   }
 
   // Saves in the keyring first; the memory follows only what was stored.

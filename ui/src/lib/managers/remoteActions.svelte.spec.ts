@@ -119,10 +119,11 @@ describe('remote actions and their credentials', () => {
     });
     expect(busy.errorMessage).toBe('');
     expect(credentials.isRejected(KEY)).toBe(true);
-    // A rejected key is not tried again: the dialog opens straight away.
+    // A rejected key is not tried again: the dialog opens straight away,
+    // and still says why.
     remote.cancelCredentials();
     await remote.start('fetch');
-    expect(remote.dialog?.error).toBe('');
+    expect(remote.dialog?.error).toBe('remote: Token expired — please sign in again.');
     refuse = false;
     await remote.submitCredentials('alice', 'new', true, 'credentials');
     expect(credentials.isRejected(KEY)).toBe(false);
@@ -261,14 +262,20 @@ describe('branch deletion', () => {
     expect(busy.errorMessage).toBe('1 branch could not be deleted:\nold/b: not fully merged');
   });
 
-  it('a remote deletion with a rejected stored key asks instead of trying it', async () => {
+  it('a remote deletion with a key refused elsewhere asks, saying why, instead of trying it', async () => {
     const { branches, credentials, remote, sentOf } = setup({
       cred_load: () => ({ username: 'alice', password: 'pw', mode: 'token' }),
     });
-    credentials.reject(KEY);
+    // As a background fetch leaves it.
+    credentials.reject(KEY, 'remote: Token expired — please sign in again.');
     branches.openDeleteRemote({ name: 'origin/x', current: false, remote: true, upstream: null });
     await branches.confirmDelete();
-    expect(remote.dialog).toMatchObject({ action: 'delete', username: 'alice', mode: 'token' });
+    expect(remote.dialog).toMatchObject({
+      action: 'delete',
+      username: 'alice',
+      mode: 'token',
+      error: 'remote: Token expired — please sign in again.',
+    });
     expect(sentOf('delete_remote_branch')).toHaveLength(0);
     remote.cancelCredentials();
     expect(remote.pendingDeletion).toBeNull();

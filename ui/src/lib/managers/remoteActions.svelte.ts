@@ -138,11 +138,13 @@ export class RemoteActions {
       return;
     }
     const found = await this.#deps.credentials.load(key, url ? remoteScheme(url) : null);
-    if (found && !this.#deps.credentials.isRejected(key)) {
+    const { credentials } = this.#deps;
+    if (found && !credentials.isRejected(key)) {
       await this.#run(action, found.username, found.password, key, true, found.mode);
       return;
     }
-    this.openDialog(action, key, found);
+    // A key refused before (by a background fetch, say) says why.
+    this.openDialog(action, key, found, found ? credentials.refusal(key) : '');
   }
 
   openDialog(
@@ -211,7 +213,7 @@ export class RemoteActions {
       busy.showError(outcome.text);
       return;
     }
-    if (outcome.reject) credentials.reject(run.key);
+    if (outcome.reject) credentials.reject(run.key, run.fromStorage ? outcome.error : '');
     if (outcome.reopen) this.openDialog(action, run.key, outcome.reopen, outcome.error);
     else if (this.dialog) this.dialog.error = outcome.error;
     else this.openDialog(action, run.key, run, outcome.error);

@@ -247,6 +247,7 @@ export class Session {
       credentialKey: credentialKeyForUrl,
       storedCredential: (key, url) => this.credentials.load(key, remoteScheme(url)),
       rejectedKeys: () => this.credentials.rejectedCredentialKeys,
+      refused: (key, refusal) => this.credentials.reject(key, refusal),
     });
     this.navigation = new Navigation({
       busy,
