@@ -353,6 +353,26 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
       "remote: Token expired for alice — please sign in again.",
   );
   screenshotScreen("56-credential-refused");
+  // Cancelled and asked again, the refused key is not tried: the dialog
+  // opens at once and still says why.
+  const refusals = serverLog("https", "alice:s3cret").length;
+  await browser.keys("Escape");
+  await waitFor(
+    "the dialog to close",
+    async () => !(await exists(browser, '[data-testid="credential-dialog"]')),
+  );
+  assert.ok(await click(browser, '[data-testid="toolbar-fetch"]'));
+  await waitFor(
+    "the refusal again",
+    async () =>
+      (await textOf(browser, '[data-testid="credential-error"]')) ===
+      "remote: Token expired for alice — please sign in again.",
+  );
+  assert.equal(
+    serverLog("https", "alice:s3cret").length,
+    refusals,
+    "the refused credential was not sent again",
+  );
   await submitCredentials(browser, "alice", "n3w");
   await waitFor(
     "the dialog to close",
