@@ -19,6 +19,7 @@ import {
   git,
   initRepository,
   openInRunningProgram,
+  openedAt,
   runE2E,
   screenshotScreen,
   scriptClick,
@@ -131,7 +132,7 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
   await scriptClick(browser, `${tabSelector(alpha)} [role="tab"]`);
   await waitFor(
     "alpha shown",
-    async () => (await shownPath(browser)) === alpha,
+    () => openedAt(browser, alpha),
   );
   for (let check = 0; check < 8; check++) {
     assert.ok(await quiet(browser), "background work showed something");
@@ -172,7 +173,7 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
   await pressAndMove(browser, beta, 3);
   await waitFor(
     "beta selected",
-    async () => (await shownPath(browser)) === beta,
+    () => openedAt(browser, beta),
   );
   assert.deepEqual(await tabs(browser), [alpha, beta, gamma, gone]);
   // Dragging it past gamma's centre puts it after gamma, and selects nothing.
@@ -204,11 +205,11 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
   await browser.keys(["Enter"]);
   await waitFor(
     "gamma chosen by keyboard",
-    async () => (await shownPath(browser)) === gamma,
+    () => openedAt(browser, gamma),
     10000,
   );
   await pressAndMove(browser, beta, 0);
-  await waitFor("beta again", async () => (await shownPath(browser)) === beta);
+  await waitFor("beta again", () => openedAt(browser, beta));
 
   // "Close tabs to the right" on the active tab keeps it shown.
   await openTabMenu(browser, beta);
@@ -246,7 +247,7 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
     await scriptClick(browser, `${tabSelector(path)} [role="tab"]`);
     await waitFor(
       "the tab shown",
-      async () => (await shownPath(browser)) === path,
+      () => openedAt(browser, path),
     );
     await waitFor("the active tab in view", activeInView, 5000);
   }

@@ -14,6 +14,7 @@ import {
   chooseInNativeDialog,
   commitFile,
   git,
+  openedAt,
   remoteAndClone,
   runE2E,
   screenshotScreen,
@@ -101,7 +102,7 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
     env,
     "Select repository folder",
     alpha,
-    async () => (await shownPath(browser)) === alpha,
+    () => openedAt(browser, alpha),
     "41-folder-chooser",
   );
   assert.deepEqual(await tabs(browser), [alpha]);
@@ -109,18 +110,18 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
 
   // Three tabs; closing the active middle one opens its right neighbour.
   assert.equal(await handOver(beta), 0);
-  await waitFor("beta opened", async () => (await shownPath(browser)) === beta);
+  await waitFor("beta opened", () => openedAt(browser, beta));
   assert.equal(await handOver(gamma), 0);
   await waitFor(
     "gamma opened",
-    async () => (await shownPath(browser)) === gamma,
+    () => openedAt(browser, gamma),
   );
   assert.deepEqual(await tabs(browser), [alpha, beta, gamma]);
   await click(
     browser,
     `[data-testid="repo-tab"][data-path="${beta}"] [role="tab"]`,
   );
-  await waitFor("beta active", async () => (await shownPath(browser)) === beta);
+  await waitFor("beta active", () => openedAt(browser, beta));
   screenshotScreen("42-three-tabs");
   await click(
     browser,
@@ -128,7 +129,7 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
   );
   await waitFor(
     "gamma active again",
-    async () => (await shownPath(browser)) === gamma,
+    () => openedAt(browser, gamma),
   );
   assert.deepEqual(await tabs(browser), [alpha, gamma]);
 
@@ -291,7 +292,7 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
   await waitForMainWindow(browser);
   await waitFor(
     "gamma reopened",
-    async () => (await shownPath(browser)) === gamma,
+    () => openedAt(browser, gamma),
   );
   assert.deepEqual(await tabs(browser), [alpha, gamma]);
   await switchView(browser, "1", "view-management");
@@ -335,14 +336,14 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
   );
   await waitFor(
     "alpha opened",
-    async () => (await shownPath(browser)) === alpha,
+    () => openedAt(browser, alpha),
   );
   await switchView(browser, "1", "view-management");
   await click(
     browser,
     `[data-testid="dashboard-category-recent"] [data-path="${beta}"] button`,
   );
-  await waitFor("beta opened", async () => (await shownPath(browser)) === beta);
+  await waitFor("beta opened", () => openedAt(browser, beta));
   assert.deepEqual(await tabs(browser), [alpha, beta]);
   screenshotScreen("46-workspace-tabs");
 
@@ -356,7 +357,7 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
   await waitForMainWindow(browser);
   await waitFor(
     "beta reopened",
-    async () => (await shownPath(browser)) === beta,
+    () => openedAt(browser, beta),
   );
   assert.deepEqual(await tabs(browser), [alpha, beta]);
   screenshotScreen("47-workspace-german-light");

@@ -538,16 +538,23 @@ export const fillField = (browser, selector, text) =>
     selector,
     text,
   );
+// Whether the program shows the repository at `path` and its opening is
+// over: while an opening runs, tab clicks, drags, menus and view changes
+// are ignored.
+export const openedAt = async (browser, path) =>
+  (await textOf(browser, '[data-testid="summary-path"]')) === path &&
+  (await browser.execute(
+    () =>
+      document.querySelector('[data-testid="toolbar-fetch"]')?.disabled ===
+      false,
+  ));
+
 // Hands a path to the running program, as a later start does, and waits
 // until it shows that repository.
 export async function openInRunningProgram(browser, env, cwd, path) {
   const code = await startLater(env, cwd, path);
   if (code !== 0) throw new Error(`the later start ended with ${code}`);
-  await waitFor(
-    `${path} to open`,
-    async () =>
-      (await textOf(browser, '[data-testid="summary-path"]')) === path,
-  );
+  await waitFor(`${path} to open`, () => openedAt(browser, path));
 }
 
 // The paths of the repository tabs, in tab order.
