@@ -3,6 +3,7 @@ import type { GitRemote, RepoStatus } from '../api/types';
 import { STORAGE, useStore } from '../logic/storage';
 import { memoryStore, repoBundle as bundle, repoStatus, shellHarness } from '../testing/shell';
 import { BackgroundRefresh } from './background.svelte';
+import { CredentialStore } from './credentials.svelte';
 
 const status = (root: string, changed = 0, behind = 0) => repoStatus(root, { changed, behind });
 
@@ -13,8 +14,7 @@ function setup(
   const late: { background?: BackgroundRefresh } = {};
   const shell = shellHarness(handlers, (path) => late.background?.afterOpen(path));
   const state = { blocked: false, suspended: false, autoRefresh: options.autoRefresh ?? true };
-  const rejectedKeys = new Set<string>();
-  const refusals = new Map<string, string>();
+  const credentials = new CredentialStore({ call: shell.call });
   const stored = new Map<string, { username: string; password: string }>();
   const background = new BackgroundRefresh({
     call: shell.call,
@@ -29,14 +29,10 @@ function setup(
     credentialKey: (url) =>
       url.startsWith('/') ? null : url.replace(/^.*?:\/\/|^git@/, '').split(/[:/]/)[0],
     storedCredential: (key) => Promise.resolve(stored.get(key) ?? null),
-    rejectedKeys: () => rejectedKeys,
-    refused: (key, refusal) => {
-      rejectedKeys.add(key);
-      refusals.set(key, refusal);
-    },
+    credentials: () => credentials,
   });
   late.background = background;
-  return { ...shell, background, state, rejectedKeys, refusals, stored };
+  return { ...shell, background, state, credentials, stored };
 }
 
 const settle = () => vi.advanceTimersByTimeAsync(0);
@@ -250,14 +246,14 @@ describe('background notes fetch', () => {
         refuse ? Promise.reject('AUTH_FAILED: denied') : Promise.resolve(null),
     });
     expect(await world.background.notesFetch('/r')).toBe(false);
-    expect(world.rejectedKeys.has('host')).toBe(true);
+    expect(world.credentials.isRejected('host')).toBe(true);
     // Nothing stored was sent, so the dialog has nothing to say about it.
-    expect(world.refusals.get('host')).toBe('');
+    expect(world.credentials.refusal('host')).toBe('');
     refuse = false;
     expect(await world.background.notesFetch('/r')).toBe(false);
     expect(world.commands('fetch_commit_notes')).toHaveLength(1);
     // A user action with the key succeeded.
-    world.rejectedKeys.delete('host');
+    world.credentials.accept('host');
     expect(await world.background.notesFetch('/r')).toBe(true);
   });
 
@@ -269,7 +265,9 @@ describe('background notes fetch', () => {
     });
     world.stored.set('host', { username: 'me', password: 'pw' });
     expect(await world.background.notesFetch('/r')).toBe(false);
-    expect(world.refusals.get('host')).toBe('remote: Token expired for me — please sign in again.');
+    expect(world.credentials.refusal('host')).toBe(
+      'remote: Token expired for me — please sign in again.',
+    );
   });
 
   it('runs one fetch per repository and lets note actions wait for it', async () => {

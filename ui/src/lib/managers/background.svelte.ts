@@ -8,7 +8,7 @@
 import type { Caller } from '../api/commands';
 import type { RepoStatus } from '../api/types';
 import { storedRefusal } from '../logic/credentials';
-import { errorText } from '../logic/errors';
+import { authFailed, errorText } from '../logic/errors';
 import {
   FETCH_AFTER_OPEN_MS,
   FETCH_PASS_MS,
@@ -28,10 +28,9 @@ import { uniquePaths } from '../logic/repositoryLists';
 import { mark } from '../logic/tasks';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
+import type { CredentialStore } from './credentials.svelte';
 import { type RepositoryState, statusFingerprint } from './repository.svelte';
 import type { RepositoryLists } from './repositoryLists.svelte';
-
-const AUTH_FAILED = 'AUTH_FAILED:';
 
 export interface Timers {
   every(ms: number, run: () => void): () => void;
@@ -59,10 +58,9 @@ export interface BackgroundDeps {
   credentialKey: (url: string) => string | null;
   // The stored credential for a remote's key, never asking.
   storedCredential: (key: string, url: string) => Promise<StoredLogin | null>;
-  // The keys remotes have refused, shared with the user's remote actions.
-  rejectedKeys: () => Set<string>;
-  // Marks a key refused, with what the sign-in dialog says about it.
-  refused: (key: string, refusal: string) => void;
+  // The keys remotes have refused and what they said, shared with the
+  // user's remote actions.
+  credentials: () => Pick<CredentialStore, 'rejectedCredentialKeys' | 'reject' | 'accept'>;
   now?: () => number;
   timers?: Timers;
 }
@@ -307,7 +305,8 @@ export class BackgroundRefresh {
 
   async #runNotesFetch(path: string): Promise<boolean> {
     const { call } = this.#deps;
-    const rejectedKeys = this.#deps.rejectedKeys();
+    const credentials = this.#deps.credentials();
+    const rejectedKeys = credentials.rejectedCredentialKeys;
     let key: string | null = null;
     let stored: StoredLogin | null = null;
     try {
@@ -319,13 +318,13 @@ export class BackgroundRefresh {
       const login = notesAttempt(remote.fetch_url, key, rejectedKeys, stored);
       if (!login) return false;
       await call('fetch_commit_notes', { path, remote: remote.name, ...login });
-      if (key !== null) rejectedKeys.delete(key);
+      credentials.accept(key);
       recordUsage('commit_notes_background_fetched');
       return true;
     } catch (failure) {
       const text = errorText(failure);
-      if (key !== null && text.startsWith(AUTH_FAILED))
-        this.#deps.refused(key, stored ? storedRefusal(text) : '');
+      if (key !== null && authFailed(text))
+        credentials.reject(key, stored ? storedRefusal(text) : '');
       return false;
     }
   }

@@ -84,7 +84,7 @@ export class CredentialStore {
   }
 
   refusal(key: string | null): string {
-    return this.isRejected(key) ? (this.state.refusals.get(key as string) ?? '') : '';
+    return key !== null && this.isRejected(key) ? (this.state.refusals.get(key) ?? '') : '';
   }
 
   accept(key: string | null): void {

@@ -137,8 +137,8 @@ export class RemoteActions {
       await this.#run(action, '', '', null, true, 'credentials');
       return;
     }
-    const found = await this.#deps.credentials.load(key, url ? remoteScheme(url) : null);
     const { credentials } = this.#deps;
+    const found = await credentials.load(key, url ? remoteScheme(url) : null);
     if (found && !credentials.isRejected(key)) {
       await this.#run(action, found.username, found.password, key, true, found.mode);
       return;

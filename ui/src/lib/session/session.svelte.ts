@@ -246,8 +246,7 @@ export class Session {
       syncRemote: () => this.remote.selectedRemote,
       credentialKey: credentialKeyForUrl,
       storedCredential: (key, url) => this.credentials.load(key, remoteScheme(url)),
-      rejectedKeys: () => this.credentials.rejectedCredentialKeys,
-      refused: (key, refusal) => this.credentials.reject(key, refusal),
+      credentials: () => this.credentials,
     });
     this.navigation = new Navigation({
       busy,
