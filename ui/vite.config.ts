@@ -5,6 +5,10 @@ import { defineConfig } from 'vitest/config';
 export default defineConfig({
   plugins: [tailwindcss(), svelte()],
   clearScreen: false,
+  // Scripts in plain ASCII: the engine keeps a script with any other
+  // character (a quotation mark, an ellipsis) as 16-bit text beside its
+  // bytes, twice the memory of the same script with \u escapes.
+  esbuild: { charset: 'ascii' },
   server: { host: '127.0.0.1', port: 1420, strictPort: true },
   build: {
     target: 'es2022',

@@ -88,7 +88,8 @@ void DesktopShell::answer_piece(IpcCall* call, const Json& args) {
 }
 
 // {light?} -> whether the page's web process collected its heap and gave the
-// freed memory back, or with `light` only gave back what its allocator had
+// freed memory back (this process gives back what its allocator holds free
+// either way), or with `light` only gave back what its allocator had
 // already freed (false without the web process extension, or for a page
 // that is not the program's own).
 void DesktopShell::release_memory(ShellWindow* window, IpcCall* call, const Json& args) {
@@ -96,6 +97,10 @@ void DesktopShell::release_memory(ShellWindow* window, IpcCall* call, const Json
     answer(call, "false");
     return;
   }
+  // The page asks once things have been quiet for a moment after an opening
+  // or a large view: this process's allocator holds what the replies and
+  // the git runs behind them needed too, in part on worker threads' heaps.
+  malloc_trim(0);
   bool light = args.is_object() && args.contains("light") && args["light"].is_boolean() &&
                args["light"].get<bool>();
   webkit_web_view_send_message_to_page(
