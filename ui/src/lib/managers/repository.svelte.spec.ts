@@ -247,6 +247,13 @@ describe('the status first', () => {
     bundles.resolve(0, bundle('/r', 4));
     await opening;
     expect([repository.commits.length, repository.historyLoading]).toEqual([4, false]);
+    // The submodules (the whole index of a large repository) are read once,
+    // after the history: never while the page draws the changed files.
+    const asked = sent.map(([command]) => command);
+    expect(asked.filter((command) => command === 'list_submodules')).toHaveLength(1);
+    expect(asked.indexOf('list_submodules')).toBeGreaterThan(
+      asked.indexOf('open_repository_bundle'),
+    );
     expect(repository.branches).toHaveLength(1);
     // The bundle said the same: the shown status stays, so nothing is drawn again.
     expect(repository.status).toBe(shown);

@@ -194,7 +194,10 @@ export class RepositoryState {
       if (ticket !== this.#openCounter) return;
       mark('open: status');
       this.reset(false);
-      this.apply(status);
+      // The submodules are counted once the opening is over: reading the
+      // whole index of a large repository would take the machine from the
+      // page while it draws the changed files.
+      this.#show(status);
       this.view = 'repository';
       const shown = this.status;
       this.historyLoading = true;
@@ -225,6 +228,8 @@ export class RepositoryState {
         false,
       );
       this.openedAt = Date.now();
+      // A status applied since (the bundle's or another) has counted them.
+      if (keep && current === shown) void this.countSubmodules(this.activePath);
       recordUsage('repository_opened', {
         changed_files: this.changedFiles.length,
         has_upstream: this.status?.upstream ? 1 : 0,
@@ -235,12 +240,17 @@ export class RepositoryState {
   }
 
   apply(status: RepoStatus): void {
+    this.#show(status);
+    void this.countSubmodules(this.activePath);
+  }
+
+  // The status applied, without counting the submodules again.
+  #show(status: RepoStatus): void {
     this.status = status;
     this.activePath = status.repo_path || this.activePath || this.typedPath.trim();
     this.typedPath = this.activePath;
     this.fingerprint = statusFingerprint(status);
     this.#deps.lists.register(this.activePath, status);
-    void this.countSubmodules(this.activePath);
     this.#deps
       .call('set_sync_badge', {
         ahead: status.ahead,
