@@ -22,6 +22,7 @@ import {
   openedAt,
   runE2E,
   screenshotScreen,
+  shownPath,
   scriptClick,
   scriptContextMenu,
   sleep,
@@ -47,7 +48,6 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
   const gone = repository("gone");
 
   const tabs = tabPaths;
-  const shownPath = (browser) => textOf(browser, '[data-testid="summary-path"]');
   const tabSelector = (path) => `[data-testid="repo-tab"][data-path="${path}"]`;
   const menuItems = (browser) =>
     browser.execute(() =>

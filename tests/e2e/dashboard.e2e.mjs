@@ -18,6 +18,7 @@ import {
   remoteAndClone,
   runE2E,
   screenshotScreen,
+  shownPath,
   sleep,
   startLater,
   tabPaths,
@@ -56,7 +57,6 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
     await browser.keys(["Control", digit]);
     await waitFor(view, async () => (await activeView(browser)) === view);
   }
-  const shownPath = (browser) => textOf(browser, '[data-testid="summary-path"]');
   const entry = (browser, category, path) =>
     browser.execute(
       (category, path) => {

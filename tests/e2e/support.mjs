@@ -538,11 +538,15 @@ export const fillField = (browser, selector, text) =>
     selector,
     text,
   );
+// The path of the repository the program shows.
+export const shownPath = (browser) =>
+  textOf(browser, '[data-testid="summary-path"]');
+
 // Whether the program shows the repository at `path` and its opening is
 // over: while an opening runs, tab clicks, drags, menus and view changes
 // are ignored.
 export const openedAt = async (browser, path) =>
-  (await textOf(browser, '[data-testid="summary-path"]')) === path &&
+  (await shownPath(browser)) === path &&
   (await browser.execute(
     () =>
       document.querySelector('[data-testid="toolbar-fetch"]')?.disabled ===
