@@ -18,7 +18,6 @@ import {
   remoteAndClone,
   runE2E,
   screenshotScreen,
-  shownPath,
   sleep,
   startLater,
   tabPaths,
@@ -179,8 +178,10 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
     0,
     "no tab strip on the dashboard",
   );
+  // Ctrl+2 opens the tab again; the next shortcut waits until that
+  // opening is over, as shortcuts are ignored while it runs.
   await switchView(browser, "2", "view-repository");
-  assert.equal(await shownPath(browser), gamma);
+  await waitFor("gamma opened again", () => openedAt(browser, gamma));
 
   // Back from the dashboard, the repository view draws its changes first and
   // its sidebar and history a frame later, moving nothing in between.
