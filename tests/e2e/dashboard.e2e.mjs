@@ -241,7 +241,9 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
   );
   // Quick checks of the unchanged repository change nothing in the document.
   // The views that follow the new file (the explorer's list, counts) may
-  // still be redrawing on a busy machine: first wait for a quiet stretch.
+  // still be redrawing on a busy machine, and a quick check may still catch
+  // up with a file list read before the file was made: first wait for a
+  // quiet stretch longer than the quick check's period.
   await browser.execute(() => {
     window.__mutations = [];
     new MutationObserver((records) => {
@@ -266,8 +268,8 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
     await sleep(ms);
     return browser.execute(() => window.__mutations);
   };
-  for (let round = 0; round < 8; round += 1)
-    if ((await mutationsAfter(2500)).length === 0) break;
+  for (let round = 0; round < 6; round += 1)
+    if ((await mutationsAfter(5000)).length === 0) break;
   assert.deepEqual(await mutationsAfter(9000), []);
 
   // The dashboard: favourite alpha; beta is recent and no longer open.

@@ -415,6 +415,24 @@ describe('a background reload in steps', () => {
     expect(repository.commits).toHaveLength(4);
   });
 
+  it('keeps the shown status when the reload says the same, and takes the files with it', async () => {
+    const { repository } = setup({
+      open_repository_bundle: () => Promise.resolve(bundle('/a', 3)),
+    });
+    await repository.open('/a');
+    const shown = repository.status;
+    await repository.applyBundleInSteps(
+      '/a',
+      { ...changed(), status: { ...status('/a') } },
+      51,
+      () => true,
+      () => Promise.resolve(),
+    );
+    expect(repository.status).toBe(shown);
+    expect(repository.files.map((file) => file.path)).toEqual(['b.txt']);
+    expect(repository.filesCurrent).toBe(true);
+  });
+
   it('keeps branches, tags and stashes that come back unchanged, and takes changed ones', async () => {
     const { repository } = setup({
       open_repository_bundle: () => Promise.resolve(bundle('/a', 3)),

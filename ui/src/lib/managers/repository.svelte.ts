@@ -308,7 +308,9 @@ export class RepositoryState {
     pause: () => Promise<void> = afterFrame,
   ): Promise<void> {
     mark('refresh: status');
-    this.apply(bundle.status);
+    // A status that says the same as the shown one (the reload was for the
+    // file list) keeps it, so the changes panel is not drawn again.
+    if (statusFingerprint(bundle.status) !== this.fingerprint) this.apply(bundle.status);
     const active = this.activePath || path;
     if (!this.isActive(active)) return;
     const applied = this.fingerprint;
