@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,6 +16,13 @@
 namespace quarn {
 
 int run_app(int argc, char** argv, const StartupSteps& steps) {
+  // Blocks of 256 KiB and more come from the system and go back to it when
+  // freed. By default the allocator raises that line to the largest block
+  // freed so far, after which the long replies and git outputs of an
+  // opening are carved from the worker threads' arenas, and what they leave
+  // scattered there stays resident even after a trim: about 4 MiB once a
+  // repository of 10,000 files is shown.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   // A write into a pipe whose reader has gone must come back as an error the
   // writer reports, not end the process.
   ::signal(SIGPIPE, SIG_IGN);
