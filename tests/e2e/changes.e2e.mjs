@@ -14,6 +14,7 @@ import {
   initRepository,
   runE2E,
   screenshotScreen,
+  shownPath,
   scriptContextMenu,
   textOf,
   waitFor,
@@ -185,7 +186,6 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
       area.dispatchEvent(new Event("input", { bubbles: true }));
     }, text);
 
-  const shownPath = () => textOf(browser, '[data-testid="summary-path"]');
   // An element's text with its runs of white space made single blanks.
   const text = async (selector) =>
     (await textOf(browser, selector))?.replace(/\s+/g, " ") ?? null;
@@ -194,7 +194,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
   await waitForMainWindow(browser);
   await waitFor(
     "the work repository",
-    async () => (await shownPath()) === work,
+    async () => (await shownPath(browser)) === work,
   );
   await waitFor("three unstaged rows", () =>
     browser.execute(
@@ -383,7 +383,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
   assert.equal(await handOver(restoreRepo), 0);
   await waitFor(
     "the restore repository",
-    async () => (await shownPath()) === restoreRepo,
+    async () => (await shownPath(browser)) === restoreRepo,
   );
   await waitFor("r.txt in the explorer", () =>
     scriptContextMenu(
@@ -478,7 +478,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
   assert.equal(await handOver(rootRepo), 0);
   await waitFor(
     "the root repository",
-    async () => (await shownPath()) === rootRepo,
+    async () => (await shownPath(browser)) === rootRepo,
   );
   await waitFor("the amend switch", () =>
     browser.execute(

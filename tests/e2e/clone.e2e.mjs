@@ -19,6 +19,7 @@ import {
   invoke,
   runE2E,
   screenshotScreen,
+  shownPath,
   sleep,
   textOf,
   waitFor,
@@ -124,7 +125,6 @@ await runE2E("clone", async ({ sandbox, env, atEnd, session, windowManager }) =>
         (tab) => tab.dataset.path,
       ),
     );
-  const shownPath = (browser) => textOf(browser, '[data-testid="summary-path"]');
   // Records every label the loading card shows from now on.
   const watchOverlay = (browser) =>
     browser.execute(() => {

@@ -18,6 +18,7 @@ import {
   makeSandbox,
   programPid,
   screenshotScreen,
+  shownPath,
   startDriver,
   startLater,
   textOf,
@@ -69,9 +70,6 @@ writeProgram(
 
 const handOver = (path) => startLater(env, sandbox, path);
 
-const summaryPath = (browser) =>
-  textOf(browser, '[data-testid="summary-path"]');
-
 // The newest history row's columns: the width of the history column and,
 // per cell, its drawn width and whether its text shows whole.
 const historyColumns = (browser) =>
@@ -104,7 +102,7 @@ try {
   await waitForMainWindow(browser);
   await waitFor(
     "the repository root",
-    async () => (await summaryPath(browser)) === history,
+    async () => (await shownPath(browser)) === history,
   );
   assert.equal(
     await textOf(browser, '[data-testid="status-health"]'),
@@ -185,7 +183,7 @@ try {
   assert.equal(await handOver(other), 0);
   await waitFor(
     "the later start's repository",
-    async () => (await summaryPath(browser)) === other,
+    async () => (await shownPath(browser)) === other,
   );
   screenshotScreen("12-later-start-opened");
 
@@ -195,7 +193,7 @@ try {
   await toast.waitForDisplayed({ timeout: 30000 });
   const message = await textOf(browser, '[data-testid="error-message"]');
   assert.match(message, /^Not a Git repository or unreachable: /);
-  assert.equal(await summaryPath(browser), other);
+  assert.equal(await shownPath(browser), other);
   screenshotScreen("13-not-a-repository");
   await browser.$('button[aria-label="Dismiss error"]').click();
   await toast.waitForDisplayed({ reverse: true });
@@ -260,7 +258,7 @@ try {
   await waitForMainWindow(browser);
   await waitFor(
     "the repository after the restart",
-    async () => (await summaryPath(browser)) === history,
+    async () => (await shownPath(browser)) === history,
   );
   assert.equal(await width(), 420);
   assert.equal(
