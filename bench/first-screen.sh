@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The first screen of a repository given on the command line, in the real
-# program under Xvfb: from the splash closing to the end of the first frame
-# that draws the first history rows and the changed files, on a tmux-sized
+# program under Xvfb: from the splash leaving the screen to the first history
+# rows and the changed files on it (read from the screen by build/screen_watch;
+# the page's own first frame is printed beside it), on a tmux-sized
 # history (12,000 commits) and on 100,000 commits, started in turn (goal:
 # within 100 ms; the splash's minimum of 850 ms stays). Also exec to that
 # frame and the process tree's PSS. The repositories are the synthetic
@@ -13,6 +14,7 @@ source bench/lib/common.sh
 source bench/lib/history_repo.sh
 # QUARN_BIN picks another build of the program (see tests/e2e/support.mjs).
 [ -x "${QUARN_BIN:-build/quarn}" ] || { echo "first screen bench: build/quarn is missing (make build)"; exit 1; }
+[ -x build/screen_watch ] || { echo "first screen bench: build/screen_watch is missing (make bench)"; exit 1; }
 [ -d tests/e2e/node_modules/webdriverio ] || (cd tests/e2e && npm ci --silent)
 repos=()
 for commits in ${FIRST_SCREEN_COMMITS:-12000 100000}; do
@@ -41,6 +43,6 @@ for repo in "${repos[@]}"; do
 done
 
 echo "load: $(uptime)"
-export BENCH_FIRST_SCREEN_REPOS="${repos[*]}"
+export BENCH_FIRST_SCREEN_REPOS="${repos[*]}" BENCH_SCREEN_WATCH=$PWD/build/screen_watch
 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" node bench/first-screen.bench.mjs
 echo "load: $(uptime)"

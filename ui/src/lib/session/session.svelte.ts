@@ -684,6 +684,10 @@ export class Session {
     // A repository that takes long to open shows its loading in the main
     // window instead.
     await holdSplash(SPLASH_TIMES, () => performance.now() - started, behind);
+    // The main window shows the picture its page last drew behind the
+    // splash: the opened view is drawn once before the hand-over, or the
+    // first picture on screen would be the one from before it came in.
+    await afterDrawn();
     await this.call('close_splashscreen').catch(() => undefined);
     performance.mark(SPLASH_CLOSED_MARK);
     startup.markReady();
