@@ -21,11 +21,12 @@ export function afterFrame(longest = 100): Promise<void> {
 
 // Like `afterFrame`, for work that must not come before the page's next
 // frame even when the running task goes on for long (building a view on a
-// slow machine): a page on screen waits up to a second for its frame, and a
-// hidden page, which draws none, goes on in a task of its own at once.
-export function afterDrawn(): Promise<void> {
+// slow machine): a page on screen waits up to `longest` ms (a second) for
+// its frame, and a hidden page, which draws none, goes on in a task of its
+// own at once.
+export function afterDrawn(longest = 1000): Promise<void> {
   if (typeof document !== 'undefined' && document.visibilityState === 'hidden') return nextTask();
-  return afterFrame(1000);
+  return afterFrame(longest);
 }
 
 // Names a moment of the page's timeline for profiling; only the latest of

@@ -20,7 +20,7 @@ import { credentialKeyForUrl, remoteScheme } from '../logic/credentials';
 import { errorText } from '../logic/errors';
 import type { SavedSettings, SettingsPage } from '../logic/settings';
 import { STORAGE } from '../logic/storage';
-import { afterDrawn, afterFrame } from '../logic/tasks';
+import { afterDrawn } from '../logic/tasks';
 import { terminalSessionId } from '../logic/terminal';
 import { AppearanceState } from '../managers/appearance.svelte';
 import { BackgroundRefresh } from '../managers/background.svelte';
@@ -103,14 +103,6 @@ const DESKTOP: SessionDeps = {
 function drawOnce(): Promise<void> {
   if (document.visibilityState === 'hidden') return Promise.resolve();
   return new Promise((resolve) => requestAnimationFrame(() => resolve()));
-}
-
-// Until the page behind the splash has drawn what the opening changed; a
-// hidden page draws nothing and goes on at once, and a page whose frames
-// do not come hands over after 100 ms all the same.
-function drawnBehindSplash(): Promise<void> {
-  if (document.visibilityState === 'hidden') return Promise.resolve();
-  return afterFrame(100);
 }
 
 // One frame: the next animation frame, or 50 ms when none comes.
@@ -694,8 +686,9 @@ export class Session {
     await holdSplash(SPLASH_TIMES, () => performance.now() - started, behind);
     // The main window shows the picture its page last drew behind the
     // splash: the opened view is drawn once before the hand-over, or the
-    // first picture on screen would be the one from before it came in.
-    await drawnBehindSplash();
+    // first picture on screen would be the one from before it came in. A
+    // page whose frames do not come hands over after 100 ms all the same.
+    await afterDrawn(100);
     await this.call('close_splashscreen').catch(() => undefined);
     performance.mark(SPLASH_CLOSED_MARK);
     startup.markReady();
