@@ -12,8 +12,6 @@
 // as it maps; the page's own first frame after the close draws the same
 // picture again, so it comes later than what is seen.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import {
@@ -28,7 +26,6 @@ import { execTime, median, treePss } from "./lib/process.mjs";
 const runs = Number(process.env.RUNS ?? 5);
 const repos = process.env.BENCH_FIRST_SCREEN_REPOS.split(" ");
 const screenWatch = process.env.BENCH_SCREEN_WATCH;
-const references = mkdtempSync(join(tmpdir(), "first-screen-"));
 
 // The boxes, inside the window, of the first history row and the first
 // changed-file row, as screen_watch takes them.
@@ -107,7 +104,15 @@ const markTime = (browser, name) =>
     return mark ? performance.timeOrigin + mark.startTime : null;
   }, name);
 
-const { env, remove } = makeSandbox("first-screen-bench");
+// The end of the first frame, after the close, that has both kinds of rows.
+const firstScreen = (browser) =>
+  waitFor(
+    "the first screen",
+    () => browser.execute(() => window.__firstScreen ?? null),
+    120000,
+  );
+
+const { sandbox, env, remove } = makeSandbox("first-screen-bench");
 const driver = await startDriver(env);
 const results = new Map(repos.map((repo) => [repo, []]));
 const boxes = new Map();
@@ -117,14 +122,10 @@ try {
   for (const repo of repos) {
     const browser = await driver.session([repo]);
     await watch(browser);
-    await waitFor(
-      "the first screen",
-      () => browser.execute(() => window.__firstScreen ?? null),
-      120000,
-    );
+    await firstScreen(browser);
     await sleep(1500);
     const repoBoxes = await rowBoxes(browser);
-    const reference = join(references, `${boxes.size}.pixels`);
+    const reference = join(sandbox, `reference-${boxes.size}.pixels`);
     const capture = runWatch(["capture", reference, ...repoBoxes]);
     await capture.done;
     boxes.set(repo, { boxes: repoBoxes, reference });
@@ -139,11 +140,7 @@ try {
       const browser = await driver.session([repo]);
       const pid = await waitFor("the program", () => programPid(driver.driver));
       const late = await watch(browser);
-      const drawn = await waitFor(
-        "the first screen",
-        () => browser.execute(() => window.__firstScreen ?? null),
-        120000,
-      );
+      const drawn = await firstScreen(browser);
       const closed = await markTime(browser, "quarn:splash-closed");
       const shownMark = await markTime(browser, "quarn:repository-shown");
       const readyAtClose = await browser.execute(
@@ -205,5 +202,4 @@ try {
 } finally {
   await driver.stop();
   remove();
-  rmSync(references, { recursive: true, force: true });
 }

@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,11 +103,16 @@ int capture(Display* display, const char* file, const std::vector<Box>& boxes) {
 }
 
 int watch(Display* display, const char* file, double timeout_ms, const std::vector<Box>& boxes) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-  std::vector<std::uint32_t> reference(bytes.size() / sizeof(std::uint32_t));
-  std::copy(bytes.begin(), bytes.begin() + static_cast<long>(reference.size() * 4),
-            reinterpret_cast<char*>(reference.data()));
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) {
+    std::fprintf(stderr, "screen_watch: cannot read %s\n", file);
+    return 1;
+  }
+  std::vector<std::uint32_t> reference(static_cast<std::size_t>(in.tellg()) /
+                                       sizeof(std::uint32_t));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(reference.data()),
+          static_cast<std::streamsize>(reference.size() * sizeof(std::uint32_t)));
   std::size_t expected = 0;
   for (const Box& box : boxes) expected += static_cast<std::size_t>(box.width) * box.height;
   if (reference.size() != expected) {
