@@ -7,7 +7,9 @@ import {
   type ExplorerTree,
   flattenTree,
   isShown,
+  type Leaf,
   moreSevere,
+  nodeOf,
   pruneExplorer,
   type TreeNode,
   TreeRows,
@@ -21,8 +23,9 @@ const entry = (path: string, status: FileStatus | null, tracked = true): Reposit
   status,
 });
 
-const find = (nodes: TreeNode[], path: string): TreeNode | undefined => {
-  for (const node of nodes) {
+const find = (nodes: Leaf[], path: string): TreeNode | undefined => {
+  for (const leaf of nodes) {
+    const node = nodeOf(leaf);
     if (node.path === path) return node;
     const below = find(node.children, path);
     if (below) return below;

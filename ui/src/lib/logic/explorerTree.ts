@@ -4,6 +4,11 @@
 // yield to the event loop, and each folder's children are sorted only when
 // the folder is first shown; a reload that changes a few entries updates the
 // tree in place instead, so a reload never holds the interface.
+//
+// A file lives in its folder as the list's own entry: a repository of
+// 100,000 files would otherwise hold as many nodes and a map of them by
+// path, next to the list that already names them. A file's node is made
+// only when a row or a lookup asks for it.
 import type { FileStatus, RepositoryFileEntry } from '../api/types';
 import { insertSorted, lastAtOrBefore } from './virtual';
 
@@ -17,19 +22,23 @@ export interface TreeNode {
   // Files: tracked. Folders: every file below is tracked.
   tracked: boolean;
   depth: number;
-  children: TreeNode[];
+  children: Leaf[];
   // Folders: some file below is tracked / could be ignored.
   holdsTracked: boolean;
   holdsIgnorable: boolean;
 }
 
+// What a folder holds: folders' nodes, and files as entries whose path is
+// written with single "/" only.
+export type Leaf = TreeNode | RepositoryFileEntry;
+
 export interface ExplorerTree {
-  roots: TreeNode[];
+  roots: Leaf[];
   // Every folder path, in the order they were met.
   folders: string[];
   // Every file by its path and every folder path, for lookups and for
   // pruning after a reload.
-  files: ReadonlyMap<string, TreeNode>;
+  files: TreeFiles;
   folderPaths: ReadonlySet<string>;
 }
 
@@ -80,15 +89,31 @@ function folderNode(name: string, path: string, depth: number): TreeNode {
   };
 }
 
+function isFolder(leaf: Leaf): leaf is TreeNode {
+  return (leaf as TreeNode).kind === 'folder';
+}
+
+function leafName(leaf: Leaf): string {
+  return isFolder(leaf) ? leaf.name : leaf.path.slice(leaf.path.lastIndexOf('/') + 1);
+}
+
+function holdsTrackedBelow(leaf: Leaf): boolean {
+  return isFolder(leaf) ? leaf.holdsTracked : leaf.tracked;
+}
+
+// An untracked file other than .gitignore can be ignored.
+function holdsIgnorableBelow(leaf: Leaf): boolean {
+  return isFolder(leaf) ? leaf.holdsIgnorable : !leaf.tracked && leafName(leaf) !== '.gitignore';
+}
+
 // Folders first, then by name. Each level is sorted in place the first time
 // it is shown; the nodes are never reactive state, so this is not a change
 // anybody observes.
-const SORTED = new WeakSet<TreeNode[]>();
-function sortedLevel(nodes: TreeNode[]): TreeNode[] {
+const SORTED = new WeakSet<Leaf[]>();
+function sortedLevel(nodes: Leaf[]): Leaf[] {
   if (SORTED.has(nodes)) return nodes;
-  // A file works its name out when asked: each is asked once here, not at
-  // every comparison.
-  const keyed = nodes.map((node) => ({ node, name: node.name, folder: node.kind === 'folder' }));
+  // A file's name is cut from its path once here, not at every comparison.
+  const keyed = nodes.map((node) => ({ node, name: leafName(node), folder: isFolder(node) }));
   keyed.sort((a, b) =>
     a.folder === b.folder ? COLLATOR.compare(a.name, b.name) : a.folder ? -1 : 1,
   );
@@ -98,43 +123,78 @@ function sortedLevel(nodes: TreeNode[]): TreeNode[] {
 }
 
 // Files share one empty child list.
-const NO_CHILDREN: TreeNode[] = [];
+const NO_CHILDREN: Leaf[] = [];
 
-// A file's node holds only what differs from file to file, and works out
-// the rest when read: a repository of 100,000 files has as many of these,
-// and every one of them is something the collector has to visit.
-// An untracked file other than .gitignore can be ignored.
-class FileNode implements TreeNode {
-  path: string;
-  depth: number;
-  status: FileStatus | null;
-  tracked: boolean;
+function slashes(path: string): number {
+  let count = 0;
+  for (let at = path.indexOf('/'); at >= 0; at = path.indexOf('/', at + 1)) count++;
+  return count;
+}
 
-  constructor(path: string, depth: number, entry: RepositoryFileEntry) {
-    this.path = path;
-    this.depth = depth;
-    this.status = entry.status;
-    this.tracked = entry.tracked;
+// One node per file entry, made when first asked for: the same entry gives
+// the same node, so an update that keeps a file keeps its node.
+const FILE_NODES = new WeakMap<RepositoryFileEntry, TreeNode>();
+
+export function nodeOf(leaf: Leaf): TreeNode {
+  if (isFolder(leaf)) return leaf;
+  let node = FILE_NODES.get(leaf);
+  if (node === undefined) {
+    node = {
+      name: leafName(leaf),
+      path: leaf.path,
+      kind: 'file',
+      status: leaf.status,
+      tracked: leaf.tracked,
+      depth: slashes(leaf.path),
+      children: NO_CHILDREN,
+      holdsTracked: leaf.tracked,
+      holdsIgnorable: holdsIgnorableBelow(leaf),
+    };
+    FILE_NODES.set(leaf, node);
+  }
+  return node;
+}
+
+// The entry a folder holds for a file at the node path `path`.
+function leafOf(entry: RepositoryFileEntry, path: string): RepositoryFileEntry {
+  return entry.path === path ? entry : { path, tracked: entry.tracked, status: entry.status };
+}
+
+// The files of a tree, found by path through the folder that holds them.
+export class TreeFiles {
+  readonly size: number;
+  #roots: Leaf[];
+  #folders: ReadonlyMap<string, TreeNode>;
+
+  constructor(roots: Leaf[], folders: ReadonlyMap<string, TreeNode>, size: number) {
+    this.#roots = roots;
+    this.#folders = folders;
+    this.size = size;
   }
 
-  get kind(): NodeKind {
-    return 'file';
+  #leaf(path: string): RepositoryFileEntry | undefined {
+    const parent = parentPath(path);
+    const level = parent === '' ? this.#roots : this.#folders.get(parent)?.children;
+    return level?.find(
+      (leaf): leaf is RepositoryFileEntry => !isFolder(leaf) && leaf.path === path,
+    );
   }
 
-  get name(): string {
-    return this.path.slice(this.path.lastIndexOf('/') + 1);
+  has(path: string): boolean {
+    return this.#leaf(path) !== undefined;
   }
 
-  get children(): TreeNode[] {
-    return NO_CHILDREN;
+  get(path: string): TreeNode | undefined {
+    const leaf = this.#leaf(path);
+    return leaf === undefined ? undefined : nodeOf(leaf);
   }
 
-  get holdsTracked(): boolean {
-    return this.tracked;
-  }
-
-  get holdsIgnorable(): boolean {
-    return !this.tracked && this.name !== '.gitignore';
+  *entries(): Generator<[string, TreeNode]> {
+    const levels = [this.#roots];
+    for (let level = levels.pop(); level !== undefined; level = levels.pop())
+      for (const leaf of level)
+        if (isFolder(leaf)) levels.push(leaf.children);
+        else yield [leaf.path, nodeOf(leaf)];
   }
 }
 
@@ -143,12 +203,13 @@ class FileNode implements TreeNode {
 // they change something: every such fact only ever grows, and a folder holds
 // at least what any folder below it holds.
 export class TreeBuilder {
-  #roots: TreeNode[] = [];
+  #roots: Leaf[] = [];
   #folders: string[] = [];
   #byPath = new Map<string, TreeNode>();
   #parents = new Map<TreeNode, TreeNode | null>();
-  // Every file by its path: the first entry of a path named twice is kept.
-  #files = new Map<string, TreeNode>();
+  // Every file's path, while the tree is built: the first entry of a path
+  // named twice is kept.
+  #paths = new Set<string>();
   // The folder of the last file: lists come sorted, so the next file is
   // mostly in the same one, found without cutting its path apart.
   #lastFolder: TreeNode | null = null;
@@ -164,19 +225,19 @@ export class TreeBuilder {
       path = segments.join('/');
       cut = path.lastIndexOf('/');
     }
-    if (this.#files.has(path)) {
+    if (this.#paths.has(path)) {
       this.#duplicates++;
       return;
     }
+    this.#paths.add(path);
+    const leaf = leafOf(entry, path);
     const parent = cut < 0 ? null : this.#folderOf(path, cut);
-    const node = new FileNode(path, parent === null ? 0 : parent.depth + 1, entry);
-    this.#files.set(path, node);
     if (parent === null) {
-      this.#roots.push(node);
+      this.#roots.push(leaf);
       return;
     }
-    parent.children.push(node);
-    const ignorable = node.holdsIgnorable;
+    parent.children.push(leaf);
+    const ignorable = holdsIgnorableBelow(leaf);
     for (
       let folder: TreeNode | null | undefined = parent;
       folder;
@@ -235,14 +296,13 @@ export class TreeBuilder {
     const tree: ExplorerTree = {
       roots: this.#roots,
       folders: this.#folders,
-      files: this.#files,
+      files: new TreeFiles(this.#roots, this.#byPath, this.#paths.size),
       folderPaths: new Set(this.#folders),
     };
     if (entries !== null && this.#duplicates === 0)
       SOURCES.set(tree, {
         entries,
         folders: this.#byPath,
-        files: this.#files,
         folderPaths: tree.folderPaths as Set<string>,
       });
     return tree;
@@ -284,12 +344,12 @@ export async function buildTreeInSteps(
 }
 
 // A tree and what it needs to take a later list in place: the list it shows,
-// its folders by path, and its own maps. Only a tree whose list names every
-// path once has one; a tree that was updated hands it on to the new one.
+// its folders by path, and its own set of them. Only a tree whose list names
+// every path once has one; a tree that was updated hands it on to the new
+// one.
 interface TreeSource {
   entries: readonly RepositoryFileEntry[];
   folders: Map<string, TreeNode>;
-  files: Map<string, TreeNode>;
   folderPaths: Set<string>;
 }
 const SOURCES = new WeakMap<ExplorerTree, TreeSource>();
@@ -304,20 +364,23 @@ function nodePath(path: string): string | null {
   return segments.length === 0 ? null : segments.join('/');
 }
 
-function compareNodes(a: TreeNode, b: TreeNode): number {
-  return a.kind === b.kind ? COLLATOR.compare(a.name, b.name) : a.kind === 'folder' ? -1 : 1;
+function compareNodes(a: Leaf, b: Leaf): number {
+  const folder = isFolder(a);
+  return folder === isFolder(b) ? COLLATOR.compare(leafName(a), leafName(b)) : folder ? -1 : 1;
 }
 
 // A level already sorted for the screen keeps its order.
-function insertNode(level: TreeNode[], node: TreeNode): void {
+function insertNode(level: Leaf[], node: Leaf): void {
   if (SORTED.has(level)) insertSorted(level, node, compareNodes);
   else level.push(node);
 }
 
 interface Differences {
-  // Paths whose entry is gone, and entries new or changed, by node path.
+  // Paths whose entry is gone, and entries new or changed, by node path;
+  // of these, the paths the tree does not hold yet.
   gone: string[];
   taken: Map<string, RepositoryFileEntry>;
+  fresh: Set<string>;
 }
 
 // Where `entries` differs from `shown`: the common start and end are
@@ -325,6 +388,7 @@ interface Differences {
 // more than `most` entries, or when `entries` names a path twice. Yields
 // every STRIDE entries of the common stretches, the part as long as the list.
 function* differenceSteps(
+  roots: Leaf[],
   source: TreeSource,
   entries: readonly RepositoryFileEntry[],
   most: number,
@@ -357,21 +421,39 @@ function* differenceSteps(
     const path = nodePath(shown[index].path);
     if (path !== null) before.set(path, shown[index]);
   }
+  // The files of each folder asked about, by path: only folders that gain
+  // a file are read, each once.
+  const held = new Map<string, Set<string>>();
+  const holds = (path: string): boolean => {
+    const parent = parentPath(path);
+    let paths = held.get(parent);
+    if (paths === undefined) {
+      paths = new Set();
+      const level = parent === '' ? roots : source.folders.get(parent)?.children;
+      for (const leaf of level ?? NO_CHILDREN) if (!isFolder(leaf)) paths.add(leaf.path);
+      held.set(parent, paths);
+    }
+    return paths.has(path);
+  };
   const seen = new Set<string>();
+  const fresh = new Set<string>();
   for (let index = start; index < end; index++) {
     const entry = entries[index];
     const path = nodePath(entry.path);
     if (path === null) continue;
-    // Named twice, or also in the common start or end.
-    if (seen.has(path) || (!before.has(path) && source.files.has(path))) return null;
+    if (seen.has(path)) return null;
     seen.add(path);
     const was = before.get(path);
-    if (was === undefined || was.tracked !== entry.tracked || was.status !== entry.status)
+    if (was === undefined) {
+      // Also in the common start or end: named twice.
+      if (holds(path)) return null;
+      fresh.add(path);
       taken.set(path, entry);
+    } else if (was.tracked !== entry.tracked || was.status !== entry.status) taken.set(path, entry);
   }
   const gone: string[] = [];
   for (const path of before.keys()) if (!seen.has(path)) gone.push(path);
-  return { gone, taken };
+  return { gone, taken, fresh };
 }
 
 // The folder's facts from its children, as building them file by file gives.
@@ -383,8 +465,8 @@ function foldedFolder(folder: TreeNode): TreeNode {
   for (const child of folder.children) {
     if (child.status !== null) status = moreSevere(status, child.status);
     tracked &&= child.tracked;
-    holdsTracked ||= child.holdsTracked;
-    holdsIgnorable ||= child.holdsIgnorable;
+    holdsTracked ||= holdsTrackedBelow(child);
+    holdsIgnorable ||= holdsIgnorableBelow(child);
   }
   if (
     status === folder.status &&
@@ -402,10 +484,7 @@ function parentPath(path: string): string {
 }
 
 function segmentCount(path: string): number {
-  if (path === '') return 0;
-  let count = 1;
-  for (let at = path.indexOf('/'); at >= 0; at = path.indexOf('/', at + 1)) count++;
-  return count;
+  return path === '' ? 0 : slashes(path) + 1;
 }
 
 // The tree of `entries`, made from `tree` (the tree of an earlier list) by
@@ -422,7 +501,7 @@ export function updateTree(
   const source = SOURCES.get(tree);
   if (!source) return null;
   if (source.entries === entries) return tree;
-  const steps = differenceSteps(source, entries, most);
+  const steps = differenceSteps(tree.roots, source, entries, most);
   let step = steps.next();
   while (!step.done) step = steps.next();
   return step.value === null ? null : takeDifferences(tree, source, entries, step.value);
@@ -444,7 +523,7 @@ export async function updateTreeInSteps(
   const source = SOURCES.get(tree);
   if (!source) return null;
   if (source.entries === entries) return tree;
-  const steps = differenceSteps(source, entries, most);
+  const steps = differenceSteps(tree.roots, source, entries, most);
   let until = clock() + sliceMs;
   let step = steps.next();
   while (!step.done) {
@@ -466,7 +545,7 @@ function takeDifferences(
   entries: readonly RepositoryFileEntry[],
   found: Differences,
 ): ExplorerTree {
-  const { folders, files, folderPaths } = source;
+  const { folders, folderPaths } = source;
   const roots = tree.roots;
   const folderList = tree.folders;
   // The folders (by path, "" for the top level) whose children changed,
@@ -477,16 +556,17 @@ function takeDifferences(
     while (touched.length <= depth) touched.push(new Set());
     touched[depth].add(path);
   };
-  const levelOf = (path: string): TreeNode[] => (path === '' ? roots : folders.get(path)!.children);
+  const levelOf = (path: string): Leaf[] => (path === '' ? roots : folders.get(path)!.children);
 
-  for (const path of found.gone) {
-    files.delete(path);
-    touch(parentPath(path));
-  }
+  const gone = new Set(found.gone);
+  for (const path of gone) touch(parentPath(path));
+  // The entry each new or changed file is held as from now on.
+  const leaves = new Map<string, Leaf>();
   for (const [path, entry] of found.taken) {
-    const node = new FileNode(path, segmentCount(path) - 1, entry);
+    const leaf = leafOf(entry, path);
+    leaves.set(path, leaf);
     const parent = parentPath(path);
-    if (!files.has(path)) {
+    if (found.fresh.has(path)) {
       // Missing folders are made top down; their facts are folded below.
       let above = '';
       for (let cut = path.indexOf('/'); cut >= 0; cut = path.indexOf('/', cut + 1)) {
@@ -502,9 +582,8 @@ function takeDifferences(
         }
         above = folderPath;
       }
-      insertNode(levelOf(parent), node);
+      insertNode(levelOf(parent), leaf);
     }
-    files.set(path, node);
     touch(parent);
   }
 
@@ -516,8 +595,12 @@ function takeDifferences(
     for (const path of touched[depth]) {
       const level = levelOf(path);
       let kept = 0;
-      for (const node of level) {
-        const current = (node.kind === 'file' ? files : folders).get(node.path);
+      for (const leaf of level) {
+        const current = isFolder(leaf)
+          ? folders.get(leaf.path)
+          : gone.has(leaf.path)
+            ? undefined
+            : (leaves.get(leaf.path) ?? leaf);
         if (current !== undefined) level[kept++] = current;
       }
       level.length = kept;
@@ -544,6 +627,8 @@ function takeDifferences(
     folderList.length = kept;
   }
 
+  const size = tree.files.size + found.fresh.size - gone.size;
+  const files = new TreeFiles(roots, folders, size);
   const next: ExplorerTree = { roots, folders: folderList, files, folderPaths };
   SOURCES.delete(tree);
   SOURCES.set(next, { ...source, entries });
@@ -567,13 +652,13 @@ interface LevelShape {
   files: number;
   folders: TreeNode[];
 }
-const SHAPES = new WeakMap<TreeNode[], LevelShape>();
-function shapeOf(nodes: TreeNode[]): LevelShape {
+const SHAPES = new WeakMap<Leaf[], LevelShape>();
+function shapeOf(nodes: Leaf[]): LevelShape {
   let shape = SHAPES.get(nodes);
   if (shape) return shape;
   shape = { files: 0, folders: [] };
   for (const node of nodes) {
-    if (node.kind === 'folder') shape.folders.push(node);
+    if (isFolder(node)) shape.folders.push(node);
     else shape.files++;
   }
   SHAPES.set(nodes, shape);
@@ -587,20 +672,20 @@ function shapeOf(nodes: TreeNode[]): LevelShape {
 // worked out, the first time a row inside it is asked for.
 export class TreeRows {
   readonly length: number;
-  #roots: TreeNode[];
+  #roots: Leaf[];
   #expanded: ReadonlySet<string>;
   // Rows of each shown folder, the folder's own included.
   #counts = new Map<TreeNode, number>();
   // For each level asked into, the row where each of its nodes starts.
-  #starts = new Map<TreeNode[], Int32Array>();
+  #starts = new Map<Leaf[], Int32Array>();
 
-  constructor(roots: TreeNode[], expanded: ReadonlySet<string>) {
+  constructor(roots: Leaf[], expanded: ReadonlySet<string>) {
     this.#roots = roots;
     this.#expanded = expanded;
     this.length = this.#levelRows(roots);
   }
 
-  #levelRows(nodes: TreeNode[]): number {
+  #levelRows(nodes: Leaf[]): number {
     const shape = shapeOf(nodes);
     let rows = shape.files;
     for (const folder of shape.folders) rows += this.#folderRows(folder);
@@ -616,7 +701,7 @@ export class TreeRows {
     return rows;
   }
 
-  #startsOf(level: TreeNode[]): Int32Array {
+  #startsOf(level: Leaf[]): Int32Array {
     let starts = this.#starts.get(level);
     if (starts) return starts;
     starts = new Int32Array(level.length);
@@ -624,7 +709,7 @@ export class TreeRows {
     for (let index = 0; index < level.length; index++) {
       starts[index] = row;
       const node = level[index];
-      row += node.kind === 'folder' ? this.#folderRows(node) : 1;
+      row += isFolder(node) ? this.#folderRows(node) : 1;
     }
     this.#starts.set(level, starts);
     return starts;
@@ -638,13 +723,12 @@ export class TreeRows {
     for (;;) {
       const starts = this.#startsOf(level);
       const place = level.findIndex(
-        (node) =>
-          node.path === path || (node.kind === 'folder' && path.startsWith(`${node.path}/`)),
+        (node) => node.path === path || (isFolder(node) && path.startsWith(`${node.path}/`)),
       );
       if (place < 0) return undefined;
       const node = level[place];
       if (node.path === path) return base + starts[place];
-      if (!this.#expanded.has(node.path)) return undefined;
+      if (!isFolder(node) || !this.#expanded.has(node.path)) return undefined;
       base += starts[place] + 1;
       level = sortedLevel(node.children);
     }
@@ -659,7 +743,7 @@ export class TreeRows {
       const place = lastAtOrBefore(starts, offset);
       const node = level[place];
       offset -= starts[place];
-      if (offset === 0) return node;
+      if (offset === 0 || !isFolder(node)) return nodeOf(node);
       level = sortedLevel(node.children);
       offset -= 1;
     }
@@ -667,12 +751,12 @@ export class TreeRows {
 }
 
 // Depth-first rows; a folder's children only when it is open.
-export function flattenTree(roots: TreeNode[], expanded: ReadonlySet<string>): TreeNode[] {
+export function flattenTree(roots: Leaf[], expanded: ReadonlySet<string>): TreeNode[] {
   const rows: TreeNode[] = [];
-  const walk = (nodes: TreeNode[]) => {
+  const walk = (nodes: Leaf[]) => {
     for (const node of sortedLevel(nodes)) {
-      rows.push(node);
-      if (node.kind === 'folder' && expanded.has(node.path)) walk(node.children);
+      rows.push(nodeOf(node));
+      if (isFolder(node) && expanded.has(node.path)) walk(node.children);
     }
   };
   walk(roots);

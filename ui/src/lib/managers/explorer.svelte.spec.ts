@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { callerFor } from '../api/commands';
 import type { RepositoryFileEntry } from '../api/types';
+import { nodeOf } from '../logic/explorerTree';
 import { defaultToolConfig, toolSettings } from '../logic/tools';
 import { BusyState } from './busy.svelte';
 import { ExplorerState, TREE_AT_ONCE } from './explorer.svelte';
@@ -44,7 +45,7 @@ describe('explorer after a reload', () => {
   it('keeps a selection that still exists, and "Expand all" opens every folder', () => {
     const { explorer, closed } = setup();
     void explorer.takeFiles([file('x/y/z.txt'), file('x/w.txt')], '/r');
-    explorer.selectNode(explorer.tree.roots[0]);
+    explorer.selectNode(nodeOf(explorer.tree.roots[0]));
     void explorer.takeFiles([file('x/y/z.txt'), file('x/w.txt'), file('v.txt')], '/r');
     expect(explorer.selection).toEqual({ path: 'x', kind: 'folder' });
     expect(closed).toEqual([]);
