@@ -1,12 +1,11 @@
 // Loaded by WebKit into the web process (see web_process_extension.h): when
 // the shell asks, after a large view has closed or a long list has been
 // scrolled far, it collects the page's whole JavaScript heap at once, lets
-// the engine drop its caches as it would when the system runs short of
+// the engine drop what it drops when the system starts to run short of
 // memory, and hands the freed memory back to the system. The engine would
 // otherwise keep the dead objects of the view until a full collection of its
 // own, and it keeps its caches until the process has used about a third of
-// the machine's memory (at most 3 GB): scrolling the history up and down
-// grew the process by about 4.5 MiB a pass without end.
+// the machine's memory (at most 3 GB).
 #include <JavaScriptCore/JavaScript.h>
 #include <dlfcn.h>
 #include <malloc.h>
@@ -59,11 +58,14 @@ void release_memory(WebKitWebPage* page) {
       engine_function<PressureHandler>("_ZN3WTF21MemoryPressureHandler9singletonEv");
   static const auto release_under_pressure = engine_function<ReleaseUnderPressure>(
       "_ZN3WTF21MemoryPressureHandler13releaseMemoryENS_8CriticalENS_11SynchronousE");
-  // Only the critical release empties the caches that grow while the
-  // history's rows change under the scrolling; the lighter one leaves them.
-  // It comes first, so that the collection below takes in what it lets go.
+  // The lighter of the engine's two kinds. The critical kind also empties
+  // the caches that grow while the history's rows change under the
+  // scrolling, but with WebKitGTK 2.50 it leaves the shell's own heap
+  // corrupted: the shell aborted in its allocator a few seconds after such
+  // a release, in three of four runs of the inspection check. It comes
+  // first, so that the collection below takes in what it lets go.
   if (pressure_handler != nullptr && release_under_pressure != nullptr)
-    release_under_pressure(pressure_handler(), true, true);
+    release_under_pressure(pressure_handler(), false, true);
   if (context != nullptr) {
     if (collect_now != nullptr)
       collect_now(context);
