@@ -381,16 +381,19 @@ await runE2E("refs", async ({ sandbox, env, session, windowManager }) => {
     exists(browser, '[data-testid="commit-note-fetch"]'),
   );
   await click(browser, '[data-testid="commit-note-fetch"]');
-  await waitFor("the fetched note", () =>
-    browser.execute(
-      () =>
-        document.querySelector('[data-testid="commit-note-text"]')?.value ===
-        "Reviewed by Grace",
+  // The note can show before the fetch is over (one fetched earlier); the
+  // fetch is over once its message shows.
+  await waitFor("the fetch's message", async () =>
+    /Notes fetched from origin and merged\./.test(
+      (await textOf(browser, '[data-testid="commit-note-dialog"]')) ?? "",
     ),
   );
-  assert.match(
-    await textOf(browser, '[data-testid="commit-note-dialog"]'),
-    /Notes fetched from origin and merged\./,
+  assert.equal(
+    await browser.execute(
+      () => document.querySelector('[data-testid="commit-note-text"]')?.value,
+    ),
+    "Reviewed by Grace",
+    "the fetched note",
   );
   await browser.keys(["Escape"]);
   await waitFor("the note in the history", () =>
