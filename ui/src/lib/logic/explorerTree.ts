@@ -131,6 +131,16 @@ function slashes(path: string): number {
   return count;
 }
 
+// What the folder at `path` holds ("" for the top level); undefined for a
+// folder the tree does not have.
+function levelAt(
+  roots: Leaf[],
+  folders: ReadonlyMap<string, TreeNode>,
+  path: string,
+): Leaf[] | undefined {
+  return path === '' ? roots : folders.get(path)?.children;
+}
+
 // One node per file entry, made when first asked for: the same entry gives
 // the same node, so an update that keeps a file keeps its node.
 const FILE_NODES = new WeakMap<RepositoryFileEntry, TreeNode>();
@@ -174,7 +184,7 @@ export class TreeFiles {
 
   #leaf(path: string): RepositoryFileEntry | undefined {
     const parent = parentPath(path);
-    const level = parent === '' ? this.#roots : this.#folders.get(parent)?.children;
+    const level = levelAt(this.#roots, this.#folders, parent);
     return level?.find(
       (leaf): leaf is RepositoryFileEntry => !isFolder(leaf) && leaf.path === path,
     );
@@ -429,7 +439,7 @@ function* differenceSteps(
     let paths = held.get(parent);
     if (paths === undefined) {
       paths = new Set();
-      const level = parent === '' ? roots : source.folders.get(parent)?.children;
+      const level = levelAt(roots, source.folders, parent);
       for (const leaf of level ?? NO_CHILDREN) if (!isFolder(leaf)) paths.add(leaf.path);
       held.set(parent, paths);
     }
@@ -556,7 +566,7 @@ function takeDifferences(
     while (touched.length <= depth) touched.push(new Set());
     touched[depth].add(path);
   };
-  const levelOf = (path: string): Leaf[] => (path === '' ? roots : folders.get(path)!.children);
+  const levelOf = (path: string): Leaf[] => levelAt(roots, folders, path)!;
 
   const gone = new Set(found.gone);
   for (const path of gone) touch(parentPath(path));
