@@ -139,7 +139,8 @@ TEST(AskpassScript, ARefusedAnswerIsNeverHandedOutAgain) {
   auto script = write_askpass_script();
   ASSERT_TRUE(script.has_value());
   // Git runs a credential helper through the shell, the description of the
-  // credential on its standard input.
+  // credential on its standard input; a prompt gets no input at all (the
+  // script leaves it unread, so writing it would race the script's exit).
   const std::string description = "protocol=https\nhost=git.example\nusername=u\npassword=pw\n";
   struct Step {
     const char* what;
@@ -168,9 +169,11 @@ TEST(AskpassScript, ARefusedAnswerIsNeverHandedOutAgain) {
     ProcessSpec spec;
     spec.program = "sh";
     spec.arg("-c").arg("exec \"$0\" \"$1\"").arg(script->path()).arg(step.argument);
-    spec.stdin_mode = StdinMode::pipe;
+    const bool helper =
+        !step.argument.starts_with("Password") && !step.argument.starts_with("Username");
+    if (helper) spec.stdin_mode = StdinMode::pipe;
     set_askpass_environment(spec, *script, {"u", "pw"}, "git.example");
-    auto output = run_process(spec, description);
+    auto output = run_process(spec, helper ? std::string_view(description) : "");
     ASSERT_TRUE(output.has_value());
     EXPECT_EQ(output->status.success(), step.answer.has_value());
     EXPECT_EQ(output->stdout_bytes, step.answer.value_or(""));
