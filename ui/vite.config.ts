@@ -1,10 +1,22 @@
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import tailwindcss from '@tailwindcss/vite';
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 
 export default defineConfig({
   plugins: [tailwindcss(), svelte()],
   clearScreen: false,
+  resolve: {
+    // An icon's drawing without its component ("lucide-icon-data/ellipsis"),
+    // for icons drawn as masks: the package's exports reach only the
+    // components.
+    alias: [
+      {
+        find: /^lucide-icon-data\/(.+)$/,
+        replacement: `${fileURLToPath(new URL('node_modules/@lucide/svelte/dist/icons/', import.meta.url))}$1.svelte`,
+      },
+    ],
+  },
   // Scripts in plain ASCII: the engine keeps a script with any other
   // character (a quotation mark, an ellipsis) as 16-bit text beside its
   // bytes, twice the memory of the same script with \u escapes.
