@@ -110,6 +110,22 @@ describe('file history', () => {
     expect(busy.errorMessage).toBe('Could not load history');
   });
 
+  it('loads the file chosen in the explorer when the search opens, unless the dialog holds it', async () => {
+    const { inspection, sent } = await setup({
+      list_file_history: () => Promise.resolve([historyEntry('aaaaaaa first')]),
+    });
+    inspection.openSearch();
+    await Promise.resolve();
+    expect(sent.map(([command, args]) => [command, args.file])).toEqual([
+      ['list_file_history', 'a.txt'],
+    ]);
+    inspection.closeSearch();
+    await inspection.openFileHistory();
+    inspection.openSearch();
+    expect(sent).toHaveLength(2);
+    expect(inspection.historyEntries.map((entry) => entry.summary)).toEqual(['aaaaaaa first']);
+  });
+
   it('loads only while the dialog or the search is open, unless forced', async () => {
     const { inspection, sent } = await setup({ list_file_history: () => Promise.resolve([]) });
     await inspection.loadFileHistory();

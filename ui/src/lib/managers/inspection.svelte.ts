@@ -301,6 +301,10 @@ export class InspectionState {
   openSearch(): void {
     if (!this.#deps.repository.hasRepository) return;
     this.searchOpen = true;
+    // The search's history pane shows the file chosen in the explorer: its
+    // history loads with the dialog, unless the file history dialog, open
+    // on the same file, holds it already.
+    if (!this.historyOpen && this.#deps.selection()?.kind === 'file') void this.loadFileHistory();
   }
 
   async search(query: string, caseSensitive: boolean, limit: number): Promise<void> {
