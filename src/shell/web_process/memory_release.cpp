@@ -62,8 +62,8 @@ void release_memory(WebKitWebPage* page) {
   // the caches that grow while the history's rows change under the
   // scrolling, but with WebKitGTK 2.50 it leaves the shell's own heap
   // corrupted: the shell aborted in its allocator a few seconds after such
-  // a release, in three of four runs of the inspection check. It comes
-  // first, so that the collection below takes in what it lets go.
+  // a release, in most runs of the inspection check (see the README). It
+  // comes first, so that the collection below takes in what it lets go.
   if (pressure_handler != nullptr && release_under_pressure != nullptr)
     release_under_pressure(pressure_handler(), false, true);
   if (context != nullptr) {
