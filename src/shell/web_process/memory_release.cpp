@@ -59,8 +59,8 @@ void release_memory(WebKitWebPage* page) {
   static const auto release_under_pressure = engine_function<ReleaseUnderPressure>(
       "_ZN3WTF21MemoryPressureHandler13releaseMemoryENS_8CriticalENS_11SynchronousE");
   // The lighter of the engine's two kinds. The critical kind also empties
-  // the caches that grow while the history's rows change under the
-  // scrolling, but with WebKitGTK 2.50 it leaves the shell's own heap
+  // caches the lighter one keeps (the history's rows once grew them on every
+  // scroll; see the README), but with WebKitGTK 2.50 it leaves the shell's own heap
   // corrupted: the shell aborted in its allocator a few seconds after such
   // a release, in most runs of the inspection check (see the README). It
   // comes first, so that the collection below takes in what it lets go.
