@@ -171,6 +171,11 @@ std::expected<std::vector<CommitInfo>, std::string> parse_file_history_records(
 std::expected<std::vector<ChangedFile>, std::string> CommitFileLister::list(
     std::string_view commit, const WaitCheck& check) {
   if (!process_) {
+    // A cancelled walk starts no further child: its listers would otherwise
+    // start and kill one for every commit still queued.
+    if (check) {
+      if (auto checked = check(); !checked) return std::unexpected(std::move(checked.error()));
+    }
     std::vector<std::string> args = commit_files_arguments();
     args.emplace_back("--stdin");
     auto started = LongLivedGitChild::start(root_, args);

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/command_harness.h"
@@ -96,6 +99,18 @@ TEST(CommitFileLister, AnswersWhatSingleRunsAnswer) {
     ++listed;
   }
   EXPECT_EQ(listed, 6u);
+
+  // A cancelled walk's lister answers the cancel without starting git again
+  // (here git could not even be found).
+  CommitFileLister idle(repo.path());
+  test::TempDir no_programs;
+  test::ScopedEnv env;
+  env.set("PATH", no_programs.path());
+  auto stopped = idle.list(ids.substr(0, 40), []() -> std::expected<void, std::string> {
+    return std::unexpected("Search was cancelled."s);
+  });
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error(), "Search was cancelled.");
 }
 
 Json history(const test::TestRepo& repo, Json args) {
@@ -228,6 +243,33 @@ TEST(FileHistory, StopsForACancelledRequest) {
   auto result = read_file_history(repo.path(), "README.md", std::nullopt, token);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "Search was cancelled.");
+}
+
+// A request cancelled while its commits' files are still being listed (the
+// global search switching files fast) answers the cancel or the whole
+// history, and the listings it left behind are given back whole. GCC 12
+// once compiled the pool's store of a cancelled listing so that it freed
+// the buffer the pool still held, and the program died a few switches later.
+TEST(FileHistory, CancellingWhileTheFilesAreListedAnswersCleanly) {
+  auto repo = test::make_long_history(300);
+  SearchCancellationState state;
+  int cancelled = 0;
+  for (int round = 0; round < 40; ++round) {
+    const std::string id = "switch " + std::to_string(round);
+    auto token = make_cancel_token(state, id);
+    auto running = std::async(std::launch::async,
+                              [&] { return read_file_history(repo.path(), ".", 1000u, token); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(round % 8 * 4));
+    ASSERT_TRUE(cancel_request(state, id).has_value());
+    auto result = running.get();
+    if (result) {
+      EXPECT_EQ(result->size(), 300u);
+    } else {
+      EXPECT_EQ(result.error(), "Search was cancelled.");
+      ++cancelled;
+    }
+  }
+  EXPECT_GT(cancelled, 0);
 }
 
 TEST(FileHistory, ACancelSentEarlyStopsTheNextJobWithThatIdOnce) {
