@@ -58,10 +58,11 @@ void release_memory(WebKitWebPage* page) {
       engine_function<PressureHandler>("_ZN3WTF21MemoryPressureHandler9singletonEv");
   static const auto release_under_pressure = engine_function<ReleaseUnderPressure>(
       "_ZN3WTF21MemoryPressureHandler13releaseMemoryENS_8CriticalENS_11SynchronousE");
-  // The lighter of the engine's two kinds. The critical kind also throws
-  // away the compiled code and the caches the next scroll makes again, for
-  // about 20 MiB more after long scrolling (see the README). It comes
-  // first, so that the collection below takes in what it lets go.
+  // The lighter of the engine's two kinds. The critical kind would keep
+  // about 20 MiB less after long scrolling, but it also throws away the
+  // compiled code and the caches that the next scroll makes again (see the
+  // README). It comes first, so that the collection below takes in what it
+  // lets go.
   if (pressure_handler != nullptr && release_under_pressure != nullptr)
     release_under_pressure(pressure_handler(), false, true);
   if (context != nullptr) {
