@@ -102,3 +102,18 @@ export function scrollToShow(
   if (top + rowHeight > scrollTop + viewportHeight) return top + rowHeight - viewportHeight;
   return null;
 }
+
+// The order in which recycled rows keep their elements in the document.
+// At rest it is the order on screen, the order assistive technology reads
+// and Tab walks. While the list scrolls it is the order of the rows' slots:
+// a row that scrolls in then takes over its slot's element where that
+// element stands, whereas keeping the screen's order would move the element
+// to the other end of the list, and the engine builds a moved element's
+// style and boxes again from nothing.
+export function drawOrder<Row>(
+  rows: readonly Row[],
+  slotOf: (row: Row) => number,
+  scrolling: boolean,
+): readonly Row[] {
+  return scrolling ? [...rows].sort((a, b) => slotOf(a) - slotOf(b)) : rows;
+}
