@@ -436,12 +436,17 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
       return Boolean(button);
     }),
   );
-  await waitFor(
-    "the restored lines",
-    () =>
-      readFileSync(join(restoreRepo, "r.txt"), "utf8") !==
-      lines("ONE", "two", "THREE", "four", "FIVE"),
-  );
+  // git replaces the file (it is briefly missing) while it applies.
+  await waitFor("the restored lines", () => {
+    try {
+      return (
+        readFileSync(join(restoreRepo, "r.txt"), "utf8") !==
+        lines("ONE", "two", "THREE", "four", "FIVE")
+      );
+    } catch {
+      return false;
+    }
+  });
   assert.equal(
     readFileSync(join(restoreRepo, "r.txt"), "utf8"),
     lines("one", "two", "THREE", "three", "four"),
