@@ -105,15 +105,20 @@ export function scrollToShow(
 
 // The order in which recycled rows keep their elements in the document.
 // At rest it is the order on screen, the order assistive technology reads
-// and Tab walks. While the list scrolls it is the order of the rows' slots:
-// a row that scrolls in then takes over its slot's element where that
-// element stands, whereas keeping the screen's order would move the element
-// to the other end of the list, and the engine builds a moved element's
-// style and boxes again from nothing.
-export function drawOrder<Row>(
-  rows: readonly Row[],
-  slotOf: (row: Row) => number,
+// and Tab walks. While the list scrolls it is the order of the rows' slots
+// (the index modulo `slots`): a row that scrolls in then takes over its
+// slot's element where that element stands, whereas keeping the screen's
+// order would move the element to the other end of the list, and the engine
+// builds a moved element's style and boxes again from nothing.
+export function drawOrder<Entry extends { index: number }>(
+  entries: readonly Entry[],
+  slots: number,
   scrolling: boolean,
-): readonly Row[] {
-  return scrolling ? [...rows].sort((a, b) => slotOf(a) - slotOf(b)) : rows;
+): readonly Entry[] {
+  return scrolling ? [...entries].sort((a, b) => (a.index % slots) - (b.index % slots)) : entries;
+}
+
+// The rows drawn from `start`, each with its index in the list.
+export function indexed<Row>(rows: readonly Row[], start: number): { row: Row; index: number }[] {
+  return rows.map((row, offset) => ({ row, index: start + offset }));
 }
