@@ -1,19 +1,31 @@
+import { type Clock, realClock } from '../logic/messages';
+
 // Whether a list is being scrolled: from a scroll event until a moment
 // after the last one.
 export const SCROLL_REST_MS = 200;
 
 export class ScrollActivity {
   active = $state(false);
-  #timer: ReturnType<typeof setTimeout> | undefined;
+  #timer: unknown;
+  readonly #clock: Clock;
 
-  // Called from the list's scroll handler.
-  scrolled(): void {
+  constructor(clock: Clock = realClock) {
+    this.#clock = clock;
+  }
+
+  // Called from the list's scroll handler. While an element inside the list
+  // holds the focus the list does not count as scrolling: its rows keep the
+  // screen's order (see drawOrder), since moving the focused element would
+  // drop the focus.
+  scrolled(list: Element): void {
+    const focused = document.activeElement;
+    if (focused !== null && focused !== list && list.contains(focused)) return;
     this.active = true;
-    clearTimeout(this.#timer);
-    this.#timer = setTimeout(() => (this.active = false), SCROLL_REST_MS);
+    this.#clock.clearTimeout(this.#timer);
+    this.#timer = this.#clock.setTimeout(() => (this.active = false), SCROLL_REST_MS);
   }
 
   dispose(): void {
-    clearTimeout(this.#timer);
+    this.#clock.clearTimeout(this.#timer);
   }
 }
