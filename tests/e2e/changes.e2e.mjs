@@ -10,6 +10,7 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   binary,
+  fileText,
   git,
   initRepository,
   runE2E,
@@ -314,7 +315,10 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
   assert.ok(await pressConfirm("Discard"));
   await waitFor(
     "the discarded line",
-    () => !readFileSync(join(work, "b.txt"), "utf8").includes("Y8"),
+    () => {
+      const text = fileText(join(work, "b.txt"));
+      return text !== "" && !text.includes("Y8");
+    },
   );
   assert.equal(
     readFileSync(join(work, "b.txt"), "utf8"),
@@ -436,16 +440,9 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
       return Boolean(button);
     }),
   );
-  // git replaces the file (it is briefly missing) while it applies.
   await waitFor("the restored lines", () => {
-    try {
-      return (
-        readFileSync(join(restoreRepo, "r.txt"), "utf8") !==
-        lines("ONE", "two", "THREE", "four", "FIVE")
-      );
-    } catch {
-      return false;
-    }
+    const text = fileText(join(restoreRepo, "r.txt"));
+    return text !== "" && text !== lines("ONE", "two", "THREE", "four", "FIVE");
   });
   assert.equal(
     readFileSync(join(restoreRepo, "r.txt"), "utf8"),

@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  fileText,
   git,
   importRepository,
   runE2E,
@@ -469,7 +470,7 @@ await runE2E("inspection", async ({ sandbox, env, session }) => {
     }),
   );
   await waitFor("the lines restored", () =>
-    readFileSync(join(repository, "restore.txt"), "utf8").startsWith("one\n"),
+    fileText(join(repository, "restore.txt")).startsWith("one\n"),
   );
   assert.equal(
     readFileSync(join(repository, "restore.txt"), "utf8"),

@@ -148,6 +148,16 @@ export function childProcesses(parent) {
   }
 }
 
+// A file's text, or "" while it is missing: git replaces a file it writes
+// (it is briefly gone), so a wait on the file's new text reads through that.
+export function fileText(path) {
+  try {
+    return readFileSync(path, "utf8");
+  } catch {
+    return "";
+  }
+}
+
 export function processName(pid) {
   try {
     return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
