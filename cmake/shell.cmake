@@ -89,7 +89,8 @@ target_link_libraries(quarn PRIVATE quarn_app quarn_shell)
 # web-process/ beside the executable, or from lib/quarn/web-process once
 # installed; web_process_extension.h says when the shell lets it load.
 pkg_check_modules(QUARN_WEB_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
-add_library(quarn_web_process MODULE ${CMAKE_SOURCE_DIR}/src/shell/web_process/memory_release.cpp)
+add_library(quarn_web_process MODULE ${CMAKE_SOURCE_DIR}/src/shell/web_process/memory_release.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/driver_pages.cpp)
 target_include_directories(quarn_web_process PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(quarn_web_process PRIVATE PkgConfig::QUARN_WEB_EXTENSION)
 set_target_properties(quarn_web_process PROPERTIES

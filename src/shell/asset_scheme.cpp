@@ -59,9 +59,13 @@ WebKitWebContext* DesktopShell::create_web_context() {
   char* executable = g_file_read_link("/proc/self/exe", nullptr);
   auto extensions = web_process_extension_directory(executable ? executable : "");
   g_free(executable);
-  if (extensions)
+  if (extensions) {
     webkit_web_context_set_web_extensions_directory(context, extensions->c_str());
-  else
+    // Without compositing the web process draws nothing with the graphics
+    // driver, and may give back the driver's pages.
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        context, g_variant_new_boolean(gpu_rendering() ? FALSE : TRUE));
+  } else
     log_info("quarn::shell", "no web process extension: memory is given back by the engine alone");
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, page_scheme);

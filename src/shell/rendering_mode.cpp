@@ -4,8 +4,9 @@
 // set-up in this process would each load the system's GL driver, and under
 // software rendering that is Mesa with LLVM: about 30 MiB of this process's
 // memory and part of its start-up, for nothing it draws. The web processes
-// still get the driver: WebKit needs an EGL display there in every mode; GTK's
-// own probe is spared there too.
+// still get the driver: WebKit needs an EGL display there in every mode (the
+// program's extension there gives back its pages, driver_pages.h); GTK's own
+// probe is spared there too.
 #include <EGL/egl.h>
 #include <glib.h>
 

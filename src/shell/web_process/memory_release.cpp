@@ -6,13 +6,22 @@
 // otherwise keep the dead objects of the view until a full collection of its
 // own, and it keeps its caches until the process has used about a third of
 // the machine's memory (at most 3 GB).
+//
+// Where the shell draws without compositing, it also takes the graphics
+// driver's pages out of the process (driver_pages.h) once the page has
+// loaded and with every release: nothing is drawn with the driver then.
 #include <JavaScriptCore/JavaScript.h>
 #include <dlfcn.h>
+#include <link.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
+#include <span>
 
+#include "shell/driver_pages.h"
 #include "shell/web_process_extension.h"
 
 namespace {
@@ -42,6 +51,40 @@ Function engine_function(const char* name) {
 // megabytes of it behind (the memory its first drawing and its large
 // replies needed), which the allocator would otherwise keep for later.
 void give_back_free_memory() { malloc_trim(0); }
+
+// Set from the shell's word when the extension is loaded.
+bool without_compositing = false;
+
+// An object whose code the loader patched in place has written pages in
+// its read-only segments.
+bool text_relocations(const dl_phdr_info& object) {
+  for (const ElfW(Phdr) & header : std::span(object.dlpi_phdr, object.dlpi_phnum)) {
+    if (header.p_type != PT_DYNAMIC) continue;
+    const auto* entry = reinterpret_cast<const ElfW(Dyn)*>(object.dlpi_addr + header.p_vaddr);
+    for (; entry->d_tag != DT_NULL; ++entry)
+      if (entry->d_tag == DT_TEXTREL ||
+          (entry->d_tag == DT_FLAGS && (entry->d_un.d_val & DF_TEXTREL) != 0))
+        return true;
+  }
+  return false;
+}
+
+void release_driver_pages() {
+  if (!without_compositing) return;
+  dl_iterate_phdr(
+      [](dl_phdr_info* object, size_t, void*) -> int {
+        if (object->dlpi_name == nullptr || !quarn::graphics_driver_file(object->dlpi_name) ||
+            text_relocations(*object))
+          return 0;
+        auto pages = quarn::unwritten_pages(object->dlpi_addr,
+                                            std::span(object->dlpi_phdr, object->dlpi_phnum),
+                                            static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+        for (const quarn::PageRange& range : pages)
+          madvise(reinterpret_cast<void*>(range.start), range.end - range.start, MADV_DONTNEED);
+        return 0;
+      },
+      nullptr);
+}
 
 void release_memory(WebKitWebPage* page) {
   // The engine's C interface is reached only through these (kept, though
@@ -85,17 +128,35 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
     give_back_free_memory();
   else
     release_memory(page);
+  release_driver_pages();
   webkit_user_message_send_reply(message,
                                  webkit_user_message_new(quarn::release_memory_message, nullptr));
   return TRUE;
 }
 
+void on_document_loaded(WebKitWebPage*, gpointer) {
+  // A moment later, so that the page's first drawing is not held up.
+  g_timeout_add_seconds(
+      1,
+      [](gpointer) -> gboolean {
+        release_driver_pages();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+}
+
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
+  g_signal_connect(page, "document-loaded", G_CALLBACK(on_document_loaded), nullptr);
 }
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+// `parameters`: whether the shell draws without compositing (a boolean).
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, const GVariant* parameters) {
+  auto* value = const_cast<GVariant*>(parameters);
+  without_compositing = value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
+                        g_variant_get_boolean(value) != FALSE;
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }
