@@ -61,10 +61,8 @@ WebKitWebContext* DesktopShell::create_web_context() {
   g_free(executable);
   if (extensions) {
     webkit_web_context_set_web_extensions_directory(context, extensions->c_str());
-    // Without compositing the web process draws nothing with the graphics
-    // driver, and may give back the driver's pages.
     webkit_web_context_set_web_extensions_initialization_user_data(
-        context, g_variant_new_boolean(gpu_rendering() ? FALSE : TRUE));
+        context, g_variant_new_boolean(!gpu_rendering()));
   } else
     log_info("quarn::shell", "no web process extension: memory is given back by the engine alone");
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

@@ -15,6 +15,10 @@ namespace quarn {
 // its parameter it asks only for what the allocator has already freed.
 inline constexpr char release_memory_message[] = "quarn-release-memory";
 
+// What the shell hands the extension when WebKit loads it: the boolean
+// `true` when the views draw without compositing, where the web process may
+// give back the graphics driver's pages (driver_pages.h).
+
 // Where the extension of the program at `executable` lives: beside it in a
 // build tree (web-process/), or under ../lib/quarn/web-process once
 // installed. Nothing when neither is there or neither passes the checks.

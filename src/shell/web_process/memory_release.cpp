@@ -55,6 +55,12 @@ void give_back_free_memory() { malloc_trim(0); }
 // Set from the shell's word when the extension is loaded.
 bool without_compositing = false;
 
+// The shell's parameters are a boolean or nothing.
+bool is_true(GVariant* value) {
+  return value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
+         g_variant_get_boolean(value) != FALSE;
+}
+
 // An object whose code the loader patched in place has written pages in
 // its read-only segments.
 bool text_relocations(const dl_phdr_info& object) {
@@ -121,9 +127,7 @@ void release_memory(WebKitWebPage* page) {
 gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   if (std::strcmp(webkit_user_message_get_name(message), quarn::release_memory_message) != 0)
     return FALSE;
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  bool light = parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_BOOLEAN) &&
-               g_variant_get_boolean(parameters) != FALSE;
+  bool light = is_true(webkit_user_message_get_parameters(message));
   if (light)
     give_back_free_memory();
   else
@@ -152,11 +156,9 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 }  // namespace
 
-// `parameters`: whether the shell draws without compositing (a boolean).
+// `parameters`: the shell's word on how it draws (web_process_extension.h).
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* parameters) {
-  auto* value = const_cast<GVariant*>(parameters);
-  without_compositing = value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
-                        g_variant_get_boolean(value) != FALSE;
+  without_compositing = is_true(const_cast<GVariant*>(parameters));
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }
