@@ -19,6 +19,7 @@ import {
   waitFor,
   waitForMainWindow,
   germanScan,
+  whenStill,
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-3f81aa";
@@ -136,6 +137,8 @@ await runE2E("review-create", async ({ sandbox, folder, atEnd, session }) => {
     (await exists(browser, '[data-testid="reviews-row"][data-number="1"]')),
   );
   await waitFor("the panel", async () => await exists(browser, '[data-testid="reviews-panel"]'));
+  // The panel slides in.
+  await whenStill(browser);
   screenshotScreen("review-create-03-created-dark");
 
   // German: the dialog's texts.

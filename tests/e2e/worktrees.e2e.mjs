@@ -18,6 +18,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  whenStill,
 } from "./support.mjs";
 
 await runE2E("worktrees", async ({ sandbox, env, session }) => {
@@ -286,5 +287,16 @@ await runE2E("worktrees", async ({ sandbox, env, session }) => {
     '[data-testid="confirm-dialog"] [data-testid="confirm-button"]',
   );
   await waitFor("the dirty worktree removed", () => !existsSync(dirtyFolder));
+  // git removes the folder before the dialog hears back: the screen shot
+  // waits for the list without the card.
+  await waitFor("the list without the dirty worktree", () =>
+    browser.execute(
+      (path) =>
+        !document.querySelector('[data-testid="confirm-dialog"]') &&
+        !document.querySelector(`[data-testid="worktree-card"][data-path="${path}"]`),
+      dirtyFolder,
+    ),
+  );
+  await whenStill(browser);
   screenshotScreen("tools-24-worktree-removed");
 }, { sandboxName: "tools-e2e", failureShot: "tools-99-failure", keepSandboxOnFailure: true });
