@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { drawOrder } from './virtual';
+import { drawOrder, fillSlots, visibleRange } from './virtual';
 
 describe('drawOrder', () => {
   const slots = 5;
@@ -29,5 +29,37 @@ describe('drawOrder', () => {
         true,
       ).map((index) => index % slots);
     for (const start of [0, 1, 3, 6, 13]) expect(slotsAt(start)).toEqual([0, 1, 2, 3, 4]);
+  });
+});
+
+describe('fillSlots', () => {
+  it.each([
+    // needed range, slots, rows in the list, range drawn
+    [[40, 63], 25, 1000, [40, 65]],
+    [[40, 65], 25, 1000, [40, 65]],
+    [[0, 18], 25, 1000, [0, 25]],
+    [[980, 1000], 25, 1000, [975, 1000]],
+    [[990, 1000], 25, 1000, [975, 1000]],
+    [[0, 12], 25, 12, [0, 12]],
+    [[3, 20], 25, 20, [0, 20]],
+    [[0, 0], 25, 0, [0, 0]],
+    // Rows taller than one (an open list of files) need more than the slots.
+    [[40, 70], 30, 1000, [40, 70]],
+  ])('%j in %i slots of %i rows', ([start, end], slots, count, expected) => {
+    const range = fillSlots({ start, end }, slots, count);
+    expect([range.start, range.end]).toEqual(expected);
+  });
+
+  it('gives every slot a row at every step of a scroll, so no row element is dropped', () => {
+    const rowHeight = 52;
+    const height = 571;
+    const count = 5000;
+    const slots = Math.ceil(height / rowHeight) + 2 * 6 + 2;
+    for (let scrollTop = 0; scrollTop < count * rowHeight; scrollTop += 137) {
+      const range = fillSlots(visibleRange(scrollTop, height, rowHeight, count), slots, count);
+      const held = new Set<number>();
+      for (let index = range.start; index < range.end; index++) held.add(index % slots);
+      expect(held.size, `at ${scrollTop} px`).toBe(slots);
+    }
   });
 });

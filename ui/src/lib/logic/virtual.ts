@@ -118,6 +118,22 @@ export function drawOrder<Entry extends { index: number }>(
   return scrolling ? [...entries].sort((a, b) => (a.index % slots) - (b.index % slots)) : entries;
 }
 
+// The rows a list with recycled rows draws: the rows it needs (`range`),
+// widened to exactly `slots` rows wherever the list has that many, below
+// the range or, at the end of the list, above it. Each slot then always
+// holds a row, so a scroll only hands rows from one slot's owner to the
+// next: a range a row or two short leaves other slots empty at every step,
+// and the list throws those rows' elements away and builds new ones.
+export function fillSlots(
+  range: { start: number; end: number },
+  slots: number,
+  count: number,
+): { start: number; end: number } {
+  if (count <= slots) return { start: 0, end: count };
+  const start = Math.max(0, Math.min(range.start, count - slots));
+  return { start, end: Math.min(count, Math.max(range.end, start + slots)) };
+}
+
 // The rows drawn from `start`, each with its index in the list.
 export function indexed<Row>(rows: readonly Row[], start: number): { row: Row; index: number }[] {
   return rows.map((row, offset) => ({ row, index: start + offset }));
