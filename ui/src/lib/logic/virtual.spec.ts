@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { drawOrder, fillSlots, visibleRange } from './virtual';
+import { drawOrder, fillSlots, IndexedRows, visibleRange } from './virtual';
 
 describe('drawOrder', () => {
   const slots = 5;
@@ -61,5 +61,27 @@ describe('fillSlots', () => {
       for (let index = range.start; index < range.end; index++) held.add(index % slots);
       expect(held.size, `at ${scrollTop} px`).toBe(slots);
     }
+  });
+});
+
+describe('IndexedRows', () => {
+  it('keeps the entry of every row drawn at the same index as before', () => {
+    const rows = Array.from({ length: 40 }, (_, index) => ({ index }));
+    const entries = new IndexedRows<{ index: number }>();
+    const first = entries.of(rows.slice(5, 15), 5);
+    expect(first.map((entry) => entry.index)).toEqual(rows.slice(5, 15).map((row) => row.index));
+    // Scrolled by three rows: the seven that stayed keep their entries.
+    const second = entries.of(rows.slice(8, 18), 8);
+    expect(second.slice(0, 7)).toEqual(first.slice(3));
+    second.slice(0, 7).forEach((entry, offset) => expect(entry).toBe(first[3 + offset]));
+    expect(second.slice(7).map((entry) => entry.index)).toEqual([15, 16, 17]);
+    // Another row at an index (a reload) gets a new entry; a jump shares none.
+    const replaced = rows.slice(8, 18).map((row, offset) => (offset === 2 ? { index: 10 } : row));
+    const third = entries.of(replaced, 8);
+    expect(third[2]).not.toBe(second[2]);
+    expect(third[3]).toBe(second[3]);
+    const far = entries.of(rows.slice(30, 40), 30);
+    expect(far.some((entry) => third.includes(entry))).toBe(false);
+    expect(far.map((entry) => entry.index)).toEqual(rows.slice(30, 40).map((row) => row.index));
   });
 });

@@ -134,7 +134,22 @@ export function fillSlots(
   return { start, end: Math.min(count, Math.max(range.end, start + slots)) };
 }
 
-// The rows drawn from `start`, each with its index in the list.
-export function indexed<Row>(rows: readonly Row[], start: number): { row: Row; index: number }[] {
-  return rows.map((row, offset) => ({ row, index: start + offset }));
+// The rows drawn from `start`, each with its index in the list. A row drawn
+// at the same index as the time before keeps its entry, so the rows that
+// stayed on screen while the list scrolled see nothing new and update
+// nothing.
+export class IndexedRows<Row> {
+  #last: { row: Row; index: number }[] = [];
+
+  of(rows: readonly Row[], start: number): { row: Row; index: number }[] {
+    const last = this.#last;
+    const first = last.length > 0 ? last[0].index : 0;
+    const entries = rows.map((row, offset) => {
+      const index = start + offset;
+      const before = last[index - first];
+      return before !== undefined && before.row === row ? before : { row, index };
+    });
+    this.#last = entries;
+    return entries;
+  }
 }
