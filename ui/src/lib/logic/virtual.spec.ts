@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { drawOrder, fillSlots, IndexedRows, visibleRange } from './virtual';
+import { drawOrder, fillSlots, IndexedRows, slotRange, visibleRange } from './virtual';
 
 describe('drawOrder', () => {
   const slots = 5;
@@ -54,12 +54,13 @@ describe('fillSlots', () => {
     const rowHeight = 52;
     const height = 571;
     const count = 5000;
-    const slots = Math.ceil(height / rowHeight) + 2 * 6 + 2;
     for (let scrollTop = 0; scrollTop < count * rowHeight; scrollTop += 137) {
-      const range = fillSlots(visibleRange(scrollTop, height, rowHeight, count), slots, count);
+      const needed = visibleRange(scrollTop, height, rowHeight, count);
+      const range = slotRange(needed, height, rowHeight, count);
       const held = new Set<number>();
-      for (let index = range.start; index < range.end; index++) held.add(index % slots);
-      expect(held.size, `at ${scrollTop} px`).toBe(slots);
+      for (let index = range.start; index < range.end; index++) held.add(index % range.slots);
+      expect(held.size, `at ${scrollTop} px`).toBe(range.slots);
+      expect(range.start <= needed.start && range.end >= needed.end).toBe(true);
     }
   });
 });

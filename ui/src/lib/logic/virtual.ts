@@ -134,6 +134,25 @@ export function fillSlots(
   return { start, end: Math.min(count, Math.max(range.end, start + slots)) };
 }
 
+// The rows a list with recycled rows draws for the rows it `needed`, and
+// its slot count: the most rows a view of that height needs at once (more
+// where rows of other heights make the needed range longer). Each row
+// element keeps a slot, the row's index modulo the count, so a scroll of a
+// few rows hands only the rows that left the view to the ones that came
+// in, and the others keep everything they show.
+export function slotRange(
+  needed: { start: number; end: number },
+  viewportHeight: number,
+  rowHeight: number,
+  count: number,
+): { start: number; end: number; slots: number } {
+  const slots = Math.max(
+    Math.ceil(Math.max(0, viewportHeight) / rowHeight) + 1 + 2 * OVERSCAN,
+    needed.end - needed.start,
+  );
+  return { ...fillSlots(needed, slots, count), slots };
+}
+
 // The rows drawn from `start`, each with its index in the list. A row drawn
 // at the same index as the time before keeps its entry, so the rows that
 // stayed on screen while the list scrolled see nothing new and update
