@@ -4,7 +4,8 @@
 //    through "Load older commits" (the page asks for all of them), then the
 //    list scrolls in jumps that land on rows never drawn before, and in
 //    wheel-sized steps.
-// 2. Fast flicks: 600 px a frame through 5,000 loaded commits.
+// 2. Fast flicks: 600 px a frame through 5,000 loaded commits, then the same
+//    flicks with the rows' content hidden and taken out (the floor).
 // 3. A repository whose last commit rewrites a file over 20,000 lines: from
 //    the click on the file in the commit's file list to the frame that shows
 //    its rows side by side, then the panes scroll in the same two ways.
@@ -255,6 +256,36 @@ try {
       );
       console.log(
         `history of ${flicks.count} commits, run ${run}, 600 px flicks: ${describeFrames(flicks)}`,
+      );
+    }
+    // The flicks' floor on this machine: the same flicks with the rows'
+    // content hidden (laid out, not painted), then taken out of the layout
+    // too, which leaves the script that fills the rows, the rows' own boxes
+    // and the frame around them.
+    for (const [label, rule] of [
+      ["the rows' content hidden", "visibility: hidden"],
+      ["the rows' content taken out", "display: none"],
+    ]) {
+      await browser.execute((rule) => {
+        document.getElementById("bench-floor")?.remove();
+        const style = document.createElement("style");
+        style.id = "bench-floor";
+        style.textContent = `[data-testid="commit-row"] > * { ${rule} !important }`;
+        document.head.append(style);
+      }, rule);
+      const gaps = await rafFlicks(browser, '[data-testid="history-list"]');
+      const flicks = await scrolled(
+        browser,
+        '[data-testid="history-list"]',
+        '[data-testid="commit-row"]',
+        await scrollSteps(browser, '[data-testid="history-list"]', {
+          pixels: 600,
+          maxSteps: 300,
+        }),
+      );
+      console.log(
+        `history, 600 px flicks with ${label} (the floor): frame interval p95 ` +
+          `${percentile(gaps, 0.95).toFixed(1)} ms as the bare page makes them; ${describeFrames(flicks)}`,
       );
     }
     await browser.deleteSession();
