@@ -238,14 +238,11 @@ try {
     if (!parts.includes("flick")) return;
     const { browser } = await historyLoaded(5000);
     await sleep(6000);
-    for (let run = 1; run <= runs; run++) {
-      const gaps = await rafFlicks(browser, '[data-testid="history-list"]');
-      const ms = (q) => percentile(gaps, q).toFixed(1);
-      console.log(
-        `history of 5000+ commits, run ${run}, flicks of 600 px as the bare page makes them: ` +
-          `frame interval p50 ${ms(0.5)} ms, p95 ${ms(0.95)} ms (${gaps.length} frames)`,
-      );
-      const flicks = await scrolled(
+    // A flick as the bare page makes it (the intervals between the frames),
+    // then one through the frames' own measure (the work of each frame).
+    const flick = async () => ({
+      gaps: await rafFlicks(browser, '[data-testid="history-list"]'),
+      flicks: await scrolled(
         browser,
         '[data-testid="history-list"]',
         '[data-testid="commit-row"]',
@@ -253,6 +250,14 @@ try {
           pixels: 600,
           maxSteps: 300,
         }),
+      ),
+    });
+    for (let run = 1; run <= runs; run++) {
+      const { gaps, flicks } = await flick();
+      const ms = (q) => percentile(gaps, q).toFixed(1);
+      console.log(
+        `history of 5000+ commits, run ${run}, flicks of 600 px as the bare page makes them: ` +
+          `frame interval p50 ${ms(0.5)} ms, p95 ${ms(0.95)} ms (${gaps.length} frames)`,
       );
       console.log(
         `history of ${flicks.count} commits, run ${run}, 600 px flicks: ${describeFrames(flicks)}`,
@@ -273,16 +278,7 @@ try {
         style.textContent = `[data-testid="commit-row"] > * { ${rule} !important }`;
         document.head.append(style);
       }, rule);
-      const gaps = await rafFlicks(browser, '[data-testid="history-list"]');
-      const flicks = await scrolled(
-        browser,
-        '[data-testid="history-list"]',
-        '[data-testid="commit-row"]',
-        await scrollSteps(browser, '[data-testid="history-list"]', {
-          pixels: 600,
-          maxSteps: 300,
-        }),
-      );
+      const { gaps, flicks } = await flick();
       console.log(
         `history, 600 px flicks with ${label} (the floor): frame interval p95 ` +
           `${percentile(gaps, 0.95).toFixed(1)} ms as the bare page makes them; ${describeFrames(flicks)}`,
