@@ -69,20 +69,36 @@ describe('IndexedRows', () => {
   it('keeps the entry of every row drawn at the same index as before', () => {
     const rows = Array.from({ length: 40 }, (_, index) => ({ index }));
     const entries = new IndexedRows<{ index: number }>();
-    const first = entries.of(rows.slice(5, 15), 5);
+    const first = entries.of(rows, 5, 15);
     expect(first.map((entry) => entry.index)).toEqual(rows.slice(5, 15).map((row) => row.index));
     // Scrolled by three rows: the seven that stayed keep their entries.
-    const second = entries.of(rows.slice(8, 18), 8);
+    const second = entries.of(rows, 8, 18);
     expect(second.slice(0, 7)).toEqual(first.slice(3));
     second.slice(0, 7).forEach((entry, offset) => expect(entry).toBe(first[3 + offset]));
     expect(second.slice(7).map((entry) => entry.index)).toEqual([15, 16, 17]);
     // Another row at an index (a reload) gets a new entry; a jump shares none.
-    const replaced = rows.slice(8, 18).map((row, offset) => (offset === 2 ? { index: 10 } : row));
-    const third = entries.of(replaced, 8);
+    const replaced = rows.map((row, index) => (index === 10 ? { index: 10 } : row));
+    const third = entries.of(replaced, 8, 18);
     expect(third[2]).not.toBe(second[2]);
     expect(third[3]).toBe(second[3]);
-    const far = entries.of(rows.slice(30, 40), 30);
+    const far = entries.of(rows, 30, 40);
     expect(far.some((entry) => third.includes(entry))).toBe(false);
     expect(far.map((entry) => entry.index)).toEqual(rows.slice(30, 40).map((row) => row.index));
+  });
+
+  it('leaves out the rows the list does not hold, and the others keep their index', () => {
+    const held = new Set([2, 3, 5, 6]);
+    const rows = {
+      length: 8,
+      at: (index: number) => (held.has(index) ? `row ${index}` : undefined),
+    };
+    const entries = new IndexedRows<string>();
+    const first = entries.of(rows, 0, 8);
+    expect(first).toEqual([2, 3, 5, 6].map((index) => ({ row: `row ${index}`, index })));
+    held.add(4);
+    const second = entries.of(rows, 2, 8);
+    expect(second.map((entry) => entry.index)).toEqual([2, 3, 4, 5, 6]);
+    expect(second[3]).toBe(first[2]);
+    expect(second[4]).toBe(first[3]);
   });
 });

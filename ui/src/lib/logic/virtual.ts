@@ -153,21 +153,25 @@ export function slotRange(
   return { ...fillSlots(needed, slots, count), slots };
 }
 
-// The rows drawn from `start`, each with its index in the list. A row drawn
-// at the same index as the time before keeps its entry, so the rows that
-// stayed on screen while the list scrolled see nothing new and update
-// nothing.
+// The rows from `start` up to `end`, each with its index in the list; a
+// row the list does not hold is left out. A row drawn at the same index as
+// the time before keeps its entry, so the rows that stayed on screen while
+// the list scrolled, or that a reload left as they were, see nothing new
+// and update nothing.
 export class IndexedRows<Row> {
   #last: { row: Row; index: number }[] = [];
 
-  of(rows: readonly Row[], start: number): { row: Row; index: number }[] {
+  of(rows: Rows<Row>, start: number, end: number): { row: Row; index: number }[] {
     const last = this.#last;
-    const first = last.length > 0 ? last[0].index : 0;
-    const entries = rows.map((row, offset) => {
-      const index = start + offset;
-      const before = last[index - first];
-      return before !== undefined && before.row === row ? before : { row, index };
-    });
+    const entries: { row: Row; index: number }[] = [];
+    let at = 0;
+    for (let index = start; index < end; index++) {
+      const row = rows.at(index);
+      if (row === undefined) continue;
+      while (at < last.length && last[at].index < index) at++;
+      const before = last[at];
+      entries.push(before?.index === index && before.row === row ? before : { row, index });
+    }
     this.#last = entries;
     return entries;
   }
