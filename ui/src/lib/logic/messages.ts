@@ -4,6 +4,13 @@
 
 export const MESSAGE_DURATION_MS = 6000;
 
+// The dialogs' own messages, each under one name wherever it is set: a line
+// patch dialog in either mode, the global search, a credential dialog of a
+// remote action or of a clone.
+export const LINE_PATCH_ERROR = 'linePatchError';
+export const GLOBAL_SEARCH_ERROR = 'globalSearchError';
+export const CREDENTIAL_DIALOG_ERROR = 'credDialogError';
+
 export interface Clock {
   now(): number;
   setTimeout(run: () => void, ms: number): unknown;

@@ -15,6 +15,7 @@ import {
 } from '../logic/credentials';
 import { authDetail, authFailed, errorText } from '../logic/errors';
 import { integrationAccountKey, type IntegrationProvider } from '../logic/integrations';
+import { CREDENTIAL_DIALOG_ERROR } from '../logic/messages';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
 import type { CredentialStore } from './credentials.svelte';
@@ -240,8 +241,17 @@ export class CloneInit {
     }
     const detail = authDetail(message);
     const error = detail === '' ? 'Sign-in is required to clone this repository.' : detail;
-    if (this.credentialDialog) this.credentialDialog.error = error;
+    if (this.credentialDialog) this.#showCredentialError(error);
     else this.#openCredentials(key, attempt, error);
+  }
+
+  // The credential dialog's error clears itself after 6 s, unless a newer
+  // one took its place.
+  #showCredentialError(message: string): void {
+    if (this.credentialDialog) this.credentialDialog.error = message;
+    this.#deps.busy.timers.set(CREDENTIAL_DIALOG_ERROR, message, (shown) => {
+      if (this.credentialDialog?.error === shown) this.credentialDialog.error = '';
+    });
   }
 
   #openCredentials(
@@ -249,7 +259,8 @@ export class CloneInit {
     found: { username: string; mode: CredentialMode } | null,
     error: string,
   ): void {
-    this.credentialDialog = { key, ...dialogPrefill(found), error };
+    this.credentialDialog = { key, ...dialogPrefill(found), error: '' };
+    this.#showCredentialError(error);
     recordUsage('credential_dialog_opened', { action: 'clone' });
   }
 
@@ -266,7 +277,7 @@ export class CloneInit {
       try {
         await this.#deps.credentials.save(dialog.key, { username, password, mode });
       } catch (failure) {
-        dialog.error = errorText(failure);
+        this.#showCredentialError(errorText(failure));
         return;
       }
     }

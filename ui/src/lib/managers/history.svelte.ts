@@ -14,6 +14,7 @@ import type {
   StatusFile,
 } from '../api/types';
 import { errorText } from '../logic/errors';
+import { LINE_PATCH_ERROR } from '../logic/messages';
 import { type DictionaryKey, lookup } from '../texts/dictionary';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
@@ -362,6 +363,16 @@ export class HistoryActions {
     await this.loadRestorePatch();
   }
 
+  // The restore dialog's error clears itself after 6 s, unless a newer one
+  // took its place.
+  #showRestoreError(message: string): void {
+    if (this.restoreLines) this.restoreLines = { ...this.restoreLines, error: message };
+    this.#deps.busy.timers.set(LINE_PATCH_ERROR, message, (shown) => {
+      if (this.restoreLines?.error === shown)
+        this.restoreLines = { ...this.restoreLines, error: '' };
+    });
+  }
+
   async loadRestorePatch(): Promise<void> {
     const dialog = this.restoreLines;
     if (!dialog) return;
@@ -376,8 +387,10 @@ export class HistoryActions {
       if (ticket === this.#restoreTicket && this.restoreLines)
         this.restoreLines = { ...this.restoreLines, patch, loading: false };
     } catch (failure) {
-      if (ticket === this.#restoreTicket && this.restoreLines)
-        this.restoreLines = { ...this.restoreLines, loading: false, error: errorText(failure) };
+      if (ticket === this.#restoreTicket && this.restoreLines) {
+        this.restoreLines = { ...this.restoreLines, loading: false };
+        this.#showRestoreError(errorText(failure));
+      }
     }
   }
 
@@ -387,7 +400,7 @@ export class HistoryActions {
     const { busy, call, repository } = this.#deps;
     if (!dialog || action !== 'restore-lines' || busy.busy) return;
     if (!repository.isActive(dialog.repository)) {
-      this.restoreLines = { ...dialog, error: REPOSITORY_CHANGED };
+      this.#showRestoreError(REPOSITORY_CHANGED);
       return;
     }
     const path = dialog.repository;
@@ -407,8 +420,7 @@ export class HistoryActions {
         if (repository.isActive(path)) this.comparison = comparison;
         await repository.refresh(path, { branches: false, commits: false });
       } catch (failure) {
-        if (this.restoreLines)
-          this.restoreLines = { ...this.restoreLines, error: errorText(failure) };
+        this.#showRestoreError(errorText(failure));
       }
     });
   }

@@ -12,6 +12,7 @@ import type {
 import type { ConfirmRequest } from '../logic/confirm';
 import { errorText } from '../logic/errors';
 import { searchId } from '../logic/inspection';
+import { GLOBAL_SEARCH_ERROR } from '../logic/messages';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
 import type { RepositoryState } from './repository.svelte';
@@ -307,6 +308,15 @@ export class InspectionState {
     if (!this.historyOpen && this.#deps.selection()?.kind === 'file') void this.loadFileHistory();
   }
 
+  // The search's error clears itself after 6 s, unless a newer one took its
+  // place.
+  #showSearchError(message: string): void {
+    this.searchError = message;
+    this.#deps.busy.timers.set(GLOBAL_SEARCH_ERROR, message, (shown) => {
+      if (this.searchError === shown) this.searchError = '';
+    });
+  }
+
   async search(query: string, caseSensitive: boolean, limit: number): Promise<void> {
     const { call, repository } = this.#deps;
     if (!repository.hasRepository || this.searching) return;
@@ -315,7 +325,7 @@ export class InspectionState {
     this.#searchId = id;
     this.lastSearchQuery = query;
     this.searching = true;
-    this.searchError = '';
+    this.#showSearchError('');
     this.searchResults = [];
     try {
       const results = await call('search_code_introductions', {
@@ -334,7 +344,7 @@ export class InspectionState {
     } catch (failure) {
       if (this.#searchId !== id) return;
       const message = errorText(failure);
-      this.searchError = isCancellation(message) ? SEARCH_CANCELLED : message;
+      this.#showSearchError(isCancellation(message) ? SEARCH_CANCELLED : message);
     } finally {
       if (this.#searchId === id) {
         this.#searchId = '';
@@ -346,11 +356,11 @@ export class InspectionState {
   async cancelSearch(): Promise<void> {
     const id = this.#searchId;
     if (id === '') return;
-    this.searchError = REQUESTING_CANCELLATION;
+    this.#showSearchError(REQUESTING_CANCELLATION);
     try {
       await this.#deps.call('cancel_code_search', { searchId: id });
     } catch (failure) {
-      if (this.#searchId === id) this.searchError = errorText(failure);
+      if (this.#searchId === id) this.#showSearchError(errorText(failure));
     }
   }
 
@@ -368,7 +378,7 @@ export class InspectionState {
     if (this.#searchId !== '') void this.cancelSearch();
     this.#searchId = '';
     this.searching = false;
-    this.searchError = '';
+    this.#showSearchError('');
     this.searchResults = [];
     this.searchOpen = false;
   }

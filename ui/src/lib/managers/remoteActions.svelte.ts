@@ -13,6 +13,7 @@ import {
   type CredentialMode,
 } from '../logic/credentials';
 import { errorText } from '../logic/errors';
+import { CREDENTIAL_DIALOG_ERROR } from '../logic/messages';
 import { STORAGE } from '../logic/storage';
 import { remoteText } from '../texts/remoteTexts';
 import type { Language } from '../texts/language';
@@ -147,6 +148,15 @@ export class RemoteActions {
     this.openDialog(action, key, found, found ? credentials.refusal(key) : '');
   }
 
+  // The dialog's error clears itself after 6 s, unless a newer one took
+  // its place.
+  #showDialogError(message: string): void {
+    if (this.dialog) this.dialog.error = message;
+    this.#deps.busy.timers.set(CREDENTIAL_DIALOG_ERROR, message, (shown) => {
+      if (this.dialog?.error === shown) this.dialog.error = '';
+    });
+  }
+
   openDialog(
     action: RemoteAction,
     key: string | null,
@@ -154,7 +164,8 @@ export class RemoteActions {
     error = '',
   ): void {
     if (!this.#deps.repository.hasRepository) return;
-    this.dialog = { action, key, ...dialogPrefill(found), error };
+    this.dialog = { action, key, ...dialogPrefill(found), error: '' };
+    this.#showDialogError(error);
     recordUsage('credential_dialog_opened', { action });
   }
 
@@ -170,7 +181,7 @@ export class RemoteActions {
       try {
         await this.#deps.credentials.save(dialog.key, { username, password, mode });
       } catch (failure) {
-        dialog.error = errorText(failure);
+        this.#showDialogError(errorText(failure));
         return;
       }
     }
@@ -215,7 +226,7 @@ export class RemoteActions {
     }
     if (outcome.reject) credentials.reject(run.key, run.fromStorage ? outcome.error : '');
     if (outcome.reopen) this.openDialog(action, run.key, outcome.reopen, outcome.error);
-    else if (this.dialog) this.dialog.error = outcome.error;
+    else if (this.dialog) this.#showDialogError(outcome.error);
     else this.openDialog(action, run.key, run, outcome.error);
   }
 
@@ -391,10 +402,10 @@ export class RemoteActions {
       if (!confirmed) {
         const text = this.#text('pushRejected');
         if (run.fromStorage || !this.dialog) busy.showError(text);
-        else this.dialog.error = text;
+        else this.#showDialogError(text);
         return;
       }
-      if (!run.fromStorage && this.dialog) this.dialog.error = '';
+      if (!run.fromStorage && this.dialog) this.#showDialogError('');
       if (!(await this.#pullCore(run, 'Pulling before push'))) {
         this.#outcome('pull', run);
         return;

@@ -12,6 +12,7 @@ import {
   stashPaths,
 } from '../logic/changes';
 import { errorText } from '../logic/errors';
+import { LINE_PATCH_ERROR } from '../logic/messages';
 import { toolLaunch, type ToolSettings } from '../logic/tools';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
@@ -74,6 +75,15 @@ export class WorkingTreeActions {
 
   get #path(): string {
     return this.#deps.repository.activePath;
+  }
+
+  // The dialog's error clears itself after 6 s, unless a newer one took
+  // its place.
+  #showDialogError(message: string): void {
+    if (this.dialog) this.dialog = { ...this.dialog, error: message };
+    this.#deps.busy.timers.set(LINE_PATCH_ERROR, message, (shown) => {
+      if (this.dialog?.error === shown) this.dialog = { ...this.dialog, error: '' };
+    });
   }
 
   async #applyAndRefresh(status: RepoStatus, path: string): Promise<void> {
@@ -278,7 +288,8 @@ export class WorkingTreeActions {
     } catch (failure) {
       if (ticket !== this.#dialogTicket || !this.dialog) return;
       const message = errorText(failure);
-      this.dialog = { ...this.dialog, loading: false, error: message };
+      this.dialog = { ...this.dialog, loading: false };
+      this.#showDialogError(message);
       this.#deps.busy.showError(message);
     }
   }
@@ -349,7 +360,7 @@ export class WorkingTreeActions {
           else this.dialog = { ...this.dialog, patch: next, loading: false, error: '' };
           recordUsage('line_patch_applied', { action });
         } catch (failure) {
-          if (this.dialog) this.dialog = { ...this.dialog, error: errorText(failure) };
+          this.#showDialogError(errorText(failure));
           throw failure;
         }
       },
