@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  connectedProviderCount,
   defaultIntegrations,
   enabledIntegrationSources,
   integrationAccountKey,
@@ -120,5 +121,28 @@ describe('usable accounts', () => {
     ['azure-devops', 'contoso', 'integration:azure-devops:contoso'],
   ] as const)('the key of %s %s is %s', (provider, id, key) => {
     expect(integrationAccountKey(provider, id)).toBe(key);
+  });
+});
+
+describe('connected hosting services', () => {
+  const off = { enabled: false, tokenStored: true };
+  const noToken = { enabled: true, tokenStored: false };
+  it.each([
+    ['nothing stored', {}, [], 0],
+    ['switched on without a token, or off with one', { github: noToken, gitea: off }, [], 0],
+    ['each service once, also without an address', { github: on, 'gitlab-self-hosted': on }, [], 2],
+    [
+      'Azure DevOps once for two organisations',
+      {},
+      [
+        { id: 'a', ...on },
+        { id: 'b', ...on },
+      ],
+      1,
+    ],
+    ['not for an organisation switched off', {}, [{ id: 'a', ...off }], 0],
+  ])('%s', (_, providers, azureDevOpsOrganizations, count) => {
+    const settings = normalizeIntegrationSettings({ providers, azureDevOpsOrganizations });
+    expect(connectedProviderCount(settings)).toBe(count);
   });
 });

@@ -181,6 +181,18 @@ export function enabledIntegrationSources(settings: StoredIntegrations): Integra
   return sources;
 }
 
+// The hosting services the user switched on and gave a token, each once:
+// Azure DevOps counts when any of its organisations does. Unlike the usable
+// accounts, an account without an address counts too.
+export function connectedProviderCount(settings: StoredIntegrations): number {
+  const connected = (account: { enabled: boolean; tokenStored: boolean }) =>
+    account.enabled && account.tokenStored;
+  const services = (['github', 'gitlab', 'gitlab-self-hosted', 'gitea'] as const).filter(
+    (provider) => connected(settings.providers[provider]),
+  ).length;
+  return services + (settings.azureDevOpsOrganizations.some(connected) ? 1 : 0);
+}
+
 export function integrationAccountKey(provider: IntegrationProvider, accountId?: string): string {
   if (provider === 'azure-devops' && accountId !== undefined && accountId !== 'default') {
     return `integration:azure-devops:${accountId}`;

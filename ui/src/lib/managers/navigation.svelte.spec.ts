@@ -1,10 +1,14 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { normalizeIntegrationSettings, type StoredIntegrations } from '../logic/integrations';
 import { STORAGE, useStore } from '../logic/storage';
 import { memoryStore, repoBundle, shellHarness } from '../testing/shell';
+import { recordUsage } from '../usage';
 import { Navigation } from './navigation.svelte';
 import type { RepositoryLists } from './repositoryLists.svelte';
 
-function setup() {
+vi.mock('../usage', () => ({ recordUsage: vi.fn() }));
+
+function setup(integrations: StoredIntegrations = normalizeIntegrationSettings(null)) {
   // Each opening asks for the status first.
   const opened: string[] = [];
   const shell = shellHarness({
@@ -15,7 +19,11 @@ function setup() {
     open_repository_bundle: (args) => Promise.resolve(repoBundle(String(args.path))),
   });
   let passes = 0;
-  const navigation = new Navigation({ ...shell, statusPass: () => passes++ });
+  const navigation = new Navigation({
+    ...shell,
+    statusPass: () => passes++,
+    integrations: () => integrations,
+  });
   shell.lists.load();
   return { ...shell, navigation, opened, passes: () => passes };
 }
@@ -96,6 +104,22 @@ describe('switching views', () => {
     expect([world.repository.view, world.opened]).toEqual(['repository', ['/b']]);
     await world.navigation.switchToView(3);
     expect(world.repository.view).toBe('review-center');
+  });
+});
+
+describe('the Review Center', () => {
+  it('reports how many hosting services are switched on with a stored token', () => {
+    const on = { enabled: true, tokenStored: true };
+    const settings = normalizeIntegrationSettings({
+      providers: {
+        github: on,
+        gitea: { ...on, baseUrl: 'https://gitea.example.org' },
+        gitlab: { enabled: true, tokenStored: false },
+      },
+      azureDevOpsOrganizations: [{ id: 'a', ...on }],
+    });
+    setup(settings).navigation.openReviewCenter('owner/app', 'github');
+    expect(recordUsage).toHaveBeenLastCalledWith('review_center_opened', { integrations: 3 });
   });
 });
 

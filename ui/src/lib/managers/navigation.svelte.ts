@@ -1,6 +1,7 @@
 // The shell's views and repository tabs: switching views, selecting,
 // closing and reordering tabs, the tab menu, and switching workspaces.
 // Every operation does nothing while a user operation is busy.
+import { connectedProviderCount, type StoredIntegrations } from '../logic/integrations';
 import { containsPath } from '../logic/repositoryLists';
 import { samePath } from '../logic/storage';
 import { closePlan, reorderedTabs, tabMenuPosition } from '../logic/tabs';
@@ -14,7 +15,8 @@ export interface NavigationDeps {
   repository: RepositoryState;
   lists: RepositoryLists;
   statusPass: () => void;
-  integrations?: () => number;
+  // The stored hosting accounts, read when the Review Center opens.
+  integrations: () => StoredIntegrations;
 }
 
 export interface TabMenu {
@@ -78,7 +80,9 @@ export class Navigation {
     this.reviewQuery = query;
     this.reviewSourceId = sourceId;
     this.#deps.repository.view = 'review-center';
-    recordUsage('review_center_opened', { integrations: this.#deps.integrations?.() ?? 0 });
+    recordUsage('review_center_opened', {
+      integrations: connectedProviderCount(this.#deps.integrations()),
+    });
   }
 
   openIssues(): void {

@@ -253,6 +253,7 @@ export class Session {
       repository,
       lists,
       statusPass: () => void this.background.statusPass(4, false),
+      integrations: () => normalizeIntegrationSettings(this.integrations),
     });
     this.sequencer = new Sequencer({ call, busy, repository, askYesNo });
     this.commitHistory = new HistoryActions({
