@@ -25,7 +25,7 @@ import type { Resolution } from '../logic/conflicts';
 import type { CredentialMode } from '../logic/credentials';
 import type { IntegrationProvider, IntegrationSource } from '../logic/integrations';
 import type { AiSettings } from '../logic/aiSettings';
-import type { SavedSettings } from '../logic/settings';
+import type { SavedSettings, SettingsPage } from '../logic/settings';
 import type { AddRequest } from '../logic/worktrees';
 import AnalyticsNotice from '../components/AnalyticsNotice.svelte';
 import CommandPalette from '../components/CommandPalette.svelte';
@@ -243,6 +243,7 @@ export function registrations(s: Session): Overlay[] {
           integrations: s.integrations,
           onSave: (values: SavedSettings) => s.saveSettings(values),
           onClose: () => (s.settingsPage = null),
+          onPageChange: (page: SettingsPage) => (s.lastSettingsPage = page),
           onSaveAiSettings: (settings: AiSettings) => s.takeAiSettings(settings),
         }),
       ),

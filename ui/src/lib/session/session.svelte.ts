@@ -138,6 +138,8 @@ export class Session {
   aiSettings = $state<AiSettings>({ ...AI_DEFAULTS });
   noticeOpen = $state(false);
   settingsPage = $state<SettingsPage | null>(null);
+  // The page the settings showed last, in this run.
+  lastSettingsPage: SettingsPage = 'integrations';
   // The review-request creation dialog while it is open: the account it
   // creates on and who takes the created request.
   reviewCreation = $state.raw<ReviewCreation | null>(null);
@@ -524,6 +526,12 @@ export class Session {
 
   openSettings(page: SettingsPage): void {
     this.settingsPage = page;
+    this.lastSettingsPage = page;
+  }
+
+  // The Review Center's link goes back to where the user left the settings.
+  openLastSettings(): void {
+    this.openSettings(this.lastSettingsPage);
   }
 
   async saveSettings(values: SavedSettings): Promise<void> {
