@@ -2,6 +2,7 @@
 // how a stored value is read back, which accounts are usable and under which
 // keyring key each account's token lives. Tokens themselves never enter this
 // record; `tokenStored` only says the keyring holds one.
+import { addressHoldsPassword } from './addresses';
 
 export const INTEGRATION_PROVIDERS = [
   'github',
@@ -179,6 +180,17 @@ export function enabledIntegrationSources(settings: StoredIntegrations): Integra
     });
   }
   return sources;
+}
+
+// The name of the first account whose address holds a password, or null:
+// such settings are not saved.
+export function accountWithPassword(settings: StoredIntegrations): string | null {
+  for (const provider of ['github', 'gitlab', 'gitlab-self-hosted', 'gitea'] as const)
+    if (addressHoldsPassword(settings.providers[provider].baseUrl)) return providerLabel(provider);
+  const organization = settings.azureDevOpsOrganizations.find((org) =>
+    addressHoldsPassword(org.baseUrl),
+  );
+  return organization ? organizationLabel(organization, 'Azure DevOps') : null;
 }
 
 // The hosting services the user switched on and gave a token, each once:

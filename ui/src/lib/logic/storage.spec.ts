@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import {
+  forgetStoredPasswords,
   readRepositoryLists,
   STORAGE,
   type KeyValueStore,
@@ -16,6 +17,11 @@ function memory(
     data,
     getItem: (key) => data.get(key) ?? null,
     setItem: (key, value) => void data.set(key, value),
+    get length() {
+      return data.size;
+    },
+    key: (index) => [...data.keys()][index] ?? null,
+    removeItem: (key) => void data.delete(key),
   };
 }
 
@@ -128,5 +134,68 @@ describe('local-storage readers', () => {
     STORAGE.terminalOpen.write(true);
     expect(store.data.get('pelvark.leftSidebarWidth.v1')).toBe('420');
     expect(store.data.get('pelvark.terminalOpen.v1')).toBe('1');
+  });
+});
+
+describe('passwords in addresses kept by an older version', () => {
+  const SECRET = 'https://robot:s3cret@gitea.lan';
+  const account = (baseUrl: string) => ({ enabled: true, tokenStored: true, baseUrl });
+  const source = (baseUrl: string) => JSON.stringify([['gitea', 'gitea', null, baseUrl]]);
+  const before = {
+    'pelvark.integrations.v1': JSON.stringify({
+      providers: {
+        gitea: { ...account(SECRET), username: 'robot' },
+        github: account('https://github.com'),
+      },
+      azureDevOpsOrganizations: [{ id: 'a', ...account('https://u:pw@dev.azure.com/contoso') }],
+      note: 'kept',
+    }),
+    'pelvark.aiSettings.v1': JSON.stringify({ provider: 'custom', customBaseUrl: `${SECRET}/v1` }),
+    'quarn.pull-request-badges.v1': JSON.stringify({ sourceKey: source(SECRET), badges: {} }),
+    [`quarn.issues.v1:${JSON.stringify(['gitea', 'gitea', null, SECRET])}`]: '{}',
+    [`quarn.board.v1:${JSON.stringify(['gitea', SECRET])}:directory`]: '[]',
+    [`quarn.board.v1:${JSON.stringify(['github', 'https://github.com'])}`]: 'board',
+    'pelvark.openRepos.v1': '["/r"]',
+  };
+
+  it('are read without it, and written back without it at start', () => {
+    const store = memory(before);
+    useStore(store);
+    expect(STORAGE.integrations.read()?.providers).toMatchObject({
+      gitea: { baseUrl: 'https://gitea.lan', username: 'robot' },
+    });
+    expect(STORAGE.aiSettings.read().customBaseUrl).toBe('https://gitea.lan/v1');
+    forgetStoredPasswords();
+    expect([...store.data.keys()].join()).not.toMatch(/s3cret|:pw@/);
+    expect([...store.data.values()].join()).not.toMatch(/s3cret|:pw@/);
+    expect(JSON.parse(store.data.get('pelvark.integrations.v1')!)).toEqual({
+      providers: {
+        gitea: { ...account('https://gitea.lan'), username: 'robot' },
+        github: account('https://github.com'),
+      },
+      azureDevOpsOrganizations: [{ id: 'a', ...account('https://dev.azure.com/contoso') }],
+      note: 'kept',
+    });
+    // What holds no password stays as it was.
+    expect(store.data.get('pelvark.openRepos.v1')).toBe('["/r"]');
+    expect(
+      store.data.get(`quarn.board.v1:${JSON.stringify(['github', 'https://github.com'])}`),
+    ).toBe('board');
+  });
+
+  it('leave clean settings and a clean badge cache untouched', () => {
+    const clean = {
+      'pelvark.integrations.v1': JSON.stringify({
+        providers: { gitea: account('https://gitea.lan') },
+      }),
+      'quarn.pull-request-badges.v1': JSON.stringify({
+        sourceKey: source('https://gitea.lan'),
+        badges: {},
+      }),
+    };
+    const store = memory(clean);
+    useStore(store);
+    forgetStoredPasswords();
+    expect(Object.fromEntries(store.data)).toEqual(clean);
   });
 });

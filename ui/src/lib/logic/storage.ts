@@ -3,11 +3,16 @@
 // guarded: an unavailable store reads as the default and skips writes, and a
 // value that does not parse, or has the wrong shape, reads as the default.
 import type { DiscoveredBoard } from '../api/types';
+import { addressWithoutPassword, textHoldsPassword } from './addresses';
 import { usableDirectory } from './boards';
 
 export interface KeyValueStore {
   getItem(key: string): string | null;
   setItem(key: string, value: string): void;
+  // Walking and removing keys, for the clean-up of what older versions kept.
+  readonly length?: number;
+  key?(index: number): string | null;
+  removeItem?(key: string): void;
 }
 
 let override: KeyValueStore | null | undefined;
@@ -39,6 +44,29 @@ export function writeRaw(key: string, value: string): void {
     store()?.setItem(key, value);
   } catch {
     // A full or refused store loses the setting, never the interface.
+  }
+}
+
+function removeRaw(key: string): void {
+  try {
+    store()?.removeItem?.(key);
+  } catch {
+    // Left for the next start.
+  }
+}
+
+function storedKeys(): string[] {
+  try {
+    const current = store();
+    const count = current?.length ?? 0;
+    const keys: string[] = [];
+    for (let index = 0; index < count; index++) {
+      const key = current?.key?.(index);
+      if (typeof key === 'string') keys.push(key);
+    }
+    return keys;
+  } catch {
+    return [];
   }
 }
 
@@ -453,7 +481,7 @@ export const STORAGE = {
     if (!texts) return undefined;
     const provider =
       texts.provider === 'anthropic' || texts.provider === 'custom' ? texts.provider : 'openai';
-    return { ...texts, provider };
+    return { ...texts, provider, customBaseUrl: addressWithoutPassword(texts.customBaseUrl) };
   }),
   theme: choice('pelvark.theme.v1', ['system', 'light', 'dark'] as const, 'system'),
   appearance: choice('pelvark.appearance.v1', ['modern', 'classic', 'custom'] as const, 'modern'),
@@ -478,7 +506,7 @@ export const STORAGE = {
   ),
   // null means every provider off.
   integrations: json<Record<string, unknown> | null>('pelvark.integrations.v1', null, (value) =>
-    isRecord(value) ? value : undefined,
+    isRecord(value) ? integrationsWithoutPasswords(value) : undefined,
   ),
   autoRefreshEnabled: flag('pelvark.autoRefreshEnabled.v1', true),
   pullStrategy: choice('pelvark.pullStrategy', ['merge', 'rebase', 'ff-only'] as const, 'merge'),
@@ -615,6 +643,52 @@ export function boardFilters(sourceId: string, baseUrl: string, boardUrl: string
   return json(`${boardKey(sourceId, baseUrl)}:filters:${boardUrl}`, fallback, (value) =>
     textsOf(value, fallback),
   );
+}
+
+// ------------------------------------------------- passwords in old addresses
+
+// The stored integrations with a password taken out of every account's
+// address; the rest of the record as it was.
+function integrationsWithoutPasswords(record: Record<string, unknown>): Record<string, unknown> {
+  const clean = (account: unknown) =>
+    isRecord(account) && typeof account.baseUrl === 'string'
+      ? { ...account, baseUrl: addressWithoutPassword(account.baseUrl) }
+      : account;
+  const result = { ...record };
+  if (isRecord(record.providers))
+    result.providers = Object.fromEntries(
+      Object.entries(record.providers).map(([provider, account]) => [provider, clean(account)]),
+    );
+  if (Array.isArray(record.azureDevOpsOrganizations))
+    result.azureDevOpsOrganizations = (record.azureDevOpsOrganizations as unknown[]).map(clean);
+  return result;
+}
+
+// Keys named after an account's address: its issue filters and boards.
+const ADDRESS_KEYS = ['quarn.issues.v1:', 'quarn.board.v1:'];
+
+// Earlier versions kept server addresses as typed, a password in one too.
+// At start the settings are written back without it, and the keys and the
+// badge cache made from such an address are dropped: they hold only
+// filters, a last board and counts that the next use makes again.
+export function forgetStoredPasswords(): void {
+  const rewrite = (key: string, clean: (value: Record<string, unknown>) => unknown) => {
+    const value = readJson(key);
+    if (!isRecord(value)) return;
+    const cleaned = clean(value);
+    if (JSON.stringify(cleaned) !== JSON.stringify(value)) writeJson(key, cleaned);
+  };
+  rewrite(STORAGE.integrations.key, integrationsWithoutPasswords);
+  rewrite(STORAGE.aiSettings.key, (value) =>
+    typeof value.customBaseUrl === 'string'
+      ? { ...value, customBaseUrl: addressWithoutPassword(value.customBaseUrl) }
+      : value,
+  );
+  if (textHoldsPassword(STORAGE.pullRequestBadges.read()?.sourceKey ?? ''))
+    removeRaw(STORAGE.pullRequestBadges.key);
+  for (const key of storedKeys())
+    if (ADDRESS_KEYS.some((prefix) => key.startsWith(prefix)) && textHoldsPassword(key))
+      removeRaw(key);
 }
 
 // ----------------------------------------------------------- repository lists

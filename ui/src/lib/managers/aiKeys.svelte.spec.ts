@@ -33,6 +33,16 @@ describe('AI keys: saveSettings', () => {
     expect(writes(sent)).toEqual([]);
   });
 
+  it('refuses an endpoint holding a password, and writes no key', async () => {
+    const { keys, sent } = keyring({});
+    await keys.start(AI_DEFAULTS);
+    keys.customBaseUrl = 'https://user:secret@llm.example.org/v1';
+    keys.keys.custom = 'new key';
+    expect(keys.endpointHoldsPassword).toBe(true);
+    await expect(keys.saveSettings()).rejects.toThrow('This address contains a password.');
+    expect(writes(sent)).toEqual([]);
+  });
+
   it('never overwrites or deletes a key whose stored value could not be read', async () => {
     const { keys, sent } = keyring(
       {},

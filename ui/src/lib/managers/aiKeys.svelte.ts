@@ -11,6 +11,7 @@ import {
   type AiProvider,
   type AiSettings,
 } from '../logic/aiSettings';
+import { addressHoldsPassword } from '../logic/addresses';
 import { errorText } from '../logic/errors';
 import { translate } from '../texts/i18n.svelte';
 
@@ -94,8 +95,15 @@ export class AiKeys {
     this.#loaded[provider] = typed;
   }
 
+  // Refused at the field and on save: the record would keep it in the clear.
+  get endpointHoldsPassword(): boolean {
+    return addressHoldsPassword(this.customBaseUrl);
+  }
+
   // The record to store, after every changed key has reached the keyring.
   async saveSettings(): Promise<AiSettings> {
+    // The field shows why already; the dialog's alert line repeats it.
+    if (this.endpointHoldsPassword) throw new Error(translate('ai.endpointPassword'));
     if (this.keysLoading) {
       const message = translate('ai.waitForSettings');
       this.showError(message);

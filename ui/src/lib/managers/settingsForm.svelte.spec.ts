@@ -5,7 +5,11 @@ import { SettingsForm } from './settingsForm.svelte';
 
 const VALUES = { theme: 'dark' } as SavedSettings;
 
-function form(saveAi: () => Promise<typeof AI_DEFAULTS>, onSave: () => Promise<void>) {
+function form(
+  saveAi: () => Promise<typeof AI_DEFAULTS>,
+  onSave: () => Promise<void>,
+  refusal = () => '',
+) {
   const steps: string[] = [];
   const subject = new SettingsForm({
     saveAi: () => {
@@ -18,6 +22,7 @@ function form(saveAi: () => Promise<typeof AI_DEFAULTS>, onSave: () => Promise<v
       return onSave();
     },
     values: () => VALUES,
+    refusal,
   });
   return { subject, steps };
 }
@@ -37,6 +42,20 @@ describe('settings dialog save', () => {
     await first;
     expect(steps).toEqual(['ai page', 'ai settings', 'save']);
     expect(subject.saving).toBe(false);
+  });
+
+  it('values it refuses are neither saved nor handed over, not even the AI page', async () => {
+    let refusal = 'The server address of Gitea contains a password. Remove it before saving.';
+    const { subject, steps } = form(
+      () => Promise.resolve(AI_DEFAULTS),
+      () => Promise.resolve(),
+      () => refusal,
+    );
+    await subject.save();
+    expect([steps, subject.error, subject.saving]).toEqual([[], refusal, false]);
+    refusal = '';
+    await subject.save();
+    expect([steps, subject.error]).toEqual([['ai page', 'ai settings', 'save'], '']);
   });
 
   it('a failing AI page stops the save with its text', async () => {

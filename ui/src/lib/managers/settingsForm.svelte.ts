@@ -10,6 +10,8 @@ export interface SettingsFormDeps {
   onSaveAiSettings: (settings: AiSettings) => void;
   onSave: (values: SavedSettings) => Promise<void> | void;
   values: () => SavedSettings;
+  // Why the values cannot be saved as they are, or empty.
+  refusal?: () => string;
 }
 
 export class SettingsForm {
@@ -20,8 +22,10 @@ export class SettingsForm {
 
   async save(): Promise<void> {
     if (this.saving) return;
+    const refusal = this.deps.refusal?.() ?? '';
+    this.error = refusal;
+    if (refusal !== '') return;
     this.saving = true;
-    this.error = '';
     try {
       const ai = await this.deps.saveAi();
       this.deps.onSaveAiSettings(ai);

@@ -19,7 +19,7 @@ import { AI_DEFAULTS, type AiSettings, loadAiSettings, saveAiSettings } from '..
 import { credentialKeyForUrl, remoteScheme } from '../logic/credentials';
 import { errorText } from '../logic/errors';
 import type { SavedSettings, SettingsPage } from '../logic/settings';
-import { STORAGE } from '../logic/storage';
+import { forgetStoredPasswords, STORAGE } from '../logic/storage';
 import { afterDrawn } from '../logic/tasks';
 import { terminalSessionId } from '../logic/terminal';
 import { AppearanceState } from '../managers/appearance.svelte';
@@ -202,6 +202,7 @@ export class Session {
   });
 
   constructor(deps: SessionDeps = DESKTOP) {
+    forgetStoredPasswords();
     resume();
     const { call } = deps;
     this.call = call;

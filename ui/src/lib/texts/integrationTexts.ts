@@ -26,6 +26,10 @@ const TEXTS = {
   organizationUrl: { en: 'Organization URL', de: 'Organisations-URL' },
   serverUrl: { en: 'Server URL', de: 'Server-URL' },
   urlHint: { en: 'Base URL without a repository path.', de: 'Basis-URL ohne Repository-Pfad.' },
+  urlPassword: {
+    en: 'This address contains a password. Enter it without one: the password or token goes in the token field below.',
+    de: 'Diese Adresse enthält ein Passwort. Gib sie ohne Passwort ein: Passwort oder Token gehören in das Token-Feld unten.',
+  },
   username: { en: 'Username or email', de: 'Benutzername oder E-Mail' },
   usernamePlaceholder: { en: 'Username', de: 'Benutzername' },
   token: { en: 'Personal Access Token', de: 'Persönliches Zugriffstoken' },

@@ -101,6 +101,10 @@ const TEXTS = {
   ],
   show: ['Show', 'Anzeigen'],
   hide: ['Hide', 'Verbergen'],
+  addressPassword: [
+    'The server address of {label} contains a password. Remove it before saving.',
+    'Die Server-Adresse von {label} enthält ein Passwort. Entferne es vor dem Speichern.',
+  ],
 } as const satisfies Record<string, readonly [string, string]>;
 
 export type SettingsTextKey = keyof typeof TEXTS;
