@@ -1,0 +1,203 @@
+// Smaller behaviours of the settings, the Review Center and the line patch
+// dialog in the real program, in one start: a server address holding a
+// password refused at its field and on Save, in English and in German, with
+// nothing of it in local storage or on disk; the Review Center's settings
+// link opening the settings on the page last used; a line patch dialog's
+// error clearing itself after about 6 s.
+import assert from "node:assert/strict";
+import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import {
+  commitFile,
+  git,
+  initRepository,
+  runE2E,
+  screenshotScreen,
+  shownPath,
+  textOf,
+  waitFor,
+  waitForMainWindow,
+  whenStill,
+} from "./support.mjs";
+
+await runE2E("part-gaps", async ({ sandbox, env, session }) => {
+  const SECRET = "s3cret-Quarn-7d1e";
+  const REFUSED = `https://robot:${SECRET}@gitea.example.org`;
+  const CLEAN = "https://gitea.example.org";
+  const shot = (name) => screenshotScreen(`part-gaps-${name}`);
+  const lines = (...items) => items.map((item) => `${item}\n`).join("");
+
+  // A repository whose a.txt has a staged change in one hunk.
+  const repo = initRepository(env, join(sandbox, "gaps"));
+  commitFile(env, repo, "a.txt", lines("l1", "l2", "l3", "l4", "l5"), "base");
+  writeFileSync(join(repo, "a.txt"), lines("l1", "L2", "l3", "l4", "l5"));
+  git(env, repo, "add", "a.txt");
+
+  const browser = await session([repo]);
+  await waitForMainWindow(browser);
+  await waitFor(
+    "the repository",
+    async () => (await shownPath(browser)) === repo,
+  );
+
+  const element = (testId) => browser.$(`[data-testid="${testId}"]`);
+  // One real click, once the control can take it.
+  async function press(testId) {
+    const target = element(testId);
+    await target.waitForClickable({ timeout: 30000 });
+    await target.click();
+  }
+  const text = async (testId) =>
+    (await textOf(browser, `[data-testid="${testId}"]`))?.replace(
+      /\s+/g,
+      " ",
+    ) ?? null;
+  const shown = (testId) =>
+    browser.execute(
+      (testId) => document.querySelector(`[data-testid="${testId}"]`) !== null,
+      testId,
+    );
+  const storageHolds = (needle) =>
+    browser.execute(
+      (needle) =>
+        Object.keys(localStorage).some(
+          (key) =>
+            key.includes(needle) || localStorage.getItem(key).includes(needle),
+        ),
+      needle,
+    );
+  // Every file below the program's folders whose bytes hold the text, as
+  // UTF-8 or UTF-16 (how WebKit keeps local storage).
+  function filesHolding(needle) {
+    const forms = [Buffer.from(needle), Buffer.from(needle, "utf16le")];
+    const found = [];
+    for (const folder of ["home", "data", "cache", "config"]) {
+      const root = join(sandbox, folder);
+      for (const entry of readdirSync(root, { recursive: true })) {
+        const path = join(root, entry);
+        try {
+          if (!statSync(path).isFile()) continue;
+          const bytes = readFileSync(path);
+          if (forms.some((form) => bytes.includes(form))) found.push(path);
+        } catch {
+          // Gone meanwhile (a journal, a lock).
+        }
+      }
+    }
+    return found;
+  }
+
+  // The Gitea address typed with a password: refused at the field.
+  await press("settings-button");
+  await element("settings-view").waitForDisplayed({ timeout: 10000 });
+  await press("integrations-tab-gitea");
+  await element("integrations-url").setValue(REFUSED);
+  await waitFor("the field's refusal", () => shown("integrations-url-error"));
+  assert.equal(
+    await text("integrations-url-error"),
+    "This address contains a password. Enter it without one: the password or token goes in the token field below.",
+  );
+  assert.equal(
+    await element("integrations-url").getAttribute("aria-invalid"),
+    "true",
+  );
+  await whenStill(browser);
+  shot("01-address-refused");
+
+  // Save refuses it too, and nothing of it is stored.
+  await press("settings-save");
+  await waitFor("the refused save", () => shown("settings-error"));
+  assert.equal(
+    await text("settings-error"),
+    "The server address of Gitea contains a password. Remove it before saving.",
+  );
+  assert.ok(await shown("settings-view"), "the settings stay open");
+  assert.equal(await storageHolds(SECRET), false);
+  shot("02-save-refused");
+
+  // The same in German: the dialog follows its working language at once.
+  await press("settings-page-general");
+  await press("settings-language-de");
+  await press("settings-page-integrations");
+  await press("integrations-tab-gitea");
+  await waitFor("the German refusal", async () =>
+    (await text("integrations-url-error"))?.startsWith(
+      "Diese Adresse enthält ein Passwort.",
+    ),
+  );
+  await press("settings-save");
+  await waitFor(
+    "the German refused save",
+    async () =>
+      (await text("settings-error")) ===
+      "Die Server-Adresse von Gitea enthält ein Passwort. Entferne es vor dem Speichern.",
+  );
+  await whenStill(browser);
+  shot("03-address-refused-de");
+
+  // Without the password the address saves; the dialog is left on its
+  // General page, back in English.
+  await element("integrations-url").setValue(CLEAN);
+  await waitFor(
+    "the refusal to go",
+    async () => !(await shown("integrations-url-error")),
+  );
+  await press("settings-page-general");
+  await press("settings-language-en");
+  await press("settings-save");
+  await waitFor(
+    "the settings to close",
+    async () => !(await shown("settings-view")),
+  );
+  const stored = await browser.execute(() =>
+    JSON.parse(localStorage.getItem("pelvark.integrations.v1")),
+  );
+  assert.equal(stored.providers.gitea.baseUrl, CLEAN);
+  assert.equal(await storageHolds(SECRET), false);
+  assert.deepEqual(filesHolding(SECRET), []);
+
+  // The Review Center's settings link opens the page used last.
+  await press("view-review-center");
+  await press("reviews-open-integrations");
+  await element("settings-view").waitForDisplayed({ timeout: 10000 });
+  assert.equal(
+    await element("settings-page-general").getAttribute("aria-current"),
+    "page",
+  );
+  await whenStill(browser);
+  shot("04-settings-from-review-center");
+  await press("settings-cancel");
+  await waitFor(
+    "the settings to close",
+    async () => !(await shown("settings-view")),
+  );
+
+  // A line patch dialog whose unstaging fails: the index changed behind it.
+  await press("view-repository");
+  await waitFor(
+    "the repository again",
+    async () => (await shownPath(browser)) === repo,
+  );
+  const details =
+    '[data-testid="change-row"][data-lane="staged"][data-path="a.txt"] [data-testid="row-details"]';
+  await browser.$(details).waitForClickable({ timeout: 30000 });
+  await browser.$(details).click();
+  await waitFor("the staged hunk", () => shown("hunk-apply"));
+  writeFileSync(join(repo, "a.txt"), lines("m1", "m2", "m3", "m4", "m5"));
+  git(env, repo, "add", "a.txt");
+  await press("hunk-apply");
+  await waitFor("the dialog's error", () => shown("patch-error"), 30000);
+  const appeared = Date.now();
+  assert.match(await text("patch-error"), /patch|apply/i);
+  shot("05-line-patch-error");
+  await waitFor(
+    "the dialog's error to clear",
+    async () => !(await shown("patch-error")),
+    20000,
+  );
+  const lasted = Date.now() - appeared;
+  assert.ok(lasted > 5000 && lasted < 10000, `the error stayed ${lasted} ms`);
+  assert.ok(await shown("line-patch-dialog"), "the dialog stays open");
+  await whenStill(browser);
+  shot("06-line-patch-error-cleared");
+});
