@@ -1,7 +1,8 @@
 // Smaller behaviours of the settings, the Review Center and the line patch
 // dialog in the real program, in one start: a server address holding a
-// password refused at its field and on Save, in English and in German, with
-// nothing of it in local storage or on disk; the Review Center's settings
+// password refused at its field and on Save, in English and in German, and
+// an AI endpoint holding one, with nothing of them in local storage or on
+// disk; the Review Center's settings
 // link opening the settings on the page last used; a line patch dialog's
 // error clearing itself after about 6 s.
 import assert from "node:assert/strict";
@@ -135,12 +136,33 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
   await whenStill(browser);
   shot("03-address-refused-de");
 
-  // Without the password the address saves; the dialog is left on its
-  // General page, back in English.
+  // Without the password the address saves; so does the AI endpoint,
+  // refused the same way. The dialog is left on its General page, back in
+  // English.
   await element("integrations-url").setValue(CLEAN);
   await waitFor(
     "the refusal to go",
     async () => !(await shown("integrations-url-error")),
+  );
+  await press("settings-page-ai");
+  await press("ai-provider-custom");
+  await element("ai-customBaseUrl").setValue(`${REFUSED}/v1`);
+  await waitFor("the endpoint's refusal", () =>
+    shown("ai-customBaseUrl-error"),
+  );
+  await press("settings-save");
+  await waitFor(
+    "the save refused for the endpoint",
+    async () =>
+      (await text("settings-error")) ===
+      "This address contains a password. Enter it without one: the key goes in the API key field.",
+  );
+  await whenStill(browser);
+  shot("04-endpoint-refused");
+  await element("ai-customBaseUrl").setValue(`${CLEAN}/v1`);
+  await waitFor(
+    "the endpoint's refusal to go",
+    async () => !(await shown("ai-customBaseUrl-error")),
   );
   await press("settings-page-general");
   await press("settings-language-en");
@@ -153,6 +175,13 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
     JSON.parse(localStorage.getItem("pelvark.integrations.v1")),
   );
   assert.equal(stored.providers.gitea.baseUrl, CLEAN);
+  assert.equal(
+    await browser.execute(
+      () =>
+        JSON.parse(localStorage.getItem("pelvark.aiSettings.v1")).customBaseUrl,
+    ),
+    `${CLEAN}/v1`,
+  );
   assert.equal(await storageHolds(SECRET), false);
   assert.deepEqual(filesHolding(SECRET), []);
 
@@ -165,7 +194,7 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
     "page",
   );
   await whenStill(browser);
-  shot("04-settings-from-review-center");
+  shot("05-settings-from-review-center");
   await press("settings-cancel");
   await waitFor(
     "the settings to close",
@@ -189,7 +218,7 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
   await waitFor("the dialog's error", () => shown("patch-error"), 30000);
   const appeared = Date.now();
   assert.match(await text("patch-error"), /patch|apply/i);
-  shot("05-line-patch-error");
+  shot("06-line-patch-error");
   await waitFor(
     "the dialog's error to clear",
     async () => !(await shown("patch-error")),
@@ -199,5 +228,5 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
   assert.ok(lasted > 5000 && lasted < 10000, `the error stayed ${lasted} ms`);
   assert.ok(await shown("line-patch-dialog"), "the dialog stays open");
   await whenStill(browser);
-  shot("06-line-patch-error-cleared");
+  shot("07-line-patch-error-cleared");
 });

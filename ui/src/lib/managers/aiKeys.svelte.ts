@@ -13,6 +13,7 @@ import {
 } from '../logic/aiSettings';
 import { addressHoldsPassword } from '../logic/addresses';
 import { errorText } from '../logic/errors';
+import { aiSettingsPanelText } from '../texts/components/aiSettingsPanel';
 import { translate } from '../texts/i18n.svelte';
 
 export const ERROR_LINE_MS = 6000;
@@ -103,7 +104,7 @@ export class AiKeys {
   // The record to store, after every changed key has reached the keyring.
   async saveSettings(): Promise<AiSettings> {
     // The field shows why already; the dialog's alert line repeats it.
-    if (this.endpointHoldsPassword) throw new Error(translate('ai.endpointPassword'));
+    if (this.endpointHoldsPassword) throw new Error(aiSettingsPanelText('endpointPassword'));
     if (this.keysLoading) {
       const message = translate('ai.waitForSettings');
       this.showError(message);

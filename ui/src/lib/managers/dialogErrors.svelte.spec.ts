@@ -1,37 +1,23 @@
 // The errors shown inside dialogs clear themselves 6 s after they were set,
 // and an older error's timer never clears a newer one.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { CommitComparison, RepositoryBundle } from '../api/types';
 import { DEFAULT_CLONE_OPTIONS } from '../logic/clone';
 import { CANCELLED } from '../logic/confirm';
 import { useStore } from '../logic/storage';
 import type { ToolSettings } from '../logic/tools';
-import { type Handler, memoryStore, openedRepository, repoStatus } from '../testing/shell';
+import {
+  type Handler,
+  memoryStore,
+  openedRepository,
+  repoBundle,
+  workingTreeComparison,
+} from '../testing/shell';
 import { CloneInit } from './cloneInit.svelte';
 import { CredentialStore } from './credentials.svelte';
 import { HistoryActions } from './history.svelte';
 import { InspectionState } from './inspection.svelte';
 import { RemoteActions } from './remoteActions.svelte';
 import { WorkingTreeActions } from './workingTree.svelte';
-
-const bundle = (root: string): RepositoryBundle => ({
-  status: repoStatus(root),
-  branches: [],
-  tags: [],
-  stashes: [],
-  commits: [],
-  files: [],
-  warning: null,
-});
-
-const comparison: CommitComparison = {
-  from_hash: 'c'.repeat(40),
-  from_short: 'ccccccc',
-  to_hash: '',
-  to_short: '',
-  files: [{ path: 'a.txt', old_path: null, status: 'modified', additions: 1, deletions: 1 }],
-  patch: '',
-};
 
 // Each dialog with a way to make its next step fail with a given text, and
 // the error it shows.
@@ -45,7 +31,7 @@ let failure = '';
 const failing = () => Promise.reject(new Error(failure));
 
 async function repositoryWith(handlers: Record<string, Handler>) {
-  return openedRepository('/r', bundle, handlers);
+  return openedRepository('/r', (root) => repoBundle(root), handlers);
 }
 
 const DIALOGS: [string, () => Promise<Dialog>][] = [
@@ -75,7 +61,7 @@ const DIALOGS: [string, () => Promise<Dialog>][] = [
         ask: () => Promise.resolve(true),
         language: () => 'en',
       });
-      history.showWorkingTreeComparison(comparison, 'c'.repeat(40), 'a.txt');
+      history.showWorkingTreeComparison(workingTreeComparison, 'c'.repeat(40), 'a.txt');
       return {
         fail: () =>
           history.restoreLines ? history.loadRestorePatch() : history.openRestoreLines(),

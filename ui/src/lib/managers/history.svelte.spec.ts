@@ -1,9 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import type { CommitComparison, RepositoryBundle } from '../api/types';
+import type { RepositoryBundle } from '../api/types';
 import { graphVisibility } from '../logic/storage';
 import { GraphVisibility } from './graphVisibility.svelte';
 import { HistoryActions, REPOSITORY_CHANGED } from './history.svelte';
-import { type Handler, memoryStore, openedRepository, repoStatus } from '../testing/shell';
+import {
+  type Handler,
+  memoryStore,
+  openedRepository,
+  repoStatus,
+  workingTreeComparison,
+} from '../testing/shell';
 import { useStore } from '../logic/storage';
 
 const status = (root: string) => repoStatus(root);
@@ -33,15 +39,6 @@ const bundle = (root: string): RepositoryBundle => ({
   files: [],
   warning: null,
 });
-
-const workingTreeComparison: CommitComparison = {
-  from_hash: 'c'.repeat(40),
-  from_short: 'ccccccc',
-  to_hash: '',
-  to_short: '',
-  files: [{ path: 'a.txt', old_path: null, status: 'modified', additions: 1, deletions: 1 }],
-  patch: '',
-};
 
 async function setup(handlers: Record<string, Handler>) {
   const { call, busy, repository, sent } = await openedRepository('/r', bundle, handlers);

@@ -2,7 +2,7 @@
 // command, answered by per-command handlers, an in-memory store, and the
 // repository state wired to the repository lists as the shell wires them.
 import { callerFor } from '../api/commands';
-import type { GitWorktree, RepoStatus, RepositoryBundle } from '../api/types';
+import type { CommitComparison, GitWorktree, RepoStatus, RepositoryBundle } from '../api/types';
 import { useStore } from '../logic/storage';
 import { BusyState } from '../managers/busy.svelte';
 import { RepositoryState } from '../managers/repository.svelte';
@@ -49,6 +49,16 @@ export function repoBundle(root: string, changed = 0): RepositoryBundle {
     warning: null,
   };
 }
+
+// The working tree against commit c…c, with a.txt modified in it.
+export const workingTreeComparison: CommitComparison = {
+  from_hash: 'c'.repeat(40),
+  from_short: 'ccccccc',
+  to_hash: '',
+  to_short: '',
+  files: [{ path: 'a.txt', old_path: null, status: 'modified', additions: 1, deletions: 1 }],
+  patch: '',
+};
 
 // A fresh in-memory store; returns its map.
 // A clean worktree on `feature`, with `fields` over it.

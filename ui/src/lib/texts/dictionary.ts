@@ -875,10 +875,6 @@ export const DICTIONARY = {
   'ai.apiKey': { en: 'API key', de: 'API-Schlüssel' },
   'ai.apiKeyOptional': { en: 'API key (optional)', de: 'API-Schlüssel (optional)' },
   'ai.endpointUrl': { en: 'Endpoint URL', de: 'Endpunkt-URL' },
-  'ai.endpointPassword': {
-    en: 'This address contains a password. Enter it without one: the key goes in the API key field.',
-    de: 'Diese Adresse enthält ein Passwort. Gib sie ohne Passwort ein: Der Schlüssel gehört in das Feld API-Schlüssel.',
-  },
   'ai.optional': { en: 'Optional', de: 'Optional' },
   'ai.customHint': {
     en: 'For local OpenAI-compatible servers like Ollama or LM Studio. The base URL should end in /v1.',

@@ -4,4 +4,8 @@ import { textTable } from '../table';
 export const aiSettingsPanelText = textTable({
   hide: { en: 'Hide', de: 'Verbergen' },
   show: { en: 'Show', de: 'Anzeigen' },
+  endpointPassword: {
+    en: 'This address contains a password. Enter it without one: the key goes in the API key field.',
+    de: 'Diese Adresse enthält ein Passwort. Gib sie ohne Passwort ein: Der Schlüssel gehört in das Feld API-Schlüssel.',
+  },
 });
