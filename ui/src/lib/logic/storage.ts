@@ -610,15 +610,19 @@ export function graphVisibility(repositoryPath: string) {
   );
 }
 
+// The beginnings of the keys named after an account and its address.
+const ISSUE_FILTERS = 'quarn.issues.v1:';
+const BOARD = 'quarn.board.v1:';
+
 // Stored under the source key (the JSON of id, provider, account id and base
 // URL), so two accounts of one service keep their own filters.
 export function issueFilters(sourceKey: string) {
   const fallback = { stateFilter: '', repositoryFilter: '', query: '' };
-  return json(`quarn.issues.v1:${sourceKey}`, fallback, (value) => textsOf(value, fallback));
+  return json(`${ISSUE_FILTERS}${sourceKey}`, fallback, (value) => textsOf(value, fallback));
 }
 
 export function boardKey(sourceId: string, baseUrl: string): string {
-  return `quarn.board.v1:${JSON.stringify([sourceId, baseUrl])}`;
+  return `${BOARD}${JSON.stringify([sourceId, baseUrl])}`;
 }
 
 export function lastBoard(sourceId: string, baseUrl: string) {
@@ -665,7 +669,7 @@ function integrationsWithoutPasswords(record: Record<string, unknown>): Record<s
 }
 
 // Keys named after an account's address: its issue filters and boards.
-const ADDRESS_KEYS = ['quarn.issues.v1:', 'quarn.board.v1:'];
+const ADDRESS_KEYS = [ISSUE_FILTERS, BOARD];
 
 // Earlier versions kept server addresses as typed, a password in one too.
 // At start the settings are written back without it, and the keys and the
@@ -684,7 +688,7 @@ export function forgetStoredPasswords(): void {
       ? { ...value, customBaseUrl: addressWithoutPassword(value.customBaseUrl) }
       : value,
   );
-  if (textHoldsPassword(STORAGE.pullRequestBadges.read()?.sourceKey ?? ''))
+  if (textHoldsPassword(readRaw(STORAGE.pullRequestBadges.key) ?? ''))
     removeRaw(STORAGE.pullRequestBadges.key);
   for (const key of storedKeys())
     if (ADDRESS_KEYS.some((prefix) => key.startsWith(prefix)) && textHoldsPassword(key))
