@@ -269,4 +269,9 @@ ScopedEnv& ScopedEnv::unset(const std::string& name) {
   return *this;
 }
 
+GlobalConfig::GlobalConfig(const std::string& addition) {
+  write_file(dir_.path(), "gitconfig", read_file(test_global_config()) + addition);
+  env_.set("GIT_CONFIG_GLOBAL", dir_.join("gitconfig"));
+}
+
 }  // namespace quarn::test

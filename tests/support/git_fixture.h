@@ -92,4 +92,15 @@ class ScopedEnv {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+// The test's global git configuration with `addition` appended, for one
+// scope (a user's own settings, such as URL aliases or protocol rules).
+class GlobalConfig {
+ public:
+  explicit GlobalConfig(const std::string& addition);
+
+ private:
+  TempDir dir_;
+  ScopedEnv env_;
+};
+
 }  // namespace quarn::test
