@@ -81,7 +81,8 @@ TEST(CloneRepository, CommandTransportsNeverRun) {
   EXPECT_EQ(clone_repository(clone_request(command, parent, "typed")).error(), refused);
   EXPECT_EQ(clone_repository(clone_request("fd::0", parent, "fd")).error(), refused);
 
-  auto aliased = clone_repository(clone_request("hostile:x", parent, "aliased"));
+  // The user's alias makes git read "hostile:" as the command itself.
+  auto aliased = clone_repository(clone_request("hostile:", parent, "aliased"));
   ASSERT_FALSE(aliased);
   EXPECT_NE(aliased.error().find("transport 'ext' not allowed"), std::string::npos)
       << aliased.error();
@@ -90,7 +91,10 @@ TEST(CloneRepository, CommandTransportsNeverRun) {
     // the command transports.
     test::ScopedEnv env;
     env.set("GIT_ALLOW_PROTOCOL", "file:ext:fd");
-    EXPECT_FALSE(clone_repository(clone_request("hostile:x", parent, "listed")));
+    auto listed = clone_repository(clone_request("hostile:", parent, "listed"));
+    ASSERT_FALSE(listed);
+    EXPECT_NE(listed.error().find("transport 'ext' not allowed"), std::string::npos)
+        << listed.error();
   }
 
   auto remote = make_remote([&](const std::string& seed) {
