@@ -18,21 +18,21 @@ class AnalyticsServer {
  public:
   // The first `refused` requests are answered 503 and their events not kept.
   explicit AnalyticsServer(std::size_t refused = 0) {
-    server_.Post("/api/v0/events", [this, refused](const httplib::Request& request,
-                                                   httplib::Response& response) {
-      {
-        std::lock_guard lock(mutex_);
-        ++requests_;
-        if (requests_ <= refused) {
-          response.status = 503;
-        } else {
-          keys_.push_back(request.get_header_value("App-Key"));
-          bodies_.push_back(Json::parse(request.body));
-          response.status = 200;
-        }
-      }
-      requests_changed_.notify_all();
-    });
+    server_.Post("/api/v0/events",
+                 [this, refused](const httplib::Request& request, httplib::Response& response) {
+                   {
+                     std::lock_guard lock(mutex_);
+                     ++requests_;
+                     if (requests_ <= refused) {
+                       response.status = 503;
+                     } else {
+                       keys_.push_back(request.get_header_value("App-Key"));
+                       bodies_.push_back(Json::parse(request.body));
+                       response.status = 200;
+                     }
+                   }
+                   requests_changed_.notify_all();
+                 });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // stop() before the accept loop runs would leave listen blocked for good.

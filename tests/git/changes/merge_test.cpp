@@ -139,8 +139,7 @@ TEST(MergeContinue, MessageLeavesOutGitsCommentLines) {
     const char* name;
     std::vector<std::string> setting;
   };
-  for (const Case& c : {Case{"default", {}},
-                        Case{"other_comment_char", {"core.commentChar", ";"}},
+  for (const Case& c : {Case{"default", {}}, Case{"other_comment_char", {"core.commentChar", ";"}},
                         Case{"cleanup_verbatim", {"commit.cleanup", "verbatim"}},
                         Case{"cleanup_scissors", {"commit.cleanup", "scissors"}}}) {
     SCOPED_TRACE(c.name);

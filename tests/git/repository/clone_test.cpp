@@ -76,8 +76,7 @@ TEST(CloneRepository, CommandTransportsNeverRun) {
   const std::string command = "ext::sh -c touch% " + marker;
   test::GlobalConfig config("[protocol]\n\tallow = always\n[url \"" + command +
                             "\"]\n\tinsteadOf = hostile:\n");
-  const std::string refused =
-      "Remote URL must not use a command transport (ext:: or fd::).";
+  const std::string refused = "Remote URL must not use a command transport (ext:: or fd::).";
   EXPECT_EQ(clone_repository(clone_request(command, parent, "typed")).error(), refused);
   EXPECT_EQ(clone_repository(clone_request("fd::0", parent, "fd")).error(), refused);
 
@@ -100,8 +99,8 @@ TEST(CloneRepository, CommandTransportsNeverRun) {
   auto remote = make_remote([&](const std::string& seed) {
     test::write_file(seed, ".gitmodules",
                      "[submodule \"sub\"]\n\tpath = sub\n\turl = " + command + "\n");
-    test::run_git_in(seed, {"update-index", "--add", "--cacheinfo",
-                            "160000," + test::rev_parse(seed) + ",sub"});
+    test::run_git_in(
+        seed, {"update-index", "--add", "--cacheinfo", "160000," + test::rev_parse(seed) + ",sub"});
     test::run_git_in(seed, {"add", ".gitmodules"});
     test::run_git_in(seed, {"commit", "--quiet", "-m", "submodule"});
   });
@@ -251,7 +250,7 @@ TEST_F(AuthenticatedClone, CredentialsReachTheHostOfAUrlAlias) {
   // The alias names the server by another name, so only the rewritten URL's
   // host matches what git asks for.
   test::GlobalConfig config("[url \"http://localhost:" + std::to_string(server_.port()) +
-                      "/\"]\n\tinsteadOf = team:\n");
+                            "/\"]\n\tinsteadOf = team:\n");
   CloneRequest aliased = clone_request("team:remote.git", parent_, "aliased");
   aliased.username = "alice";
   aliased.password = "s3cret p@ss";

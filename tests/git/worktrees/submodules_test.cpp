@@ -291,8 +291,7 @@ TEST(SubmoduleTransports, CommandTransportNeverRuns) {
   test::TempDir scratch;
   const std::string marker = scratch.join("ran");
   test::write_file(top.path(), ".gitmodules",
-                   "[submodule \"sub\"]\n\tpath = sub\n\turl = ext::sh -c touch% " + marker +
-                       "\n");
+                   "[submodule \"sub\"]\n\tpath = sub\n\turl = ext::sh -c touch% " + marker + "\n");
   test::run_git_in(top.path(), {"update-index", "--add", "--cacheinfo",
                                 "160000," + test::rev_parse(top.path()) + ",sub"});
   test::run_git_in(top.path(), {"add", ".gitmodules"});
@@ -300,7 +299,8 @@ TEST(SubmoduleTransports, CommandTransportNeverRuns) {
   test::GlobalConfig config("[protocol]\n\tallow = always\n");
 
   test::CommandHarness harness;
-  Json args{{"path", top.path()}, {"modulePath", "sub"}, {"action", "update"}, {"recursive", false}};
+  Json args{
+      {"path", top.path()}, {"modulePath", "sub"}, {"action", "update"}, {"recursive", false}};
   for (Json credentials : {Json::object(), Json{{"username", "alice"}, {"password", "pw"}}}) {
     Json call = args;
     call.update(credentials);
