@@ -4,7 +4,7 @@
 // (protocol.allow=always). Picked from the service's list and cloned, the
 // dialog shows the refusal, stays open, and the command never runs.
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import {
@@ -12,6 +12,7 @@ import {
   invoke,
   runE2E,
   screenshotScreen,
+  sleep,
   textOf,
   waitFor,
   waitForMainWindow,
@@ -108,13 +109,19 @@ await runE2E(
     await waitFor("the refusal in the dialog", async () =>
       (await textOf(browser, '[data-testid="clone-error"]')) === refusal,
     );
+    await waitFor("the dialog to be ready again", () =>
+      browser.execute(
+        () => !document.querySelector('[data-testid="clone-submit"]').disabled,
+      ),
+    );
+    await sleep(600);
     screenshotScreen("clone-transport-refused");
     assert.ok(
       await exists(browser, '[data-testid="clone-dialog"]'),
       "the dialog stays open",
     );
     assert.ok(!existsSync(marker), "the listed command never ran");
-    assert.ok(!existsSync(join(parent, "tool")), "no folder was made");
+    assert.deepEqual(readdirSync(parent), [], "no folder was made");
     console.log("e2e clone-transport: all checks passed");
   },
   { keyring: true },
