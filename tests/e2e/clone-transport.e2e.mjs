@@ -9,8 +9,8 @@ import { createServer } from "node:http";
 import { join } from "node:path";
 import {
   exists,
-  invoke,
   runE2E,
+  saveIntegration,
   screenshotScreen,
   sleep,
   textOf,
@@ -72,32 +72,7 @@ await runE2E(
 
     const browser = await session([]);
     await waitForMainWindow(browser);
-    await browser.execute((base) => {
-      localStorage.setItem(
-        "pelvark.integrations.v1",
-        JSON.stringify({
-          providers: {
-            gitea: {
-              enabled: true,
-              tokenStored: true,
-              baseUrl: base,
-              username: "robot",
-            },
-          },
-        }),
-      );
-    }, base);
-    assert.ok(
-      "value" in
-        (await invoke(browser, "cred_save", {
-          key: "integration:gitea",
-          username: "robot",
-          password: "tok-123",
-          mode: "token",
-        })),
-    );
-    await browser.refresh();
-    await waitForMainWindow(browser);
+    await saveIntegration(browser, "gitea", base, "robot", "tok-123");
 
     await press(browser, "dashboard-clone");
     await press(browser, "clone-tab-gitea");
