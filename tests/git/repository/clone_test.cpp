@@ -97,12 +97,7 @@ TEST(CloneRepository, CommandTransportsNeverRun) {
   }
 
   auto remote = make_remote([&](const std::string& seed) {
-    test::write_file(seed, ".gitmodules",
-                     "[submodule \"sub\"]\n\tpath = sub\n\turl = " + command + "\n");
-    test::run_git_in(
-        seed, {"update-index", "--add", "--cacheinfo", "160000," + test::rev_parse(seed) + ",sub"});
-    test::run_git_in(seed, {"add", ".gitmodules"});
-    test::run_git_in(seed, {"commit", "--quiet", "-m", "submodule"});
+    test::commit_submodule_record(seed, command, test::rev_parse(seed));
   });
   auto with_submodule = clone_repository(clone_request(remote.path(), parent, "withsub"));
   ASSERT_FALSE(with_submodule);
@@ -227,12 +222,7 @@ TEST_F(AuthenticatedClone, SubmoduleOnAnotherHostGetsNoCredentials) {
   auto seed = test::clone_repo(remotes_.join("remote.git"));
   // Recorded by hand: adding it would need the credentials here.
   const std::string other_host = "http://localhost:" + std::to_string(server_.port()) + "/sub.git";
-  test::write_file(seed.path(), ".gitmodules",
-                   "[submodule \"sub\"]\n\tpath = sub\n\turl = " + other_host + "\n");
-  test::run_git_in(seed.path(), {"update-index", "--add", "--cacheinfo",
-                                 "160000," + test::rev_parse(sub_seed.path()) + ",sub"});
-  test::run_git_in(seed.path(), {"add", ".gitmodules"});
-  test::run_git_in(seed.path(), {"commit", "--quiet", "-m", "submodule"});
+  test::commit_submodule_record(seed.path(), other_host, test::rev_parse(sub_seed.path()));
   test::run_git_in(seed.path(), {"push", "--quiet", "origin", "main"});
 
   CloneRequest with = request("d");

@@ -290,12 +290,8 @@ TEST(SubmoduleTransports, CommandTransportNeverRuns) {
   auto top = test::make_repo_with_commit();
   test::TempDir scratch;
   const std::string marker = scratch.join("ran");
-  test::write_file(top.path(), ".gitmodules",
-                   "[submodule \"sub\"]\n\tpath = sub\n\turl = ext::sh -c touch% " + marker + "\n");
-  test::run_git_in(top.path(), {"update-index", "--add", "--cacheinfo",
-                                "160000," + test::rev_parse(top.path()) + ",sub"});
-  test::run_git_in(top.path(), {"add", ".gitmodules"});
-  test::run_git_in(top.path(), {"commit", "-q", "-m", "submodule"});
+  test::commit_submodule_record(top.path(), "ext::sh -c touch% " + marker,
+                                test::rev_parse(top.path()));
   test::GlobalConfig config("[protocol]\n\tallow = always\n");
 
   test::CommandHarness harness;
