@@ -31,31 +31,10 @@ bool x11_display_expected() {
   return wayland == nullptr || *wayland == '\0';
 }
 
-}  // namespace
-
-bool has_render_node(const std::string& dri_directory) {
-  GDir* directory = g_dir_open(dri_directory.c_str(), 0, nullptr);
-  if (directory == nullptr) return false;
-  bool found = false;
-  while (const char* name = g_dir_read_name(directory)) {
-    if (std::string_view(name).starts_with("renderD")) {
-      found = true;
-      break;
-    }
-  }
-  g_dir_close(directory);
-  return found;
-}
-
-bool gpu_rendering() {
-  static const bool found = has_render_node("/dev/dri");
-  return found;
-}
-
-void prepare_shell_rendering() {
+void prepare_shell_rendering_with(bool gpu) {
   // What follows is known to hold on X11 displays; under Wayland WebKit
   // keeps its own set-up.
-  if (gpu_rendering() || !x11_display_expected()) return;
+  if (gpu || !x11_display_expected()) return;
   // GTK in the web processes opens the display too and, unless told
   // otherwise, runs the same GLX probe there (part of each start, for
   // nothing they draw). So the setting stays
@@ -77,6 +56,33 @@ void prepare_shell_rendering() {
   g_setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/dev/null", TRUE);
   (void)eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   g_unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+}
+
+}  // namespace
+
+bool has_render_node(const std::string& dri_directory) {
+  GDir* directory = g_dir_open(dri_directory.c_str(), 0, nullptr);
+  if (directory == nullptr) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(directory)) {
+    if (std::string_view(name).starts_with("renderD")) {
+      found = true;
+      break;
+    }
+  }
+  g_dir_close(directory);
+  return found;
+}
+
+bool gpu_rendering() {
+  static const bool found = has_render_node("/dev/dri");
+  return found;
+}
+
+void prepare_shell_rendering() { prepare_shell_rendering_with(gpu_rendering()); }
+
+void prepare_shell_rendering(const std::string& dri_directory) {
+  prepare_shell_rendering_with(has_render_node(dri_directory));
 }
 
 void shell_rendering_prepared() {

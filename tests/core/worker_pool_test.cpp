@@ -130,19 +130,24 @@ TEST(BlockingWork, BreakdownBecomesTheCommandsMessage) {
 }
 
 TEST(BlockingWork, OuterLimitAnswersAtOnceWhileTheBodyRunsOn) {
-  auto finished = std::make_shared<std::promise<void>>();
+  // The body goes on only once the answer is out, so an answer that waited
+  // for the body shows as a body that never saw it.
+  std::promise<void> answered;
+  std::shared_future<void> answer_out = answered.get_future().share();
+  auto finished = std::make_shared<std::promise<bool>>();
   auto body_done = finished->get_future();
-  auto started = std::chrono::steady_clock::now();
   CommandResult answer = run_blocking_work_within(
-      std::chrono::milliseconds(50), "too slow", "Could not load", [finished]() -> CommandResult {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        finished->set_value();
+      std::chrono::milliseconds(50), "too slow", "Could not load",
+      [finished, answer_out]() -> CommandResult {
+        finished->set_value(answer_out.wait_for(std::chrono::seconds(10)) ==
+                            std::future_status::ready);
         return Json(1);
       });
+  answered.set_value();
   EXPECT_EQ(answer, CommandResult(std::unexpected(std::string("too slow"))));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(290));
   // The body was not cut short: it still ends on its own.
-  EXPECT_EQ(body_done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(body_done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_TRUE(body_done.get()) << "the answer waited for the body";
 }
 
 // What a worker's thread-local state frees at its end (a libcurl handle, TLS

@@ -269,4 +269,17 @@ ScopedEnv& ScopedEnv::unset(const std::string& name) {
   return *this;
 }
 
+void commit_submodule_record(const std::string& dir, const std::string& url,
+                             const std::string& commit) {
+  write_file(dir, ".gitmodules", "[submodule \"sub\"]\n\tpath = sub\n\turl = " + url + "\n");
+  run_git_in(dir, {"update-index", "--add", "--cacheinfo", "160000," + commit + ",sub"});
+  run_git_in(dir, {"add", ".gitmodules"});
+  run_git_in(dir, {"commit", "--quiet", "-m", "submodule"});
+}
+
+GlobalConfig::GlobalConfig(const std::string& addition) {
+  write_file(dir_.path(), "gitconfig", read_file(test_global_config()) + addition);
+  env_.set("GIT_CONFIG_GLOBAL", dir_.join("gitconfig"));
+}
+
 }  // namespace quarn::test

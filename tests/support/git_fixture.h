@@ -70,6 +70,10 @@ std::string commit_file(const std::string& dir, std::string_view relative, std::
 void commit_lfs_pointer(const std::string& dir);
 // The names in `directory` that start with `prefix` (leftover private files).
 std::vector<std::string> names_starting_with(const std::string& directory, std::string_view prefix);
+// Commits a submodule "sub" at path "sub" recorded at `commit` with `url`,
+// written by hand so that git never reaches the URL.
+void commit_submodule_record(const std::string& dir, const std::string& url,
+                             const std::string& commit);
 // Writes (without moving any ref) a commit of HEAD's tree on top of HEAD
 // that carries a PGP signature header and the subject "signed"; answers its
 // id.
@@ -90,6 +94,17 @@ class ScopedEnv {
  private:
   void remember(const std::string& name);
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The test's global git configuration with `addition` appended, for one
+// scope (a user's own settings, such as URL aliases or protocol rules).
+class GlobalConfig {
+ public:
+  explicit GlobalConfig(const std::string& addition);
+
+ private:
+  TempDir dir_;
+  ScopedEnv env_;
 };
 
 }  // namespace quarn::test

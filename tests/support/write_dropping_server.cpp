@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
@@ -23,6 +25,7 @@ struct WriteDroppingServer::Impl {
   std::atomic<bool> stopping{false};
   std::thread acceptor;
   mutable std::mutex mutex;
+  mutable std::condition_variable recorded;
   std::vector<std::thread> connections;
   std::vector<std::string> requests;
   std::size_t writes = 0;
@@ -67,6 +70,7 @@ struct WriteDroppingServer::Impl {
         requests.push_back(method + " " + target);
         if (!read) ++writes;
       }
+      recorded.notify_all();
       if (!read) break;
       std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                            std::to_string(read_body.size()) + "\r\nConnection: keep-alive\r\n\r\n";
@@ -128,6 +132,12 @@ std::vector<std::string> WriteDroppingServer::requests() const {
 std::size_t WriteDroppingServer::writes() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->writes;
+}
+
+bool WriteDroppingServer::wait_for_writes(std::size_t count) const {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->recorded.wait_for(lock, std::chrono::seconds(10),
+                                  [&] { return impl_->writes >= count; });
 }
 
 }  // namespace quarn::test

@@ -23,6 +23,8 @@ class WriteDroppingServer {
   std::vector<std::string> requests() const;
   // The dropped writes among them.
   std::size_t writes() const;
+  // Whether `count` writes arrive within ten seconds.
+  bool wait_for_writes(std::size_t count) const;
 
  private:
   struct Impl;

@@ -4,8 +4,11 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include "support/write_dropping_server.h"
 
 namespace quarn {
 namespace {
@@ -13,13 +16,22 @@ namespace {
 // A stand-in analytics service on the loopback address.
 class AnalyticsServer {
  public:
-  AnalyticsServer() {
+  // The first `refused` requests are answered 503 and their events not kept.
+  explicit AnalyticsServer(std::size_t refused = 0) {
     server_.Post("/api/v0/events",
-                 [this](const httplib::Request& request, httplib::Response& response) {
-                   std::lock_guard lock(mutex_);
-                   keys_.push_back(request.get_header_value("App-Key"));
-                   bodies_.push_back(Json::parse(request.body));
-                   response.status = 200;
+                 [this, refused](const httplib::Request& request, httplib::Response& response) {
+                   {
+                     std::lock_guard lock(mutex_);
+                     ++requests_;
+                     if (requests_ <= refused) {
+                       response.status = 503;
+                     } else {
+                       keys_.push_back(request.get_header_value("App-Key"));
+                       bodies_.push_back(Json::parse(request.body));
+                       response.status = 200;
+                     }
+                   }
+                   requests_changed_.notify_all();
                  });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -42,12 +54,24 @@ class AnalyticsServer {
     std::lock_guard lock(mutex_);
     return keys_;
   }
+  std::size_t requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+  // Whether `count` requests arrive within ten seconds.
+  bool wait_for_requests(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return requests_changed_.wait_for(lock, std::chrono::seconds(10),
+                                      [&] { return requests_ >= count; });
+  }
 
  private:
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
   std::mutex mutex_;
+  std::condition_variable requests_changed_;
+  std::size_t requests_ = 0;
   std::vector<std::string> keys_;
   std::vector<Json> bodies_;
 };
@@ -82,9 +106,34 @@ TEST(UsageEvents, EventsGoOutWithTheKeyAndTheirProperties) {
   EXPECT_EQ(events[0]["sessionId"], events[2]["sessionId"]);
 }
 
-TEST(UsageEvents, AnUnreachableServiceIsNoFailure) {
-  UsageEventClient client("A-EU-0123456789", "http://127.0.0.1:1", "2026.9.9");
-  client.track("app_started", nullptr);
+// A batch the service refuses is dropped, not sent again, and the sending
+// goes on with the events after it.
+TEST(UsageEvents, ARefusedBatchIsDroppedAndLaterEventsGoOut) {
+  AnalyticsServer server(1);
+  {
+    UsageEventClient client("A-EU-0123456789", server.endpoint(), "2026.9.9");
+    client.track("refused", nullptr);
+    ASSERT_TRUE(server.wait_for_requests(1)) << "the first event was never sent";
+    client.track("accepted", nullptr);
+  }
+  EXPECT_EQ(server.requests(), 2u);
+  std::vector<Json> events = server.events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["eventName"], "accepted");
+}
+
+// A connection that breaks before the answer (the service gone) is no
+// failure either: the client neither stops nor repeats the batch.
+TEST(UsageEvents, ABrokenConnectionNeitherStopsNorRepeatsSending) {
+  test::WriteDroppingServer server;
+  {
+    UsageEventClient client("A-EU-0123456789", server.url(), "2026.9.9");
+    client.track("first", nullptr);
+    ASSERT_TRUE(server.wait_for_writes(1)) << "the first event was never sent";
+    client.track("second", nullptr);
+    EXPECT_TRUE(server.wait_for_writes(2)) << "sending stopped after the broken connection";
+  }
+  EXPECT_EQ(server.writes(), 2u);
 }
 
 }  // namespace

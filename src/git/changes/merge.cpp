@@ -23,7 +23,12 @@ std::vector<std::string> merge_arguments(std::optional<std::string_view> option,
   return arguments;
 }
 std::vector<std::string> unmerged_entries_arguments() { return {"ls-files", "--unmerged", "-z"}; }
-std::vector<std::string> merge_commit_arguments() { return {"commit", "--no-edit"}; }
+// Git's prepared message carries comment lines (the conflicted files) that
+// its editor would strip; without an editor, --no-edit alone keeps them.
+// Stripping by git's own rule honours the repository's comment character.
+std::vector<std::string> merge_commit_arguments() {
+  return {"commit", "--no-edit", "--cleanup=strip"};
+}
 std::vector<std::string> merge_abort_arguments() { return {"merge", "--abort"}; }
 
 constexpr std::string_view no_merge_message = "No merge is in progress.";

@@ -61,6 +61,7 @@ std::expected<RepositoryBundle, std::string> clone_repository(const CloneRequest
   // is a warning; a git-lfs installed in the user's configuration would
   // otherwise download them during the checkout and fail the whole clone.
   spec.set_env("GIT_LFS_SKIP_SMUDGE", "1");
+  drop_command_transports_from_allow_list(spec);
   spec.stdin_mode = StdinMode::null;
   limit_remote_silence(spec);
   std::optional<AskpassScript> script;

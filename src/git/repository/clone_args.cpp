@@ -10,6 +10,7 @@
 
 #include "core/process.h"
 #include "core/text.h"
+#include "git/runner/runner.h"
 
 namespace quarn {
 namespace {
@@ -257,6 +258,12 @@ std::expected<ClonePlan, std::string> plan_clone(const CloneRequest& request) {
   if (plan.url.starts_with('-') || has_control_character(plan.url)) {
     return std::unexpected(std::string("Remote URL contains invalid characters."));
   }
+  // The clone dialog takes addresses from a hosting service's list, so the
+  // service would choose the command such an address runs.
+  if (names_command_transport(plan.url)) {
+    return std::unexpected(
+        std::string("Remote URL must not use a command transport (ext:: or fd::)."));
+  }
 
   std::string parent(trim(request.parent_path));
   if (parent.empty()) return std::unexpected(std::string("Destination folder must not be empty."));
@@ -325,6 +332,8 @@ std::expected<ClonePlan, std::string> plan_clone(const CloneRequest& request) {
     args.push_back("-c");
     args.push_back("credential.helper=");
   }
+  // Also through the user's URL aliases and the submodules, which inherit it.
+  args.insert(args.end(), without_command_transports.begin(), without_command_transports.end());
   args.push_back("clone");
   if (branch) {
     args.push_back("--branch");

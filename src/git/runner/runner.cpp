@@ -100,6 +100,34 @@ std::chrono::seconds remote_silence_limit() {
   return std::chrono::seconds(120);
 }
 
+bool names_command_transport(std::string_view url) {
+  std::string lowered = ascii_lower(url);
+  for (std::string_view transport : {"ext", "fd"}) {
+    std::string_view rest = lowered;
+    if (!rest.starts_with(transport)) continue;
+    rest.remove_prefix(transport.size());
+    if (rest.starts_with("::") || rest.starts_with("://")) return true;
+  }
+  return false;
+}
+
+void drop_command_transports_from_allow_list(ProcessSpec& spec) {
+  std::optional<std::string> allowed = spec.env_value("GIT_ALLOW_PROTOCOL");
+  if (!allowed) return;
+  std::string kept;
+  std::size_t start = 0;
+  while (start <= allowed->size()) {
+    std::size_t end = std::min(allowed->find(':', start), allowed->size());
+    std::string_view name = std::string_view(*allowed).substr(start, end - start);
+    if (name != "ext" && name != "fd") {
+      if (!kept.empty()) kept += ':';
+      kept += name;
+    }
+    start = end + 1;
+  }
+  spec.set_env("GIT_ALLOW_PROTOCOL", kept);
+}
+
 void limit_remote_silence(ProcessSpec& spec) {
   auto limit = remote_silence_limit();
   // Read by git itself and ranked above any configuration.

@@ -40,6 +40,14 @@ inline constexpr std::size_t git_error_output_limit = 64 * 1024;
 // child it swallows the requests and the child never answers.
 inline constexpr std::array<std::string_view, 2> without_fsmonitor{"-c", "core.fsmonitor=false"};
 
+// Before the subcommand of every run that reaches an address a hosting
+// service or a repository chose (a clone with its submodules, a submodule's
+// own runs): git's "ext::" transport runs a command and "fd::" talks over
+// the caller's descriptors, and a user's protocol.allow=always would let
+// such an address start a program. Other transports keep git's own rules.
+inline constexpr std::array<std::string_view, 4> without_command_transports{
+    "-c", "protocol.ext.allow=never", "-c", "protocol.fd.allow=never"};
+
 // Every run whose text reaches the interface or a parser takes both lists,
 // so user configuration can't change how git writes it: the first before
 // the subcommand, the second after "diff", "log", "show", "diff-tree",
@@ -93,6 +101,13 @@ struct GitProcessOutput {
   bool success() const { return status.success(); }
 };
 GitProcessOutput git_process_output(ProcessOutput&& output);
+
+// Whether git would take `url` for one of the command transports above
+// ("ext::...", "fd::...", also written as a URL scheme, in any case).
+bool names_command_transport(std::string_view url);
+// GIT_ALLOW_PROTOCOL, when the environment sets it, ranks above every
+// protocol setting: the run gets the same list without "ext" and "fd".
+void drop_command_transports_from_allow_list(ProcessSpec& spec);
 
 // How long a remote may stay silent: QUARN_REMOTE_SILENCE_SECONDS when set
 // to a positive number (tests use a second or two), else two minutes.

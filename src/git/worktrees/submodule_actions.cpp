@@ -88,14 +88,16 @@ std::string submodule_credential_host(const std::string& owner, std::string_view
   return credential_host_for_run(owner, {"ls-remote", std::string(trimmed)});
 }
 
-// run_git_noninteractive, with the credentials bound to the host of `url` as
-// `owner` resolves it instead of the host of the run's own remote. That host
-// costs a git run, so it is looked up only when there are credentials.
+// run_git_noninteractive without the command transports, with the
+// credentials bound to the host of `url` as `owner` resolves it instead of
+// the host of the run's own remote. That host costs a git run, so it is
+// looked up only when there are credentials.
 std::expected<void, std::string> run_submodule_git(const std::string& directory,
-                                                   const std::vector<std::string>& args,
+                                                   const std::vector<std::string>& submodule_args,
                                                    const std::optional<std::string>& username,
                                                    const std::optional<std::string>& password,
                                                    const std::string& owner, std::string_view url) {
+  std::vector<std::string> args = git_args(without_command_transports, submodule_args);
   if (!username || !password) return run_git_noninteractive(directory, args, username, password);
   QUARN_TRY(GitProcessOutput output,
             run_git_authenticated_output(directory, args, *username, *password,

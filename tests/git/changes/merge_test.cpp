@@ -132,6 +132,28 @@ TEST(MergeContinue, WaitsForTheLastResolutionThenCommits) {
   EXPECT_EQ(test::run_git_in(repo.path(), {"log", "-1", "--format=%s"}), "Merge branch 'theirs'\n");
 }
 
+// Settings under which --no-edit alone kept git's "# Conflicts:" lines (or
+// its whole template) in the merge commit.
+TEST(MergeContinue, MessageLeavesOutGitsCommentLines) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> setting;
+  };
+  for (const Case& c : {Case{"default", {}}, Case{"other_comment_char", {"core.commentChar", ";"}},
+                        Case{"cleanup_verbatim", {"commit.cleanup", "verbatim"}},
+                        Case{"cleanup_scissors", {"commit.cleanup", "scissors"}}}) {
+    SCOPED_TRACE(c.name);
+    auto repo = test::make_diverged_repo("a.txt", {"base\n", "ours\n", "theirs\n"});
+    if (!c.setting.empty()) test::run_git_in(repo.path(), {"config", c.setting[0], c.setting[1]});
+    ASSERT_TRUE(merge_branch(repo.path(), "theirs", std::nullopt).has_value());
+    ASSERT_NE(test::read_file(repo.join(".git/MERGE_MSG")).find("Conflicts:"), std::string::npos);
+    ASSERT_TRUE(resolve_conflict(repo.path(), "a.txt", "merged\n").has_value());
+    ASSERT_TRUE(merge_continue(repo.path()).has_value());
+    EXPECT_EQ(test::run_git_in(repo.path(), {"log", "-1", "--format=%B"}),
+              "Merge branch 'theirs'\n\n");
+  }
+}
+
 TEST(MergeAbort, RestoresTheStateBeforeTheMerge) {
   auto repo = test::make_merge_conflict("file.txt", {"base\n", "ours\n", "theirs\n"});
   auto status = merge_abort(repo.path()).value();

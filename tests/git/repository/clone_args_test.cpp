@@ -120,6 +120,12 @@ TEST_F(PlanCloneTest, EveryInputCheckInOrder) {
        "Remote URL contains invalid characters."},
       {"url control", [](auto& r) { r.remote_url = "https://h/a\x7f"; },
        "Remote URL contains invalid characters."},
+      {"ext transport", [](auto& r) { r.remote_url = " ext::sh -c touch% x"; },
+       "Remote URL must not use a command transport (ext:: or fd::)."},
+      {"fd transport in capitals", [](auto& r) { r.remote_url = "FD::3"; },
+       "Remote URL must not use a command transport (ext:: or fd::)."},
+      {"ext as a url scheme", [](auto& r) { r.remote_url = "Ext://sh/x"; },
+       "Remote URL must not use a command transport (ext:: or fd::)."},
       {"url C1 control",
        [](auto& r) {
          r.remote_url =
@@ -217,6 +223,10 @@ TEST_F(PlanCloneTest, FullCommandLineInOrder) {
   const std::string destination = parent.path() + "/project";
   const std::vector<std::string> expected{"-c",
                                           "credential.helper=",
+                                          "-c",
+                                          "protocol.ext.allow=never",
+                                          "-c",
+                                          "protocol.fd.allow=never",
                                           "clone",
                                           "--branch",
                                           "dev",
@@ -245,7 +255,11 @@ TEST_F(PlanCloneTest, MinimalCommandLineAndCredentialRule) {
   value.options.custom_flags = "'--origin' upstream";
   auto plan = plan_clone(value);
   ASSERT_TRUE(plan) << plan.error();
-  const std::vector<std::string> expected{"clone",
+  const std::vector<std::string> expected{"-c",
+                                          "protocol.ext.allow=never",
+                                          "-c",
+                                          "protocol.fd.allow=never",
+                                          "clone",
                                           "--shallow-since",
                                           "2024-01-01",
                                           "--sparse",

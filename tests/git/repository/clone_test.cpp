@@ -51,7 +51,7 @@ TEST(CloneRepository, LocalRemoteAnswersTheBundle) {
   EXPECT_EQ(test::read_file(parent.join("copy/src/app.c")), "int x;\n");
 }
 
-TEST(CloneRepository, EmptyRemoteHasEmptyHistory) {
+TEST(CloneRepository, EmptyRemoteHasEmptyHistoryAndItsBranch) {
   auto remote = test::make_bare_repo();
   test::TempDir parent;
   CloneRequest request = clone_request(remote.path(), parent, "empty");
@@ -60,6 +60,50 @@ TEST(CloneRepository, EmptyRemoteHasEmptyHistory) {
   EXPECT_TRUE(bundle->commits.empty());
   EXPECT_TRUE(bundle->branches.empty());
   EXPECT_FALSE(bundle->warning);
+  // The branch without commits, with the upstream its first push will make.
+  Json status = test::invoke_command("get_status", {{"path", parent.join("empty")}}).value();
+  EXPECT_EQ(status["current_branch"], "main");
+  EXPECT_EQ(status["upstream"], "origin/main");
+  EXPECT_EQ(bundle->status.current_branch, "main");
+}
+
+// A user who allows every transport (protocol.allow=always): an address that
+// a hosting service's list or a repository chose still never starts a
+// program, whichever way it reaches git.
+TEST(CloneRepository, CommandTransportsNeverRun) {
+  test::TempDir parent;
+  const std::string marker = parent.join("ran");
+  const std::string command = "ext::sh -c touch% " + marker;
+  test::GlobalConfig config("[protocol]\n\tallow = always\n[url \"" + command +
+                            "\"]\n\tinsteadOf = hostile:\n");
+  const std::string refused = "Remote URL must not use a command transport (ext:: or fd::).";
+  EXPECT_EQ(clone_repository(clone_request(command, parent, "typed")).error(), refused);
+  EXPECT_EQ(clone_repository(clone_request("fd::0", parent, "fd")).error(), refused);
+
+  // The user's alias makes git read "hostile:" as the command itself.
+  auto aliased = clone_repository(clone_request("hostile:", parent, "aliased"));
+  ASSERT_FALSE(aliased);
+  EXPECT_NE(aliased.error().find("transport 'ext' not allowed"), std::string::npos)
+      << aliased.error();
+  {
+    // Ranked above every setting by git: the clone takes the list without
+    // the command transports.
+    test::ScopedEnv env;
+    env.set("GIT_ALLOW_PROTOCOL", "file:ext:fd");
+    auto listed = clone_repository(clone_request("hostile:", parent, "listed"));
+    ASSERT_FALSE(listed);
+    EXPECT_NE(listed.error().find("transport 'ext' not allowed"), std::string::npos)
+        << listed.error();
+  }
+
+  auto remote = make_remote([&](const std::string& seed) {
+    test::commit_submodule_record(seed, command, test::rev_parse(seed));
+  });
+  auto with_submodule = clone_repository(clone_request(remote.path(), parent, "withsub"));
+  ASSERT_FALSE(with_submodule);
+  EXPECT_NE(with_submodule.error().find("transport 'ext' not allowed"), std::string::npos)
+      << with_submodule.error();
+  EXPECT_FALSE(test::path_exists(marker));
 }
 
 TEST(CloneRepository, GitFailureAndExistingDestination) {
@@ -178,12 +222,7 @@ TEST_F(AuthenticatedClone, SubmoduleOnAnotherHostGetsNoCredentials) {
   auto seed = test::clone_repo(remotes_.join("remote.git"));
   // Recorded by hand: adding it would need the credentials here.
   const std::string other_host = "http://localhost:" + std::to_string(server_.port()) + "/sub.git";
-  test::write_file(seed.path(), ".gitmodules",
-                   "[submodule \"sub\"]\n\tpath = sub\n\turl = " + other_host + "\n");
-  test::run_git_in(seed.path(), {"update-index", "--add", "--cacheinfo",
-                                 "160000," + test::rev_parse(sub_seed.path()) + ",sub"});
-  test::run_git_in(seed.path(), {"add", ".gitmodules"});
-  test::run_git_in(seed.path(), {"commit", "--quiet", "-m", "submodule"});
+  test::commit_submodule_record(seed.path(), other_host, test::rev_parse(sub_seed.path()));
   test::run_git_in(seed.path(), {"push", "--quiet", "origin", "main"});
 
   CloneRequest with = request("d");
@@ -197,25 +236,11 @@ TEST_F(AuthenticatedClone, SubmoduleOnAnotherHostGetsNoCredentials) {
       << result.error();
 }
 
-// The user's global configuration with `addition` appended, for one test.
-class GlobalConfig {
- public:
-  explicit GlobalConfig(const std::string& addition) {
-    test::write_file(dir_.path(), "gitconfig",
-                     test::read_file(test::test_global_config()) + addition);
-    env_.set("GIT_CONFIG_GLOBAL", dir_.join("gitconfig"));
-  }
-
- private:
-  test::TempDir dir_;
-  test::ScopedEnv env_;
-};
-
 TEST_F(AuthenticatedClone, CredentialsReachTheHostOfAUrlAlias) {
   // The alias names the server by another name, so only the rewritten URL's
   // host matches what git asks for.
-  GlobalConfig config("[url \"http://localhost:" + std::to_string(server_.port()) +
-                      "/\"]\n\tinsteadOf = team:\n");
+  test::GlobalConfig config("[url \"http://localhost:" + std::to_string(server_.port()) +
+                            "/\"]\n\tinsteadOf = team:\n");
   CloneRequest aliased = clone_request("team:remote.git", parent_, "aliased");
   aliased.username = "alice";
   aliased.password = "s3cret p@ss";
@@ -242,7 +267,7 @@ TEST_F(AuthenticatedClone, RefusedLargeFileCredentialsAreSentOnceAndWarn) {
   };
   for (const auto& [name, addition] : setups) {
     SCOPED_TRACE(name);
-    GlobalConfig config(addition);
+    test::GlobalConfig config(addition);
     int sent_before = server_.large_file_requests_with_credentials();
     CloneRequest with = request(name);
     with.username = "alice";

@@ -218,13 +218,8 @@ TEST(CredentialHost, ForARunFollowsGitsOwnResolution) {
 }
 
 TEST(CredentialHost, ForAUrlFollowsTheUsersAliases) {
-  TempDir dir;
-  std::string config = dir.join("gitconfig");
-  test::write_file(dir.path(), "gitconfig",
-                   test::read_file(test::test_global_config()) +
-                       "[url \"https://real.example:8443/\"]\n\tinsteadOf = work:\n");
+  test::GlobalConfig config("[url \"https://real.example:8443/\"]\n\tinsteadOf = work:\n");
   ScopedEnv env;
-  env.set("GIT_CONFIG_GLOBAL", config);
   // A repository's own aliases do not apply: a clone has no repository yet.
   auto repo = test::make_repo();
   test::run_git_in(repo.path(), {"config", "url.https://evil.example/.insteadOf", "work:"});

@@ -190,6 +190,33 @@ class LfsBesideExecutable : public ::testing::Test {
   TempDir dir_;
 };
 
+TEST(CommandTransports, NamedByTheirPrefixInAnyCase) {
+  for (const char* url : {"ext::sh -c x", "EXT::x", "fd::0", "Fd::1,2", "ext://h/x", "fd://3"})
+    EXPECT_TRUE(names_command_transport(url)) << url;
+  // A host named ext (scp form), a path holding the prefix, other helpers.
+  for (const char* url : {"ext:repo.git", "https://h/ext::x", "/srv/fd::0", "extra::x", "file::x"})
+    EXPECT_FALSE(names_command_transport(url)) << url;
+}
+
+TEST(CommandTransports, LeftOutOfTheEnvironmentsAllowList) {
+  struct Case {
+    std::optional<std::string> inherited;
+    std::optional<std::string> given;
+  };
+  for (const Case& c : {Case{std::nullopt, std::nullopt}, Case{"file:ext:https", "file:https"},
+                        Case{"ext:fd", ""}, Case{"ssh", "ssh"}, Case{"", ""}}) {
+    ScopedEnv env;
+    if (c.inherited) {
+      env.set("GIT_ALLOW_PROTOCOL", *c.inherited);
+    } else {
+      env.unset("GIT_ALLOW_PROTOCOL");
+    }
+    ProcessSpec spec = git_command();
+    drop_command_transports_from_allow_list(spec);
+    EXPECT_EQ(spec.env_value("GIT_ALLOW_PROTOCOL"), c.given) << c.inherited.value_or("(unset)");
+  }
+}
+
 TEST(LfsHelper, DISABLED_PrintGitPath) {
   if (std::getenv("QUARN_LFS_HELPER") == nullptr) GTEST_SKIP();
   auto output = run_git("/", {});

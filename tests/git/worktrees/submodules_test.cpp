@@ -283,6 +283,31 @@ TEST_F(SubmoduleRepos, AddChecksInputsBeforeGit) {
   EXPECT_EQ(records[2]["branch"], "main");
 }
 
+// A repository chooses its submodules' addresses: under a user's
+// protocol.allow=always one of them still never starts a program, with or
+// without credentials.
+TEST(SubmoduleTransports, CommandTransportNeverRuns) {
+  auto top = test::make_repo_with_commit();
+  test::TempDir scratch;
+  const std::string marker = scratch.join("ran");
+  test::commit_submodule_record(top.path(), "ext::sh -c touch% " + marker,
+                                test::rev_parse(top.path()));
+  test::GlobalConfig config("[protocol]\n\tallow = always\n");
+
+  test::CommandHarness harness;
+  Json args{
+      {"path", top.path()}, {"modulePath", "sub"}, {"action", "update"}, {"recursive", false}};
+  for (Json credentials : {Json::object(), Json{{"username", "alice"}, {"password", "pw"}}}) {
+    Json call = args;
+    call.update(credentials);
+    auto answer = harness.call("submodule_action", call);
+    ASSERT_FALSE(answer);
+    EXPECT_NE(answer.error().find("transport 'ext' not allowed"), std::string::npos)
+        << answer.error();
+  }
+  EXPECT_FALSE(test::path_exists(marker));
+}
+
 // Credentials given for the submodule's host are never answered for
 // another host that a nested submodule names.
 TEST(SubmoduleCredentials, AnsweredOnlyForTheSubmoduleHost) {

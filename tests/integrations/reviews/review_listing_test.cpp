@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <chrono>
+#include <future>
+#include <mutex>
 
 #include "integrations/requests.h"
 #include "integrations/services/azure_devops/azure_devops.h"
@@ -332,20 +334,30 @@ TEST(ListIntegrationReviewRequests, GitHubThroughQuarnInvoke) {
 }
 
 TEST(ListIntegrationReviewRequests, GivesUpWaitingAtTheLimit) {
+  // The service holds its answer until the command has answered, so a
+  // command that waited for the service shows as a service never let go.
+  std::promise<void> answered;
+  std::shared_future<void> answer_out = answered.get_future().share();
+  std::promise<bool> served;
+  std::future<bool> served_in_order = served.get_future();
+  std::once_flag first_request;
   HttpStandIn server;
-  server.answer("GET", "/api/v1/repos/issues/search",
-                {200, "[]", {}, "application/json", std::chrono::milliseconds(1500)});
+  server.answer_with([&, answer_out](const test::RecordedRequest&) {
+    bool in_order = answer_out.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    std::call_once(first_request, [&] { served.set_value(in_order); });
+    return StandInAnswer{200, "[]"};
+  });
   test::CommandHarness harness;
   Json args = account("gitea", server.url(), "t", "open");
   CommandContext call{"list_integration_review_requests", args, false, harness.state(),
                       harness.shell()};
-  auto started = std::chrono::steady_clock::now();
   auto answer = list_integration_review_requests_command(call, {}, std::chrono::milliseconds(200));
+  answered.set_value();
   EXPECT_EQ(answer.error(), "The integration API did not respond within 35 seconds.");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1200));
-  // The abandoned body still finishes its request.
-  while (server.request_count() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  // The abandoned body still sends its request, which the service now answers.
+  ASSERT_EQ(served_in_order.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "the request never reached the service";
+  EXPECT_TRUE(served_in_order.get()) << "the command waited for the service's answer";
 }
 
 }  // namespace
