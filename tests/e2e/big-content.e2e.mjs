@@ -27,127 +27,132 @@ import {
   waitForMainWindow,
 } from "./support.mjs";
 
-await runE2E("big-content", async ({ folder, atEnd, session, env }) => {
-  const service = await startBigContentStandIn(folder("quarn-big-content-"));
-  atEnd(() => service.close());
+await runE2E(
+  "big-content",
+  async ({ folder, atEnd, session, env }) => {
+    const service = await startBigContentStandIn(folder("quarn-big-content-"));
+    atEnd(() => service.close());
 
-  const browser = await session([]);
-  await waitForMainWindow(browser);
-  await showIssues(browser, service);
+    const browser = await session([]);
+    await waitForMainWindow(browser);
+    await showIssues(browser, service);
 
-  // ---- Pathological Markdown in the new-issue editor ----
-  await browser.$('[data-testid="issues-new"]').click();
-  const editor = EDITOR;
-  const area = browser.$(`${editor} textarea`);
-  await area.waitForDisplayed({ timeout: 10000 });
-  const tab = (name) => browser.$(`${editor} [role="tab"]=${name}`);
-  const monospace = browser.$(`${editor} [aria-label="Monospace font"]`);
-  for (const [name, text] of PATHOLOGICAL) {
-    // Pasted, as a user would bring such a text in.
-    await pasteInto(browser, env, area, text);
-    await waitFor(
-      `the ${name} text pasted`,
-      async () => (await area.getValue()).length === text.length,
-    );
-    await tab("Preview").click();
-    // While the preview works, another control still answers a click; how
-    // soon is reported, not judged.
-    const before = await monospace.getAttribute("aria-pressed");
-    const clicked = Date.now();
-    await monospace.click();
-    await waitFor(
-      "the toggle to answer",
-      async () => (await monospace.getAttribute("aria-pressed")) !== before,
-    );
-    console.log(
-      `big-content: ${name}: a toggle answered ${Date.now() - clicked} ms after its click during the preview`,
-    );
-    const state = await waitFor(`the ${name} preview to settle`, () =>
-      previewState(browser),
-    );
-    console.log(`big-content: ${name}: the preview ${state} the text`);
-    if (name !== "brackets") assert.equal(state, "refused");
-    if (state === "refused") {
-      assert.equal(
-        await textOf(
-          browser,
-          `${editor} [data-testid="markdown-preview-refused"]`,
-        ),
-        "This text is too complex to preview.The text itself is kept: switch to Write to go on editing it.",
-      );
-      screenshotScreen(`big-content-01-refused-${name}`);
-    }
-    await tab("Write").click();
+    // ---- Pathological Markdown in the new-issue editor ----
+    await browser.$('[data-testid="issues-new"]').click();
+    const editor = EDITOR;
+    const area = browser.$(`${editor} textarea`);
     await area.waitForDisplayed({ timeout: 10000 });
-    assert.equal(await area.getValue(), text);
-  }
-  await browser.$('[data-testid="issue-create-cancel"]').click();
-  await waitFor(
-    "the dialog to close",
-    async () => !(await exists(browser, '[data-testid="issue-create-dialog"]')),
-  );
+    const tab = (name) => browser.$(editor).$(`button=${name}`);
+    const monospace = browser.$(`${editor} [aria-label="Monospace font"]`);
+    for (const [name, text] of PATHOLOGICAL) {
+      // Pasted, as a user would bring such a text in.
+      await pasteInto(browser, env, area, text);
+      await waitFor(
+        `the ${name} text pasted`,
+        async () => (await area.getValue()).length === text.length,
+      );
+      await tab("Preview").click();
+      // While the preview works, another control still answers a click; how
+      // soon is reported, not judged.
+      const before = await monospace.getAttribute("aria-pressed");
+      const clicked = Date.now();
+      await monospace.click();
+      await waitFor(
+        "the toggle to answer",
+        async () => (await monospace.getAttribute("aria-pressed")) !== before,
+      );
+      console.log(
+        `big-content: ${name}: a toggle answered ${Date.now() - clicked} ms after its click during the preview`,
+      );
+      const state = await waitFor(`the ${name} preview to settle`, () =>
+        previewState(browser),
+      );
+      console.log(`big-content: ${name}: the preview ${state} the text`);
+      if (name !== "brackets") assert.equal(state, "refused");
+      if (state === "refused") {
+        assert.equal(
+          await textOf(
+            browser,
+            `${editor} [data-testid="markdown-preview-refused"]`,
+          ),
+          "This text is too complex to preview. The text itself is kept: switch to Write to go on editing it.",
+        );
+        screenshotScreen(`big-content-01-refused-${name}`);
+      }
+      await tab("Write").click();
+      await area.waitForDisplayed({ timeout: 10000 });
+      assert.equal(await area.getValue(), text);
+    }
+    await browser.$('[data-testid="issue-create-cancel"]').click();
+    await waitFor(
+      "the dialog to close",
+      async () =>
+        !(await exists(browser, '[data-testid="issue-create-dialog"]')),
+    );
 
-  // ---- A description of 5 MB ----
-  const clickedBig = Date.now();
-  await issueRow(browser, BIG_NUMBER).click();
-  const description = browser.$('[data-testid="issue-description"]');
-  await description.waitForDisplayed({ timeout: 60000 });
-  console.log(
-    `big-content: the 5 MB description shown ${Date.now() - clickedBig} ms after the click`,
-  );
-  const shown = await browser.execute(() =>
-    document
-      .querySelector('[data-testid="issue-description"]')
-      .textContent.trim(),
-  );
-  assert.ok(BIG.startsWith(shown) && shown.length > 10_000);
-  assert.ok(shown.length < 100_000, `${shown.length} characters laid out`);
-  assert.match(
-    await textOf(browser, '[data-testid="long-text-more"]'),
-    /of 5,2\d\d,\d{3} characters shown\./,
-  );
-  screenshotScreen("big-content-02-description");
-  await browser.$('[data-testid="issue-panel-close"]').click();
+    // ---- A description of 5 MB ----
+    const clickedBig = Date.now();
+    await issueRow(browser, BIG_NUMBER).click();
+    const description = browser.$('[data-testid="issue-description"]');
+    await description.waitForDisplayed({ timeout: 60000 });
+    console.log(
+      `big-content: the 5 MB description shown ${Date.now() - clickedBig} ms after the click`,
+    );
+    const shown = await browser.execute(() =>
+      document
+        .querySelector('[data-testid="issue-description"]')
+        .textContent.trim(),
+    );
+    assert.ok(BIG.startsWith(shown) && shown.length > 10_000);
+    assert.ok(shown.length < 100_000, `${shown.length} characters laid out`);
+    assert.match(
+      await textOf(browser, '[data-testid="long-text-more"]'),
+      /of 5,2\d\d,\d{3} characters shown\./,
+    );
+    screenshotScreen("big-content-02-description");
+    await browser.$('[data-testid="issue-panel-close"]').click();
 
-  // ---- An issue with 10,000 comments ----
-  const clickedThread = Date.now();
-  await issueRow(browser, THREAD_NUMBER).click();
-  const list = browser.$('[data-testid="comment-list"]');
-  await list.waitForDisplayed({ timeout: 60000 });
-  console.log(
-    `big-content: 10,000 comments listed ${Date.now() - clickedThread} ms after the click`,
-  );
-  assert.equal(await list.getAttribute("data-count"), String(COMMENTS));
-  const drawn = () =>
-    browser.execute(() =>
-      [...document.querySelectorAll('[data-testid="issue-comment"]')].map(
-        (element) => element.textContent,
+    // ---- An issue with 10,000 comments ----
+    const clickedThread = Date.now();
+    await issueRow(browser, THREAD_NUMBER).click();
+    const list = browser.$('[data-testid="comment-list"]');
+    await list.waitForDisplayed({ timeout: 60000 });
+    console.log(
+      `big-content: 10,000 comments listed ${Date.now() - clickedThread} ms after the click`,
+    );
+    assert.equal(await list.getAttribute("data-count"), String(COMMENTS));
+    const drawn = () =>
+      browser.execute(() =>
+        [...document.querySelectorAll('[data-testid="issue-comment"]')].map(
+          (element) => element.textContent,
+        ),
+      );
+    assert.ok(
+      (await drawn()).length < 100,
+      `${(await drawn()).length} comment elements`,
+    );
+    assert.equal(
+      await textOf(browser, '[data-testid="issue-comments-count"]'),
+      "10000",
+    );
+    screenshotScreen("big-content-03-thread");
+
+    // The keyboard takes the list to its end; the last comment is there and
+    // is read whole once chosen.
+    await list.click();
+    await browser.keys(["End"]);
+    await waitFor("the last comment", async () =>
+      (await drawn()).some((text) => text.includes(`Comment ${COMMENTS}`)),
+    );
+    assert.ok((await drawn()).length < 100);
+    const last = list.$(`button*=Comment ${COMMENTS}`);
+    await last.click();
+    await waitFor("the chosen comment", async () =>
+      (await textOf(browser, '[data-testid="comment-reader"]')).includes(
+        `Comment ${COMMENTS}`,
       ),
     );
-  assert.ok(
-    (await drawn()).length < 100,
-    `${(await drawn()).length} comment elements`,
-  );
-  assert.equal(
-    await textOf(browser, '[data-testid="issue-comments-count"]'),
-    "10000",
-  );
-  screenshotScreen("big-content-03-thread");
-
-  // The keyboard takes the list to its end; the last comment is there and
-  // is read whole once chosen.
-  await list.click();
-  await browser.keys(["End"]);
-  await waitFor("the last comment", async () =>
-    (await drawn()).some((text) => text.includes(`Comment ${COMMENTS}`)),
-  );
-  assert.ok((await drawn()).length < 100);
-  const last = browser.$(`[data-testid="issue-comment"]*=Comment ${COMMENTS}`);
-  await last.click();
-  await waitFor("the chosen comment", async () =>
-    (await textOf(browser, '[data-testid="comment-reader"]')).includes(
-      `Comment ${COMMENTS}`,
-    ),
-  );
-  screenshotScreen("big-content-04-thread-end");
-});
+    screenshotScreen("big-content-04-thread-end");
+  },
+  { keyring: true },
+);
