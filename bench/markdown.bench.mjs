@@ -182,10 +182,25 @@ try {
       place.append(list);
     });
     place.remove();
-    return { description, comments };
+    // An HTML description of the same size (Azure DevOps sends HTML), read
+    // into its text as the view reads one.
+    const html = text
+      .split("\n")
+      .map((line) => `<p>${line}</p>`)
+      .join("");
+    const start = performance.now();
+    const parsed = new DOMParser().parseFromString(html, "text/html");
+    for (const element of parsed.body.querySelectorAll("p"))
+      element.append(parsed.createTextNode("\n"));
+    void parsed.body.textContent.length;
+    const htmlText = performance.now() - start;
+    return { description, comments, htmlText };
   }, BIG);
   console.log(
     `markdown: laid out whole by script: the 5 MB description ${whole.description.toFixed(0)} ms, 10,000 comment elements ${whole.comments.toFixed(0)} ms`,
+  );
+  console.log(
+    `markdown: a 5 MB HTML description read into its text: ${whole.htmlText.toFixed(0)} ms`,
   );
 } finally {
   await browser?.deleteSession().catch(() => undefined);

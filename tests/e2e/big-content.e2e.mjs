@@ -12,6 +12,7 @@ import {
   EDITOR,
   issueRow,
   PATHOLOGICAL,
+  REVIEW_NUMBER,
   pasteInto,
   previewState,
   showIssues,
@@ -153,6 +154,36 @@ await runE2E(
       ),
     );
     screenshotScreen("big-content-04-thread-end");
+
+    // ---- The same in the Review Center: a request with both ----
+    await browser.$('[data-testid="issue-panel-close"]').click();
+    await browser.$('[data-testid="view-review-center"]').click();
+    await browser
+      .$(
+        `[data-testid="reviews-row"][data-number="${REVIEW_NUMBER}"] [data-testid="reviews-open-panel"]`,
+      )
+      .click();
+    const reviewDescription = browser.$('[data-testid="reviews-description"]');
+    await reviewDescription.waitForDisplayed({ timeout: 60000 });
+    const reviewShown = await browser.execute(() =>
+      document
+        .querySelector('[data-testid="reviews-description"]')
+        .textContent.trim(),
+    );
+    assert.ok(BIG.startsWith(reviewShown) && reviewShown.length < 100_000);
+    const reviewList = browser.$(
+      '[data-testid="reviews-panel"] [data-testid="comment-list"]',
+    );
+    await reviewList.waitForDisplayed({ timeout: 60000 });
+    assert.equal(await reviewList.getAttribute("data-count"), String(COMMENTS));
+    const reviewComments = await browser.execute(
+      () => document.querySelectorAll('[data-testid="reviews-comment"]').length,
+    );
+    assert.ok(
+      reviewComments < 100,
+      `${reviewComments} review comment elements`,
+    );
+    screenshotScreen("big-content-05-review");
   },
   { keyring: true },
 );

@@ -1,13 +1,14 @@
 // The big and hostile texts of big-content.e2e.mjs and bench/markdown.sh:
 // the stand-in that serves them, and the steps both take with them.
 import { spawn } from "node:child_process";
-import { startRobotStandIn } from "./hosting_stand_in.mjs";
+import { openPull, startRobotStandIn } from "./hosting_stand_in.mjs";
 import { saveIntegration } from "./support.mjs";
 
 export const TOKEN = "stand-in-token-9b17c0";
 export const COMMENTS = 10_000;
 export const BIG_NUMBER = 2;
 export const THREAD_NUMBER = 1;
+export const REVIEW_NUMBER = 3;
 export const EDITOR = '[data-testid="issue-create-description"]';
 
 // Unclosed emphasis, nested brackets and nested quotes.
@@ -29,8 +30,9 @@ export const BIG = (() => {
   return lines.join("");
 })();
 
-// The Gitea-shaped stand-in with the issue of the big description and the
-// issue of COMMENTS comments, all on the first page.
+// The Gitea-shaped stand-in with the issue of the big description, the
+// issue of COMMENTS comments, and a review request with both, all on the
+// first page.
 export function startBigContentStandIn(work) {
   const at = new Date(Date.now() - 3600_000).toISOString();
   const issue = (number, title, fields) => ({
@@ -46,21 +48,33 @@ export function startBigContentStandIn(work) {
     updatedAt: at,
     ...fields,
   });
-  const comments = Array.from({ length: COMMENTS }, (_, index) => ({
-    id: 20_000 + index,
-    author: index % 2 ? "ada" : "robot",
-    body: `Comment ${index + 1}\n${"More detail on this step. ".repeat(index % 7)}`,
-    createdAt: at,
-  }));
+  const comments = () =>
+    Array.from({ length: COMMENTS }, (_, index) => ({
+      id: 20_000 + index,
+      author: index % 2 ? "ada" : "robot",
+      body: `Comment ${index + 1}\n${"More detail on this step. ".repeat(index % 7)}`,
+      createdAt: at,
+    }));
   return startRobotStandIn(work, {
     kind: "gitea",
     token: TOKEN,
-    repository: { id: 7, fullName: "team/app" },
+    repository: {
+      id: 7,
+      fullName: "team/app",
+      branches: { feature: { "feature.txt": "new\n" } },
+    },
     users: [{ id: 11, login: "ada", name: "Ada Lovelace" }],
-    pulls: [],
+    pulls: [
+      openPull(REVIEW_NUMBER, "feature", "Huge review", {
+        created: 90,
+        updated: 5,
+        body: BIG,
+        comments: comments(),
+      }),
+    ],
     issues: [
       issue(BIG_NUMBER, "Huge build log", { body: BIG }),
-      issue(THREAD_NUMBER, "Long thread", { comments }),
+      issue(THREAD_NUMBER, "Long thread", { comments: comments() }),
     ],
   });
 }

@@ -8,7 +8,7 @@
 
 // What one step of a text shows: a few screens of reading that lay out
 // within a frame or two.
-export const TEXT_PORTION = 50_000;
+export const TEXT_PORTION = 20_000;
 // A comment shown in a short thread: most comments are far shorter.
 export const COMMENT_PORTION = 5_000;
 // Threads longer than this become a list of rows.
