@@ -30,15 +30,11 @@ import {
   waitFor,
   waitForMainWindow,
 } from "../tests/e2e/support.mjs";
+import { medianAndMax as stats } from "./lib/timing.mjs";
 
 const runs = Number(process.env.RUNS ?? 3);
 const { sandbox, env, remove } = makeSandbox("markdown-bench");
 const work = mkdtempSync(join(tmpdir(), "quarn-markdown-bench-"));
-
-function stats(samples) {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(0)} ms, max ${sorted.at(-1).toFixed(0)} ms (${samples.length} runs)`;
-}
 
 // A 10 ms timer whose longest gap is the page's longest stall, and the
 // moment of the next press; with `selector`, the first frame in which an

@@ -11,6 +11,7 @@ import {
   waitFor,
   waitForMainWindow,
 } from "../tests/e2e/support.mjs";
+import { medianAndMax as stats } from "./lib/timing.mjs";
 
 const runs = Number(process.env.RUNS ?? 3);
 const { sandbox, env, remove } = makeSandbox("terminal-bench");
@@ -26,11 +27,6 @@ const screen = (browser) =>
         '[data-testid="terminal-panel"][data-active="true"] .xterm-rows',
       )?.textContent ?? "",
   );
-
-function stats(samples) {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(0)} ms, max ${sorted.at(-1).toFixed(0)} ms (${samples.length} runs)`;
-}
 
 const driver = await startDriver(env);
 let browser;

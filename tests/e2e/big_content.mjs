@@ -1,7 +1,7 @@
 // The big and hostile texts of big-content.e2e.mjs and bench/markdown.sh:
 // the stand-in that serves them, and the steps both take with them.
 import { spawn } from "node:child_process";
-import { openPull, startRobotStandIn } from "./hosting_stand_in.mjs";
+import { openPull, startTeamAppStandIn } from "./hosting_stand_in.mjs";
 import { saveIntegration } from "./support.mjs";
 
 export const TOKEN = "stand-in-token-9b17c0";
@@ -55,28 +55,25 @@ export function startBigContentStandIn(work) {
       body: `Comment ${index + 1}\n${"More detail on this step. ".repeat(index % 7)}`,
       createdAt: at,
     }));
-  return startRobotStandIn(work, {
-    kind: "gitea",
-    token: TOKEN,
-    repository: {
-      id: 7,
-      fullName: "team/app",
-      branches: { feature: { "feature.txt": "new\n" } },
+  return startTeamAppStandIn(
+    work,
+    TOKEN,
+    { feature: { "feature.txt": "new\n" } },
+    {
+      pulls: [
+        openPull(REVIEW_NUMBER, "feature", "Huge review", {
+          created: 90,
+          updated: 5,
+          body: BIG,
+          comments: comments(),
+        }),
+      ],
+      issues: [
+        issue(BIG_NUMBER, "Huge build log", { body: BIG }),
+        issue(THREAD_NUMBER, "Long thread", { comments: comments() }),
+      ],
     },
-    users: [{ id: 11, login: "ada", name: "Ada Lovelace" }],
-    pulls: [
-      openPull(REVIEW_NUMBER, "feature", "Huge review", {
-        created: 90,
-        updated: 5,
-        body: BIG,
-        comments: comments(),
-      }),
-    ],
-    issues: [
-      issue(BIG_NUMBER, "Huge build log", { body: BIG }),
-      issue(THREAD_NUMBER, "Long thread", { comments: comments() }),
-    ],
-  });
+  );
 }
 
 // The account saved and the Issues view shown with its rows.

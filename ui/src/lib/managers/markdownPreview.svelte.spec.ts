@@ -30,7 +30,7 @@ describe('the preview state', () => {
     expect([preview.status, preview.html]).toEqual(['shown', '<p>a</p>']);
   });
 
-  it.each([
+  const failures: [string, PreviewOutcome, (html: string) => string][] = [
     ['a refusal', { kind: 'refused' }, (html: string) => html],
     [
       'a sanitiser that gives out',
@@ -39,7 +39,8 @@ describe('the preview state', () => {
         throw new RangeError('Maximum call stack size exceeded.');
       },
     ],
-  ])('says it cannot show the text after %s', async (_, outcome, clean) => {
+  ];
+  it.each(failures)('says it cannot show the text after %s', async (_, outcome, clean) => {
     const { renderer, answer } = heldRenderer();
     const preview = new MarkdownPreviewState(renderer, clean);
     void preview.show('a');
