@@ -45,6 +45,33 @@ await runE2E(
     await area.waitForDisplayed({ timeout: 10000 });
     const tab = (name) => browser.$(editor).$(`button=${name}`);
     const monospace = browser.$(`${editor} [aria-label="Monospace font"]`);
+    // An ordinary text longer than the page would parse itself: its
+    // preview shows, so the parsing worker runs under the program's scheme
+    // and content policy.
+    const ordinary = "Some **bold** words in a longer note.\n".repeat(200);
+    await pasteInto(browser, env, area, ordinary);
+    await waitFor(
+      "the ordinary text pasted",
+      async () => (await area.getValue()).length === ordinary.length,
+    );
+    await tab("Preview").click();
+    assert.equal(
+      await waitFor("the ordinary preview", () => previewState(browser)),
+      "shown",
+    );
+    assert.equal(
+      await browser.execute(
+        (editor) =>
+          document.querySelectorAll(
+            `${editor} [data-testid="markdown-preview"] strong`,
+          ).length,
+        editor,
+      ),
+      200,
+    );
+    await tab("Write").click();
+    await area.waitForDisplayed({ timeout: 10000 });
+
     for (const [name, text] of PATHOLOGICAL) {
       // Pasted, as a user would bring such a text in.
       await pasteInto(browser, env, area, text);
