@@ -23,6 +23,7 @@ import {
   exists,
   runE2E,
   screenshotScreen,
+  showTheme,
   textOf,
   waitFor,
   waitForMainWindow,
@@ -211,6 +212,56 @@ await runE2E(
       `${reviewComments} review comment elements`,
     );
     screenshotScreen("big-content-05-review");
+
+    // ---- German, dark: the portion note, the reader and the refusal ----
+    await browser.execute(() =>
+      localStorage.setItem("pelvark.language.v1", "de"),
+    );
+    await browser.refresh();
+    await waitForMainWindow(browser);
+    await showTheme(browser, "dark");
+    await browser.$('[data-testid="view-issues"]').click();
+    await issueRow(browser, BIG_NUMBER).click();
+    await browser
+      .$('[data-testid="long-text-more"]')
+      .waitForDisplayed({ timeout: 60000 });
+    assert.match(
+      await textOf(browser, '[data-testid="long-text-more"]'),
+      /von 5\.2\d\d\.\d{3} Zeichen angezeigt\.\s*Mehr anzeigen/,
+    );
+    await browser.$('[data-testid="issue-panel-close"]').click();
+    await issueRow(browser, THREAD_NUMBER).click();
+    await browser
+      .$('[data-testid="comment-list"]')
+      .waitForDisplayed({ timeout: 60000 });
+    assert.match(
+      await textOf(browser, '[data-testid="comment-reader"]'),
+      /Oben einen Kommentar wählen/,
+    );
+    screenshotScreen("big-content-06-thread-german-dark");
+    await browser.$('[data-testid="issue-panel-close"]').click();
+    await browser.$('[data-testid="issues-new"]').click();
+    const germanArea = browser.$(`${editor} textarea`);
+    await germanArea.waitForDisplayed({ timeout: 10000 });
+    await pasteInto(browser, env, germanArea, PATHOLOGICAL[2][1]);
+    await waitFor(
+      "the quotes pasted",
+      async () =>
+        (await germanArea.getValue()).length === PATHOLOGICAL[2][1].length,
+    );
+    await browser.$(editor).$("button=Vorschau").click();
+    assert.equal(
+      await waitFor("the German preview", () => previewState(browser)),
+      "refused",
+    );
+    assert.match(
+      await textOf(
+        browser,
+        `${editor} [data-testid="markdown-preview-refused"]`,
+      ),
+      /^Dieser Text ist zu komplex für die Vorschau\./,
+    );
+    screenshotScreen("big-content-07-refused-german-dark");
   },
   { keyring: true },
 );
