@@ -52,7 +52,6 @@ function decodeEntities(text: string): string {
 // indexOf from where the last one stopped, so hostile markup (many "<"
 // without a ">", a script never closed) stays linear.
 export function scanHtmlText(html: string): string {
-  const lower = html.toLowerCase();
   const parts: string[] = [];
   let at = 0;
   while (at < html.length) {
@@ -61,28 +60,43 @@ export function scanHtmlText(html: string): string {
       parts.push(html.slice(at));
       break;
     }
-    const tag = /^(\/?)([a-z][a-z0-9]*)|^!/.exec(lower.slice(open + 1, open + 12));
-    if (!tag) {
+    const closing = html.charCodeAt(open + 1) === SLASH;
+    let end = open + (closing ? 2 : 1);
+    const start = end;
+    while (end < html.length && isNameCode(html.charCodeAt(end), end === start)) end++;
+    if (end === start && html.charCodeAt(open + 1) !== BANG) {
       // A "<" that opens no tag is text.
       parts.push(html.slice(at, open + 1));
       at = open + 1;
       continue;
     }
     parts.push(html.slice(at, open));
-    const close = html.indexOf('>', open);
+    const close = html.indexOf('>', end);
     if (close < 0) break;
-    const [, closing, name] = tag;
     at = close + 1;
-    if (name === 'br') parts.push('\n');
-    else if (closing && (name === 'p' || name === 'div' || name === 'li')) parts.push('\n');
-    else if (!closing && (name === 'script' || name === 'style')) {
-      const end = lower.indexOf(`</${name}`, at);
-      const endClose = end < 0 ? -1 : html.indexOf('>', end);
+    if (end - start > 6) continue;
+    const name = html.slice(start, end).toLowerCase();
+    if (name === 'br' || (closing && (name === 'p' || name === 'div' || name === 'li'))) {
+      parts.push('\n');
+    } else if (!closing && (name === 'script' || name === 'style')) {
+      const ending = new RegExp(`</${name}`, 'gi');
+      ending.lastIndex = at;
+      const found = ending.exec(html);
+      const endClose = found ? html.indexOf('>', found.index) : -1;
       if (endClose < 0) break;
       at = endClose + 1;
     }
   }
   return decodeEntities(parts.join('')).trim();
+}
+
+const SLASH = 47;
+const BANG = 33;
+
+// A letter, or after the first a letter or a digit.
+function isNameCode(code: number, first: boolean): boolean {
+  const lower = code | 0x20;
+  return (lower >= 97 && lower <= 122) || (!first && code >= 48 && code <= 57);
 }
 
 // The text of a description or comment body, whichever form it came in.
