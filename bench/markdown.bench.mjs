@@ -30,26 +30,21 @@ import {
   waitFor,
   waitForMainWindow,
 } from "../tests/e2e/support.mjs";
+import { startStallWatch, stopStallWatch } from "./lib/frames.mjs";
 import { medianAndMax as stats } from "./lib/timing.mjs";
 
 const runs = Number(process.env.RUNS ?? 3);
 const { sandbox, env, remove } = makeSandbox("markdown-bench");
 const work = mkdtempSync(join(tmpdir(), "quarn-markdown-bench-"));
 
-// A 10 ms timer whose longest gap is the page's longest stall, and the
-// moment of the next press; with `selector`, the first frame in which an
-// element matches it.
-const startWatch = (browser, selector = null) =>
-  browser.execute((selector) => {
-    window.__stall = 0;
+// The page's longest stall from now on (startStallWatch), the moment of the
+// next press and, with `selector`, the first frame in which an element
+// matches it.
+async function startWatch(browser, selector = null) {
+  await startStallWatch(browser);
+  await browser.execute((selector) => {
     window.__pressed = null;
     window.__shown = null;
-    let last = performance.now();
-    window.__ticker = setInterval(() => {
-      const now = performance.now();
-      window.__stall = Math.max(window.__stall, now - last);
-      last = now;
-    }, 10);
     window.addEventListener(
       "pointerdown",
       () => (window.__pressed = performance.now()),
@@ -62,15 +57,18 @@ const startWatch = (browser, selector = null) =>
     };
     requestAnimationFrame(frame);
   }, selector);
-const stopWatch = (browser) =>
-  browser.execute(() => {
-    clearInterval(window.__ticker);
-    return {
-      stall: window.__stall,
+}
+async function stopWatch(browser) {
+  const stall = await stopStallWatch(browser);
+  return browser.execute(
+    (stall) => ({
+      stall,
       shown: window.__shown === null ? null : window.__shown - window.__pressed,
       since: performance.now() - window.__pressed,
-    };
-  });
+    }),
+    stall,
+  );
+}
 
 // The account's token goes to the keyring.
 const keyring = await startKeyring(env, sandbox);

@@ -11,6 +11,7 @@ import {
   waitFor,
   waitForMainWindow,
 } from "../tests/e2e/support.mjs";
+import { startStallWatch, stopStallWatch } from "./lib/frames.mjs";
 import { medianAndMax as stats } from "./lib/timing.mjs";
 
 const runs = Number(process.env.RUNS ?? 3);
@@ -48,20 +49,14 @@ try {
   const stalls = [];
   for (let run = 0; run < runs; run++) {
     const marker = `end-of-run-${run}`;
-    await browser.execute(() => {
+    await browser.execute(() =>
       document
         .querySelector(
           '[data-testid="terminal-panel"][data-active="true"] textarea',
         )
-        ?.focus();
-      window.__stall = 0;
-      let last = performance.now();
-      window.__ticker = setInterval(() => {
-        const now = performance.now();
-        window.__stall = Math.max(window.__stall, now - last);
-        last = now;
-      }, 10);
-    });
+        ?.focus(),
+    );
+    await startStallWatch(browser);
     execFileSync(
       "xdotool",
       [
@@ -90,12 +85,7 @@ try {
       300000,
     );
     totals.push(Date.now() - started);
-    stalls.push(
-      await browser.execute(() => {
-        clearInterval(window.__ticker);
-        return window.__stall;
-      }),
-    );
+    stalls.push(await stopStallWatch(browser));
   }
   console.log(`terminal: seq 1 2000000 shown whole: ${stats(totals)}`);
   console.log(`terminal: longest page stall meanwhile: ${stats(stalls)}`);
