@@ -11,6 +11,8 @@ import {
   waitFor,
   waitForMainWindow,
 } from "../tests/e2e/support.mjs";
+import { startStallWatch, stopStallWatch } from "./lib/frames.mjs";
+import { medianAndMax as stats } from "./lib/timing.mjs";
 
 const runs = Number(process.env.RUNS ?? 3);
 const { sandbox, env, remove } = makeSandbox("terminal-bench");
@@ -26,11 +28,6 @@ const screen = (browser) =>
         '[data-testid="terminal-panel"][data-active="true"] .xterm-rows',
       )?.textContent ?? "",
   );
-
-function stats(samples) {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(0)} ms, max ${sorted.at(-1).toFixed(0)} ms (${samples.length} runs)`;
-}
 
 const driver = await startDriver(env);
 let browser;
@@ -52,20 +49,14 @@ try {
   const stalls = [];
   for (let run = 0; run < runs; run++) {
     const marker = `end-of-run-${run}`;
-    await browser.execute(() => {
+    await browser.execute(() =>
       document
         .querySelector(
           '[data-testid="terminal-panel"][data-active="true"] textarea',
         )
-        ?.focus();
-      window.__stall = 0;
-      let last = performance.now();
-      window.__ticker = setInterval(() => {
-        const now = performance.now();
-        window.__stall = Math.max(window.__stall, now - last);
-        last = now;
-      }, 10);
-    });
+        ?.focus(),
+    );
+    await startStallWatch(browser);
     execFileSync(
       "xdotool",
       [
@@ -94,12 +85,7 @@ try {
       300000,
     );
     totals.push(Date.now() - started);
-    stalls.push(
-      await browser.execute(() => {
-        clearInterval(window.__ticker);
-        return window.__stall;
-      }),
-    );
+    stalls.push(await stopStallWatch(browser));
   }
   console.log(`terminal: seq 1 2000000 shown whole: ${stats(totals)}`);
   console.log(`terminal: longest page stall meanwhile: ${stats(stalls)}`);

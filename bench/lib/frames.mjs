@@ -265,3 +265,23 @@ export function describeFrames({
     (cpu == null ? "" : `; page main-thread CPU ${cpu.toFixed(1)} ms a frame`)
   );
 }
+
+// The page's longest stall from now on: the longest gap between ticks of a
+// 10 ms timer, how long a key or click could wait for the page.
+export const startStallWatch = (browser) =>
+  browser.execute(() => {
+    window.__stall = 0;
+    let last = performance.now();
+    window.__ticker = setInterval(() => {
+      const now = performance.now();
+      window.__stall = Math.max(window.__stall, now - last);
+      last = now;
+    }, 10);
+  });
+
+// The longest stall since startStallWatch, in milliseconds; the watch ends.
+export const stopStallWatch = (browser) =>
+  browser.execute(() => {
+    clearInterval(window.__ticker);
+    return window.__stall;
+  });

@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
-import { displayText, htmlToText } from './htmlText';
+import { displayText, htmlToText, MAX_PARSED_HTML, scanHtmlText } from './htmlText';
 
 describe('HTML to text', () => {
-  it.each([
+  const cases: [string, string, string][] = [
     ['paragraphs end with a newline', '<p>One</p><p>Two</p>', 'One\nTwo'],
     ['line breaks become newlines', 'a<br>b<br/>c', 'a\nb\nc'],
     ['list items and divisions', '<ul><li>x</li><li>y</li></ul><div>z</div>tail', 'x\ny\nz\ntail'],
@@ -25,7 +25,24 @@ describe('HTML to text', () => {
       '<img src=x onerror=alert(1)>',
     ],
     ['empty', '   ', ''],
-  ])('%s', (_, html, expected) => expect(htmlToText(html)).toBe(expected));
+  ];
+  it.each(cases)('%s', (_, html, expected) => expect(htmlToText(html)).toBe(expected));
+  // Long markup is scanned instead of parsed, to the same text.
+  it.each(cases)('scanned: %s', (_, html, expected) => expect(scanHtmlText(html)).toBe(expected));
+
+  it.each([
+    ['numeric entities', '&#65;&#x42;&#0;&#xD800;', 'AB\ufffd\ufffd'],
+    ['a "<" that opens no tag', 'a < b and 1 <2', 'a < b and 1 <2'],
+    ['an unknown entity stays as written', '&bogus; &copy;', '&bogus; &copy;'],
+  ])('scanned: %s', (_, html, expected) => expect(scanHtmlText(html)).toBe(expected));
+
+  it.each([
+    ['a script never closed', '<p>kept</p><script>'.repeat(200_000), 'kept'],
+    ['"<" without ">"', `start ${'<a'.repeat(1_000_000)}`, 'start'],
+  ])('reads hostile markup past the parsed length in one pass: %s', (_, html, start) => {
+    expect(html.length).toBeGreaterThan(MAX_PARSED_HTML);
+    expect(htmlToText(html).startsWith(start)).toBe(true);
+  });
 
   afterEach(() => {
     delete (globalThis as { hit?: unknown }).hit;

@@ -2,9 +2,9 @@
 // interface renders, so marked's output always goes through the sanitiser
 // with a fixed allow-list.
 import DOMPurify from 'dompurify';
-import { marked } from 'marked';
 import { markdownEditorText } from '../texts/components/markdownEditor';
 import type { Language } from '../texts/language';
+import { parseMarkdown } from './markdownPreview';
 
 export type EntryId =
   | 'heading1'
@@ -206,14 +206,17 @@ function sanitiser(): ReturnType<typeof DOMPurify> {
   return purifier;
 }
 
-export function renderMarkdown(text: string): string {
-  const html = marked.parse(text, { gfm: true, breaks: true, async: false });
+export function sanitizeMarkdownHtml(html: string): string {
   return sanitiser().sanitize(html, {
     ALLOWED_TAGS,
     ALLOWED_ATTR,
     ALLOW_DATA_ATTR: false,
     ALLOW_ARIA_ATTR: false,
   });
+}
+
+export function renderMarkdown(text: string): string {
+  return sanitizeMarkdownHtml(parseMarkdown(text));
 }
 
 // Only the plain and secure web schemes leave for the browser.

@@ -9,6 +9,15 @@ export const markdownEditorText = textTable({
   lineWrap: { en: 'Line wrap', de: 'Zeilenumbruch' },
   commentPreview: { en: 'Comment preview', de: 'Kommentarvorschau' },
   nothingToPreviewYet: { en: 'Nothing to preview yet.', de: 'Noch nichts für die Vorschau.' },
+  renderingPreview: { en: 'Preparing the preview …', de: 'Vorschau wird erstellt …' },
+  tooComplexToPreview: {
+    en: 'This text is too complex to preview.',
+    de: 'Dieser Text ist zu komplex für die Vorschau.',
+  },
+  textIsKept: {
+    en: 'The text itself is kept: switch to Write to go on editing it.',
+    de: 'Der Text selbst bleibt erhalten: unter „Schreiben“ lässt er sich weiter bearbeiten.',
+  },
   writeComment: { en: 'Write comment', de: 'Kommentar schreiben' },
   leaveAComment: { en: 'Leave a comment …', de: 'Kommentar hinterlassen …' },
   sending: { en: 'Sending …', de: 'Wird gesendet …' },
