@@ -1,0 +1,81 @@
+import { describe, expect, it } from 'vitest';
+import { gitAge, gitAgeRefresh } from '../logic/dates';
+import type { Clock } from '../logic/messages';
+import { Ticker } from './ticker.svelte';
+
+// A clock whose time moves only when the test says so.
+function fakeClock(start: number) {
+  let time = start;
+  const timers: { at: number; run: () => void; id: number }[] = [];
+  let ids = 0;
+  const clock: Clock = {
+    now: () => time,
+    setTimeout: (run, ms) => {
+      timers.push({ at: time + ms, run, id: ++ids });
+      return ids;
+    },
+    clearTimeout: (id) => {
+      const at = timers.findIndex((timer) => timer.id === id);
+      if (at >= 0) timers.splice(at, 1);
+    },
+  };
+  const advance = (ms: number) => {
+    const end = time + ms;
+    for (;;) {
+      timers.sort((a, b) => a.at - b.at);
+      const due = timers[0];
+      if (!due || due.at > end) break;
+      timers.shift();
+      time = due.at;
+      due.run();
+    }
+    time = end;
+  };
+  return { clock, advance, timers, set: (to: number) => (time = to) };
+}
+
+const settle = () => new Promise<void>((resolve) => queueMicrotask(resolve));
+
+describe('the shared clock', () => {
+  it('moves a shown stash age from seconds to minutes without anything else happening', async () => {
+    const made = 1_000_000;
+    const fake = fakeClock(made);
+    const ticker = new Ticker(fake.clock);
+    const stop = ticker.watch((now) => gitAgeRefresh(made, now));
+    await settle();
+    const seen = new Set<string>();
+    for (let step = 0; step < 100; step++) {
+      fake.advance(1000);
+      seen.add(gitAge(made, ticker.now));
+    }
+    expect(seen).toContain('77 seconds ago');
+    expect(gitAge(made, ticker.now)).toBe('2 minutes ago');
+    // Counting minutes, it no longer wakes every second.
+    expect(fake.timers).toHaveLength(1);
+    expect(fake.timers[0].at - ticker.now).toBeGreaterThan(1000);
+    stop();
+    await settle();
+    expect(fake.timers).toHaveLength(0);
+  });
+
+  it('starts a label shown after a quiet spell from the present', async () => {
+    const fake = fakeClock(0);
+    const ticker = new Ticker(fake.clock);
+    fake.set(600_000);
+    ticker.watch(() => 60_000);
+    expect(ticker.now).toBe(600_000);
+    await settle();
+  });
+
+  it('sleeps until the nearest change among its labels', async () => {
+    const fake = fakeClock(0);
+    const ticker = new Ticker(fake.clock);
+    ticker.watch(() => 60_000);
+    const stop = ticker.watch(() => 1_000);
+    await settle();
+    expect(fake.timers.map((timer) => timer.at)).toEqual([1_000]);
+    stop();
+    await settle();
+    expect(fake.timers.map((timer) => timer.at)).toEqual([60_000]);
+  });
+});
