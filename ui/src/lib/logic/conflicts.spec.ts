@@ -191,12 +191,13 @@ function longFile(lines: number, at: number): string {
 }
 
 describe('where the resolver opens and where its arrows lead', () => {
-  it.each([
+  const cases: [string, ReturnType<typeof parseConflicts>, Choice[], number][] = [
     ['no conflict', parseConflicts('plain\ntext'), [], -1],
     ['one conflict far down', parseConflicts(longFile(3000, 2900)), [], 0],
-    ['the first still open', parseConflicts(DIFF3 + DIFF3), ['ours' as Choice], 1],
-    ['all decided: the first', parseConflicts(DIFF3 + DIFF3), ['ours', 'theirs'] as Choice[], 0],
-  ])('%s', (_, blocks, choices, expected) => {
+    ['the first still open', parseConflicts(DIFF3 + DIFF3), ['ours'], 1],
+    ['all decided: the first', parseConflicts(DIFF3 + DIFF3), ['ours', 'theirs'], 0],
+  ];
+  it.each(cases)('%s', (_, blocks, choices, expected) => {
     expect(initialConflict(blocks, choices)).toBe(expected);
   });
 

@@ -20,6 +20,8 @@ const wallClock: Clock = {
 export class Ticker {
   now = $state(0);
   readonly #clock: Clock;
+  // Bookkeeping only: nothing on screen reads the watchers.
+  // eslint-disable-next-line svelte/prefer-svelte-reactivity
   readonly #watchers = new Set<{ next: NextChange }>();
   #timer: unknown = null;
   #pending = false;
