@@ -146,7 +146,8 @@ await runE2E("finishing-flows", async ({ sandbox, env, session }) => {
   );
   if (folded === "true") await click("#section-stash-title");
   await shown('[data-testid="stash-age"]');
-  const ageNow = () => textOf(browser, '[data-testid="stash-age"]');
+  const ageNow = async () =>
+    (await textOf(browser, '[data-testid="stash-age"]'))?.replace(/^-\s*/, "");
   const first = await ageNow();
   assert.match(first, /^\d+ seconds ago$/, "the age counts seconds at first");
   const seconds = new Set([first]);

@@ -31,14 +31,20 @@ TEST(ParseStashSelector, Table) {
 }
 
 TEST(ParseStashList, SubjectsAndIndices) {
+  // A digit right after "\0" would join its octal escape: such a field
+  // starts a literal of its own.
   const std::string output =
-      "stash@{0}\0h0\0 2 minutes ago \0" "1700000000\0On main: note: later\n"s
+      "stash@{0}\0h0\0 2 minutes ago \0"
+      "1700000000\0On main: note: later\n"s
       "stash@{1}\0h1\0x\0-5\0WIP on main: 1a2b3c4 Add parser\n"s
       "stash@{2}\0h2\0x\0soon\0WIP on main: 1a2b3c4\n"s
       "stash@{3}\0h3\0x\0\0On main\n"s
-      "stash@{4}\0h4\0x\0" "99999999999999999999\0WIP on main\n"s
-      "odd\0h5\0x\0" "12x\0Something else\0with nul\n"s
-      "\0h6\0x\0" "1\0skipped\n\n"s;
+      "stash@{4}\0h4\0x\0"
+      "99999999999999999999\0WIP on main\n"s
+      "odd\0h5\0x\0"
+      "12x\0Something else\0with nul\n"s
+      "\0h6\0x\0"
+      "1\0skipped\n\n"s;
   const std::vector<GitStash> expected{
       {"stash@{0}", 0, "h0", "main", "note: later", "2 minutes ago", 1700000000},
       {"stash@{1}", 1, "h1", "main", "Add parser", "x", -5},

@@ -26,7 +26,9 @@ describe('stash row texts', () => {
     ['date without branch', { message: 'x', date: 'yesterday' }, 'x', 'stash@{0} - yesterday'],
     ['branch without date', { message: 'x', branch: 'feature/a' }, 'x', 'stash@{0} on feature/a'],
   ])('%s', (_case, change, main, detail) => {
-    expect(stashRowText(stash(change), (branch) => `on ${branch}`)).toEqual({ main, detail });
+    const text = stashRowText(stash(change), (branch) => `on ${branch}`);
+    expect({ main: text.main, detail: text.detail }).toEqual({ main, detail });
+    expect(detail.endsWith(text.age)).toBe(true);
   });
 });
 

@@ -5,7 +5,12 @@ import { gitAge, gitAgeRefresh, relativeAge } from './dates';
 
 export interface StashRowText {
   main: string;
+  // Selector and branch, then " - " and the age: the whole line.
   detail: string;
+  // The line in two, drawn apart so that a narrow row cuts the branch and
+  // keeps the age.
+  place: string;
+  age: string;
 }
 
 export function stashRowText(
@@ -15,11 +20,10 @@ export function stashRowText(
   now = Date.now(),
 ): StashRowText {
   const main = stash.message.trim() === '' ? stash.selector : stash.message;
-  let detail = stash.selector;
-  if (stash.branch) detail += ` ${onBranch(stash.branch)}`;
+  let place = stash.selector;
+  if (stash.branch) place += ` ${onBranch(stash.branch)}`;
   const age = stashAge(stash, now, language);
-  if (age) detail += ` - ${age}`;
-  return { main, detail };
+  return { main, detail: age ? `${place} - ${age}` : place, place, age };
 }
 
 // The stash's age as of `now`; git's wording from the listing when it gave
