@@ -227,6 +227,12 @@ await runE2E("finishing-flows", async ({ sandbox, env, session }) => {
   // --- German, chosen in the settings.
   await click('[data-testid="settings-button"]');
   await shown('[data-testid="settings-view"]');
+  // Saving waits for the AI keys the dialog reads on opening: their field
+  // is enabled once they are in.
+  await click('[data-testid="settings-page-ai"]');
+  await waitFor("the AI keys loaded", () =>
+    browser.$('[data-testid="ai-key-openai"]').isEnabled(),
+  );
   await click('[data-testid="settings-page-general"]');
   await click('[data-testid="settings-language-de"]');
   await click('[data-testid="settings-save"]');

@@ -7,8 +7,8 @@ export interface StashRowText {
   main: string;
   // Selector and branch, then " - " and the age: the whole line.
   detail: string;
-  // The line in two, drawn apart so that a narrow row cuts the branch and
-  // keeps the age.
+  // The line's two parts, for a row that shows them apart (the age where
+  // a narrow row still has room for it).
   place: string;
   age: string;
 }
