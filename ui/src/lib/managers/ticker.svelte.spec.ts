@@ -1,38 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { gitAge, gitAgeRefresh } from '../logic/dates';
-import type { Clock } from '../logic/messages';
+import { fakeClock } from '../testing/clock';
 import { Ticker } from './ticker.svelte';
-
-// A clock whose time moves only when the test says so.
-function fakeClock(start: number) {
-  let time = start;
-  const timers: { at: number; run: () => void; id: number }[] = [];
-  let ids = 0;
-  const clock: Clock = {
-    now: () => time,
-    setTimeout: (run, ms) => {
-      timers.push({ at: time + ms, run, id: ++ids });
-      return ids;
-    },
-    clearTimeout: (id) => {
-      const at = timers.findIndex((timer) => timer.id === id);
-      if (at >= 0) timers.splice(at, 1);
-    },
-  };
-  const advance = (ms: number) => {
-    const end = time + ms;
-    for (;;) {
-      timers.sort((a, b) => a.at - b.at);
-      const due = timers[0];
-      if (!due || due.at > end) break;
-      timers.shift();
-      time = due.at;
-      due.run();
-    }
-    time = end;
-  };
-  return { clock, advance, timers, set: (to: number) => (time = to) };
-}
 
 const settle = () => new Promise<void>((resolve) => queueMicrotask(resolve));
 
@@ -51,11 +20,11 @@ describe('the shared clock', () => {
     expect(seen).toContain('77 seconds ago');
     expect(gitAge(made, ticker.now)).toBe('2 minutes ago');
     // Counting minutes, it no longer wakes every second.
-    expect(fake.timers).toHaveLength(1);
-    expect(fake.timers[0].at - ticker.now).toBeGreaterThan(1000);
+    expect(fake.dueTimes()).toHaveLength(1);
+    expect(fake.dueTimes()[0] - ticker.now).toBeGreaterThan(1000);
     stop();
     await settle();
-    expect(fake.timers).toHaveLength(0);
+    expect(fake.pending()).toBe(0);
   });
 
   it('starts a label shown after a quiet spell from the present', async () => {
@@ -73,9 +42,9 @@ describe('the shared clock', () => {
     ticker.watch(() => 60_000);
     const stop = ticker.watch(() => 1_000);
     await settle();
-    expect(fake.timers.map((timer) => timer.at)).toEqual([1_000]);
+    expect(fake.dueTimes()).toEqual([1_000]);
     stop();
     await settle();
-    expect(fake.timers.map((timer) => timer.at)).toEqual([60_000]);
+    expect(fake.dueTimes()).toEqual([60_000]);
   });
 });

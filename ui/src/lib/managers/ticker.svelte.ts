@@ -11,6 +11,7 @@ const SHORTEST = 16;
 
 export type NextChange = (now: number) => number;
 
+// Ages are told from the wall clock, not the page's monotonic one.
 const wallClock: Clock = {
   now: () => Date.now(),
   setTimeout: (run, ms) => setTimeout(run, ms),
