@@ -1,5 +1,7 @@
 #include "git/refs/stashes.h"
 
+#include <charconv>
+
 #include "core/text.h"
 #include "core/text_lines.h"
 #include "git/changes/status.h"
@@ -11,7 +13,7 @@ namespace {
 
 std::vector<std::string> stash_list_args() {
   return git_args(without_fsmonitor, plain_output_config, "stash", "list", plain_output_options,
-                  "--format=%gd%x00%H%x00%cr%x00%gs");
+                  "--format=%gd%x00%H%x00%cr%x00%ct%x00%gs");
 }
 
 // "WIP on <branch>: <short hash> <subject>" (no message given) or
@@ -41,6 +43,12 @@ void read_stash_subject(std::string_view subject, GitStash& stash) {
   stash.message = subject;
 }
 
+std::int64_t parse_stash_time(std::string_view text) {
+  std::int64_t seconds = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  return error == std::errc() && end == text.data() + text.size() ? seconds : 0;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> parse_stash_selector(std::string_view selector) {
@@ -64,7 +72,7 @@ std::vector<GitStash> parse_stash_list(std::string_view output) {
   std::vector<GitStash> stashes;
   const std::string text = to_valid_utf8(output);
   for (std::string_view line : split_output_lines(text)) {
-    auto fields = split_fields(line, '\0', 4);
+    auto fields = split_fields(line, '\0', 5);
     for (auto& field : fields) field = trim(field);
     if (fields[0].empty()) continue;
     GitStash stash;
@@ -73,7 +81,8 @@ std::vector<GitStash> parse_stash_list(std::string_view output) {
         parse_stash_selector(fields[0]).value_or(static_cast<std::uint32_t>(stashes.size()));
     stash.hash = fields[1];
     stash.date = fields[2];
-    read_stash_subject(fields[3], stash);
+    stash.time = parse_stash_time(fields[3]);
+    read_stash_subject(fields[4], stash);
     stashes.push_back(std::move(stash));
   }
   return stashes;

@@ -196,7 +196,10 @@ export interface GitStash {
   hash: string;
   branch: string | null;
   message: string;
+  // git's own wording of the age, as of the listing.
   date: string;
+  // When the stash was made, in seconds since the epoch (0: unknown).
+  time: number;
 }
 
 export interface GitRemote {

@@ -7,12 +7,16 @@ import { describe, expect, it } from 'vitest';
 import {
   assemble,
   type Choice,
+  conflictScrollTop,
+  conflictStep,
   formatSize,
   hasMarkers,
+  initialConflict,
   nextUnprepared,
   openCount,
   parseConflicts,
   prepareResolution,
+  previewLineOf,
   previewLines,
   resolverRows,
 } from './conflicts';
@@ -173,5 +177,65 @@ describe('a real diff3 merge', () => {
     } finally {
       rmSync(root, { recursive: true, force: true });
     }
+  });
+});
+
+// A long file whose one conflict sits near its end.
+function longFile(lines: number, at: number): string {
+  const out: string[] = [];
+  for (let n = 1; n <= lines; n++) {
+    if (n === at) out.push('<<<<<<< HEAD', 'ours', '=======', 'theirs', '>>>>>>> feature');
+    else out.push(`line ${n}`);
+  }
+  return out.join('\n');
+}
+
+describe('where the resolver opens and where its arrows lead', () => {
+  const cases: [string, ReturnType<typeof parseConflicts>, Choice[], number][] = [
+    ['no conflict', parseConflicts('plain\ntext'), [], -1],
+    ['one conflict far down', parseConflicts(longFile(3000, 2900)), [], 0],
+    ['the first still open', parseConflicts(DIFF3 + DIFF3), ['ours'], 1],
+    ['all decided: the first', parseConflicts(DIFF3 + DIFF3), ['ours', 'theirs'], 0],
+  ];
+  it.each(cases)('%s', (_, blocks, choices, expected) => {
+    expect(initialConflict(blocks, choices)).toBe(expected);
+  });
+
+  it.each([
+    ['no conflicts', 0, 0, 1, null],
+    ['one conflict, next', 0, 1, 1, 0],
+    ['one conflict, previous', 0, 1, -1, 0],
+    ['first of three, previous', 0, 3, -1, null],
+    ['first of three, next', 0, 3, 1, 1],
+    ['last of three, next', 2, 3, 1, null],
+    ['last of three, previous', 2, 3, -1, 1],
+  ] as const)('%s', (_, current, total, step, expected) => {
+    expect(conflictStep(current, total, step)).toBe(expected);
+  });
+
+  it('scrolls a conflict at line 2,900 of 3,000 into the middle of the view', () => {
+    const rows = resolverRows(parseConflicts(longFile(3000, 2900)));
+    // Rows 2899 (the paired lines) and 2900 (the decision) of 26 px.
+    expect(conflictScrollTop(rows, 0, 26, 520)).toBe(Math.round((2899 * 26 + 2901 * 26 - 520) / 2));
+    expect(conflictScrollTop(rows, 1, 26, 520)).toBeNull();
+  });
+
+  it('keeps the decision row in view when the block is taller than the view', () => {
+    const tall = Array.from({ length: 50 }, (_, n) => `o${n}`);
+    const rows = resolverRows(
+      parseConflicts(['top', '<<<<<<< a', ...tall, '=======', 'x', '>>>>>>> b'].join('\n')),
+    );
+    // 1 text row, 50 paired rows, the decision row at index 51.
+    expect(conflictScrollTop(rows, 0, 20, 200)).toBe(52 * 20 - 200);
+  });
+
+  it('finds a conflict in the result preview whether it is open or decided', () => {
+    const blocks = parseConflicts(['a', ...DIFF3.split('\n'), 'b'].join('\n') + '\n' + DIFF3);
+    expect(previewLineOf(blocks, [], 1)).toBe(
+      previewLines(blocks, []).findIndex((l) => l.pending === 1),
+    );
+    const decided: Choice[] = ['both-ot'];
+    const lines = previewLines(blocks, decided);
+    expect(previewLineOf(blocks, decided, 1)).toBe(lines.findIndex((l) => l.pending === 1));
   });
 });

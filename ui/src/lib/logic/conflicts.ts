@@ -204,3 +204,59 @@ export function nextUnprepared(
 ): string | null {
   return conflicted.find((path) => path !== current && !prepared.has(path)) ?? null;
 }
+
+// The conflict the resolver opens at: the first one still open, so that a
+// file whose only conflict sits at its end does not open at its top. -1
+// without conflicts.
+export function initialConflict(blocks: readonly Block[], choices: readonly Choice[]): number {
+  const total = conflictCount(blocks);
+  if (total === 0) return -1;
+  for (let index = 0; index < total; index++) if (!choices[index]) return index;
+  return 0;
+}
+
+// Where the previous and next arrows lead, or null while one has nowhere to
+// go. A single conflict is both arrows' target: after scrolling away, they
+// bring it back.
+export function conflictStep(current: number, total: number, step: -1 | 1): number | null {
+  if (total <= 0) return null;
+  if (total === 1) return 0;
+  const next = current + step;
+  return next < 0 || next >= total ? null : next;
+}
+
+// The scroll offset that shows a conflict in the side-by-side rows: the
+// whole block centred when it fits, else its decision row at the bottom,
+// so the buttons stay in view with as much of the block as there is room.
+export function conflictScrollTop(
+  rows: readonly ResolverRow[],
+  conflict: number,
+  rowHeight: number,
+  viewport: number,
+): number | null {
+  const decision = rows.findIndex((row) => row.kind === 'decision' && row.conflict === conflict);
+  if (decision < 0) return null;
+  let first = decision;
+  while (first > 0 && rows[first - 1].kind === 'line' && rows[first - 1].conflict === conflict)
+    first--;
+  const top = first * rowHeight;
+  const bottom = (decision + 1) * rowHeight;
+  if (bottom - top <= viewport) return Math.max(0, Math.round((top + bottom - viewport) / 2));
+  return Math.max(0, bottom - viewport);
+}
+
+// The result preview's line where a conflict's outcome (or its pending
+// line) begins.
+export function previewLineOf(
+  blocks: readonly Block[],
+  choices: readonly Choice[],
+  conflict: number,
+): number {
+  let line = 0;
+  for (const block of blocks) {
+    if (block.kind === 'conflict' && block.index === conflict) return line;
+    if (block.kind === 'text') line += block.lines.length;
+    else line += choices[block.index] ? chosenLines(block, choices[block.index]).length : 1;
+  }
+  return -1;
+}

@@ -3,6 +3,7 @@
 // grouping of the list and the repository filter's options.
 import type { IntegrationReviewRequest } from '../api/types';
 import type { Language } from '../texts/language';
+import { roundedAgeRefresh } from './dates';
 import { reviewListText as t } from '../texts/reviewActionTexts';
 import { providerLabel, type IntegrationProvider } from './integrations';
 import { isGitLab } from './reviewCreate';
@@ -32,6 +33,16 @@ export function relativeTime(iso: string, now: number, language: Language): stri
   if (hours < 24) return t('hoursAgo', { count: hours }, language);
   const days = Math.round(hours / 24);
   return t('daysAgo', { count: days }, language);
+}
+
+// How soon the first of these relative times changes (see relativeTime).
+export function relativeTimesRefresh(isos: readonly string[], now: number): number {
+  let wait = Infinity;
+  for (const iso of isos) {
+    const then = Date.parse(iso);
+    if (iso !== '' && !Number.isNaN(then)) wait = Math.min(wait, roundedAgeRefresh(then, now));
+  }
+  return wait;
 }
 
 const absoluteFormats = new Map<string, Intl.DateTimeFormat>();

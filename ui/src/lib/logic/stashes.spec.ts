@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { GitStash } from '../api/types';
-import { stashRowText } from './stashes';
+import { stashAge, stashAgesRefresh, stashRowText } from './stashes';
 
 const stash = (change: Partial<GitStash>): GitStash => ({
   selector: 'stash@{0}',
@@ -9,6 +9,7 @@ const stash = (change: Partial<GitStash>): GitStash => ({
   branch: null,
   message: '',
   date: '',
+  time: 0,
   ...change,
 });
 
@@ -25,6 +26,31 @@ describe('stash row texts', () => {
     ['date without branch', { message: 'x', date: 'yesterday' }, 'x', 'stash@{0} - yesterday'],
     ['branch without date', { message: 'x', branch: 'feature/a' }, 'x', 'stash@{0} on feature/a'],
   ])('%s', (_case, change, main, detail) => {
-    expect(stashRowText(stash(change), (branch) => `on ${branch}`)).toEqual({ main, detail });
+    const text = stashRowText(stash(change), (branch) => `on ${branch}`);
+    expect({ main: text.main, detail: text.detail }).toEqual({ main, detail });
+    expect(detail.endsWith(text.age)).toBe(true);
+  });
+});
+
+describe('stash ages', () => {
+  const made = 1_700_000_000;
+  it.each([
+    [
+      'from the moment, in English',
+      { time: made, date: '0 seconds ago' },
+      77_000,
+      'en',
+      '77 seconds ago',
+    ],
+    ['from the moment, in German', { time: made }, 120_000, 'de', 'vor 2 Minuten'],
+    ['git’s wording without a moment', { date: '3 days ago' }, 0, 'de', 'vor 3 Tagen'],
+  ])('%s', (_case, change, after, language, expected) => {
+    expect(stashAge(stash(change), made * 1000 + after, language)).toBe(expected);
+  });
+
+  it('wakes for the newest stash, and not at all without moments', () => {
+    const stashes = [stash({ time: made - 86_400 }), stash({ time: made })];
+    expect(stashAgesRefresh(stashes, made * 1000 + 10_500)).toBe(500);
+    expect(stashAgesRefresh([stash({ date: '1 day ago' })], made * 1000)).toBe(Infinity);
   });
 });

@@ -4,12 +4,13 @@
 // actions, which ask for credentials.
 import type { Caller } from '../api/commands';
 import type { GitBranch, MergeStrategy } from '../api/types';
+import { branchNameError } from '../logic/branchNames';
 import { splitRemoteBranch } from '../logic/branchTree';
 import type { ConfirmRequest } from '../logic/confirm';
 import { errorText } from '../logic/errors';
 import { translate } from '../texts/i18n.svelte';
 import { recordUsage } from '../usage';
-import type { BusyState } from './busy.svelte';
+import type { BusyState, FieldOutcome } from './busy.svelte';
 import type { RemoteActions } from './remoteActions.svelte';
 import type { RepositoryState } from './repository.svelte';
 
@@ -64,6 +65,8 @@ export function folderFailureText(failures: string[]): string {
 
 export class BranchActions {
   renameTarget = $state.raw<GitBranch | null>(null);
+  // A refused new name, shown at the rename dialog's field.
+  renameError = $state('');
   deleteTarget = $state.raw<GitBranch | null>(null);
   deleteForce = $state(false);
   mergeSource = $state.raw<GitBranch | null>(null);
@@ -92,12 +95,14 @@ export class BranchActions {
     });
   }
 
-  async create(name: string): Promise<void> {
+  async create(name: string): Promise<FieldOutcome> {
     const branch = name.trim();
-    if (!this.#has || branch === '') return;
+    if (!this.#has || branch === '') return { done: false, error: '' };
+    const refused = branchNameError(branch);
+    if (refused !== '') return { done: false, error: refused };
     const { busy, call, repository } = this.#deps;
     const path = this.#path;
-    await busy.run(`Creating ${branch}`, async () => {
+    return busy.runAtField(`Creating ${branch}`, async () => {
       repository.apply(await call('create_branch', { path, branch, startPoint: null }));
       await repository.refresh(path);
       recordUsage('branch_created');
@@ -111,23 +116,27 @@ export class BranchActions {
       return;
     }
     this.renameTarget = branch;
+    this.renameError = '';
     recordUsage('branch_rename_dialog_opened', { remote: branch.remote ? 1 : 0 });
   }
 
   closeRename(): void {
     if (this.#deps.busy.busy) return;
     this.renameTarget = null;
+    this.renameError = '';
   }
 
   async rename(newName: string): Promise<void> {
     const name = newName.trim();
     const target = this.renameTarget;
     if (!this.#has || !target || name === '') return;
+    this.renameError = branchNameError(name);
+    if (this.renameError !== '') return;
     const { busy, call, repository } = this.#deps;
     const path = this.#path;
     if (!target.remote) {
       if (name === target.name) return;
-      await busy.run(`Renaming ${target.name}`, async () => {
+      const outcome = await busy.runAtField(`Renaming ${target.name}`, async () => {
         repository.apply(
           await call('rename_branch', { path, oldBranch: target.name, newBranch: name }),
         );
@@ -135,6 +144,7 @@ export class BranchActions {
         await repository.refresh(path);
         recordUsage('branch_renamed', { remote: 0 });
       });
+      if (this.renameTarget === target) this.renameError = outcome.error;
       return;
     }
     const parts = splitRemoteBranch(target.name);

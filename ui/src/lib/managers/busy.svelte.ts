@@ -4,6 +4,11 @@ import { MessageTimers, type Clock, realClock } from '../logic/messages';
 
 export const ERROR_MESSAGE = 'errorMessage';
 
+export interface FieldOutcome {
+  done: boolean;
+  error: string;
+}
+
 export class BusyState {
   operation = $state('');
   errorMessage = $state('');
@@ -27,6 +32,23 @@ export class BusyState {
       await step();
     } catch (failure) {
       this.showError(errorText(failure));
+    } finally {
+      this.operation = '';
+    }
+  }
+
+  // Like run, for a step started from a dialog's field: a failure is
+  // handed back to be shown at that field, where the typed text stays,
+  // instead of in the toast.
+  async runAtField(label: string, step: () => Promise<void>): Promise<FieldOutcome> {
+    if (this.busy) return { done: false, error: '' };
+    this.operation = label;
+    this.showError('');
+    try {
+      await step();
+      return { done: true, error: '' };
+    } catch (failure) {
+      return { done: false, error: errorText(failure) };
     } finally {
       this.operation = '';
     }

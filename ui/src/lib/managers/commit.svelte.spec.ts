@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Caller } from '../api/commands';
-import type { RepoStatus, StatusFile } from '../api/types';
-import { CANCELLED } from '../logic/confirm';
+import type { CommitInfo, RepoStatus, StatusFile } from '../api/types';
+import { CANCELLED, type ConfirmRequest, type ConfirmResult } from '../logic/confirm';
 import { BusyState } from './busy.svelte';
 import { CommitState } from './commit.svelte';
 import { WorkingTreeActions } from './workingTree.svelte';
@@ -28,10 +28,25 @@ function status(files: StatusFile[]): RepoStatus {
   };
 }
 
+const commitOf = (refs: string[], parents: number): CommitInfo => ({
+  hash: 'h'.repeat(40),
+  short_hash: 'hhhhhhh',
+  summary: 's',
+  author_name: 'A',
+  author_email: 'a@example.com',
+  date: '2026-01-01T00:00:00Z',
+  refs,
+  parents: Array.from({ length: parents }, (_, n) => String(n).repeat(40)),
+  files: [],
+  has_note: false,
+});
+
 // A stand-in backend that records calls and answers from a table.
 function setup(
   files: StatusFile[],
   answer: (name: string, args: Record<string, unknown>) => unknown,
+  commits: CommitInfo[] = [commitOf(['HEAD -> main'], 1)],
+  ask: (request: ConfirmRequest) => Promise<ConfirmResult> = () => Promise.resolve(CANCELLED),
 ) {
   const calls: [string, Record<string, unknown>][] = [];
   const call = ((name: string, args: Record<string, unknown> = {}) => {
@@ -46,7 +61,7 @@ function setup(
     activePath: '/repo',
     status: status(files),
     hasRepository: true,
-    commits: [{}],
+    commits,
     applied: 0,
     apply(next: RepoStatus) {
       this.status = next;
@@ -60,7 +75,7 @@ function setup(
     call,
     busy,
     repository,
-    ask: () => Promise.resolve(CANCELLED),
+    ask,
     ai: () => ({
       provider: 'custom',
       openaiModel: 'o',
@@ -68,7 +83,7 @@ function setup(
       customModel: 'local-model',
       customBaseUrl: 'http://127.0.0.1:9/v1',
     }),
-    undoRequest: () => ({ title: 'Undo last commit?', message: '' }),
+    undoRequest: (merge: boolean) => ({ title: merge ? 'merge' : 'plain', message: '' }),
   });
   return { calls, commit, busy, repository };
 }
@@ -184,5 +199,37 @@ describe('discarding from the changes panel', () => {
       ['restore_files', { path: '/repo', files: ['a.ts', 'b.ts'], staged: false }],
     ]);
     expect(actions.discardRequest).toBeNull();
+  });
+});
+
+describe('undoing the last commit', () => {
+  it.each([
+    ['an ordinary commit at HEAD', [commitOf(['HEAD -> main'], 1)], [], 'plain', 0],
+    ['a merge commit at HEAD', [commitOf(['HEAD -> main', 'tag: v1'], 2)], [], 'merge', 0],
+    ['a detached merge commit', [commitOf(['HEAD'], 2)], [], 'merge', 0],
+    [
+      'HEAD beyond the loaded page: a longer page is read',
+      [commitOf(['main'], 1)],
+      [commitOf(['other'], 1), commitOf(['HEAD -> topic'], 2)],
+      'merge',
+      1,
+    ],
+    ['HEAD found nowhere', [commitOf(['main'], 1)], [], 'plain', 1],
+  ])('%s', async (_, loaded, listed, title, reads) => {
+    const requests: ConfirmRequest[] = [];
+    const { calls, commit } = setup(
+      [],
+      (name) => (name === 'list_commits' ? listed : status([])),
+      loaded,
+      (request) => {
+        requests.push(request);
+        return Promise.resolve(CANCELLED);
+      },
+    );
+    await commit.undo();
+    expect(requests.map((request) => request.title)).toEqual([title]);
+    expect(calls.filter(([name]) => name === 'list_commits')).toHaveLength(reads);
+    // Asked first: nothing was undone when the question was cancelled.
+    expect(calls.map(([name]) => name)).not.toContain('undo_last_commit');
   });
 });

@@ -1,7 +1,7 @@
 // The shell's side of the commit panel: the message, amend mode, commit,
 // amend and undo, and the three AI requests with the split's application.
 import type { Caller } from '../api/commands';
-import type { AiCommitPlan, AiReviewResult, RepoStatus } from '../api/types';
+import type { AiCommitPlan, AiReviewResult, CommitInfo, RepoStatus } from '../api/types';
 import {
   canAmend,
   canCommit,
@@ -16,6 +16,7 @@ import {
 } from '../logic/commitRules';
 import type { ConfirmRequest, ConfirmResult } from '../logic/confirm';
 import { errorText } from '../logic/errors';
+import { headIsMerge } from '../logic/undoCommit';
 import { type AiCommandArgs, aiCommandArgs, type AiSettings } from '../logic/aiSettings';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
@@ -24,13 +25,15 @@ import type { RepositoryAccess } from './workingTree.svelte';
 export interface CommitDeps {
   call: Caller;
   busy: BusyState;
-  repository: RepositoryAccess & { readonly commits: readonly unknown[] };
+  repository: RepositoryAccess & { readonly commits: readonly CommitInfo[] };
   ask: (request: ConfirmRequest) => Promise<ConfirmResult>;
   ai: () => AiSettings;
-  undoRequest: () => ConfirmRequest;
+  // The confirmation for an ordinary commit, or for a merge commit.
+  undoRequest: (merge: boolean) => ConfirmRequest;
 }
 
 const FULL = { branches: true, commits: true, files: true };
+const HEAD_SEARCH = 1000;
 
 export class CommitState {
   message = $state('');
@@ -138,7 +141,7 @@ export class CommitState {
   async undo(): Promise<void> {
     const { ask, busy, call, repository, undoRequest } = this.#deps;
     if (!repository.hasRepository || !this.canAmend || busy.busy) return;
-    const answer = await ask(undoRequest());
+    const answer = await ask(undoRequest((await this.#headIsMerge()) === true));
     if (!answer.confirmed) return;
     const path = repository.activePath;
     await busy.run('Undoing last commit', async () => {
@@ -147,6 +150,24 @@ export class CommitState {
       await repository.refresh(path, FULL);
       recordUsage('commit_undone');
     });
+  }
+
+  // HEAD is nearly always on the history's first page; otherwise a longer
+  // page is read. Not found there either, the ordinary confirmation shows.
+  async #headIsMerge(): Promise<boolean | null> {
+    const { call, repository } = this.#deps;
+    const loaded = headIsMerge(repository.commits);
+    if (loaded !== null) return loaded;
+    try {
+      const commits = await call('list_commits', {
+        path: repository.activePath,
+        limit: HEAD_SEARCH,
+        skip: 0,
+      });
+      return headIsMerge(commits);
+    } catch {
+      return null;
+    }
   }
 
   #aiArgs(): Promise<AiCommandArgs> {

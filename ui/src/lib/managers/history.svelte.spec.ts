@@ -153,3 +153,28 @@ describe('stored graph visibility', () => {
     expect(graphVisibility('/b').read()).toEqual({ mode: 'custom', branches: [] });
   });
 });
+
+describe('a branch from a commit', () => {
+  it('refuses a name git would refuse at the field, without running anything', async () => {
+    const { history, busy, repository, sent } = await setup({});
+    const commit = repository.commits[0];
+    history.openBranchFromCommit(commit);
+    await history.createBranchFromCommit('my branch');
+    expect(history.branchError).toBe('A branch name cannot contain spaces. Use “-” instead.');
+    expect(history.branchCommit).toBe(commit);
+    expect(sent.map(([name]) => name)).not.toContain('create_branch');
+    expect(busy.errorMessage).toBe('');
+  });
+
+  it('keeps the dialog open with git’s refusal at the field instead of the toast', async () => {
+    const refusal = "Git command failed: fatal: a branch named 'topic' already exists";
+    const { history, busy, repository } = await setup({
+      create_branch: () => Promise.reject(refusal),
+    });
+    history.openBranchFromCommit(repository.commits[0]);
+    await history.createBranchFromCommit('topic');
+    expect(history.branchError).toBe(refusal);
+    expect(history.branchCommit).not.toBeNull();
+    expect(busy.errorMessage).toBe('');
+  });
+});

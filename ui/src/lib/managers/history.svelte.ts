@@ -2,6 +2,7 @@
 // the commit actions with their confirmations and busy labels, the compare
 // selector's values and the open comparison.
 import type { Caller } from '../api/commands';
+import { branchNameError } from '../logic/branchNames';
 import type { ConfirmRequest } from '../logic/confirm';
 import { setOf, toggled } from '../logic/sets';
 import type { Language } from '../texts/language';
@@ -57,6 +58,8 @@ export class HistoryActions {
   selectedCommitHash = $state('');
   expandedCommitHashes = $state.raw<ReadonlySet<string>>(setOf([]));
   branchCommit = $state.raw<CommitInfo | null>(null);
+  // A refused name, shown at the new branch dialog's field.
+  branchError = $state('');
 
   compareBase = $state('');
   compareTarget = $state('');
@@ -133,6 +136,7 @@ export class HistoryActions {
   openBranchFromCommit(commit: CommitInfo): void {
     if (this.#deps.busy.busy || !this.#deps.repository.hasRepository) return;
     this.branchCommit = commit;
+    this.branchError = '';
     recordUsage('branch_from_commit_dialog_opened');
   }
 
@@ -140,15 +144,18 @@ export class HistoryActions {
     const branch = name.trim();
     const commit = this.branchCommit;
     if (branch === '' || !commit) return;
+    this.branchError = branchNameError(branch);
+    if (this.branchError !== '') return;
     const { busy, call, repository } = this.#deps;
     const path = this.#path;
-    await busy.run(`Creating ${branch}`, async () => {
+    const outcome = await busy.runAtField(`Creating ${branch}`, async () => {
       const status = await call('create_branch', { path, branch, startPoint: commit.hash });
       repository.apply(status);
       this.branchCommit = null;
       await repository.refresh(path);
       recordUsage('branch_created_from_commit');
     });
+    if (this.branchCommit === commit) this.branchError = outcome.error;
   }
 
   async loadCommitNote(commit: CommitInfo): Promise<string | null> {

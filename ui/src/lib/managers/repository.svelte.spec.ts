@@ -448,6 +448,7 @@ describe('a background reload in steps', () => {
       branch: 'main',
       message: 'WIP',
       date: '',
+      time: 0,
     };
     await repository.applyBundleInSteps(
       '/a',

@@ -20,6 +20,7 @@ const stash: GitStash = {
   branch: 'main',
   message: '',
   date: '',
+  time: 0,
 };
 
 function setup(handlers: Record<string, Handler>, answer = true) {

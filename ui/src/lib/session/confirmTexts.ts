@@ -1,6 +1,7 @@
 // The texts of the confirmations that managers ask through the session.
 import { type DiscardRequest, discardTexts } from '../logic/changes';
 import type { ConfirmRequest } from '../logic/confirm';
+import { undoCommitRequest as undoRequest } from '../logic/undoCommit';
 import { lookup } from '../texts/dictionary';
 import { translate } from '../texts/i18n.svelte';
 import type { Language } from '../texts/language';
@@ -34,14 +35,10 @@ export function stashFilesRequest(
   };
 }
 
-export function undoCommitRequest(): ConfirmRequest {
-  return {
-    title: translate('confirm.undoCommit.title'),
-    message: translate('confirm.undoCommit.message'),
-    note: translate('confirm.undoCommit.note'),
-    confirmLabel: translate('confirm.undoCommit.action'),
-    danger: false,
-  };
+export function undoCommitRequest(merge: boolean): ConfirmRequest {
+  return undoRequest(merge, (key, isMerge) =>
+    translate(isMerge ? `confirm.undoMerge.${key}` : `confirm.undoCommit.${key}`),
+  );
 }
 
 export function mergeAbortRequest(): ConfirmRequest {

@@ -456,6 +456,7 @@ export function registrations(s: Session): Overlay[] {
         () => ({
           commit: history.branchCommit!,
           isBusy: busy.busy,
+          error: history.branchError,
           onCreate: (name: string) => void history.createBranchFromCommit(name),
           onClose: () => (history.branchCommit = null),
         }),
@@ -472,6 +473,7 @@ export function registrations(s: Session): Overlay[] {
         () => ({
           branch: branchActions.renameTarget!,
           isBusy: busy.busy,
+          error: branchActions.renameError,
           onRename: (name: string) => void branchActions.rename(name),
           onClose: () => branchActions.closeRename(),
         }),

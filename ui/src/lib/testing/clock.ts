@@ -1,8 +1,8 @@
 import type { Clock } from '../logic/messages';
 
 // A clock whose time moves only when the test says so.
-export function fakeClock() {
-  let now = 0;
+export function fakeClock(start = 0) {
+  let now = start;
   let timers: { at: number; run: () => void; id: number }[] = [];
   let next = 0;
   const clock: Clock = {
@@ -19,5 +19,13 @@ export function fakeClock() {
     timers = timers.filter((timer) => timer.at > now);
     for (const timer of due) timer.run();
   };
-  return { clock, advance, pending: () => timers.length };
+  return {
+    clock,
+    advance,
+    pending: () => timers.length,
+    // When the waiting timers are due, soonest first.
+    dueTimes: () => timers.map((timer) => timer.at).sort((a, b) => a - b),
+    // Moves the time without running anything (the page slept).
+    set: (time: number) => (now = time),
+  };
 }

@@ -8,16 +8,16 @@ const keys = Object.keys(DICTIONARY) as DictionaryKey[];
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
 
 describe('the dictionary', () => {
-  it('holds 712 keys in its 21 groups', () => {
+  it('holds 716 keys in its 21 groups', () => {
     const groups: Record<string, number> = {};
     for (const key of keys) {
       const group = key.split('.')[0];
       groups[group] = (groups[group] ?? 0) + 1;
     }
-    expect(keys).toHaveLength(712);
+    expect(keys).toHaveLength(716);
     expect(groups).toEqual({
       common: 10,
-      confirm: 104,
+      confirm: 108,
       tags: 13,
       branches: 47,
       worktrees: 15,

@@ -110,6 +110,19 @@ export const DICTIONARY = {
     de: 'Die Dateien in deinem Arbeitsverzeichnis bleiben erhalten.',
   },
   'confirm.undoCommit.action': { en: 'Undo commit', de: 'Commit rückgängig machen' },
+  'confirm.undoMerge.title': {
+    en: 'Undo merge commit?',
+    de: 'Merge-Commit rückgängig machen?',
+  },
+  'confirm.undoMerge.message': {
+    en: 'The last commit is a merge commit. Its changes stay staged, but committing them again records an ordinary commit: the branch is no longer merged.',
+    de: 'Der letzte Commit ist ein Merge-Commit. Seine Änderungen bleiben gestagt, aber ein erneuter Commit wird ein gewöhnlicher Commit: Der Branch ist dann nicht mehr gemergt.',
+  },
+  'confirm.undoMerge.note': {
+    en: 'Your working tree files are kept. To merge again, undo and then merge the branch anew.',
+    de: 'Die Dateien in deinem Arbeitsverzeichnis bleiben erhalten. Um wieder zu mergen, mache den Commit rückgängig und merge den Branch danach neu.',
+  },
+  'confirm.undoMerge.action': { en: 'Undo merge commit', de: 'Merge-Commit rückgängig machen' },
   'confirm.restoreTree.title': {
     en: 'Restore working tree to {hash}?',
     de: 'Arbeitsverzeichnis auf {hash} zurücksetzen?',

@@ -1,0 +1,50 @@
+import { describe, expect, it } from 'vitest';
+import { gitAge, gitAgeRefresh } from '../logic/dates';
+import { fakeClock } from '../testing/clock';
+import { Ticker } from './ticker.svelte';
+
+const settle = () => new Promise<void>((resolve) => queueMicrotask(resolve));
+
+describe('the shared clock', () => {
+  it('moves a shown stash age from seconds to minutes without anything else happening', async () => {
+    const made = 1_000_000;
+    const fake = fakeClock(made);
+    const ticker = new Ticker(fake.clock);
+    const stop = ticker.watch((now) => gitAgeRefresh(made, now));
+    await settle();
+    const seen = new Set<string>();
+    for (let step = 0; step < 100; step++) {
+      fake.advance(1000);
+      seen.add(gitAge(made, ticker.now));
+    }
+    expect(seen).toContain('77 seconds ago');
+    expect(gitAge(made, ticker.now)).toBe('2 minutes ago');
+    // Counting minutes, it no longer wakes every second.
+    expect(fake.dueTimes()).toHaveLength(1);
+    expect(fake.dueTimes()[0] - ticker.now).toBeGreaterThan(1000);
+    stop();
+    await settle();
+    expect(fake.pending()).toBe(0);
+  });
+
+  it('starts a label shown after a quiet spell from the present', async () => {
+    const fake = fakeClock(0);
+    const ticker = new Ticker(fake.clock);
+    fake.set(600_000);
+    ticker.watch(() => 60_000);
+    expect(ticker.now).toBe(600_000);
+    await settle();
+  });
+
+  it('sleeps until the nearest change among its labels', async () => {
+    const fake = fakeClock(0);
+    const ticker = new Ticker(fake.clock);
+    ticker.watch(() => 60_000);
+    const stop = ticker.watch(() => 1_000);
+    await settle();
+    expect(fake.dueTimes()).toEqual([1_000]);
+    stop();
+    await settle();
+    expect(fake.dueTimes()).toEqual([60_000]);
+  });
+});
