@@ -1,5 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { dragSize, keySize, resizeSections, sidebarRows } from './layout';
+import {
+  dragSize,
+  keySize,
+  MAIN_PANEL_MIN,
+  resizeSections,
+  sidebarRows,
+  workspaceColumns,
+} from './layout';
 import type { SectionFlags } from './storage';
 
 const flags = (on: string[]): SectionFlags => ({
@@ -26,6 +33,41 @@ describe('workspace sizes', () => {
     expect(keySize('historyAsideWidth', 620, 'ArrowLeft')).toBe(644);
     expect(keySize('commitPanelHeight', 220, 'ArrowUp')).toBe(240);
     expect(keySize('commitPanelHeight', 220, 'ArrowLeft')).toBeNull();
+  });
+});
+
+describe('workspace columns', () => {
+  it.each([
+    // window width, stored sidebar and history widths: sidebar, main, history
+    [1920, 280, 620, [280, 1004, 620]],
+    // The history gives way first, down to its minimum.
+    [1200, 280, 620, [280, 340, 564]],
+    [1100, 280, 620, [280, 340, 464]],
+    // Then the sidebar, down to its minimum.
+    [1100, 420, 620, [324, 340, 420]],
+    // Where the three minimums just fit.
+    [996, 280, 620, [220, 340, 420]],
+    // Below that the three share the room in proportion to their minimums.
+    [900, 280, 620, [198, 308, 378]],
+    [900, 420, 920, [198, 308, 378]],
+    // A narrow stored history leaves the main panel the rest.
+    [1400, 300, 420, [300, 664, 420]],
+  ] as const)('at %d px with %d / %d stored: %j', (width, sidebar, history, expected) => {
+    const columns = workspaceColumns(width, sidebar, history);
+    expect([columns.sidebar, columns.main, columns.history]).toEqual(expected);
+    expect(columns.sidebar + columns.main + columns.history + 16).toBe(width);
+  });
+
+  it('never leaves the main panel less than its least width while the minimums fit', () => {
+    for (let width = 996; width <= 1920; width += 7)
+      for (const [sidebar, history] of [
+        [220, 420],
+        [420, 920],
+        [300, 700],
+      ])
+        expect(workspaceColumns(width, sidebar, history).main).toBeGreaterThanOrEqual(
+          MAIN_PANEL_MIN,
+        );
   });
 });
 

@@ -50,6 +50,44 @@ export function keySize(id: SizeId, current: number, key: string): number | null
   return step === undefined ? null : resized(current, step, SIZE_RANGES[id]);
 }
 
+// The workspace's three columns at a given width, between the two 8 px
+// handles. Where the window has room, the sidebar and the history keep
+// their own widths and the main panel (the changes and the commit panel)
+// the rest, never less than MAIN_PANEL_MIN: the history gives way first,
+// then the sidebar, each down to its minimum. Below the width where the
+// three minimums fit (996 px) no column can keep a fixed minimum: all
+// three then share the room in proportion to their minimums, so that at
+// 900 px the main panel still shows the changes' names and buttons and the
+// history its dates and menus.
+export const MAIN_PANEL_MIN = 340;
+const COLUMN_HANDLES = 16;
+
+export interface Columns {
+  sidebar: number;
+  main: number;
+  history: number;
+}
+
+export function workspaceColumns(width: number, sidebar: number, history: number): Columns {
+  const room = Math.max(0, Math.floor(width) - COLUMN_HANDLES);
+  const sideMin = SIZE_RANGES.leftSidebarWidth.min;
+  const historyMin = SIZE_RANGES.historyAsideWidth.min;
+  const least = sideMin + MAIN_PANEL_MIN + historyMin;
+  if (room < least) {
+    const side = Math.floor((room * sideMin) / least);
+    const aside = Math.floor((room * historyMin) / least);
+    return { sidebar: side, main: room - side - aside, history: aside };
+  }
+  const side0 = clamp(Math.round(sidebar), sideMin, SIZE_RANGES.leftSidebarWidth.max);
+  const aside = clamp(
+    Math.min(Math.round(history), room - MAIN_PANEL_MIN - side0),
+    historyMin,
+    SIZE_RANGES.historyAsideWidth.max,
+  );
+  const side = clamp(room - MAIN_PANEL_MIN - aside, sideMin, side0);
+  return { sidebar: side, main: room - side - aside, history: aside };
+}
+
 export function openSections(visible: SectionFlags, folded: SectionFlags): SectionId[] {
   return SECTION_IDS.filter((id) => visible[id] && !folded[id]);
 }
