@@ -105,7 +105,13 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
   write("src/logic/layout-allocation-helpers.ts", "new\n");
   write("src/feature-1.txt", "staged\n");
   write("docs/architecture-decision-record.md", "staged\n");
-  git(env, repository, "add", "src/feature-1.txt", "docs/architecture-decision-record.md");
+  git(
+    env,
+    repository,
+    "add",
+    "src/feature-1.txt",
+    "docs/architecture-decision-record.md",
+  );
 
   const failures = [];
   const check = (ok, what) => {
@@ -182,7 +188,9 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
       let shown = 0;
       let hidden = 0;
       const cut = [];
-      for (const row of document.querySelectorAll('[data-testid="commit-row"]')) {
+      for (const row of document.querySelectorAll(
+        '[data-testid="commit-row"]',
+      )) {
         const rect = row.getBoundingClientRect();
         if (rect.bottom <= view.top || rect.top >= view.bottom) continue;
         const author = row.querySelector('[data-testid="commit-author"]');
@@ -215,7 +223,9 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
       const view = list.getBoundingClientRect();
       let lanes = 0;
       const widths = new Set();
-      for (const row of document.querySelectorAll('[data-testid="commit-row"]')) {
+      for (const row of document.querySelectorAll(
+        '[data-testid="commit-row"]',
+      )) {
         const rect = row.getBoundingClientRect();
         if (rect.bottom <= view.top || rect.top >= view.bottom) continue;
         const gutter = row.querySelector('[data-testid="graph-gutter"]');
@@ -250,16 +260,24 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
         document.querySelector(selector)?.getBoundingClientRect();
       const section = rect('[data-testid="section-branch"]');
       const card = rect('[data-testid="branch-current-card"]');
-      const list = document.querySelector('[data-testid="branch-panel"] .overflow-y-auto');
-      const rows = list ? Math.floor(list.getBoundingClientRect().height / 26) : 0;
+      const list = document.querySelector(
+        '[data-testid="branch-panel"] .overflow-y-auto',
+      );
+      const rows = list
+        ? Math.floor(list.getBoundingClientRect().height / 26)
+        : 0;
       const tagList = rect('[data-testid="tag-list"]');
       const tagsSection = rect('[data-testid="section-tags"]');
-      const tagRows = [...document.querySelectorAll('[data-testid="tag-row"]')].filter(
-        (row) => {
-          const box = row.getBoundingClientRect();
-          return tagList && box.top >= tagList.top - 1 && box.bottom <= tagList.bottom + 1;
-        },
-      ).length;
+      const tagRows = [
+        ...document.querySelectorAll('[data-testid="tag-row"]'),
+      ].filter((row) => {
+        const box = row.getBoundingClientRect();
+        return (
+          tagList &&
+          box.top >= tagList.top - 1 &&
+          box.bottom <= tagList.bottom + 1
+        );
+      }).length;
       const field = document.querySelector('[data-testid="stash-message"]');
       let placeholder = null;
       if (field) {
@@ -280,7 +298,10 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
         branchHeight: Math.round(section?.height ?? 0),
         branchRows: rows,
         cardWhole: Boolean(
-          card && section && card.top >= section.top && card.bottom <= section.bottom,
+          card &&
+          section &&
+          card.top >= section.top &&
+          card.bottom <= section.bottom,
         ),
         tagsHeight: Math.round(tagsSection?.height ?? 0),
         tagRows,
@@ -291,7 +312,8 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
   const historyCount = (browser) =>
     browser.execute(() =>
       parseInt(
-        document.querySelector('[data-testid="history-count"]')?.textContent ?? "0",
+        document.querySelector('[data-testid="history-count"]')?.textContent ??
+          "0",
         10,
       ),
     );
@@ -306,9 +328,11 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
         if (row && list && document.visibilityState === "visible") {
           window.__firstRows = {
             width: row.getBoundingClientRect().width,
-            rows: document.querySelectorAll('[data-testid="commit-row"]').length,
+            rows: document.querySelectorAll('[data-testid="commit-row"]')
+              .length,
             fills: list.scrollHeight > list.clientHeight,
-            count: document.querySelector('[data-testid="history-count"]')?.textContent,
+            count: document.querySelector('[data-testid="history-count"]')
+              ?.textContent,
           };
           return;
         }
@@ -333,14 +357,33 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
       );
       for (const what of ["discardAll", "commit", "message"])
         check(
-          sizes[what].there && sizes[what].inside && sizes[what].hit && sizes[what].whole,
+          sizes[what].there &&
+            sizes[what].inside &&
+            sizes[what].hit &&
+            sizes[what].whole,
           `${at}: ${what} inside the window and whole (${JSON.stringify(sizes[what])})`,
         );
+      const titles = await browser.execute(() =>
+        [
+          ...document.querySelectorAll(
+            '[id^="section-"][id$="-title"] .truncate',
+          ),
+        ]
+          .filter((title) => title.scrollWidth > title.clientWidth)
+          .map((title) => title.textContent),
+      );
+      check(
+        titles.length === 0,
+        `${at}: sidebar section titles whole (${titles})`,
+      );
       const people = await authors(browser);
       console.log(`${at}: authors ${JSON.stringify(people)}`);
       check(people.cut.length === 0, `${at}: no author cut (${people.cut})`);
       if (width === 1200)
-        check(people.shown > 0, `${at}: authors shown at 1200 (${people.shown})`);
+        check(
+          people.shown > 0,
+          `${at}: authors shown at 1200 (${people.shown})`,
+        );
       await showTheme(browser, "dark");
       screenshotScreen(`window-sizes-${language}-${width}-dark`);
       await showTheme(browser, "light");
@@ -355,14 +398,19 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
   async function sidebarFlow(browser, at, shot) {
     for (const id of ["tags", "stash"]) {
       const folded = await browser.execute(
-        (id) => document.querySelector(`[data-testid="section-${id}"]`).dataset.folded,
+        (id) =>
+          document.querySelector(`[data-testid="section-${id}"]`).dataset
+            .folded,
         id,
       );
       if (folded === "true") await browser.$(`#section-${id}-title`).click();
     }
     await waitFor("tags and stashes open", () =>
       browser.execute(
-        () => document.querySelectorAll('[data-testid^="section-"][data-folded="false"]').length >= 4,
+        () =>
+          document.querySelectorAll(
+            '[data-testid^="section-"][data-folded="false"]',
+          ).length >= 4,
       ),
     );
     await sleep(300);
@@ -374,17 +422,24 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
     );
     await browser.$('[data-testid="tag-create"]').click();
     await waitFor("the tag form", () =>
-      browser.execute(() => Boolean(document.querySelector('[data-testid="tag-name"]'))),
+      browser.execute(() =>
+        Boolean(document.querySelector('[data-testid="tag-name"]')),
+      ),
     );
     await sleep(300);
     const form = await sidebar(browser);
     console.log(`${at}: tag form ${JSON.stringify(form)}`);
-    check(form.tagRows >= 2, `${at}: two tag rows in view beside the form (${form.tagRows})`);
+    check(
+      form.tagRows >= 2,
+      `${at}: two tag rows in view beside the form (${form.tagRows})`,
+    );
     screenshotScreen(`window-sizes-${shot}-tag-form`);
     await browser.$('[data-testid="tag-create-cancel"]').click();
     await browser.$('[data-testid="stash-create"]').click();
     await waitFor("the stash row", () =>
-      browser.execute(() => Boolean(document.querySelector('[data-testid="stash-message"]'))),
+      browser.execute(() =>
+        Boolean(document.querySelector('[data-testid="stash-message"]')),
+      ),
     );
     await sleep(300);
     const stash = await sidebar(browser);
@@ -396,27 +451,40 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
     screenshotScreen(`window-sizes-${shot}-stash-row`);
     await browser.$('[data-testid="stash-create"]').click();
     await waitFor("the stash row to close", () =>
-      browser.execute(() => !document.querySelector('[data-testid="stash-message"]')),
+      browser.execute(
+        () => !document.querySelector('[data-testid="stash-message"]'),
+      ),
     );
   }
 
   let browser = await session([repository]);
   await watchFirstScreen(browser);
   await waitForMainWindow(browser);
-  await waitFor("the first screen", () => browser.execute(() => window.__firstRows));
+  await waitFor("the first screen", () =>
+    browser.execute(() => window.__firstRows),
+  );
   const first = await browser.execute(() => window.__firstRows);
   console.log(`first screen: ${JSON.stringify(first)}`);
-  check(first.fills, `the first screen fills the history (${JSON.stringify(first)})`);
+  check(
+    first.fills,
+    `the first screen fills the history (${JSON.stringify(first)})`,
+  );
   // More commits load; the rows keep the width they first had.
   const loaded = await historyCount(browser);
   await browser.execute(() => {
     const list = document.querySelector('[data-testid="history-list"]');
     list.scrollTop = list.scrollHeight;
   });
-  await waitFor("a page more", async () => (await historyCount(browser)) > loaded);
+  await waitFor(
+    "a page more",
+    async () => (await historyCount(browser)) > loaded,
+  );
   await sleep(500);
   const later = await browser.execute(
-    () => document.querySelector('[data-testid="commit-row"]').getBoundingClientRect().width,
+    () =>
+      document
+        .querySelector('[data-testid="commit-row"]')
+        .getBoundingClientRect().width,
   );
   check(
     Math.abs(first.width - later) < 0.5,
@@ -432,7 +500,10 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
   // run; once the list rests, the gutter fits them.
   await atSize(browser, 1200, 800);
   const widthBefore = await browser.execute(
-    () => document.querySelector('[data-testid="commit-row"]').getBoundingClientRect().width,
+    () =>
+      document
+        .querySelector('[data-testid="commit-row"]')
+        .getBoundingClientRect().width,
   );
   await waitFor(
     "the deep part of the history",
@@ -459,7 +530,10 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
     `gutter after a deep scroll fits ${deep.lanes} lanes: ${fitting} px (${deep.widths})`,
   );
   const widthAfter = await browser.execute(
-    () => document.querySelector('[data-testid="commit-row"]').getBoundingClientRect().width,
+    () =>
+      document
+        .querySelector('[data-testid="commit-row"]')
+        .getBoundingClientRect().width,
   );
   check(
     widthAfter === widthBefore,
@@ -468,13 +542,18 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
   screenshotScreen("window-sizes-deep-graph");
 
   // German, a second start.
-  await browser.execute(() => localStorage.setItem("pelvark.language.v1", "de"));
+  await browser.execute(() =>
+    localStorage.setItem("pelvark.language.v1", "de"),
+  );
   await browser.deleteSession();
   browser = await session([repository]);
   await waitForMainWindow(browser);
   await waitFor("the German history", () =>
-    browser.execute(() => document.documentElement.lang === "de" &&
-      Boolean(document.querySelector('[data-testid="commit-row"]'))),
+    browser.execute(
+      () =>
+        document.documentElement.lang === "de" &&
+        Boolean(document.querySelector('[data-testid="commit-row"]')),
+    ),
   );
   await sizesFlow(browser, "de");
 
