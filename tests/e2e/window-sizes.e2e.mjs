@@ -84,6 +84,20 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
       [`from :${main}`, `merge :${docs}`],
       by(3),
     );
+    // Newer work on branches the graph hides (it shows main): the first
+    // page holds few of main's commits, and the first screen waits for
+    // the pages that fill it.
+    for (let t = 1; t <= 6; t++) {
+      let tip = base;
+      for (let n = 1; n <= 10; n++)
+        tip = commit(
+          `refs/heads/topic-${t}`,
+          `topic ${t} step ${n}`,
+          [[`src/topic-${t}.txt`, `${n}\n`]],
+          [`from :${tip}`],
+          by(t + n),
+        );
+    }
   });
   git(env, repository, "checkout", "-q", "main");
   for (let n = 1; n <= 12; n++)
@@ -318,14 +332,16 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
       ),
     );
 
-  // The first screen: from the first frame that has history rows, their
-  // width and whether the list already fills its height.
+  // The first screen: from the first frame after the splash closed that
+  // has history rows, their width and whether the list fills its height.
   const watchFirstScreen = (browser) =>
     browser.execute(() => {
       const poll = () => {
         const row = document.querySelector('[data-testid="commit-row"]');
         const list = document.querySelector('[data-testid="history-list"]');
-        if (row && list && document.visibilityState === "visible") {
+        const closed =
+          performance.getEntriesByName("quarn:splash-closed").length > 0;
+        if (row && list && closed) {
           window.__firstRows = {
             width: row.getBoundingClientRect().width,
             rows: document.querySelectorAll('[data-testid="commit-row"]')
