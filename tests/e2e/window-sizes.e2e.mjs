@@ -292,9 +292,11 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
           box.bottom <= tagList.bottom + 1
         );
       }).length;
-      const field = document.querySelector('[data-testid="stash-message"]');
-      let placeholder = null;
-      if (field) {
+      // Whether a field's placeholder shows whole: its text's width against
+      // the field's room inside its padding.
+      const fits = (selector) => {
+        const field = document.querySelector(selector);
+        if (!field) return null;
         const style = getComputedStyle(field);
         const probe = document.createElement("canvas").getContext("2d");
         probe.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
@@ -302,12 +304,14 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
           field.clientWidth -
           parseFloat(style.paddingLeft) -
           parseFloat(style.paddingRight);
-        placeholder = {
+        return {
           text: field.placeholder,
           needs: Math.ceil(probe.measureText(field.placeholder).width),
           room: Math.floor(room),
         };
-      }
+      };
+      const placeholder = fits('[data-testid="stash-message"]');
+      const tagPlaceholder = fits('[data-testid="tag-message"]');
       return {
         branchHeight: Math.round(section?.height ?? 0),
         branchRows: rows,
@@ -320,6 +324,7 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
         tagsHeight: Math.round(tagsSection?.height ?? 0),
         tagRows,
         placeholder,
+        tagPlaceholder,
       };
     });
 
@@ -448,6 +453,11 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
     check(
       form.tagRows >= 2,
       `${at}: two tag rows in view beside the form (${form.tagRows})`,
+    );
+    check(
+      form.tagPlaceholder &&
+        form.tagPlaceholder.needs <= form.tagPlaceholder.room,
+      `${at}: the tag message's placeholder whole (${JSON.stringify(form.tagPlaceholder)})`,
     );
     screenshotScreen(`window-sizes-${shot}-tag-form`);
     await browser.$('[data-testid="tag-create-cancel"]').click();
