@@ -10,6 +10,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  exists,
   git,
   importRepository,
   runE2E,
@@ -328,6 +329,14 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
       };
     });
 
+  const rowWidth = (browser) =>
+    browser.execute(
+      () =>
+        document
+          .querySelector('[data-testid="commit-row"]')
+          .getBoundingClientRect().width,
+    );
+
   const historyCount = (browser) =>
     browser.execute(() =>
       parseInt(
@@ -443,9 +452,7 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
     );
     await browser.$('[data-testid="tag-create"]').click();
     await waitFor("the tag form", () =>
-      browser.execute(() =>
-        Boolean(document.querySelector('[data-testid="tag-name"]')),
-      ),
+      exists(browser, '[data-testid="tag-name"]'),
     );
     await sleep(300);
     const form = await sidebar(browser);
@@ -463,9 +470,7 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
     await browser.$('[data-testid="tag-create-cancel"]').click();
     await browser.$('[data-testid="stash-create"]').click();
     await waitFor("the stash row", () =>
-      browser.execute(() =>
-        Boolean(document.querySelector('[data-testid="stash-message"]')),
-      ),
+      exists(browser, '[data-testid="stash-message"]'),
     );
     await sleep(300);
     const stash = await sidebar(browser);
@@ -476,10 +481,9 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
     );
     screenshotScreen(`window-sizes-${shot}-stash-row`);
     await browser.$('[data-testid="stash-create"]').click();
-    await waitFor("the stash row to close", () =>
-      browser.execute(
-        () => !document.querySelector('[data-testid="stash-message"]'),
-      ),
+    await waitFor(
+      "the stash row to close",
+      async () => !(await exists(browser, '[data-testid="stash-message"]')),
     );
   }
 
@@ -506,12 +510,7 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
     async () => (await historyCount(browser)) > loaded,
   );
   await sleep(500);
-  const later = await browser.execute(
-    () =>
-      document
-        .querySelector('[data-testid="commit-row"]')
-        .getBoundingClientRect().width,
-  );
+  const later = await rowWidth(browser);
   check(
     Math.abs(first.width - later) < 0.5,
     `rows as wide on the first screen as after more commits load (${first.width} → ${later})`,
@@ -525,12 +524,7 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
   // A deep scroll: pages load until the "docs" part shows, where two lanes
   // run; once the list rests, the gutter fits them.
   await atSize(browser, 1200, 800);
-  const widthBefore = await browser.execute(
-    () =>
-      document
-        .querySelector('[data-testid="commit-row"]')
-        .getBoundingClientRect().width,
-  );
+  const widthBefore = await rowWidth(browser);
   await waitFor(
     "the deep part of the history",
     async () => {
@@ -555,12 +549,7 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
     deep.widths.length === 1 && deep.widths[0] === fitting,
     `gutter after a deep scroll fits ${deep.lanes} lanes: ${fitting} px (${deep.widths})`,
   );
-  const widthAfter = await browser.execute(
-    () =>
-      document
-        .querySelector('[data-testid="commit-row"]')
-        .getBoundingClientRect().width,
-  );
+  const widthAfter = await rowWidth(browser);
   check(
     widthAfter === widthBefore,
     `rows keep their width while pages load (${widthBefore} → ${widthAfter})`,
