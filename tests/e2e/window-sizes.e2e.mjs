@@ -185,6 +185,14 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
       ]);
       return {
         window: [innerWidth, innerHeight],
+        // The column of the changes and the commit panel fits without
+        // scrolling.
+        mainOverflow: (() => {
+          const column = document.querySelector(
+            '[data-testid="changes-panel"]',
+          ).parentElement;
+          return column.scrollHeight - column.clientHeight;
+        })(),
         sidebar: width('[data-testid="sidebar"]'),
         main: width('[data-testid="changes-panel"]'),
         history: width('[data-testid="history-panel"]'),
@@ -384,6 +392,10 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
         sizes.names.length > 0 &&
           sizes.names.every(([shown, whole]) => whole || shown >= 80),
         `${at}: file names in the lanes whole or at least 80 px (${JSON.stringify(sizes.names)})`,
+      );
+      check(
+        sizes.mainOverflow <= 0,
+        `${at}: the changes and the commit panel fit their column (${sizes.mainOverflow} px over)`,
       );
       for (const what of ["discardAll", "commit", "message"])
         check(
