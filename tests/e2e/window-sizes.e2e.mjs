@@ -57,19 +57,21 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
       );
     }
     const base = main;
-    const tips = [];
-    for (let f = 1; f <= FEATURES; f++) {
+    // A branch "name-k" of `steps` commits from the base; answers its tip.
+    const branch = (name, k, steps) => {
       let tip = base;
-      for (let n = 1; n <= 4; n++)
+      for (let n = 1; n <= steps; n++)
         tip = commit(
-          `refs/heads/feature-${f}`,
-          `feature ${f} step ${n}`,
-          [[`src/feature-${f}.txt`, `${n}\n`]],
+          `refs/heads/${name}-${k}`,
+          `${name} ${k} step ${n}`,
+          [[`src/${name}-${k}.txt`, `${n}\n`]],
           [`from :${tip}`],
-          by(f + n),
+          by(k + n),
         );
-      tips.push(tip);
-    }
+      return tip;
+    };
+    const tips = [];
+    for (let f = 1; f <= FEATURES; f++) tips.push(branch("feature", f, 4));
     for (const [index, tip] of tips.entries())
       main = commit(
         "refs/heads/main",
@@ -88,17 +90,7 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
     // Newer work on branches the graph hides (it shows main): the first
     // page holds few of main's commits, and the first screen waits for
     // the pages that fill it.
-    for (let t = 1; t <= 6; t++) {
-      let tip = base;
-      for (let n = 1; n <= 10; n++)
-        tip = commit(
-          `refs/heads/topic-${t}`,
-          `topic ${t} step ${n}`,
-          [[`src/topic-${t}.txt`, `${n}\n`]],
-          [`from :${tip}`],
-          by(t + n),
-        );
-    }
+    for (let t = 1; t <= 6; t++) branch("topic", t, 10);
   });
   git(env, repository, "checkout", "-q", "main");
   for (let n = 1; n <= 12; n++)
