@@ -88,11 +88,13 @@ const watch = (browser) =>
       // rest of the repository's load, not the hand-over.
       if (shown && window.__readyAtClose === undefined)
         window.__readyAtClose = drawn;
-      if (shown && drawn)
+      if (shown && drawn) {
+        const row = document.querySelector('[data-testid="commit-row"]');
+        window.__firstRowWidth = row.getBoundingClientRect().width;
         setTimeout(() => {
           window.__firstScreen = performance.timeOrigin + performance.now();
         }, 0);
-      else requestAnimationFrame(poll);
+      } else requestAnimationFrame(poll);
     };
     requestAnimationFrame(poll);
     return late;
@@ -154,6 +156,14 @@ try {
       const exec = execTime(pid);
       await sleep(1000);
       const pss = treePss(pid) / 1024;
+      // Whether the history's rows changed width after the first screen (a
+      // scrollbar that came with a later page).
+      const widths = await browser.execute(() => [
+        window.__firstRowWidth,
+        document
+          .querySelector('[data-testid="commit-row"]')
+          .getBoundingClientRect().width,
+      ]);
       await browser.deleteSession();
       const result = {
         seen: seen.shown !== undefined ? seen.shown - seen.vanished : null,
@@ -165,6 +175,7 @@ try {
         pss,
         late,
         readyAtClose,
+        moved: Math.abs(widths[1] - widths[0]) >= 0.5,
       };
       results.get(repo).push(result);
       line.push(
@@ -177,6 +188,7 @@ try {
           `${late ? " (watch installed late)" : ""}` +
           `${readyAtClose === false ? " (view not whole at the close)" : ""}` +
           ` (page mark ${result.mark.toFixed(0)} ms), ` +
+          `${result.moved ? `rows ${widths[0]} → ${widths[1]} px wide, ` : ""}` +
           `${pss.toFixed(0)} MiB`,
       );
     }
@@ -196,7 +208,8 @@ try {
         `view whole at the close in ${list.filter((r) => r.readyAtClose).length} of ${list.length}); ` +
         `exec to splash closed ${median(list.map((r) => r.closed)).toFixed(0)} ms, ` +
         `exec to drawn ${median(list.map((r) => r.drawn)).toFixed(0)} ms, ` +
-        `PSS ${median(list.map((r) => r.pss)).toFixed(0)} MiB`,
+        `PSS ${median(list.map((r) => r.pss)).toFixed(0)} MiB; ` +
+        `rows changed width after the first screen in ${list.filter((r) => r.moved).length} of ${list.length}`,
     );
   }
 } finally {

@@ -11,6 +11,7 @@ import {
   folderMenu,
   indexChanges,
   laneFiles,
+  laneLeastHeight,
   laneMinHeight,
   laneStatus,
   menuEntries,
@@ -71,6 +72,11 @@ describe('lanes', () => {
     ['and no more, so the commit panel keeps its room', 500, 161],
   ])('%s', (_, rows, height) => {
     expect(laneMinHeight(rows, 40)).toBe(height);
+  });
+
+  it('keeps a header and one row in a short window, below its usual least', () => {
+    expect(laneLeastHeight(40)).toBe(81);
+    expect(laneLeastHeight(40)).toBeLessThan(laneMinHeight(0, 40));
   });
 });
 

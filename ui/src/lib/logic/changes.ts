@@ -39,6 +39,11 @@ export function laneMinHeight(rows: number, rowHeight: number): number {
   return LANE_HEADER_HEIGHT + Math.min(rows, LANE_MIN_ROWS) * rowHeight;
 }
 
+// What a lane keeps in a window too short for that (900 × 600 with the
+// commit panel below): its header and one row, or its note on one line,
+// and it scrolls the rest.
+export const laneLeastHeight = (rowHeight: number) => LANE_HEADER_HEIGHT + rowHeight;
+
 export function selectionKey(file: StatusFile): string {
   return `${file.old_path ?? ''}:${file.path}`;
 }

@@ -4,6 +4,7 @@ import {
   dotTooltip,
   GraphMemo,
   gutterWidth,
+  shownColumns,
   shownGutterWidth,
   type GraphInput,
   layoutGraph,
@@ -339,6 +340,18 @@ describe('memo and geometry', () => {
     expect([shownGutterWidth(3, 1000), shownGutterWidth(20, 500), shownGutterWidth(1, 60)]).toEqual(
       [72, 200, 42],
     );
+    // A narrow panel keeps the row's least text width first.
+    expect([shownGutterWidth(8, 378), shownGutterWidth(3, 378)]).toEqual([108, 72]);
+  });
+
+  it.each([
+    // drawn, in view, resting, shown
+    [2, 5, false, 5], // a wider row scrolls in: at once
+    [5, 2, false, 5], // narrower rows while scrolling: kept
+    [5, 2, true, 2], // the list rests: the lanes in view
+    [3, 3, false, 3],
+  ])('from %d lanes with %d in view (resting %s) draws %d', (drawn, inView, resting, shown) => {
+    expect(shownColumns(drawn, inView, resting)).toBe(shown);
   });
 
   it('draws straight lines within a lane and curves between lanes', () => {

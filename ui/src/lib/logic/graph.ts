@@ -708,10 +708,23 @@ export function gutterWidth(columns: number): number {
 }
 
 // The gutter for the lanes on screen, never more than two fifths of the
-// panel, so that the subject, author and branch chips keep their room.
+// panel, and never so wide that the row's text has less than ROW_TEXT_LEAST
+// (a short line's hash, file count, date and menu), so that the subject,
+// author and branch chips keep their room.
+export const ROW_TEXT_LEAST = 270;
 export function shownGutterWidth(columns: number, panelWidth: number): number {
   const width = gutterWidth(columns);
-  return panelWidth > 0 ? Math.min(width, Math.max(42, Math.floor(panelWidth * 0.4))) : width;
+  if (panelWidth <= 0) return width;
+  const most = Math.min(Math.floor(panelWidth * 0.4), panelWidth - ROW_TEXT_LEAST);
+  return Math.min(width, Math.max(42, most));
+}
+
+// The lane count the gutter is drawn for, from the one drawn now and the
+// lanes of the rows in view: it widens at once, so that no lane is drawn
+// outside it, but narrows only once the list rests, so that it does not
+// twitch while rows of different widths scroll past.
+export function shownColumns(drawn: number, inView: number, resting: boolean): number {
+  return inView > drawn || resting ? inView : drawn;
 }
 
 // SVG path of a segment in the gutter's 0..100 vertical space.

@@ -50,6 +50,44 @@ export function keySize(id: SizeId, current: number, key: string): number | null
   return step === undefined ? null : resized(current, step, SIZE_RANGES[id]);
 }
 
+// The workspace's three columns at a given width, between the two 8 px
+// handles. Where the window has room, the sidebar and the history keep
+// their own widths and the main panel (the changes and the commit panel)
+// the rest, never less than MAIN_PANEL_MIN: the history gives way first,
+// then the sidebar, each down to its minimum. Below the width where the
+// three minimums fit (996 px) no column can keep a fixed minimum: all
+// three then share the room in proportion to their minimums, so that at
+// 900 px the main panel still shows the changes' names and buttons and the
+// history its dates and menus.
+export const MAIN_PANEL_MIN = 340;
+const COLUMN_HANDLES = 16;
+
+export interface Columns {
+  sidebar: number;
+  main: number;
+  history: number;
+}
+
+export function workspaceColumns(width: number, sidebar: number, history: number): Columns {
+  const room = Math.max(0, Math.floor(width) - COLUMN_HANDLES);
+  const sideMin = SIZE_RANGES.leftSidebarWidth.min;
+  const historyMin = SIZE_RANGES.historyAsideWidth.min;
+  const least = sideMin + MAIN_PANEL_MIN + historyMin;
+  if (room < least) {
+    const side = Math.floor((room * sideMin) / least);
+    const aside = Math.floor((room * historyMin) / least);
+    return { sidebar: side, main: room - side - aside, history: aside };
+  }
+  const side0 = clamp(Math.round(sidebar), sideMin, SIZE_RANGES.leftSidebarWidth.max);
+  const aside = clamp(
+    Math.min(Math.round(history), room - MAIN_PANEL_MIN - side0),
+    historyMin,
+    SIZE_RANGES.historyAsideWidth.max,
+  );
+  const side = clamp(room - MAIN_PANEL_MIN - aside, sideMin, side0);
+  return { sidebar: side, main: room - side - aside, history: aside };
+}
+
 export function openSections(visible: SectionFlags, folded: SectionFlags): SectionId[] {
   return SECTION_IDS.filter((id) => visible[id] && !folded[id]);
 }
@@ -63,31 +101,69 @@ export function nextSection(id: SectionId, open: SectionId[]): SectionId | null 
 const FOLDED_HEIGHT = 32;
 const HANDLE_HEIGHT = 8;
 
+// What a section keeps while the sidebar is short, above its own minimum:
+// the branches their header, filter, current branch and three lines of
+// their list (a stored height below that is the user's choice and stays);
+// tags and stashes, while their form is open, the form and two tag rows or
+// one stash row below it, so that opening the form never pushes the list
+// out of its section.
+const BRANCH_KEEPS = 32 + 34 + 34 + 4 + 3 * 26;
+export const FORM_KEEPS: Record<'tags' | 'stash', number> = {
+  tags: 32 + 74 + 2 * 26,
+  stash: 32 + 74 + 52,
+};
+export type OpenForms = Partial<Record<'tags' | 'stash', boolean>>;
+
+function floorOf(id: SectionId, stored: number, forms: OpenForms): number {
+  const min = SECTION_DEFAULTS[id].min;
+  if (id === 'branch') return Math.max(min, Math.min(stored, BRANCH_KEEPS));
+  if ((id === 'tags' || id === 'stash') && forms[id]) return Math.max(min, FORM_KEEPS[id]);
+  return min;
+}
+
 // The heights the open sections above the last one get in a sidebar
-// `available` pixels high. They keep their own heights while these leave
-// the last section its default share; otherwise all of them shrink by one
-// factor, none below its minimum, so that expanding tags or stashes does
-// not push the files below the window. Without a known height (0) they
-// keep their own.
+// `available` pixels high. They keep their own heights (an open form's room
+// added) while these leave the last section its default share; then the
+// last section gives way down to its minimum, then the sections other than
+// the branches down to what they keep (in proportion to what each has
+// above that), then the branches; below that the sidebar scrolls. So
+// expanding tags or stashes takes room from the files and the other
+// sections before the branches lose their rows. Without a known height (0)
+// they keep their own.
 export function fittedHeights(
   visible: SectionFlags,
   folded: SectionFlags,
   heights: SectionHeights,
   available: number,
+  forms: OpenForms = {},
 ): SectionHeights {
   const open = openSections(visible, folded);
   const last = open[open.length - 1];
-  if (available <= 0 || last === undefined) return heights;
+  if (last === undefined) return heights;
   const upper = open.filter((id) => id !== last);
+  const floors = {} as SectionHeights;
+  const wanted = { ...heights };
+  for (const id of upper) {
+    floors[id] = floorOf(id, heights[id], forms);
+    wanted[id] = Math.max(heights[id], floors[id]);
+  }
+  if (available <= 0) return wanted;
   const foldedCount = SECTION_IDS.filter((id) => visible[id] && folded[id]).length;
   const space = available - foldedCount * FOLDED_HEIGHT - upper.length * HANDLE_HEIGHT;
-  const share = Math.max(SECTION_DEFAULTS[last].min, SECTION_DEFAULTS[last].height);
-  const wanted = upper.reduce((sum, id) => sum + heights[id], share);
-  if (wanted <= space) return heights;
-  const factor = Math.max(0, space) / wanted;
-  const fitted = { ...heights };
-  for (const id of upper)
-    fitted[id] = Math.max(SECTION_DEFAULTS[id].min, Math.floor(heights[id] * factor));
+  const lastLeast = SECTION_DEFAULTS[last].min;
+  let over = upper.reduce((sum, id) => sum + wanted[id], lastLeast) - space;
+  const fitted = { ...wanted };
+  for (const group of [
+    upper.filter((id) => id !== 'branch'),
+    upper.filter((id) => id === 'branch'),
+  ]) {
+    if (over <= 0) break;
+    const slack = group.reduce((sum, id) => sum + wanted[id] - floors[id], 0);
+    if (slack <= 0) continue;
+    const share = Math.min(1, over / slack);
+    for (const id of group) fitted[id] = wanted[id] - Math.ceil((wanted[id] - floors[id]) * share);
+    over -= Math.min(over, slack);
+  }
   return fitted;
 }
 
@@ -96,10 +172,11 @@ export function sidebarRows(
   folded: SectionFlags,
   heights: SectionHeights,
   available = 0,
+  forms: OpenForms = {},
 ): string {
   const open = openSections(visible, folded);
   const last = open[open.length - 1];
-  const shown = fittedHeights(visible, folded, heights, available);
+  const shown = fittedHeights(visible, folded, heights, available, forms);
   const rows: string[] = [];
   for (const id of SECTION_IDS) {
     if (!visible[id]) continue;

@@ -78,6 +78,7 @@ import { HistoryView, ToolbarView } from './views.svelte';
 const SPLASH_TIMES: SplashTimes = { minimum: 850, longest: 3000 };
 // Performance marks that the start-up benchmark reads.
 const SPLASH_CLOSED_MARK = 'quarn:splash-closed';
+const FILL_WAIT_MS = 1500;
 const REPOSITORY_SHOWN_MARK = 'quarn:repository-shown';
 
 export interface SessionDeps {
@@ -730,7 +731,24 @@ export class Session {
       path = this.lists.session.activePath;
       this.#sessionOpened = path !== '';
     }
-    if (path !== '') await repository.open(path);
+    if (path !== '') {
+      await repository.open(path);
+      await this.historyFilled();
+    }
+  }
+
+  // Where the branch selection shows few rows of the first page, the history
+  // loads further pages as soon as it is drawn. The first screen waits for
+  // them (up to FILL_WAIT_MS), so that it comes with a full list and no row
+  // or scrollbar comes in after it: until the list has been drawn twice
+  // with no page loading.
+  private async historyFilled(): Promise<void> {
+    const until = performance.now() + FILL_WAIT_MS;
+    let quiet = 0;
+    while (quiet < 2 && performance.now() < until) {
+      await afterDrawn(100);
+      quiet = this.repository.loadingMore ? 0 : quiet + 1;
+    }
   }
 
   // Subscriptions that finish after the interface was suspended are dropped at once.
