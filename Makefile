@@ -15,8 +15,18 @@ configure: setup
 build: configure
 	@cmake --build --preset default -j $(JOBS)
 
-build-sanitize: setup
+# The sanitizer build was GCC's before it was clang's: a tree configured with
+# another compiler than the preset's starts again, since CMake would change
+# compilers itself only by dropping the preset's settings.
+define configure-sanitize
+	@if [ -f build-sanitize/CMakeCache.txt ] && \
+	  ! grep -q '^CMAKE_CXX_COMPILER:.*/clang++-16$$' build-sanitize/CMakeCache.txt; then \
+	  rm -rf build-sanitize/CMakeCache.txt build-sanitize/CMakeFiles; fi
 	@cmake --preset sanitize >/dev/null
+endef
+
+build-sanitize: setup
+	$(configure-sanitize)
 	@cmake --build --preset sanitize -j $(JOBS)
 
 run: build
@@ -51,6 +61,6 @@ clean:
 # The libFuzzer targets alone, from the sanitizer build's tree, a minute each.
 FUZZ_SECONDS ?= 60
 fuzz: setup
-	@cmake --preset sanitize >/dev/null
+	$(configure-sanitize)
 	@cmake --build --preset sanitize --target quarn_fuzzers -j $(JOBS)
 	@scripts/fuzz $(FUZZ_SECONDS)
