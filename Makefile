@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 REPO ?= $(CURDIR)
 
-.PHONY: setup configure build build-sanitize run test test-core test-sanitize lint bench clean
+.PHONY: setup configure build build-sanitize run test test-core test-sanitize test-fuzz lint bench clean fuzz
 
 setup:
 	@scripts/setup
@@ -15,8 +15,18 @@ configure: setup
 build: configure
 	@cmake --build --preset default -j $(JOBS)
 
-build-sanitize: setup
+# The sanitizer build was GCC's before it was clang's: a tree configured with
+# another compiler than the preset's starts again, since CMake would change
+# compilers itself only by dropping the preset's settings.
+define configure-sanitize
+	@if [ -f build-sanitize/CMakeCache.txt ] && \
+	  ! grep -q '^CMAKE_CXX_COMPILER:.*/clang++-16$$' build-sanitize/CMakeCache.txt; then \
+	  rm -rf build-sanitize/CMakeCache.txt build-sanitize/CMakeFiles; fi
 	@cmake --preset sanitize >/dev/null
+endef
+
+build-sanitize: setup
+	$(configure-sanitize)
 	@cmake --build --preset sanitize -j $(JOBS)
 
 run: build
@@ -28,10 +38,16 @@ test-core: build
 test-sanitize: build-sanitize
 	@ctest --preset sanitize -j $(JOBS)
 
+# A few seconds of each libFuzzer target of the sanitizer build: a crash, a
+# leak, a hang or a target missing from the build fails the run.
+FUZZ_TEST_SECONDS ?= 3
+test-fuzz: build-sanitize
+	@scripts/fuzz $(FUZZ_TEST_SECONDS)
+
 lint:
 	@scripts/lint
 
-test: build build-sanitize lint test-core test-sanitize
+test: build build-sanitize lint test-core test-sanitize test-fuzz
 	@scripts/test-extra
 
 bench: build
@@ -42,9 +58,9 @@ bench: build
 clean:
 	rm -rf build build-sanitize
 
+# The libFuzzer targets alone, from the sanitizer build's tree, a minute each.
 FUZZ_SECONDS ?= 60
-.PHONY: fuzz
 fuzz: setup
-	@cmake --preset fuzz >/dev/null
-	@cmake --build --preset fuzz -j $(JOBS)
+	$(configure-sanitize)
+	@cmake --build --preset sanitize --target quarn_fuzzers -j $(JOBS)
 	@scripts/fuzz $(FUZZ_SECONDS)

@@ -152,9 +152,8 @@ TEST(ReviewActions, RequestsPerProvider) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.provider + " " + c.action);
     std::size_t before = server.request_count();
-    ReviewActionArgs args{
-        c.provider, c.base, "",       "tok",    "g/p",
-        "o/r",      7,      c.action, c.method, "/cleanup/path/ignored/unless/merging"};
+    ReviewActionArgs args{{c.provider, c.base, "", "tok"}, "g/p", "o/r", 7, c.action, c.method};
+    args.cleanup_path = "/cleanup/path/ignored/unless/merging";
     if (c.action == "merge") args.cleanup_path.reset();
     auto done = run_review_action(args, endpoints);
     ASSERT_TRUE(done) << done.error();
@@ -186,13 +185,11 @@ TEST(ReviewActions, TheShownHeadIsNamedWithoutReadingAgain) {
   HttpStandIn server;
   server.answer("PUT", "/api/v4/projects/9/merge_requests/3/merge", {200, "{}"});
   server.answer("PATCH", "/org/p/_apis/git/repositories/R/pullrequests/3", {200, "{}"});
-  ReviewActionArgs gitlab{
-      "gitlab",     server.url(),         "", "tok", "9", "g/p", 3, "merge", std::nullopt,
-      std::nullopt, std::string("abc123")};
+  ReviewActionArgs gitlab{{"gitlab", server.url(), "", "tok"}, "9", "g/p", 3, "merge"};
+  gitlab.expected_head_sha = "abc123";
   ASSERT_TRUE(run_review_action(gitlab, {}));
-  ReviewActionArgs azure{
-      "azure-devops", server.url("/org"),   "me", "tok", "R", "p/r", 3, "merge", std::nullopt,
-      std::nullopt,   std::string("abc123")};
+  ReviewActionArgs azure{{"azure-devops", server.url("/org"), "me", "tok"}, "R", "p/r", 3, "merge"};
+  azure.expected_head_sha = "abc123";
   ASSERT_TRUE(run_review_action(azure, {}));
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -247,7 +244,7 @@ TEST(ReviewActions, Failures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.provider + " " + c.action + " " + c.name);
     std::string id = c.provider == "gitlab" ? c.name : "id";
-    ReviewActionArgs args{c.provider, c.base, "", c.token, id, c.name, 7, c.action, c.method};
+    ReviewActionArgs args{{c.provider, c.base, "", c.token}, id, c.name, 7, c.action, c.method};
     auto done = run_review_action(args, endpoints);
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error(), c.error);

@@ -103,8 +103,9 @@ class MergeScenario {
 
   std::expected<void, std::string> merge(std::optional<std::string> expected = std::nullopt,
                                          const std::string& password = "s3cret") {
-    ReviewActionArgs args{"gitea", server_.url(), "alice",       password,           "5", "o/r", 1,
-                          "merge", std::nullopt,  local_.path(), std::move(expected)};
+    ReviewActionArgs args{{"gitea", server_.url(), "alice", password}, "5", "o/r", 1, "merge"};
+    args.cleanup_path = local_.path();
+    args.expected_head_sha = std::move(expected);
     return run_review_action(args, {}, {std::chrono::milliseconds(1), merge_confirmation_reads});
   }
 

@@ -33,7 +33,7 @@ TEST(RepositoryBranches, GitHubReadsUntilAShortPage) {
   server.answer("GET", "/repos/o/r/branches?page=1&per_page=100", {200, write_json(names(0, 100))});
   server.answer("GET", "/repos/o/r/branches?page=2&per_page=100", {200, "[]"});
   GitHubEndpoints endpoints{server.url(), server.url(), server.url("/graphql")};
-  HostedRepositoryArgs args{"github", "https://github.com", "", "tok", hosted("1", "o/r")};
+  HostedRepositoryArgs args{{"github", "https://github.com", "", "tok"}, hosted("1", "o/r")};
   auto list = load_repository_branches(args, endpoints);
   ASSERT_TRUE(list) << list.error();
   EXPECT_EQ(list->branches.size(), 100u);
@@ -51,7 +51,7 @@ TEST(RepositoryBranches, GitLabAndGiteaPagesSortAndDeduplicate) {
                 {200, write_json(first)});
   server.answer("GET", "/sub/api/v4/projects/g%2Fp/repository/branches?page=2&per_page=100",
                 {200, R"([{"name":"b1000"},{"name":"Zeta"},{"name":""}])"});
-  HostedRepositoryArgs args{"gitlab", server.url("/sub/"), "", "tok", hosted("g/p", "g/p")};
+  HostedRepositoryArgs args{{"gitlab", server.url("/sub/"), "", "tok"}, hosted("g/p", "g/p")};
   auto list = load_repository_branches(args, {});
   ASSERT_TRUE(list) << list.error();
   EXPECT_EQ(list->branches.size(), 100u);
@@ -70,7 +70,7 @@ TEST(RepositoryBranches, AzureContinuationTokens) {
   server.answer("GET",
                 repo + "/refs?api-version=7.1&filter=heads%2F&%24top=100&continuationToken=t1",
                 {200, R"({"value":[{"name":"refs/heads/c"}]})"});
-  HostedRepositoryArgs args{"azure-devops", server.url("/org"), "", "tok", hosted("R-1", "p/r")};
+  HostedRepositoryArgs args{{"azure-devops", server.url("/org"), "", "tok"}, hosted("R-1", "p/r")};
   auto list = load_repository_branches(args, {});
   ASSERT_TRUE(list) << list.error();
   EXPECT_EQ(list->branches, (std::vector<std::string>{"a/b", "c"}));
@@ -82,7 +82,7 @@ TEST(RepositoryBranches, AzureContinuationTokens) {
   repeating.answer("GET", repo + "?api-version=7.1", {200, "{}"});
   repeating.answer("GET", repo + "/refs",
                    {200, R"({"value":[]})", {{"x-ms-continuationtoken", "same"}}});
-  HostedRepositoryArgs again{"azure-devops", repeating.url("/org"), "u", "tok",
+  HostedRepositoryArgs again{{"azure-devops", repeating.url("/org"), "u", "tok"},
                              hosted("R-1", "p/r")};
   auto repeated = load_repository_branches(again, {});
   ASSERT_FALSE(repeated);
@@ -113,7 +113,7 @@ TEST(RepositoryBranches, PageBoundAndFailures) {
       {"bitbucket", "o/r", "t", "Unsupported integration provider."},
   };
   for (const auto& c : cases) {
-    HostedRepositoryArgs args{c.provider, server.url(), "", c.token, hosted("1", c.full_name)};
+    HostedRepositoryArgs args{{c.provider, server.url(), "", c.token}, hosted("1", c.full_name)};
     auto list = load_repository_branches(args, {});
     ASSERT_FALSE(list) << c.full_name;
     EXPECT_EQ(list.error(), c.error) << c.full_name;
@@ -152,7 +152,7 @@ TEST(CreateReviewRequest, BodiesAndRecords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.provider);
-    HostedRepositoryArgs args{c.provider, c.base, "", "tok", c.repository};
+    HostedRepositoryArgs args{{c.provider, c.base, "", "tok"}, c.repository};
     auto created =
         create_review_request(args, {" refs/heads/feature ", "main", "  T ", ""}, endpoints);
     ASSERT_TRUE(created) << created.error();
@@ -189,7 +189,7 @@ TEST(CreateReviewRequest, AnswersLostUnreadableAndRefused) {
       {"o/r", "f", "m", "   ", "Title, source branch and target branch are required."},
   };
   for (const auto& c : cases) {
-    HostedRepositoryArgs args{"gitea", server.url(), "", "tok", hosted("1", c.name)};
+    HostedRepositoryArgs args{{"gitea", server.url(), "", "tok"}, hosted("1", c.name)};
     auto created = create_review_request(args, {c.source, c.target, c.title, ""}, {});
     ASSERT_FALSE(created) << c.name;
     EXPECT_EQ(created.error(), c.error) << c.name;
@@ -198,9 +198,9 @@ TEST(CreateReviewRequest, AnswersLostUnreadableAndRefused) {
 }
 
 TEST(CreateReviewRequest, LostAnswerIsNeverRetried) {
-  HostedRepositoryArgs args{"gitea",
-                            "http://127.0.0.1:" + std::to_string(test::closed_loopback_port()), "",
-                            "tok", hosted("1", "o/r")};
+  HostedRepositoryArgs args{
+      {"gitea", "http://127.0.0.1:" + std::to_string(test::closed_loopback_port()), "", "tok"},
+      hosted("1", "o/r")};
   auto created = create_review_request(args, {"f", "m", "T", ""}, {});
   ASSERT_FALSE(created);
   EXPECT_EQ(created.error(),
