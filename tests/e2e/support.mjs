@@ -546,14 +546,38 @@ export async function doubleClickWhenReady(browser, selector) {
 
 // A real right-click near the element's top left corner (where a user
 // right-clicks a row, off its buttons) once it is pressable; answers true.
+// It goes through the X server (xdotool), not WebDriver: WebKitWebDriver
+// releases a right button as a left one (mouseup and click with button 0),
+// and that click closes the menu the press has just opened. The pointer is
+// first seen over the element in the page, so a click lands nowhere else.
 export async function contextClickWhenReady(browser, selector) {
-  const element = await whenPressable(browser, selector);
-  const { width, height } = await element.getSize();
-  await element.click({
-    button: "right",
-    x: Math.round(-width / 2 + Math.min(20, width / 4)),
-    y: Math.round(-height / 2 + Math.min(5, height / 4)),
-  });
+  await whenPressable(browser, selector);
+  const point = await browser.execute((selector) => {
+    const box = document.querySelector(selector).getBoundingClientRect();
+    window.__pointerOver = null;
+    window.__pointerWatch?.abort();
+    window.__pointerWatch = new AbortController();
+    addEventListener(
+      "mousemove",
+      (event) => {
+        window.__pointerOver = event.target.closest?.(selector) !== null;
+      },
+      { capture: true, signal: window.__pointerWatch.signal },
+    );
+    return {
+      x: Math.round(screenX + box.left + Math.min(20, box.width / 4)),
+      y: Math.round(screenY + box.top + Math.min(5, box.height / 4)),
+    };
+  }, selector);
+  const xdotool = (...args) =>
+    execFileSync("xdotool", args.map(String), { encoding: "utf8" });
+  xdotool("mousemove", point.x + 1, point.y + 1);
+  xdotool("mousemove", point.x, point.y);
+  await waitFor(`the pointer over ${selector}`, () =>
+    browser.execute(() => window.__pointerOver === true),
+  );
+  xdotool("click", "3");
+  await browser.execute(() => window.__pointerWatch?.abort());
   return true;
 }
 export const scriptContextMenu = contextClickWhenReady;
@@ -684,13 +708,18 @@ export const exists = (browser, selector) =>
 // Types `text` key by key into whatever has the keyboard, each key pressed
 // and released before the next, as a user types. (WebdriverIO's keys()
 // holds every key of its list down before releasing them all: a chord,
-// in which a repeated key, such as a second blank, can go missing.) A line
-// break is the Enter key.
+// in which a repeated key, such as a second blank, can go missing.) A
+// capital or a shifted sign is typed with Shift held, as on a keyboard:
+// WebKitWebDriver sends the key without the modifier, and the web view now
+// and then reads it through the key map as the unshifted key ("R" as "r").
+// A line break is the Enter key.
+const SHIFTED = /[A-ZÄÖÜ~!@#$%^&*()_+{}|:"<>?]/;
 export async function typeText(browser, text) {
   const keys = browser.action("key");
   for (const key of text) {
     const value = key === "\n" ? "\uE007" : key;
-    keys.down(value).up(value);
+    if (SHIFTED.test(key)) keys.down("\uE008").down(value).up(value).up("\uE008");
+    else keys.down(value).up(value);
   }
   await keys.perform();
 }
@@ -703,13 +732,17 @@ export async function fillField(browser, selector, text) {
   await browser.keys(["Control", "a"]);
   await browser.keys(["Backspace"]);
   if (text) await typeText(browser, text);
-  await waitFor(`${selector} to read ${JSON.stringify(text)}`, () =>
+  const value = () =>
     browser.execute(
-      (selector, text) => document.querySelector(selector)?.value === text,
+      (selector) => document.querySelector(selector)?.value,
       selector,
-      text,
-    ),
-  );
+    );
+  await waitFor(
+    `${selector} to read ${JSON.stringify(text)}`,
+    async () => (await value()) === text,
+  ).catch(async (error) => {
+    throw new Error(`${error.message}; it reads ${JSON.stringify(await value())}`);
+  });
   return true;
 }
 
