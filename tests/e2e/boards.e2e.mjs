@@ -72,7 +72,10 @@ await runE2E("boards", async ({ folder, atEnd, session }) => {
     );
   const inColumn = async (browser, cardId, columnId) => ((await columns(browser))[columnId] ?? []).includes(cardId);
   // A drag and drop as the page sees it: dragstart on the card, dragenter,
-  // dragover and drop on the column, dragend on the card.
+  // dragover and drop on the column, dragend on the card. It is dispatched
+  // in the page because the driver cannot drag: WebKitWebDriver's pointer
+  // actions start the web view's native drag (dragstart), which then never
+  // sees the pointer move, so no dragover or drop follows.
   const dragCard = (browser, cardId, columnId) =>
     browser.execute(
       (cardId, columnId) => {
