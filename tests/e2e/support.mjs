@@ -729,9 +729,23 @@ export async function typeText(browser, text) {
 // it), then waits until the field holds exactly that text.
 export async function fillField(browser, selector, text) {
   await clickWhenReady(browser, selector);
-  await browser.keys(["Control", "a"]);
-  await browser.keys(["Backspace"]);
-  if (text) await typeText(browser, text);
+  const type = async () => {
+    await browser.keys(["Control", "a"]);
+    await browser.keys(["Backspace"]);
+    if (text) await typeText(browser, text);
+  };
+  // WebKitWebDriver now and then fails to simulate a key sequence on a
+  // loaded machine and answers "unknown error" for its actions: a fault of
+  // the driver, not of the program. For that answer alone the field is
+  // typed over once more (it is selected and replaced, so no key counts
+  // twice); any other failure, or a second one, fails the check.
+  try {
+    await type();
+  } catch (error) {
+    if (!/unknown error when running "actions"/.test(error.message)) throw error;
+    console.warn(`fillField ${selector}: the driver failed to type; typing once more`);
+    await type();
+  }
   const value = () =>
     browser.execute(
       (selector) => document.querySelector(selector)?.value,
