@@ -6,8 +6,10 @@ import assert from "node:assert/strict";
 import { startRobotStandIn } from "./hosting_stand_in.mjs";
 import {
   chooseOption,
+  clickWhenReady,
   exists,
   fillField,
+  germanScan,
   runE2E,
   saveIntegration,
   screenshotScreen,
@@ -15,7 +17,6 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
-  germanScan,
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-b0a4d2";
@@ -58,7 +59,7 @@ await runE2E("boards", async ({ folder, atEnd, session }) => {
   atEnd(() => service.close());
   const BOARD = `${service.origin}/team/app/-/boards/1`;
 
-  const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
+  const click = (browser, testId) => clickWhenReady(browser, `[data-testid="${testId}"]`);
   // Card ids by column id, as shown.
   const columns = (browser) =>
     browser.execute(() =>
@@ -71,7 +72,10 @@ await runE2E("boards", async ({ folder, atEnd, session }) => {
     );
   const inColumn = async (browser, cardId, columnId) => ((await columns(browser))[columnId] ?? []).includes(cardId);
   // A drag and drop as the page sees it: dragstart on the card, dragenter,
-  // dragover and drop on the column, dragend on the card.
+  // dragover and drop on the column, dragend on the card. It is dispatched
+  // in the page because the driver cannot drag: WebKitWebDriver's pointer
+  // actions start the web view's native drag (dragstart), which then never
+  // sees the pointer move, so no dragover or drop follows.
   const dragCard = (browser, cardId, columnId) =>
     browser.execute(
       (cardId, columnId) => {
@@ -133,7 +137,7 @@ await runE2E("boards", async ({ folder, atEnd, session }) => {
   screenshotScreen("boards-01-board-light");
 
   // From the card's details: the first card to "Review".
-  await browser.$('[data-card-id="501"]').click();
+  await clickWhenReady(browser, '[data-card-id="501"]');
   await browser.$('[data-testid="board-card-details"]').waitForDisplayed({ timeout: 10000 });
   assert.match(await textOf(browser, '[data-testid="board-card-details"]'), /Steps for new users\./);
   assert.equal(await textOf(browser, '[data-testid="board-card-column"]'), "Open");
@@ -187,7 +191,7 @@ await runE2E("boards", async ({ folder, atEnd, session }) => {
   await waitFor("the filtered cards", async () => (await columns(browser))["22"].length === 1);
   assert.deepEqual((await columns(browser))["closed"], []);
   assert.match(await textOf(browser, '[data-testid="board-columns"]'), /Keine Karten/);
-  await browser.$('[data-card-id="503"]').click();
+  await clickWhenReady(browser, '[data-card-id="503"]');
   await browser.$('[data-testid="board-card-details"]').waitForDisplayed({ timeout: 10000 });
   assert.equal(await textOf(browser, '[data-testid="board-card-column"]'), "Review");
   await scanGerman(browser, "board", '[data-testid="issues-view"]');

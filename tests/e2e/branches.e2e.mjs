@@ -10,19 +10,22 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { makeCertificate, startGitServer } from "./git_http_server.mjs";
 import {
-  clickWhenEnabled as click,
+  clickText,
+  clickWhenReady as click,
+  doubleClickWhenReady,
   englishIn,
   exists,
   fillField as fill,
   git,
   invoke,
+  openedAt,
   runE2E,
   screenshotScreen,
+  showTheme,
   sleep,
   textOf,
   waitFor,
   waitForMainWindow,
-  showTheme,
 } from "./support.mjs";
 
 await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
@@ -99,11 +102,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   const rowSelector = (name) =>
     `[data-testid="branch-row"][data-branch="${name}"]`;
   const doubleClickRow = (browser, name) =>
-    browser.execute((selector) => {
-      const row = document.querySelector(selector);
-      row?.dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));
-      return Boolean(row);
-    }, rowSelector(name));
+    doubleClickWhenReady(browser, rowSelector(name));
   // Opens the rename dialog from a row's menu entry and types the new name.
   async function renameTo(browser, name, entry, newName) {
     await menuEntry(browser, name, entry);
@@ -113,26 +112,8 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
     await fill(browser, '[data-testid="rename-branch-name"]', newName);
   }
   async function menuEntry(browser, name, text) {
-    await waitFor(`the menu of ${name}`, () =>
-      browser.execute((selector) => {
-        if (document.querySelector('[data-testid="branch-menu"]')) return true;
-        const button = document
-          .querySelector(selector)
-          ?.querySelector('[data-testid="branch-actions"]');
-        if (button && !button.disabled) button.click();
-        return false;
-      }, rowSelector(name)),
-    );
-    assert.ok(
-      await browser.execute((text) => {
-        const entry = [
-          ...document.querySelectorAll('[data-testid="branch-menu"] button'),
-        ].find((button) => button.textContent.trim() === text);
-        entry?.click();
-        return Boolean(entry);
-      }, text),
-      `menu entry ${text}`,
-    );
+    await click(browser, `${rowSelector(name)} [data-testid="branch-actions"]`);
+    await clickText(browser, '[data-testid="branch-menu"] button', text);
   }
   const head = (path) =>
     git(env, path, "rev-parse", "--abbrev-ref", "HEAD").trim();
@@ -175,12 +156,17 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   screenshotScreen("50-branch-panel-dark");
   await showTheme(browser, "light");
 
-  // Checkout by double-click, and back.
+  // Checkout by double-click, and back; a double-click while an operation
+  // runs does nothing, so each waits for the window to be idle, as a user
+  // waits for the toolbar's spinner to stop.
+  await waitFor("the opening to end", () => openedAt(browser, work));
+  await idle(browser);
   assert.ok(await doubleClickRow(browser, "topic"));
   await waitFor("topic checked out", () => head(work) === "topic");
   await waitFor("the panel to follow", async () =>
     /topic/.test(await textOf(browser, '[data-testid="branch-current-card"]')),
   );
+  await idle(browser);
   assert.ok(await doubleClickRow(browser, "main"));
   await waitFor("main checked out", () => head(work) === "main");
   await idle(browser);
@@ -247,12 +233,9 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   // A merge that stops on conflicts shows the banner; aborting asks first.
   // (Creating a branch switched to it.)
   if (head(work) !== "main") {
-    await waitFor("main checked out again", async () => {
-      if (head(work) === "main") return true;
-      await doubleClickRow(browser, "main");
-      await sleep(500);
-      return false;
-    });
+    await idle(browser);
+    await doubleClickRow(browser, "main");
+    await waitFor("main checked out again", () => head(work) === "main");
   }
   await idle(browser);
   await menuEntry(browser, "conflicting", "Merge into current");

@@ -10,13 +10,19 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   binary,
+  clickFound,
+  clickText,
+  clickWhenReady,
+  contextClickWhenReady,
   fileText,
+  fillField,
   git,
   initRepository,
+  markElement,
   runE2E,
   screenshotScreen,
+  shiftClickWhenReady,
   shownPath,
-  scriptContextMenu,
   textOf,
   waitFor,
   waitForMainWindow,
@@ -109,38 +115,34 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
   let browser;
 
   const click = (selector, index = 0) =>
-    browser.execute(
-      (selector, index) => {
-        const element = document.querySelectorAll(selector)[index];
-        if (!element) return false;
-        element.click();
-        return true;
-      },
-      selector,
-      index,
-    );
+    index === 0
+      ? clickWhenReady(browser, selector)
+      : clickFound(
+          browser,
+          `${selector} number ${index}`,
+          (selector, index) => document.querySelectorAll(selector)[index],
+          selector,
+          index,
+        );
 
   // Clicks a patch line's checkbox by the line's text, Shift held when asked.
-  const clickLine = (text, shift = false) =>
-    browser.execute(
-      (text, shift) => {
-        const row = [
-          ...document.querySelectorAll('[data-testid="patch-line"]'),
-        ].find((line) => line.textContent.replace(/\s+/g, "").endsWith(text));
-        const box = row?.querySelector('[data-testid="line-check"]');
-        if (!box) return false;
-        box.dispatchEvent(
-          new MouseEvent("click", {
-            bubbles: true,
-            cancelable: true,
-            shiftKey: shift,
-          }),
-        );
-        return true;
-      },
-      text,
-      shift,
-    );
+  const clickLine = async (text, shift = false) => {
+    let box = null;
+    await waitFor(`the patch line ${text}`, async () => {
+      box = await markElement(
+        browser,
+        (text) =>
+          [...document.querySelectorAll('[data-testid="patch-line"]')]
+            .find((line) => line.textContent.replace(/\s+/g, "").endsWith(text))
+            ?.querySelector('[data-testid="line-check"]'),
+        text,
+      );
+      return box !== null;
+    });
+    return shift
+      ? shiftClickWhenReady(browser, box)
+      : clickWhenReady(browser, box);
+  };
 
   const rowButton = (lane, path, button) =>
     click(
@@ -167,25 +169,23 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
   };
 
   const pressConfirm = (label) =>
-    browser.execute((label) => {
-      // The confirmation is the dialog opened last, above the others.
-      const dialog = [
-        ...document.querySelectorAll('[role="dialog"], [role="alertdialog"]'),
-      ].at(-1);
-      const buttons = [...(dialog?.querySelectorAll("button") ?? [])];
-      const button = buttons.findLast(
-        (item) => item.textContent.trim() === label,
-      );
-      button?.click();
-      return Boolean(button);
-    }, label);
+    clickFound(
+      browser,
+      `the confirmation's ${label}`,
+      (label) => {
+        // The confirmation is the dialog opened last, above the others.
+        const dialog = [
+          ...document.querySelectorAll('[role="dialog"], [role="alertdialog"]'),
+        ].at(-1);
+        return [...(dialog?.querySelectorAll("button") ?? [])].findLast(
+          (item) => item.textContent.trim() === label,
+        );
+      },
+      label,
+    );
 
   const setMessage = (text) =>
-    browser.execute((text) => {
-      const area = document.querySelector('[data-testid="commit-message"]');
-      area.value = text;
-      area.dispatchEvent(new Event("input", { bubbles: true }));
-    }, text);
+    fillField(browser, '[data-testid="commit-message"]', text);
 
   // An element's text with its runs of white space made single blanks.
   const text = async (selector) =>
@@ -389,15 +389,11 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
     "the restore repository",
     async () => (await shownPath(browser)) === restoreRepo,
   );
-  await waitFor("r.txt in the explorer", () =>
-    scriptContextMenu(
-      browser,
-      '[data-testid="explorer-row"][data-path="r.txt"]',
-    ),
+  await contextClickWhenReady(
+    browser,
+    '[data-testid="explorer-row"][data-path="r.txt"]',
   );
-  await waitFor("the explorer menu", () =>
-    click('[data-testid="explorer-menu-history"]'),
-  );
+  await click('[data-testid="explorer-menu-history"]');
   await waitFor("both versions in the file history", () =>
     browser.execute(
       () =>
@@ -429,16 +425,10 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
     "4 lines selected",
   );
   screenshotScreen("37-restore-lines-selected");
-  assert.ok(
-    await browser.execute(() => {
-      const button = [
-        ...document.querySelectorAll(
-          '[data-testid="line-patch-dialog"] footer button',
-        ),
-      ].find((item) => item.textContent.trim() === "Restore selected");
-      button?.click();
-      return Boolean(button);
-    }),
+  await clickText(
+    browser,
+    '[data-testid="line-patch-dialog"] footer button',
+    "Restore selected",
   );
   await waitFor("the restored lines", () => {
     const text = fileText(join(restoreRepo, "r.txt"));
@@ -544,9 +534,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
       () => document.querySelector('[data-testid="both-menu"]') !== null,
     ),
   );
-  await browser.execute(() =>
-    document.querySelector('[data-testid="both-menu"] button').click(),
-  );
+  await click('[data-testid="both-menu"] button');
   assert.equal(
     await text('[data-testid="resolve-status"]'),
     "All conflicts resolved",
@@ -635,9 +623,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
   );
   screenshotScreen("34-german-dark-resolver");
   // Abort asks first; cancelling keeps the merge.
-  await browser.execute(() =>
-    document.querySelector('[data-testid="resolve-close"]').click(),
-  );
+  await click('[data-testid="resolve-close"]');
   assert.ok(await click('[data-testid="merge-abort"]'));
   await confirmDialog("Merge abbrechen?");
   screenshotScreen("35-german-abort-confirmation");

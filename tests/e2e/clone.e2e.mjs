@@ -12,7 +12,7 @@ import { join } from "node:path";
 import { makeCertificate, startGitServer } from "./git_http_server.mjs";
 import {
   chooseInNativeDialog,
-  clickWhenEnabled,
+  clickWhenReady,
   exists,
   fillField,
   git,
@@ -24,6 +24,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  whenPressable,
 } from "./support.mjs";
 
 await runE2E("clone", async ({ sandbox, env, atEnd, session, windowManager }) => {
@@ -110,15 +111,17 @@ await runE2E("clone", async ({ sandbox, env, atEnd, session, windowManager }) =>
 
   await windowManager();
 
-  const click = clickWhenEnabled;
+  const click = clickWhenReady;
   const fill = fillField;
-  const tick = (browser, selector) =>
-    browser.execute((selector) => {
-      const box = document.querySelector(selector);
-      if (!box) return false;
-      if (!box.checked) box.click();
-      return true;
-    }, selector);
+  const tick = async (browser, selector) => {
+    await whenPressable(browser, selector);
+    const checked = await browser.execute(
+      (selector) => document.querySelector(selector).checked,
+      selector,
+    );
+    if (!checked) await click(browser, selector);
+    return true;
+  };
   const tabs = (browser) =>
     browser.execute(() =>
       [...document.querySelectorAll('[data-testid="repo-tab"]')].map(

@@ -13,18 +13,18 @@ import { rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   activeView,
-  clickWhenEnabled,
+  clickText,
+  clickWhenReady,
+  contextClickWhenReady,
   exists,
   fillField,
   git,
   initRepository,
-  openInRunningProgram,
   openedAt,
+  openInRunningProgram,
   runE2E,
   screenshotScreen,
   shownPath,
-  scriptClick,
-  scriptContextMenu,
   sleep,
   tabPaths,
   textOf,
@@ -56,7 +56,7 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
       ),
     );
   async function openTabMenu(browser, path) {
-    await scriptContextMenu(browser, tabSelector(path));
+    await contextClickWhenReady(browser, tabSelector(path));
     await waitFor("the tab menu", () =>
       exists(browser, '[data-testid="tab-menu"]'),
     );
@@ -129,7 +129,7 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
   for (const path of [alpha, beta, gamma, gone])
     await openInRunningProgram(browser, env, sandbox, path);
   assert.deepEqual(await tabs(browser), [alpha, beta, gamma, gone]);
-  await scriptClick(browser, `${tabSelector(alpha)} [role="tab"]`);
+  await clickWhenReady(browser, `${tabSelector(alpha)} [role="tab"]`);
   await waitFor(
     "alpha shown",
     () => openedAt(browser, alpha),
@@ -157,7 +157,7 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
   screenshotScreen("edges-51-tab-menu-last-tab");
   // A context menu of another panel, which keeps its event to itself,
   // still closes the tab menu.
-  assert.ok(await scriptContextMenu(browser, '[data-testid="branch-row"]'));
+  assert.ok(await contextClickWhenReady(browser, '[data-testid="branch-row"]'));
   await waitFor(
     "the tab menu closed by another menu",
     async () => !(await exists(browser, '[data-testid="tab-menu"]')),
@@ -213,10 +213,10 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
 
   // "Close tabs to the right" on the active tab keeps it shown.
   await openTabMenu(browser, beta);
-  await browser.execute(() =>
-    [...document.querySelectorAll('[data-testid="tab-menu"] button')]
-      .find((item) => item.textContent.trim() === "Close tabs to the right")
-      .click(),
+  await clickText(
+    browser,
+    '[data-testid="tab-menu"] button',
+    "Close tabs to the right",
   );
   await waitFor(
     "gone closed",
@@ -244,7 +244,7 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
       );
     });
   for (const path of [alpha, beta]) {
-    await scriptClick(browser, `${tabSelector(path)} [role="tab"]`);
+    await clickWhenReady(browser, `${tabSelector(path)} [role="tab"]`);
     await waitFor(
       "the tab shown",
       () => openedAt(browser, path),
@@ -266,8 +266,8 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
           ?.textContent.includes(name),
       name,
     );
-  await clickWhenEnabled(browser, '[data-testid="toolbar-history"]');
-  await clickWhenEnabled(browser, '[data-testid="history-reflog"]');
+  await clickWhenReady(browser, '[data-testid="toolbar-history"]');
+  await clickWhenReady(browser, '[data-testid="history-reflog"]');
   await waitFor("the reflog dialog", () =>
     exists(browser, '[data-testid="reflog-dialog"]'),
   );
@@ -311,7 +311,7 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
     (await categoryPaths(browser, "recent")).includes(gone),
     "gone is recent",
   );
-  await scriptClick(
+  await clickWhenReady(
     browser,
     `[data-testid="dashboard-category-recent"] [data-path="${gone}"] button`,
   );
@@ -325,16 +325,16 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
   // Favourites: beta in and out; then gone leaves the recent list.
   const star = (category, path) =>
     `[data-testid="dashboard-category-${category}"] [data-path="${path}"] [aria-pressed]`;
-  await scriptClick(browser, star("open", beta));
+  await clickWhenReady(browser, star("open", beta));
   await waitFor("beta a favourite", async () =>
     (await categoryPaths(browser, "favorites")).includes(beta),
   );
-  await scriptClick(browser, star("favorites", beta));
+  await clickWhenReady(browser, star("favorites", beta));
   await waitFor(
     "beta no favourite",
     async () => !(await categoryPaths(browser, "favorites")).includes(beta),
   );
-  await scriptClick(
+  await clickWhenReady(
     browser,
     `[data-testid="dashboard-category-recent"] [data-path="${gone}"] [aria-label="Remove from recent"]`,
   );
@@ -352,7 +352,7 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
 
   // The workspace dialog's checks.
   const dialogError = () => textOf(browser, '[data-testid="workspace-error"]');
-  await scriptClick(browser, '[data-testid="workspace-create"]');
+  await clickWhenReady(browser, '[data-testid="workspace-create"]');
   await waitFor("the workspace dialog", () =>
     exists(browser, '[data-testid="workspace-dialog"]'),
   );
@@ -361,19 +361,19 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
     "workspace-name",
   );
   await fillField(browser, '[data-testid="workspace-name"]', "   ");
-  await scriptClick(browser, '[data-testid="workspace-save"]');
+  await clickWhenReady(browser, '[data-testid="workspace-save"]');
   await waitFor(
     "the empty-name error",
     async () => (await dialogError()) === "Please enter a name.",
   );
   await fillField(browser, '[data-testid="workspace-name"]', "Pair");
-  await scriptClick(browser, '[data-testid="workspace-save"]');
+  await clickWhenReady(browser, '[data-testid="workspace-save"]');
   await waitFor("the workspace made", () =>
     exists(browser, '[data-testid="workspace-edit"]'),
   );
-  await scriptClick(browser, '[data-testid="workspace-create"]');
+  await clickWhenReady(browser, '[data-testid="workspace-create"]');
   await fillField(browser, '[data-testid="workspace-name"]', " pAIR ");
-  await scriptClick(browser, '[data-testid="workspace-save"]');
+  await clickWhenReady(browser, '[data-testid="workspace-save"]');
   await waitFor(
     "the duplicate-name error",
     async () => (await dialogError()) === "This workspace already exists.",
@@ -394,7 +394,7 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
       "mit Änderungen",
     ),
   );
-  await scriptClick(browser, '[data-testid="workspace-edit"]');
+  await clickWhenReady(browser, '[data-testid="workspace-edit"]');
   await waitFor("the workspace dialog", () =>
     exists(browser, '[data-testid="workspace-dialog"]'),
   );
@@ -403,7 +403,7 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
     "Workspace bearbeiten",
   );
   await fillField(browser, '[data-testid="workspace-name"]', "");
-  await scriptClick(browser, '[data-testid="workspace-save"]');
+  await clickWhenReady(browser, '[data-testid="workspace-save"]');
   await waitFor(
     "the German empty-name error",
     async () => (await dialogError()) === "Bitte einen Namen eingeben.",

@@ -12,7 +12,9 @@ import { join } from "node:path";
 import {
   activeView,
   chooseInNativeDialog,
+  clickWhenReady,
   commitFile,
+  contextClickWhenReady,
   git,
   openedAt,
   remoteAndClone,
@@ -24,6 +26,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  whenPressable,
 } from "./support.mjs";
 
 await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
@@ -49,7 +52,7 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
   await windowManager();
 
   const handOver = (path) => startLater(env, sandbox, path);
-  const click = async (browser, selector) => (await browser.$(selector)).click();
+  const click = clickWhenReady;
   const tabs = tabPaths;
   // Ctrl+digit, then waits until the navigation marks the view.
   async function switchView(browser, digit, view) {
@@ -133,23 +136,10 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
   assert.deepEqual(await tabs(browser), [alpha, gamma]);
 
   // The tab menu opens on a right click and closes on Escape.
-  // A context-menu event of its own: the driver's right click is followed
-  // by a left "click", which (as any click) closes the menu again.
-  await browser.execute((path) => {
-    const tab = document.querySelector(
-      `[data-testid="repo-tab"][data-path="${path}"]`,
-    );
-    const box = tab.getBoundingClientRect();
-    tab.dispatchEvent(
-      new MouseEvent("contextmenu", {
-        bubbles: true,
-        cancelable: true,
-        button: 2,
-        clientX: box.x + 10,
-        clientY: box.y + 10,
-      }),
-    );
-  }, alpha);
+  await contextClickWhenReady(
+    browser,
+    `[data-testid="repo-tab"][data-path="${alpha}"]`,
+  );
   await waitFor("the tab menu", () =>
     browser.execute(() => !!document.querySelector('[data-testid="tab-menu"]')),
   );
@@ -186,8 +176,13 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
   // Back from the dashboard, the repository view draws its changes first and
   // its sidebar and history a frame later, moving nothing in between.
   await switchView(browser, "1", "view-management");
-  const frames = await browser.executeAsync((path, done) => {
-    const seen = [];
+  // Every frame from just before the press is recorded.
+  const gammaEntry = await whenPressable(
+    browser,
+    `[data-testid="dashboard-entry"][data-path="${gamma}"] button`,
+  );
+  await browser.execute(() => {
+    const seen = (window.__frames = []);
     const look = () => {
       const box = document
         .querySelector('[data-testid="changes-panel"]')
@@ -196,16 +191,16 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
         box: box && [box.left, box.top, box.width, box.height].map(Math.round),
         history: !!document.querySelector('[data-testid="history-panel"]'),
       });
-      if (seen.at(-1).history || seen.length > 120) done(seen);
-      else requestAnimationFrame(look);
+      if (!seen.at(-1).history && seen.length < 2000)
+        requestAnimationFrame(look);
     };
-    document
-      .querySelector(
-        `[data-testid="dashboard-entry"][data-path="${path}"] button`,
-      )
-      .click();
     requestAnimationFrame(look);
-  }, gamma);
+  });
+  await gammaEntry.click();
+  await waitFor("the history drawn", () =>
+    browser.execute(() => window.__frames.at(-1)?.history),
+  );
+  const frames = await browser.execute(() => window.__frames);
   const drawn = frames.filter((frame) => frame.box);
   assert.ok(drawn.length > 0 && !drawn[0].history, JSON.stringify(frames));
   assert.ok(drawn.at(-1).history, "the history follows");

@@ -8,6 +8,7 @@ import { spawn } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  clickWhenReady,
   git,
   initRepository,
   root,
@@ -153,7 +154,7 @@ await runE2E("foundations", async ({ sandbox, env, atEnd, session, windowManager
     "the dark theme",
     async () => (await attribute(browser, "data-theme")) === "dark",
   );
-  await browser.$('[data-testid="toolbar-history"]').click();
+  await clickWhenReady(browser, '[data-testid="toolbar-history"]');
   await browser
     .$('[data-testid="history-menu"]')
     .waitForDisplayed({ timeout: 5000 });
@@ -168,7 +169,7 @@ await runE2E("foundations", async ({ sandbox, env, atEnd, session, windowManager
   const maximize = '[data-testid="maximize-button"]';
   // A window as tall as the screen may start maximised by the manager.
   if ((await label(browser, maximize)) === "Restore") {
-    await browser.$(maximize).click();
+    await clickWhenReady(browser, maximize);
     await waitFor(
       "the window to restore first",
       async () => (await label(browser, maximize)) === "Maximize",
@@ -182,7 +183,7 @@ await runE2E("foundations", async ({ sandbox, env, atEnd, session, windowManager
     15000,
   );
   screenshotScreen("22-maximised");
-  await browser.$(maximize).click();
+  await clickWhenReady(browser, maximize);
   await waitFor(
     "the window to restore",
     async () => (await label(browser, maximize)) === "Maximize",
@@ -204,7 +205,7 @@ await runE2E("foundations", async ({ sandbox, env, atEnd, session, windowManager
     false,
   );
   screenshotScreen("23-rebase-banner-english-dark");
-  await browser.$('[data-testid="rebase-banner-abort"]').click();
+  await clickWhenReady(browser, '[data-testid="rebase-banner-abort"]');
   await waitFor(
     "the confirmation",
     async () => (await confirmTitle(browser)) === "Abort rebase?",
@@ -214,7 +215,7 @@ await runE2E("foundations", async ({ sandbox, env, atEnd, session, windowManager
     "Abort rebase",
   );
   screenshotScreen("24-abort-rebase-confirmation-english-dark");
-  await browser.$('[data-testid="confirm-button"]').click();
+  await clickWhenReady(browser, '[data-testid="confirm-button"]');
   await waitFor(
     "the rebase to end",
     async () => !(await exists(browser, '[data-testid="rebase-banner"]')),
@@ -260,7 +261,7 @@ await runE2E("foundations", async ({ sandbox, env, atEnd, session, windowManager
   await sleep(500);
   assert.equal(await attribute(browser, "data-theme"), "light");
   screenshotScreen("25-publish-german-light");
-  await browser.$('[data-testid="toolbar-sync-options"]').click();
+  await clickWhenReady(browser, '[data-testid="toolbar-sync-options"]');
   await browser
     .$('[data-testid="sync-menu"]')
     .waitForDisplayed({ timeout: 5000 });
@@ -277,7 +278,7 @@ await runE2E("foundations", async ({ sandbox, env, atEnd, session, windowManager
   );
   assert.equal(await attribute(browser, "data-theme"), "dark");
   screenshotScreen("27-cherry-pick-banner-german-dark");
-  await browser.$('[data-testid="cherry-pick-banner-abort"]').click();
+  await clickWhenReady(browser, '[data-testid="cherry-pick-banner-abort"]');
   await waitFor(
     "the confirmation",
     async () => (await confirmTitle(browser)) === "Cherry-Pick abbrechen?",
@@ -290,12 +291,12 @@ await runE2E("foundations", async ({ sandbox, env, atEnd, session, windowManager
     async () => !(await exists(browser, '[data-testid="confirm-dialog"]')),
   );
   assert.ok(await exists(browser, '[data-testid="cherry-pick-banner"]'));
-  await browser.$('[data-testid="cherry-pick-banner-abort"]').click();
+  await clickWhenReady(browser, '[data-testid="cherry-pick-banner-abort"]');
   await waitFor(
     "the confirmation again",
     async () => (await confirmTitle(browser)) === "Cherry-Pick abbrechen?",
   );
-  await browser.$('[data-testid="confirm-button"]').click();
+  await clickWhenReady(browser, '[data-testid="confirm-button"]');
   await waitFor(
     "the cherry-pick to end",
     async () => !(await exists(browser, '[data-testid="cherry-pick-banner"]')),

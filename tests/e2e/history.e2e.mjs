@@ -5,6 +5,8 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import {
+  clickFound,
+  clickWhenReady,
   git,
   importRepository,
   runE2E,
@@ -13,6 +15,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  whenPressable,
 } from "./support.mjs";
 
 await runE2E("history", async ({ sandbox, env, session }) => {
@@ -112,20 +115,17 @@ await runE2E("history", async ({ sandbox, env, session }) => {
 
   // Clicks the element the selector finds inside the row with this summary.
   const clickInRow = (browser, summary, selector) =>
-    browser.execute(
-      (summary, selector) => {
-        const row = [
-          ...document.querySelectorAll('[data-testid="commit-row"]'),
-        ].find(
-          (row) =>
-            row.querySelector('[data-testid="commit-summary"]').textContent ===
-            summary,
-        );
-        const target = row?.querySelector(selector);
-        target?.scrollIntoView({ block: "center" });
-        target?.click();
-        return Boolean(target);
-      },
+    clickFound(
+      browser,
+      `${selector} in the row "${summary}"`,
+      (summary, selector) =>
+        [...document.querySelectorAll('[data-testid="commit-row"]')]
+          .find(
+            (row) =>
+              row.querySelector('[data-testid="commit-summary"]')
+                .textContent === summary,
+          )
+          ?.querySelector(selector),
       summary,
       selector,
     );
@@ -149,12 +149,7 @@ await runE2E("history", async ({ sandbox, env, session }) => {
       step(0);
     }, summary);
 
-  const click = (browser, selector) =>
-    browser.execute((selector) => {
-      const element = document.querySelector(selector);
-      element?.click();
-      return Boolean(element);
-    }, selector);
+  const click = clickWhenReady;
 
   let browser;
   browser = await session([repository]);
@@ -267,15 +262,11 @@ await runE2E("history", async ({ sandbox, env, session }) => {
 
   // The non-ASCII file of a commit opens side by side.
   await waitFor("the umlaut commit", () => reveal(browser, "change umlaut"));
-  await waitFor("its toggle", () =>
-    clickInRow(browser, "change umlaut", '[data-testid="files-toggle"]'),
-  );
-  await waitFor("its files", () =>
-    clickInRow(
-      browser,
-      "change umlaut",
-      '[data-testid="commit-file"][title$="ä.txt"]',
-    ),
+  await clickInRow(browser, "change umlaut", '[data-testid="files-toggle"]');
+  await clickInRow(
+    browser,
+    "change umlaut",
+    '[data-testid="commit-file"][title$="ä.txt"]',
   );
   await waitFor("the compare dialog", () =>
     browser.$('[data-testid="compare-dialog"]').isExisting(),
@@ -303,18 +294,15 @@ await runE2E("history", async ({ sandbox, env, session }) => {
   await waitFor("the compare selector", () =>
     browser.$('[data-testid="compare-selector"]').isExisting(),
   );
-  const choose = (field, value) =>
-    browser.execute(
-      (field, value) => {
-        const select = document.querySelector(
-          `[data-testid="selector-${field}"]`,
-        );
-        select.value = value;
-        select.dispatchEvent(new Event("change", { bubbles: true }));
-      },
-      field,
-      value,
+  // A user picks the option from the list (WebDriver selects an option
+  // by clicking it).
+  const choose = async (field, value) => {
+    const select = await whenPressable(
+      browser,
+      `[data-testid="selector-${field}"]`,
     );
+    await select.selectByAttribute("value", value);
+  };
   assert.equal(
     await browser.execute(
       () => document.querySelector('[data-testid="selector-base"]').value,

@@ -8,19 +8,31 @@ import assert from "node:assert/strict";
 import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  clickFound,
+  clickText,
+  clickWhenReady,
+  contextClickWhenReady,
   fileText,
+  fillField,
   git,
   importRepository,
   runE2E,
   screenshotScreen,
-  scriptContextMenu,
   sleep,
   textOf,
   waitFor,
   waitForMainWindow,
+  whenPressable,
 } from "./support.mjs";
 
-await runE2E("inspection", async ({ sandbox, env, session }) => {
+await runE2E("inspection", async ({ sandbox, env, session, writeProgram }) => {
+  // A git that lists commits slowly while the flag file exists, so that a
+  // running search stays on screen long enough to be cancelled by hand.
+  const slowFlag = join(sandbox, "slow-rev-list");
+  writeProgram(
+    "git",
+    `#!/bin/sh\ncase " $* " in *" rev-list "*) [ -e '${slowFlag}' ] && sleep 8;; esac\nexec /usr/bin/git "$@"\n`,
+  );
   const COMMITS = 300;
   const NEEDLE_AT = 137;
 
@@ -90,13 +102,7 @@ await runE2E("inspection", async ({ sandbox, env, session }) => {
 
   const { path: repository, lost } = makeRepository("inspect repo");
 
-  const click = (browser, selector) =>
-    browser.execute((selector) => {
-      const element = document.querySelector(selector);
-      element?.scrollIntoView({ block: "nearest" });
-      element?.click();
-      return Boolean(element);
-    }, selector);
+  const click = clickWhenReady;
 
   const exists = (browser, selector) =>
     browser.execute((selector) => !!document.querySelector(selector), selector);
@@ -157,7 +163,7 @@ await runE2E("inspection", async ({ sandbox, env, session }) => {
   // Opens a row's context menu and clicks one of its entries.
   const menuAction = async (browser, path, action) => {
     assert.ok(await showRow(browser, path), `${path} in the explorer`);
-    const opened = await scriptContextMenu(
+    const opened = await contextClickWhenReady(
       browser,
       `[data-testid="explorer-row"][data-path="${path}"]`,
     );
@@ -169,17 +175,7 @@ await runE2E("inspection", async ({ sandbox, env, session }) => {
     assert.ok(await click(browser, `[data-testid="explorer-menu-${action}"]`));
   };
 
-  const typeInto = (browser, selector, text) =>
-    browser.execute(
-      (selector, text) => {
-        const field = document.querySelector(selector);
-        field.focus();
-        field.value = text;
-        field.dispatchEvent(new Event("input", { bubbles: true }));
-      },
-      selector,
-      text,
-    );
+  const typeInto = fillField;
 
   let browser;
   browser = await session([repository]);
@@ -363,8 +359,9 @@ await runE2E("inspection", async ({ sandbox, env, session }) => {
     "the web process gives its allocator's free memory back",
   );
 
-  // Global search, files mode: choosing a second file while the first one's
-  // history loads shows only the second's entries.
+  // Global search, files mode: a second file chosen right after the first
+  // shows only its own entries; the first one's answer, however late, never
+  // replaces them.
   assert.ok(await click(browser, 'button[title="Global search"]'));
   await waitFor("the search dialog", () =>
     exists(browser, '[data-testid="global-search-dialog"]'),
@@ -374,40 +371,52 @@ await runE2E("inspection", async ({ sandbox, env, session }) => {
   await waitFor("file results", () =>
     exists(browser, '[data-testid="search-file"][data-path="log.txt"]'),
   );
-  const sawFirst = await browser.executeAsync((done) => {
-    let seen = false;
+  // Each change of the entries is recorded as whose they are: restore.txt's
+  // two commits are 1 and 299.
+  await browser.execute(() => {
+    const shown = (window.__shownHistories = []);
     const watch = new MutationObserver(() => {
-      for (const row of document.querySelectorAll(
-        '[data-testid="search-history-entry"]',
-      )) {
-        const number = /\bcommit (\d+)\b/.exec(row.textContent)?.[1];
-        if (number !== "1" && number !== "299") seen = true;
-      }
+      const numbers = [
+        ...document.querySelectorAll('[data-testid="search-history-entry"]'),
+      ].map((row) => /\bcommit (\d+)\b/.exec(row.textContent)?.[1]);
+      if (numbers.length === 0) return;
+      const whose = numbers.every((number) => number === "1" || number === "299")
+        ? "second"
+        : "first";
+      if (shown.at(-1) !== whose) shown.push(whose);
     });
     const history = document.querySelector('[data-testid="search-history"]');
     watch.observe(history, { childList: true, subtree: true });
-    // The long history first, then at once the short one.
-    document
-      .querySelector('[data-testid="search-file"][data-path="log.txt"]')
-      .click();
-    document
-      .querySelector('[data-testid="search-file"][data-path="restore.txt"]')
-      .click();
-    const settle = () => {
-      const rows = document.querySelectorAll(
-        '[data-testid="search-history-entry"]',
-      );
-      if (rows.length > 0) {
-        watch.disconnect();
-        done({
-          seen,
-          rows: [...rows].map((row) => row.textContent.replace(/\s+/g, " ")),
-        });
-      } else setTimeout(settle, 100);
-    };
-    settle();
   });
-  assert.equal(sawFirst.seen, false, "no entry of log.txt's history shown");
+  // The long history first, then at once the short one: both are on
+  // screen before the first press, and the second follows without a wait.
+  const longFile = await whenPressable(
+    browser,
+    '[data-testid="search-file"][data-path="log.txt"]',
+  );
+  const shortFile = await whenPressable(
+    browser,
+    '[data-testid="search-file"][data-path="restore.txt"]',
+  );
+  await longFile.click();
+  await shortFile.click();
+  await waitFor("restore.txt's entries", () =>
+    browser.execute(() => window.__shownHistories.at(-1) === "second"),
+  );
+  await sleep(1500);
+  const shown = await browser.execute(() => window.__shownHistories);
+  assert.equal(
+    shown.indexOf("first", shown.indexOf("second")),
+    -1,
+    `no entry of log.txt's history after restore.txt's (${shown})`,
+  );
+  const sawFirst = {
+    rows: await browser.execute(() =>
+      [...document.querySelectorAll('[data-testid="search-history-entry"]')].map(
+        (row) => row.textContent.replace(/\s+/g, " "),
+      ),
+    ),
+  };
   assert.equal(
     sawFirst.rows.length,
     2,
@@ -423,15 +432,10 @@ await runE2E("inspection", async ({ sandbox, env, session }) => {
 
   // Selected lines restored from an older version (the comparison's
   // "Restore lines…"): only the first change comes back.
-  assert.ok(
-    await browser.execute(() => {
-      const rows = document.querySelectorAll(
-        '[data-testid="search-history-entry"]',
-      );
-      const older = rows[rows.length - 1];
-      older.querySelector("button").click();
-      return true;
-    }),
+  await clickFound(browser, "the older entry's button", () =>
+    [...document.querySelectorAll('[data-testid="search-history-entry"]')]
+      .at(-1)
+      ?.querySelector("button"),
   );
   await waitFor("the working-tree comparison", () =>
     exists(browser, '[data-testid="restore-lines"]'),
@@ -443,31 +447,21 @@ await runE2E("inspection", async ({ sandbox, env, session }) => {
       '[data-testid="line-patch-dialog"] [data-testid="line-check"]',
     ),
   );
-  assert.equal(
-    await browser.execute(() => {
-      let count = 0;
-      for (const line of document.querySelectorAll(
-        '[data-testid="patch-line"]',
-      ))
-        if (/^(ONE|one)$/.test(line.lastElementChild.textContent.trim())) {
-          line.querySelector('[data-testid="line-check"]').click();
-          count++;
-        }
-      return count;
-    }),
-    2,
-  );
+  for (const text of ["ONE", "one"])
+    await clickFound(
+      browser,
+      `the line ${text}`,
+      (text) =>
+        [...document.querySelectorAll('[data-testid="patch-line"]')]
+          .find((line) => line.lastElementChild.textContent.trim() === text)
+          ?.querySelector('[data-testid="line-check"]'),
+      text,
+    );
   screenshotScreen("67-restore-lines");
-  assert.ok(
-    await browser.execute(() => {
-      const button = [
-        ...document.querySelectorAll(
-          '[data-testid="line-patch-dialog"] button',
-        ),
-      ].find((b) => b.textContent.trim() === "Restore selected");
-      button?.click();
-      return Boolean(button);
-    }),
+  await clickText(
+    browser,
+    '[data-testid="line-patch-dialog"] button',
+    "Restore selected",
   );
   await waitFor("the lines restored", () =>
     fileText(join(repository, "restore.txt")).startsWith("one\n"),
@@ -485,12 +479,12 @@ await runE2E("inspection", async ({ sandbox, env, session }) => {
     "the second change stays as it was",
   );
   // Back out: the restore dialog, then the comparison.
-  // (Closing is ignored while the restore still reloads.)
-  await waitFor("the restore dialog to close", async () => {
-    await click(browser, '[data-testid="patch-close"]');
-    await sleep(200);
-    return !(await exists(browser, '[data-testid="line-patch-dialog"]'));
-  });
+  // (Closing waits, disabled, while the restore still reloads.)
+  await click(browser, '[data-testid="patch-close"]');
+  await waitFor(
+    "the restore dialog to close",
+    async () => !(await exists(browser, '[data-testid="line-patch-dialog"]')),
+  );
   await waitFor("the comparison again", () =>
     exists(browser, '[data-testid="compare-close"]'),
   );
@@ -536,30 +530,26 @@ await runE2E("inspection", async ({ sandbox, env, session }) => {
     async () => !(await exists(browser, '[data-testid="compare-dialog"]')),
   );
 
-  // A running search, cancelled. A text of several lines compares every
-  // commit's files with its parent's, which takes a while.
+  // A running search, cancelled. A text of several lines first lists every
+  // commit, which the slow git stretches.
   await typeInto(
     browser,
     '[data-testid="search-code-query"]',
     "entry 5\nentry 6",
   );
-  const cancelled = await browser.executeAsync((done) => {
-    document.querySelector('[data-testid="search-submit"]').click();
-    const seen = [];
-    const poll = () => {
-      const cancel = document.querySelector('[data-testid="search-cancel"]');
-      const error = document.querySelector('[data-testid="search-error"]');
-      if (error) seen.push(error.textContent.trim());
-      if (cancel && seen.length === 0) {
-        cancel.click();
-        seen.push("clicked");
-      }
-      if (error && /cancelled/.test(error.textContent)) return done(seen);
-      setTimeout(poll, 20);
-    };
-    poll();
-  });
-  assert.equal(cancelled.at(-1), "Search was cancelled.");
+  writeFileSync(slowFlag, "");
+  await clickWhenReady(browser, '[data-testid="search-submit"]');
+  await clickWhenReady(browser, '[data-testid="search-cancel"]');
+  rmSync(slowFlag);
+  await waitFor("the search cancelled", async () =>
+    /cancelled/.test(
+      (await textOf(browser, '[data-testid="search-error"]')) ?? "",
+    ),
+  );
+  assert.equal(
+    await textOf(browser, '[data-testid="search-error"]'),
+    "Search was cancelled.",
+  );
   screenshotScreen("70-search-cancelled");
   assert.ok(
     await click(

@@ -5,15 +5,16 @@
 import assert from "node:assert/strict";
 import { startRobotStandIn } from "./hosting_stand_in.mjs";
 import {
-  clickWhenEnabled,
+  clickText,
+  clickWhenReady,
   exists,
   fillField,
+  germanScan,
   runE2E,
   screenshotScreen,
   textOf,
   waitFor,
   waitForMainWindow,
-  germanScan,
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-41d2aa";
@@ -73,14 +74,14 @@ await runE2E("issues", async ({ folder, atEnd, session }) => {
       ),
     );
   const click = (browser, testId) =>
-    browser.$(`[data-testid="${testId}"]`).click();
+    clickWhenReady(browser, `[data-testid="${testId}"]`);
   const setTheme = (browser, theme) =>
     browser.execute(
       (theme) => document.documentElement.setAttribute("data-theme", theme),
       theme,
     );
   const selectRow = (browser, number) =>
-    browser.$(`[data-testid="issues-row"][data-number="${number}"]`).click();
+    clickWhenReady(browser, `[data-testid="issues-row"][data-number="${number}"]`);
 
   // The stand-in's label names.
   const OWN = ["bug", "something", "broken"];
@@ -122,7 +123,7 @@ await runE2E("issues", async ({ folder, atEnd, session }) => {
     await textOf(browser, '[data-testid="issues-footer"]'),
     "2 loaded issues",
   );
-  await clickWhenEnabled(browser, '[data-testid="issues-load-more"]');
+  await clickWhenReady(browser, '[data-testid="issues-load-more"]');
   await waitFor(
     "the second page",
     async () => (await rows(browser)).length === 3,
@@ -167,7 +168,7 @@ await runE2E("issues", async ({ folder, atEnd, session }) => {
     '[data-testid="issue-composer"] textarea',
     "Reproduced on main",
   );
-  await clickWhenEnabled(
+  await clickWhenReady(
     browser,
     '[data-testid="issue-composer"] .btn-primary',
   );
@@ -189,7 +190,7 @@ await runE2E("issues", async ({ folder, atEnd, session }) => {
   screenshotScreen("issues-02-detail-light");
 
   // Closing: the service records it, the row shows it, the button goes.
-  await clickWhenEnabled(browser, '[data-testid="issue-close"]');
+  await clickWhenReady(browser, '[data-testid="issue-close"]');
   await waitFor(
     "the close",
     () => service.record.issueStateChanges.length === 1,
@@ -234,21 +235,11 @@ await runE2E("issues", async ({ folder, atEnd, session }) => {
       return Boolean(pick && !pick.disabled);
     }),
   );
-  await browser
-    .$(
-      '[data-testid="issue-create-dialog"] [data-testid="label-editor"] [aria-haspopup="listbox"]',
-    )
-    .click();
-  await waitFor("the label option", () =>
-    browser.execute(() => {
-      const option = [
-        ...document.querySelectorAll(
-          '[data-testid="select-menu-list"] [role="option"]',
-        ),
-      ].find((entry) => entry.textContent.trim() === "bug");
-      option?.click();
-      return Boolean(option);
-    }),
+  await clickWhenReady(browser, '[data-testid="issue-create-dialog"] [data-testid="label-editor"] [aria-haspopup="listbox"]');
+  await clickText(
+    browser,
+    '[data-testid="select-menu-list"] [role="option"]',
+    "bug",
   );
   await waitFor("the chosen label", async () =>
     (
@@ -259,7 +250,7 @@ await runE2E("issues", async ({ folder, atEnd, session }) => {
     ).includes("bug"),
   );
   screenshotScreen("issues-04-create-dark");
-  await clickWhenEnabled(browser, '[data-testid="issue-create-submit"]');
+  await clickWhenReady(browser, '[data-testid="issue-create-submit"]');
   await waitFor(
     "the partial failure",
     async () => await exists(browser, '[data-testid="issue-create-error"]'),
@@ -278,7 +269,7 @@ await runE2E("issues", async ({ folder, atEnd, session }) => {
   );
   assert.equal(service.record.createdIssues.length, 1);
   screenshotScreen("issues-05-create-retry-dark");
-  await clickWhenEnabled(browser, '[data-testid="issue-create-submit"]');
+  await clickWhenReady(browser, '[data-testid="issue-create-submit"]');
   await waitFor(
     "the dialog to close",
     async () => !(await exists(browser, '[data-testid="issue-create-dialog"]')),

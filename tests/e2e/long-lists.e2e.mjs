@@ -8,6 +8,8 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import {
+  clickWhenReady,
+  fillField,
   git,
   importRepository,
   runE2E,
@@ -42,9 +44,7 @@ await runE2E("long-lists", async ({ sandbox, env, session }) => {
       () => document.querySelector('[data-testid="explorer-row"]') !== null,
     ),
   );
-  await browser.execute(() =>
-    document.querySelector('[data-testid="explorer-expand-all"]').click(),
-  );
+  await clickWhenReady(browser, '[data-testid="explorer-expand-all"]');
   await waitFor("every folder open", () =>
     browser.execute(
       () =>
@@ -101,11 +101,13 @@ await runE2E("long-lists", async ({ sandbox, env, session }) => {
         '[data-testid="file-list"] [data-testid="explorer-row"][data-kind="file"]',
       ),
     ];
-    const row = rows[Math.floor(rows.length / 2)];
-    // The row's name (a file row also holds the hidden folder toggle).
-    row.querySelector("button:not([hidden])").click();
-    return row.dataset.path;
+    return rows[Math.floor(rows.length / 2)].dataset.path;
   });
+  // The row's name (a file row also holds the hidden folder toggle).
+  await clickWhenReady(
+    browser,
+    `[data-testid="explorer-row"][data-path="${picked}"] button:not([hidden])`,
+  );
   await waitFor("the clicked file selected", () =>
     browser.execute(
       (path) =>
@@ -133,24 +135,17 @@ await runE2E("long-lists", async ({ sandbox, env, session }) => {
 
   // Files mode: names that begin with the first term, then the others, each
   // by path; the rows follow the query as it narrows.
-  await browser.execute(() =>
-    document.querySelector('button[title="Global search"]').click(),
-  );
+  await clickWhenReady(browser, 'button[title="Global search"]');
+  await clickWhenReady(browser, '[data-testid="search-tab-files"]');
   await waitFor("files mode in path order", () =>
-    browser.execute(() => {
-      document.querySelector('[data-testid="search-tab-files"]')?.click();
-      return (
+    browser.execute(
+      () =>
         document.querySelector('[data-testid="search-files"]')?.dataset
-          .ordered === "true"
-      );
-    }),
+          .ordered === "true",
+    ),
   );
   const found = async (query) => {
-    await browser.execute((query) => {
-      const field = document.querySelector('[data-testid="search-file-query"]');
-      field.value = query;
-      field.dispatchEvent(new Event("input", { bubbles: true }));
-    }, query);
+    await fillField(browser, '[data-testid="search-file-query"]', query);
     await waitFor(`the files found for "${query}"`, () =>
       browser.execute(
         (query) =>

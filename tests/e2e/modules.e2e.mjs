@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  clickWhenEnabled,
+  clickWhenReady,
   git,
   openInRunningProgram,
   runE2E,
@@ -61,7 +61,7 @@ await runE2E("modules", async ({ sandbox, env, session }) => {
   git(env, sandbox, "clone", "-q", bare, other);
   identity(other);
 
-  const click = clickWhenEnabled;
+  const click = clickWhenReady;
   const setField = (browser, selector, value) =>
     browser.$(selector).then((field) => field.setValue(value));
   const count = (browser, selector) =>

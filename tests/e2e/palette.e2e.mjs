@@ -8,13 +8,15 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  clickWhenReady,
+  fillField,
   git,
   initRepository,
   runE2E,
   screenshotScreen,
-  scriptClick,
   sleep,
   textOf,
+  typeText,
   waitFor,
   waitForMainWindow,
 } from "./support.mjs";
@@ -63,22 +65,17 @@ await runE2E("palette", async ({ sandbox, env, writeProgram, session }) => {
     );
   }
 
-  // Types the query key by key; when the driver dropped a key, the field is
-  // filled again in one go.
+  // Types the query key by key into the focused search field.
   async function typeQuery(browser, text) {
     const field = '[data-testid="command-palette-input"]';
-    const typed = () =>
+    await typeText(browser, text);
+    await waitFor(`the query ${text}`, () =>
       browser.execute(
         (field, text) => document.querySelector(field).value === text,
         field,
         text,
-      );
-    await browser.keys(text.split(""));
-    const done = await waitFor(`the query ${text}`, typed, 3000).catch(
-      () => false,
+      ),
     );
-    if (!done) await browser.$(field).setValue(text);
-    await waitFor(`the palette to filter for ${text}`, typed);
   }
 
   const shownIds = (browser) =>
@@ -97,7 +94,7 @@ await runE2E("palette", async ({ sandbox, env, writeProgram, session }) => {
     });
 
   const clickTestId = (browser, testId) =>
-    scriptClick(browser, `[data-testid="${testId}"]`);
+    clickWhenReady(browser, `[data-testid="${testId}"]`);
 
   let browser;
   browser = await session([repository]);
@@ -195,7 +192,7 @@ await runE2E("palette", async ({ sandbox, env, writeProgram, session }) => {
     "Quarn Help",
   );
   screenshotScreen("help-01-start");
-  await browser.keys("reflog".split(""));
+  await typeText(browser, "reflog");
   await waitFor("the search results", async () =>
     (await textOf(browser, '[data-testid="help-result-count"]'))?.includes(
       "reflog",
@@ -223,8 +220,7 @@ await runE2E("palette", async ({ sandbox, env, writeProgram, session }) => {
 
   // The copy button puts the command on the X clipboard and reads "Copied".
   const copyButton = await browser.$('[aria-label="Copy command: git reflog"]');
-  await copyButton.scrollIntoView();
-  await copyButton.click();
+  await clickWhenReady(browser, copyButton);
   await waitFor(
     "the copied state",
     async () => (await copyButton.getText()) === "Copied",
@@ -252,7 +248,7 @@ await runE2E("palette", async ({ sandbox, env, writeProgram, session }) => {
   assert.equal(await exists(browser, HELP), true, "help stays open");
 
   // Nothing found in help.
-  await browser.$('[data-testid="help-search"]').setValue("zzzz");
+  await fillField(browser, '[data-testid="help-search"]', "zzzz");
   await waitFor("the empty state", () =>
     exists(browser, '[data-testid="help-empty"]'),
   );
@@ -260,7 +256,7 @@ await runE2E("palette", async ({ sandbox, env, writeProgram, session }) => {
 
   // A topic picked, then German and dark chosen in settings opened from the
   // palette: help shows the German handbook on the same topic.
-  await browser.$('[data-testid="help-topic"][data-id="lfs"]').click();
+  await clickWhenReady(browser, '[data-testid="help-topic"][data-id="lfs"]');
   await waitFor("the LFS topic", () =>
     browser.execute(
       () =>
@@ -274,28 +270,22 @@ await runE2E("palette", async ({ sandbox, env, writeProgram, session }) => {
   await waitFor("the settings", () =>
     exists(browser, '[data-testid="settings-view"]'),
   );
-  // Help covers the settings, so their controls are clicked by script.
+  // The settings open over help, within reach.
   const chosen = (testId) =>
     browser.execute(
       (testId) => document.querySelector(`[data-testid="${testId}"]`)?.checked,
       testId,
     );
+  await clickTestId(browser, "settings-page-general");
   for (const testId of ["settings-language-de", "settings-theme-dark"]) {
-    await waitFor(`the ${testId} choice`, async () => {
-      await clickTestId(browser, "settings-page-general");
-      await clickTestId(browser, testId);
-      return chosen(testId);
-    });
+    await clickTestId(browser, testId);
+    await waitFor(`the ${testId} choice`, () => chosen(testId));
   }
-  // On a loaded machine the first click can land before the page has taken
-  // the choices in; saving again is harmless, so it is repeated until the
-  // settings close.
-  await waitFor("the settings to close", async () => {
-    if (!(await exists(browser, '[data-testid="settings-view"]'))) return true;
-    await clickTestId(browser, "settings-save");
-    await sleep(500);
-    return !(await exists(browser, '[data-testid="settings-view"]'));
-  });
+  await clickTestId(browser, "settings-save");
+  await waitFor(
+    "the settings to close",
+    async () => !(await exists(browser, '[data-testid="settings-view"]')),
+  );
   await waitFor(
     "help in German",
     async () =>
@@ -311,9 +301,10 @@ await runE2E("palette", async ({ sandbox, env, writeProgram, session }) => {
     "Was Git LFS macht",
   );
   screenshotScreen("help-06-german-dark");
-  await browser
-    .$('[data-testid="help-topic"][data-id="troubleshooting"]')
-    .click();
+  await clickWhenReady(
+    browser,
+    '[data-testid="help-topic"][data-id="troubleshooting"]',
+  );
   screenshotScreen("help-07-german-warning-notes");
 
   // Escape closes help; the palette in German and dark.

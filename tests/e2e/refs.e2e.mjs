@@ -11,8 +11,9 @@ import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   asAda,
-  clickWhenEnabled,
+  clickWhenReady,
   commitFile,
+  contextClickWhenReady,
   exists,
   fillField,
   git,
@@ -42,7 +43,7 @@ await runE2E("refs", async ({ sandbox, env, session, windowManager }) => {
   const second = join(sandbox, "second");
   git(env, sandbox, "clone", "-q", remote, second);
 
-  const click = clickWhenEnabled;
+  const click = clickWhenReady;
   const fill = fillField;
   const idle = (browser) =>
     waitFor("the operation to end", () =>
@@ -72,15 +73,9 @@ await runE2E("refs", async ({ sandbox, env, session, windowManager }) => {
   };
   // A button of a history row, such as its note button.
   const clickInRow = (browser, hash, button) =>
-    browser.execute(
-      (hash, button) =>
-        document
-          .querySelector(
-            `[data-testid="commit-row"][data-hash="${hash}"] [data-testid="${button}"]`,
-          )
-          ?.click(),
-      hash,
-      button,
+    clickWhenReady(
+      browser,
+      `[data-testid="commit-row"][data-hash="${hash}"] [data-testid="${button}"]`,
     );
   const confirmTitle = (browser) =>
     textOf(browser, '[data-testid="confirm-dialog"] h2');
@@ -112,30 +107,17 @@ await runE2E("refs", async ({ sandbox, env, session, windowManager }) => {
     exists(browser, '[data-testid="tag-row"][data-tag="v2.0"]'),
   );
   assert.equal(git(env, work, "cat-file", "-t", "v2.0").trim(), "tag");
-  // The menu does not open while an operation runs (a reload after a push,
-  // say), so the right-click is repeated until the menu is there.
-  const rightClickTag = (name) =>
-    browser.execute((name) => {
-      const row = document.querySelector(
-        `[data-testid="tag-row"][data-tag="${name}"]`,
-      );
-      const box = row.getBoundingClientRect();
-      row.dispatchEvent(
-        new MouseEvent("contextmenu", {
-          bubbles: true,
-          clientX: box.left + 20,
-          clientY: box.top + 5,
-        }),
-      );
-    }, name);
-  const openTagMenu = (name) =>
-    waitFor("the tag menu", async () => {
-      if (!(await exists(browser, '[data-testid="tag-menu"]'))) {
-        await rightClickTag(name);
-        await sleep(200);
-      }
-      return exists(browser, '[data-testid="tag-menu"]');
-    });
+  // A tag's menu, by one right-click on its row; while an operation runs
+  // its entries wait, disabled.
+  const openTagMenu = async (name) => {
+    await contextClickWhenReady(
+      browser,
+      `[data-testid="tag-row"][data-tag="${name}"]`,
+    );
+    await waitFor("the tag menu", () =>
+      exists(browser, '[data-testid="tag-menu"]'),
+    );
+  };
   await openTagMenu("v2.0");
   screenshotScreen("71-tag-menu");
   await click(browser, '[data-testid="tag-push"]');
@@ -195,10 +177,12 @@ await runE2E("refs", async ({ sandbox, env, session, windowManager }) => {
       () => !document.querySelector('[data-testid="stash-save"]')?.disabled,
     ),
   );
-  await browser.execute(() => {
-    const box = document.querySelector('[data-testid="stash-untracked"]');
-    if (box.checked) box.click();
-  });
+  if (
+    await browser.execute(
+      () => document.querySelector('[data-testid="stash-untracked"]').checked,
+    )
+  )
+    await click(browser, '[data-testid="stash-untracked"]');
   await fill(browser, '[data-testid="stash-message"]', "tracked only");
   await click(browser, '[data-testid="stash-save"]');
   await waitFor("the second stash", () => stashList().includes("tracked only"));

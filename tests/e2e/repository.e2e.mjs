@@ -13,6 +13,7 @@ import {
 } from "node:fs";
 import { join } from "node:path";
 import {
+  clickWhenReady,
   git,
   importRepository,
   makeSandbox,
@@ -195,7 +196,7 @@ try {
   assert.match(message, /^Not a Git repository or unreachable: /);
   assert.equal(await shownPath(browser), other);
   screenshotScreen("13-not-a-repository");
-  await browser.$('button[aria-label="Dismiss error"]').click();
+  await clickWhenReady(browser, 'button[aria-label="Dismiss error"]');
   await toast.waitForDisplayed({ reverse: true });
 
   const handle = await browser.$('[data-testid="sidebar-handle"]');
@@ -235,7 +236,7 @@ try {
     4,
   );
   screenshotScreen("14-sections-menu");
-  await browser.$('[data-testid="sections-menu-worktree"]').click();
+  await clickWhenReady(browser, '[data-testid="sections-menu-worktree"]');
   await browser.keys(["Escape"]);
   await menu.waitForDisplayed({ reverse: true });
   assert.equal(
@@ -245,7 +246,7 @@ try {
 
   // The sidebar dragged 500 px to the right stops at 420 px and stores it.
   // The terminal dock opens from the status bar; German from the next start.
-  await browser.$('[data-testid="terminal-toggle"]').click();
+  await clickWhenReady(browser, '[data-testid="terminal-toggle"]');
   await browser.$('[data-testid="terminal-dock"]').waitForDisplayed();
   screenshotScreen("15-sidebar-at-420-terminal-open");
   await browser.execute(() =>
@@ -328,9 +329,7 @@ try {
   screenshotScreen("18-opening");
   // The program may end before the driver has answered the click; that it
   // ends is what counts.
-  await browser
-    .$('button[aria-label="Close"]')
-    .click()
+  await clickWhenReady(browser, 'button[aria-label="Close"]')
     .catch(() => undefined);
   await waitFor("the program to end", () => !existsSync(`/proc/${pid}`), 15000);
   rmSync(slowFlag, { force: true });

@@ -10,7 +10,10 @@ import { customAiSettings, lastUserMessage, startAiStandIn } from "./ai_stand_in
 import { startTeamAppStandIn } from "./hosting_stand_in.mjs";
 import {
   chooseOption,
+  clickWhenReady,
   exists,
+  germanScan,
+  openedAt,
   runE2E,
   saveIntegration,
   screenshotScreen,
@@ -18,7 +21,6 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
-  germanScan,
   whenStill,
 } from "./support.mjs";
 
@@ -47,7 +49,7 @@ await runE2E("review-create", async ({ sandbox, folder, atEnd, session }) => {
   const ai = await startAiStandIn({ reply: () => JSON.stringify(DRAFT) });
   atEnd(() => ai.close());
 
-  const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
+  const click = (browser, testId) => clickWhenReady(browser, `[data-testid="${testId}"]`);
   const shownValue = (browser, testId) => textOf(browser, `[data-testid="${testId}"] [aria-haspopup="listbox"]`);
   const dialog = '[data-testid="review-create-dialog"]';
 
@@ -146,12 +148,11 @@ await runE2E("review-create", async ({ sandbox, folder, atEnd, session }) => {
   await browser.execute(() => localStorage.setItem("pelvark.language.v1", "de"));
   await browser.refresh();
   await waitForMainWindow(browser);
-  // The clone opens at start and takes the window; then the Review Center.
-  await waitFor("the clone's tab", async () => await exists(browser, '[data-testid="repo-tab"]'));
-  await waitFor("the Review Center", async () => {
-    await click(browser, "view-review-center");
-    return await exists(browser, '[data-testid="reviews-create"]');
-  });
+  // The clone opens at start and takes the window; once its opening is
+  // over, the Review Center.
+  await waitFor("the clone to open", () => openedAt(browser, clone));
+  await click(browser, "view-review-center");
+  await waitFor("the Review Center", () => exists(browser, '[data-testid="reviews-create"]'));
   await browser.$('[data-testid="reviews-create"]').waitForEnabled({ timeout: 20000 });
   assert.equal((await textOf(browser, '[data-testid="reviews-create"]')).trim(), "PR erstellen");
   await click(browser, "reviews-create");

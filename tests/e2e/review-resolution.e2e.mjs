@@ -10,14 +10,14 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { ADA, openPull, startTeamAppStandIn } from "./hosting_stand_in.mjs";
 import {
-  clickWhenEnabled,
+  clickWhenReady,
   exists,
   invoke,
   runE2E,
   screenshotScreen,
+  showTheme,
   textOf,
   waitFor,
-  showTheme,
   waitForMainWindow,
   whenStill,
 } from "./support.mjs";
@@ -83,7 +83,7 @@ await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session 
   await waitFor("the clone to open", async () => (await textOf(browser, '[data-testid="summary-path"]')) === clone);
 
   // The dashboard card counts both open requests of team/app.
-  await browser.$('[data-testid="view-management"]').click();
+  await clickWhenReady(browser, '[data-testid="view-management"]');
   const badge = '[data-testid="dashboard-entry"] [data-testid="entry-pull-requests"]';
   await waitFor("the ready badge", () =>
     browser.execute((badge) => document.querySelector(badge)?.dataset.status === "ready", badge),
@@ -93,7 +93,7 @@ await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session 
   screenshotScreen("review-resolution-01-badge-light");
 
   // The badge opens the Review Center filtered to the repository.
-  await browser.$(badge).click();
+  await clickWhenReady(browser, badge);
   await waitFor("the two requests", () =>
     browser.execute(() => document.querySelectorAll('[data-testid="reviews-row"]').length === 2),
   );
@@ -101,7 +101,7 @@ await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session 
 
   // The conflicted request: its details report the conflict.
   const row = '[data-testid="reviews-row"][data-number="2"]';
-  await browser.$(`${row} [data-testid="reviews-open-panel"]`).click();
+  await clickWhenReady(browser, `${row} [data-testid="reviews-open-panel"]`);
   await waitFor("the conflict in the details", async () =>
     (await textOf(browser, '[data-testid="reviews-merge-summary"]'))?.includes(
       "This request has merge conflicts.",
@@ -113,7 +113,7 @@ await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session 
 
   // Prepared: fetched, the source branch checked out, the target merged
   // into it and stopped on the conflict; the conflict editor is open.
-  await clickWhenEnabled(browser, '[data-testid="reviews-resolve-locally"]');
+  await clickWhenReady(browser, '[data-testid="reviews-resolve-locally"]');
   await waitFor("the conflict editor", async () =>
     (await textOf(browser, '[data-testid="resolve-target"]')) === "shared.txt",
   );
@@ -123,9 +123,9 @@ await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session 
   // account's token; the pushes of the hosting account went to its host.
   assert.ok(service.seen.some((entry) => entry.pair === `robot:${TOKEN}`));
 
-  await clickWhenEnabled(browser, '[data-testid="all-incoming"]');
-  await clickWhenEnabled(browser, '[data-testid="prepare-file"]');
-  await clickWhenEnabled(browser, '[data-testid="resolve-apply"]');
+  await clickWhenReady(browser, '[data-testid="all-incoming"]');
+  await clickWhenReady(browser, '[data-testid="prepare-file"]');
+  await clickWhenReady(browser, '[data-testid="resolve-apply"]');
 
   // Applied: the merge is completed and the branch pushed on its own; the
   // service then reports the request as mergeable.
@@ -162,17 +162,17 @@ await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session 
   await browser.refresh();
   await waitForMainWindow(browser);
   await waitFor("the clone to open again", async () => (await textOf(browser, '[data-testid="summary-path"]')) === clone);
-  await browser.$('[data-testid="view-management"]').click();
+  await clickWhenReady(browser, '[data-testid="view-management"]');
   await waitFor("the ready badge in German", async () =>
     (await browser.$(badge).getAttribute("title")) === "1 offene Pull Requests" ||
     (await browser.$(badge).getAttribute("title")) === "2 offene Pull Requests",
   );
   screenshotScreen("review-resolution-06-badge-german-light");
-  await browser.$(badge).click();
+  await clickWhenReady(browser, badge);
   await waitFor("the German list", () =>
     browser.execute(() => document.querySelectorAll('[data-testid="reviews-row"]').length === 2),
   );
-  await browser.$(`${row} [data-testid="reviews-open-panel"]`).click();
+  await clickWhenReady(browser, `${row} [data-testid="reviews-open-panel"]`);
   await waitFor("the German reviewers editor", async () =>
     (await textOf(browser, '[data-testid="reviews-reviewers"]'))?.includes("Zugewiesen an"),
   );

@@ -7,18 +7,19 @@ import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { openPull, startRobotStandIn, startTeamAppStandIn } from "./hosting_stand_in.mjs";
 import {
-  clickWhenEnabled,
+  clickText,
+  clickWhenReady,
   exists,
   fillField,
+  germanScan,
   invoke,
-  showTheme,
   runE2E,
   screenshotScreen,
+  showTheme,
+  sleep,
   textOf,
   waitFor,
   waitForMainWindow,
-  germanScan,
-  sleep,
 } from "./support.mjs";
 
 const TOKEN = "stand-in-token-7c41e9";
@@ -49,9 +50,9 @@ await runE2E("reviews", async ({ folder, atEnd, session }) => {
       [...document.querySelectorAll('[data-testid="reviews-row"]')].map((row) => row.dataset.number),
     );
   const openPanel = (browser, number) =>
-    browser.$(`[data-testid="reviews-row"][data-number="${number}"] [data-testid="reviews-open-panel"]`).click();
+    clickWhenReady(browser, `[data-testid="reviews-row"][data-number="${number}"] [data-testid="reviews-open-panel"]`);
   const gitIn = (bare, ...args) => execFileSync("git", ["-C", bare, ...args], { encoding: "utf8" }).trim();
-  const click = (browser, testId) => browser.$(`[data-testid="${testId}"]`).click();
+  const click = (browser, testId) => clickWhenReady(browser, `[data-testid="${testId}"]`);
   // The theme as the page shows it: the attribute set and its colours settled,
   // so the screen grab that follows shows the theme and not the one before.
   async function setTheme(browser, theme) {
@@ -159,7 +160,7 @@ await runE2E("reviews", async ({ folder, atEnd, session }) => {
 
   // A comment, posted and shown after the details reload.
   await fillField(browser, '[data-testid="reviews-composer"] textarea', "  Looks good  ");
-  await browser.$('[data-testid="reviews-composer"] .btn-primary').click();
+  await clickWhenReady(browser, '[data-testid="reviews-composer"] .btn-primary');
   await waitFor("the comment", async () => (await exists(browser, '[data-testid="reviews-comment"]')));
   assert.deepEqual(service.record.comments, [{ number: 1, body: "Looks good" }]);
 
@@ -170,19 +171,15 @@ await runE2E("reviews", async ({ folder, atEnd, session }) => {
       return trigger !== null && !trigger.disabled;
     }),
   );
-  await browser.$('[data-testid="reviews-reviewers"] [aria-haspopup="listbox"]').click();
+  await clickWhenReady(browser, '[data-testid="reviews-reviewers"] [aria-haspopup="listbox"]');
   await browser.$('[data-testid="select-menu-list"]').waitForDisplayed({ timeout: 10000 });
   await waitFor("the assignable users", async () =>
     (await textOf(browser, '[data-testid="select-menu-list"]'))?.includes("Grace Hopper"),
   );
-  await browser.execute(() =>
-    [...document.querySelectorAll('[data-testid="select-menu-list"] [role="option"]')]
-      .find((option) => option.textContent.includes("Grace Hopper"))
-      .click(),
-  );
+  await clickText(browser, '[data-testid="select-menu-list"] [role="option"]', /Grace Hopper/);
   await browser.$('[data-testid="assignment-save"]').waitForDisplayed({ timeout: 10000 });
   screenshotScreen("reviews-04a-assignment-unsaved-light");
-  await clickWhenEnabled(browser, '[data-testid="assignment-save"]');
+  await clickWhenReady(browser, '[data-testid="assignment-save"]');
   await waitFor("the saved reviewers", () => service.record.reviewerSets.length === 1);
   assert.deepEqual(service.record.reviewerSets, [{ number: 1, users: ["grace"] }]);
   await waitFor("the save button to go", async () => !(await exists(browser, '[data-testid="assignment-save"]')));
@@ -199,8 +196,8 @@ await runE2E("reviews", async ({ folder, atEnd, session }) => {
   const head = gitIn(service.bare, "rev-parse", "refs/heads/feature");
   await click(browser, "reviews-panel-primary");
   await browser.$('[data-testid="confirm-dialog"]').waitForDisplayed({ timeout: 10000 });
-  await browser.$('[data-testid="confirm-dialog"] [aria-haspopup="listbox"]').click();
-  await browser.$('[data-testid="select-menu-list"] [role="option"]:nth-of-type(2)').click();
+  await clickWhenReady(browser, '[data-testid="confirm-dialog"] [aria-haspopup="listbox"]');
+  await clickWhenReady(browser, '[data-testid="select-menu-list"] [role="option"]:nth-of-type(2)');
   screenshotScreen("reviews-05-merge-confirm-dark");
   await click(browser, "confirm-button");
   await waitFor("the merge", () => service.record.merges.length === 1);
@@ -213,7 +210,7 @@ await runE2E("reviews", async ({ folder, atEnd, session }) => {
   await openPanel(browser, 2);
   await click(browser, "reviews-panel-close-request");
   await browser.$('[data-testid="confirm-dialog"]').waitForDisplayed({ timeout: 10000 });
-  await browser.$('[data-testid="confirm-dialog"] .btn:not(.btn-danger):not(.btn-primary)').click();
+  await clickWhenReady(browser, '[data-testid="confirm-dialog"] .btn:not(.btn-danger):not(.btn-primary)');
   await waitFor("the question to close", async () => !(await exists(browser, '[data-testid="confirm-dialog"]')));
   assert.deepEqual(service.record.stateChanges, []);
   await openPanel(browser, 2);

@@ -8,6 +8,9 @@ import { spawn } from "node:child_process";
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import {
+  clickWhenReady,
+  doubleClickWhenReady,
+  fillField,
   invoke,
   runE2E,
   screenshotScreen,
@@ -49,7 +52,7 @@ await runE2E("settings", async ({ sandbox, env, atEnd, output, session }) => {
   const stored = (browser, key) =>
     browser.execute((key) => localStorage.getItem(key), key);
   const click = (browser, testId) =>
-    browser.$(`[data-testid="${testId}"]`).click();
+    clickWhenReady(browser, `[data-testid="${testId}"]`);
   const gone = (browser, testId, what) =>
     waitFor(
       what,
@@ -169,14 +172,11 @@ await runE2E("settings", async ({ sandbox, env, atEnd, output, session }) => {
   await openSettings(browser, "ai");
   const keyField = () => browser.$('[data-testid="ai-key-openai"]');
   await waitFor("the keys to load", () => keyField().isEnabled());
-  await keyField().setValue(SECRET);
+  await fillField(browser, '[data-testid="ai-key-openai"]', SECRET);
   screenshotScreen("54-settings-ai-german");
   const itemsBefore = createdItems();
-  await browser.execute(() => {
-    const save = document.querySelector('[data-testid="settings-save"]');
-    save.click();
-    save.click();
-  });
+  // Two presses in quick succession, as a double-click.
+  await doubleClickWhenReady(browser, '[data-testid="settings-save"]');
   await gone(browser, "settings-view", "the dialog to close after the key");
   await sleep(1000);
   assert.equal(
@@ -214,7 +214,7 @@ await runE2E("settings", async ({ sandbox, env, atEnd, output, session }) => {
     async () => (await keyField().getValue()) === SECRET,
   );
   // Cleared as a user does it, so the field reports the edit.
-  await keyField().click();
+  await clickWhenReady(browser, '[data-testid="ai-key-openai"]');
   await browser.keys(["Control", "a"]);
   await browser.keys("Backspace");
   assert.equal(await keyField().getValue(), "");

@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { chmodSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  clickWhenEnabled,
+  clickWhenReady,
   englishIn,
   exists,
   git,
@@ -94,7 +94,7 @@ await runE2E("split", async ({ sandbox, env, atEnd, session }) => {
     );
   }
   async function openPlan() {
-    await clickWhenEnabled(browser, '[data-testid="ai-split"]');
+    await clickWhenReady(browser, '[data-testid="ai-split"]');
     await waitFor("the plan", () =>
       exists(browser, '[data-testid="plan-group"]'),
     );
@@ -120,7 +120,7 @@ await runE2E("split", async ({ sandbox, env, atEnd, session }) => {
   assert.deepEqual(cards, ["feat(api): add the api", "docs: describe the api"]);
   screenshotScreen("40-split-plan");
 
-  await clickWhenEnabled(browser, '[data-testid="plan-apply"]');
+  await clickWhenReady(browser, '[data-testid="plan-apply"]');
   await waitFor("the refusal", async () =>
     (await textOf(browser, '[data-testid="error-toast"]'))?.includes(
       "1 of 2 commits were created. Remaining changes are preserved and can be staged again.",
@@ -181,7 +181,7 @@ await runE2E("split", async ({ sandbox, env, atEnd, session }) => {
   );
 
   // The pre-commit review speaks German around the service's own words.
-  await clickWhenEnabled(
+  await clickWhenReady(
     browser,
     '[data-testid="commit-panel"] [data-testid="ai-review"]',
   );

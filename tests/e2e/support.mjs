@@ -206,11 +206,14 @@ export function screenshotScreen(name, env = process.env) {
 
 // Picks `path` in the program's native file chooser titled `title`: waits
 // until the chooser is on screen, gives it the keyboard, types the path into
-// its location field and accepts. Typing before the chooser has the focus
-// loses the keys, so each attempt starts from a focused window; an attempt
-// whose Return did not close the chooser (a completion popup took it) is
-// repeated until `chosen()` holds. With `shot`, the first attempt keeps
-// screenshots of the chooser before and after typing.
+// its location field and accepts. The keys go through the X server by
+// xdotool, outside WebDriver, and the native chooser is GTK's own: xdotool
+// can lose keys typed while the window manager hands over the focus, and
+// GTK's location completion can take the Return. For those two faults of
+// the X input tool alone, an attempt whose Return left the chooser open is
+// typed again from a focused window (at most four attempts), until
+// `chosen()` holds. With `shot`, the first attempt keeps screenshots of the
+// chooser before and after typing.
 export async function chooseInNativeDialog(env, title, path, chosen, shot) {
   const xdotool = (...args) =>
     execFileSync("xdotool", args, { env, encoding: "utf8" }).trim();
@@ -430,7 +433,7 @@ export async function waitForMainWindow(browser, { keepNotice = false } = {}) {
   if (keepNotice) return;
   const notice = '[data-testid="analytics-notice-continue"]';
   if (await browser.$(notice).isExisting()) {
-    await browser.$(notice).click();
+    await clickWhenReady(browser, notice);
     await waitFor("the analytics notice to close", async () =>
       browser.execute((notice) => !document.querySelector(notice), notice),
     );
@@ -450,32 +453,213 @@ export function parkPointer(env = process.env) {
   }
 }
 
-// Clicks the element by script, even where an overlay covers it; answers
-// whether it was there.
-export const scriptClick = (browser, selector) =>
-  browser.execute((selector) => {
-    const element = document.querySelector(selector);
-    element?.click();
-    return Boolean(element);
-  }, selector);
-
-// Opens the context menu of an element by script, as a right-click near its
-// top left corner; answers whether it was there.
-export const scriptContextMenu = (browser, selector) =>
-  browser.execute((selector) => {
-    const element = document.querySelector(selector);
-    if (!element) return false;
+// Where the element `target` (a selector, or an element whose selector is
+// unknown) stands, asked in the page: "missing", "disabled", "hidden",
+// "covered by ..." while a user could not press it, else its box. An
+// element clipped from view is scrolled to, as a user would scroll to it.
+const pressable = (browser, target) =>
+  browser.execute((target) => {
+    const element =
+      typeof target === "string" ? document.querySelector(target) : target;
+    if (!element || !element.isConnected) return "missing";
+    if (
+      element.disabled ||
+      element.closest("[inert], fieldset:disabled") ||
+      element.getAttribute("aria-disabled") === "true"
+    )
+      return "disabled";
     const box = element.getBoundingClientRect();
-    element.dispatchEvent(
-      new MouseEvent("contextmenu", {
-        bubbles: true,
-        cancelable: true,
-        clientX: box.left + 20,
-        clientY: box.top + 5,
-      }),
+    const style = getComputedStyle(element);
+    if (
+      box.width === 0 ||
+      box.height === 0 ||
+      style.visibility === "hidden" ||
+      style.pointerEvents === "none"
+    )
+      return "hidden";
+    const x = Math.min(Math.max(box.left + box.width / 2, 0), innerWidth - 1);
+    const y = Math.min(Math.max(box.top + box.height / 2, 0), innerHeight - 1);
+    const hit = document.elementFromPoint(x, y);
+    if (hit === element || element.contains(hit))
+      return [box.left, box.top, box.width, box.height].map(Math.round).join();
+    // Partly out of its scrolled box (or the window): a user scrolls first.
+    element.scrollIntoView({ block: "nearest", inline: "nearest" });
+    const name = (node) =>
+      node
+        ? `${node.tagName.toLowerCase()}${node.dataset?.testid ? `[${node.dataset.testid}]` : ""}${node.className && typeof node.className === "string" ? `.${node.className.split(/\s+/).slice(0, 3).join(".")}` : ""}`
+        : "nothing";
+    return `covered by ${name(hit)}`;
+  }, target);
+
+// Waits until a user could press the element `selector` (or the element
+// handle): it is there, enabled, shown, not covered by anything at its
+// centre, and standing still (no slide or fade moving it) over two looks.
+// Answers its WebDriver element.
+export async function whenPressable(browser, selector, timeoutMs = 30000) {
+  const element =
+    typeof selector === "string" ? await browser.$(selector) : await selector;
+  let before = "";
+  await waitFor(
+    `${typeof selector === "string" ? selector : "the element"} to be pressable`,
+    async () => {
+      const state =
+        typeof selector === "string"
+          ? await pressable(browser, selector)
+          : await pressable(browser, element).catch(() => "missing");
+      const settled = /^[-\d]/.test(state) && state === before;
+      before = state;
+      return settled;
+    },
+    timeoutMs,
+  ).catch(async (error) => {
+    const state =
+      typeof selector === "string"
+        ? await pressable(browser, selector)
+        : await pressable(browser, element).catch(() => "missing");
+    throw new Error(`${error.message}; it is ${state}`);
+  });
+  return typeof selector === "string" ? browser.$(selector) : element;
+}
+
+// Presses the element once, as a user does: waits until it is pressable
+// (see whenPressable), then one real click through WebDriver. Answers true,
+// so `assert.ok(await clickWhenReady(...))` reads as before.
+export async function clickWhenReady(browser, selector, timeoutMs = 30000) {
+  const element = await whenPressable(browser, selector, timeoutMs);
+  await element.click();
+  return true;
+}
+
+// The same press under the names the checks have used for it.
+export const clickWhenEnabled = (browser, selector) =>
+  clickWhenReady(browser, selector);
+export const scriptClick = (browser, selector) =>
+  clickWhenReady(browser, selector);
+
+// Presses the element twice in quick succession (a double-click) once it is
+// pressable.
+export async function doubleClickWhenReady(browser, selector) {
+  const element = await whenPressable(browser, selector);
+  await element.doubleClick();
+  return true;
+}
+
+// A real right-click near the element's top left corner (where a user
+// right-clicks a row, off its buttons) once it is pressable; answers true.
+// It goes through the X server (xdotool), not WebDriver: WebKitWebDriver
+// releases a right button as a left one (mouseup and click with button 0),
+// and that click closes the menu the press has just opened. The pointer is
+// first seen over the element in the page, so a click lands nowhere else.
+export async function contextClickWhenReady(browser, selector) {
+  await whenPressable(browser, selector);
+  const point = await browser.execute((selector) => {
+    const box = document.querySelector(selector).getBoundingClientRect();
+    window.__pointerOver = null;
+    window.__pointerWatch?.abort();
+    window.__pointerWatch = new AbortController();
+    addEventListener(
+      "mousemove",
+      (event) => {
+        window.__pointerOver = event.target.closest?.(selector) !== null;
+      },
+      { capture: true, signal: window.__pointerWatch.signal },
     );
-    return true;
+    return {
+      x: Math.round(screenX + box.left + Math.min(20, box.width / 4)),
+      y: Math.round(screenY + box.top + Math.min(5, box.height / 4)),
+    };
   }, selector);
+  const xdotool = (...args) =>
+    execFileSync("xdotool", args.map(String), { encoding: "utf8" });
+  xdotool("mousemove", point.x + 1, point.y + 1);
+  xdotool("mousemove", point.x, point.y);
+  await waitFor(`the pointer over ${selector}`, () =>
+    browser.execute(() => window.__pointerOver === true),
+  );
+  xdotool("click", "3");
+  await browser.execute(() => window.__pointerWatch?.abort());
+  return true;
+}
+export const scriptContextMenu = contextClickWhenReady;
+
+// Presses the first element under `selector` whose text is `text` (or
+// matches it, for a RegExp), once it is pressable.
+export async function clickText(browser, selector, text) {
+  const pattern = text instanceof RegExp ? text : null;
+  let target;
+  await waitFor(`${selector} reading ${text}`, async () => {
+    for (const element of await browser.$$(selector)) {
+      const shown = (await element.getProperty("textContent"))?.trim() ?? "";
+      if (pattern ? pattern.test(shown) : shown === text) {
+        target = element;
+        return true;
+      }
+    }
+    return false;
+  });
+  await whenPressable(browser, target);
+  await target.click();
+  return true;
+}
+
+// Marks the element that `find` (run in the page with `args`) answers, so
+// that a real press can reach an element no selector names; answers the
+// mark's selector, or null while `find` answers nothing.
+let marks = 0;
+export async function markElement(browser, find, ...args) {
+  const mark = String(++marks);
+  const found = await browser.execute(
+    `const element = (${find.toString()})(...arguments);
+     if (!element) return false;
+     element.setAttribute("data-e2e-mark", ${JSON.stringify(mark)});
+     return true;`,
+    ...args,
+  );
+  return found ? `[data-e2e-mark="${mark}"]` : null;
+}
+
+// Presses the element `find` answers (see markElement) once a user could.
+export async function clickFound(browser, what, find, ...args) {
+  let selector = null;
+  await waitFor(what, async () => {
+    selector = await markElement(browser, find, ...args);
+    return selector !== null;
+  });
+  return clickWhenReady(browser, selector);
+}
+
+// A real click with Shift held, once the element is pressable.
+export async function shiftClickWhenReady(browser, selector) {
+  const element = await whenPressable(browser, selector);
+  const origin = { "element-6066-11e4-a52e-4f735466cecf": element.elementId };
+  await browser.performActions([
+    {
+      type: "key",
+      id: "keyboard",
+      actions: [
+        { type: "keyDown", value: "\uE008" },
+        { type: "pause", duration: 0 },
+        { type: "pause", duration: 0 },
+        { type: "pause", duration: 0 },
+        { type: "keyUp", value: "\uE008" },
+      ],
+    },
+    {
+      type: "pointer",
+      id: "mouse",
+      parameters: { pointerType: "mouse" },
+      actions: [
+        { type: "pause", duration: 0 },
+        { type: "pointerMove", origin, x: 0, y: 0 },
+        { type: "pointerDown", button: 0 },
+        { type: "pointerUp", button: 0 },
+        { type: "pause", duration: 0 },
+      ],
+    },
+  ]);
+  await browser.releaseActions();
+  return true;
+}
 
 // Text of an element even where it is clipped from view.
 export const textOf = (browser, selector) =>
@@ -521,33 +705,61 @@ export const exists = (browser, selector) =>
     selector,
   );
 
-// Clicks once the element is there and enabled.
-export const clickWhenEnabled = (browser, selector) =>
-  waitFor(
-    `an enabled ${selector}`,
-    () =>
-      browser.execute((selector) => {
-        const element = document.querySelector(selector);
-        if (!element || element.disabled) return false;
-        element.click();
-        return true;
-      }, selector),
-    30000,
-  );
+// Types `text` key by key into whatever has the keyboard, each key pressed
+// and released before the next, as a user types. (WebdriverIO's keys()
+// holds every key of its list down before releasing them all: a chord,
+// in which a repeated key, such as a second blank, can go missing.) A
+// capital or a shifted sign is typed with Shift held, as on a keyboard:
+// WebKitWebDriver sends the key without the modifier, and the web view now
+// and then reads it through the key map as the unshifted key ("R" as "r").
+// A line break is the Enter key.
+const SHIFTED = /[A-ZÄÖÜ~!@#$%^&*()_+{}|:"<>?]/;
+export async function typeText(browser, text) {
+  const keys = browser.action("key");
+  for (const key of text) {
+    const value = key === "\n" ? "\uE007" : key;
+    if (SHIFTED.test(key)) keys.down("\uE008").down(value).up(value).up("\uE008");
+    else keys.down(value).up(value);
+  }
+  await keys.perform();
+}
 
-// Sets a field's text as typing would.
-export const fillField = (browser, selector, text) =>
-  browser.execute(
-    (selector, text) => {
-      const element = document.querySelector(selector);
-      if (!element) return false;
-      element.value = text;
-      element.dispatchEvent(new Event("input", { bubbles: true }));
-      return true;
-    },
-    selector,
-    text,
-  );
+// Types `text` into the field as a user does: presses into it, selects
+// what it holds and types over it with real keys (an empty text deletes
+// it), then waits until the field holds exactly that text.
+export async function fillField(browser, selector, text) {
+  await clickWhenReady(browser, selector);
+  const type = async () => {
+    await browser.keys(["Control", "a"]);
+    await browser.keys(["Backspace"]);
+    if (text) await typeText(browser, text);
+  };
+  // WebKitWebDriver now and then fails to simulate a key sequence on a
+  // loaded machine and answers "unknown error" for its actions: a fault of
+  // the driver, not of the program. For that answer alone the field is
+  // typed over once more (it is selected and replaced, so no key counts
+  // twice); any other failure, or a second one, fails the check.
+  try {
+    await type();
+  } catch (error) {
+    if (!/unknown error when running "actions"/.test(error.message)) throw error;
+    console.warn(`fillField ${selector}: the driver failed to type; typing once more`);
+    await type();
+  }
+  const value = () =>
+    browser.execute(
+      (selector) => document.querySelector(selector)?.value,
+      selector,
+    );
+  await waitFor(
+    `${selector} to read ${JSON.stringify(text)}`,
+    async () => (await value()) === text,
+  ).catch(async (error) => {
+    throw new Error(`${error.message}; it reads ${JSON.stringify(await value())}`);
+  });
+  return true;
+}
+
 // The path of the repository the program shows.
 export const shownPath = (browser) =>
   textOf(browser, '[data-testid="summary-path"]');
@@ -614,30 +826,19 @@ export async function showTheme(browser, theme) {
 
 // Picks the option holding `text` in the select menu that `trigger` opens.
 export async function chooseOption(browser, trigger, text) {
-  await browser.$(trigger).click();
-  await browser
-    .$('[data-testid="select-menu-list"]')
-    .waitForDisplayed({ timeout: 10000 });
-  const picked = await browser.execute((text) => {
-    const option = [
-      ...document.querySelectorAll(
-        '[data-testid="select-menu-list"] [role="option"]',
-      ),
-    ].find((entry) => entry.textContent.includes(text));
-    option?.click();
-    return option !== undefined;
-  }, text);
-  if (!picked) throw new Error(`no option ${text} in ${trigger}`);
+  await clickWhenReady(browser, trigger);
+  await clickText(
+    browser,
+    '[data-testid="select-menu-list"] [role="option"]',
+    new RegExp(text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")),
+  );
 }
 
 // Saves a hosting account on the integrations page of the settings: its
 // address, user name and token, switched on.
 export async function saveIntegration(browser, provider, url, username, token) {
-  const click = (testId) => browser.$(`[data-testid="${testId}"]`).click();
+  const click = (testId) => clickWhenReady(browser, `[data-testid="${testId}"]`);
   await click("settings-button");
-  await browser
-    .$('[data-testid="settings-view"]')
-    .waitForDisplayed({ timeout: 10000 });
   await click("settings-page-integrations");
   await click(`integrations-tab-${provider}`);
   await fillField(browser, '[data-testid="integrations-url"]', url);

@@ -7,6 +7,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  clickWhenReady,
   git,
   initRepository,
   runE2E,
@@ -15,6 +16,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  whenPressable,
 } from "./support.mjs";
 
 await runE2E("terminal", async ({ sandbox, env, session }) => {
@@ -29,21 +31,35 @@ await runE2E("terminal", async ({ sandbox, env, session }) => {
   // Types into the visible terminal with real key presses of the X server
   // (the emulator reads key events, which synthetic WebDriver keys imitate
   // only in part).
+  // A click into the terminal gives it the keyboard first.
   async function typeInTerminal(browser, text) {
-    await browser.execute(() =>
-      document
-        .querySelector(
-          '[data-testid="terminal-panel"][data-active="true"] textarea',
-        )
-        ?.focus(),
+    await clickWhenReady(
+      browser,
+      '[data-testid="terminal-panel"][data-active="true"] .xterm-screen',
+    );
+    await waitFor("the terminal focused", () =>
+      browser.execute(
+        () =>
+          document.activeElement ===
+          document.querySelector(
+            '[data-testid="terminal-panel"][data-active="true"] textarea',
+          ),
+      ),
     );
     execFileSync("xdotool", ["type", "--delay", "15", text], { env });
   }
 
   const toggle = (browser) =>
-    browser.execute(() =>
-      document.querySelector('[data-testid="terminal-toggle"]').click(),
+    clickWhenReady(browser, '[data-testid="terminal-toggle"]');
+  // Two presses of the toggle in a row, the second without a wait.
+  const toggleTwice = async (browser) => {
+    const button = await whenPressable(
+      browser,
+      '[data-testid="terminal-toggle"]',
     );
+    await button.click();
+    await button.click();
+  };
 
   const visibleScreen = (browser) =>
     browser.execute(
@@ -89,8 +105,7 @@ await runE2E("terminal", async ({ sandbox, env, session }) => {
   screenshotScreen("terminal-10-shell");
 
   // Hidden and shown again at once: the new shell runs commands.
-  await toggle(browser);
-  await toggle(browser);
+  await toggleTwice(browser);
   await waitFor("the new shell's prompt", async () =>
     (await visibleScreen(browser)).includes("shell>"),
   );
@@ -116,8 +131,7 @@ await runE2E("terminal", async ({ sandbox, env, session }) => {
   await browser.execute(() =>
     document.documentElement.setAttribute("data-theme", "dark"),
   );
-  await toggle(browser);
-  await toggle(browser);
+  await toggleTwice(browser);
   await waitFor("the dark shell's prompt", async () =>
     (await visibleScreen(browser)).includes("shell>"),
   );

@@ -24,6 +24,7 @@ import {
 import { join } from "node:path";
 import {
   chooseInNativeDialog,
+  clickWhenReady,
   git,
   initRepository,
   runE2E,
@@ -115,7 +116,7 @@ await runE2E("tools", async ({ sandbox, env, writeProgram, session }) => {
       selector,
       name,
     );
-  const click = (testId) => browser.$(`[data-testid="${testId}"]`).click();
+  const click = (testId) => clickWhenReady(browser, `[data-testid="${testId}"]`);
   const stored = () =>
     browser.execute(() => localStorage.getItem("pelvark.externalTools.v1"));
   const dots = () =>
@@ -239,7 +240,7 @@ await runE2E("tools", async ({ sandbox, env, writeProgram, session }) => {
     "73-tools-program-chooser",
   );
   const args = browser.$('[data-testid="tools-args"]');
-  await args.click();
+  await clickWhenReady(browser, args);
   await browser.keys(["Control", "a"]);
   await browser.keys("Backspace");
   // Typed as a user types them: blanks around a line and an empty line.
@@ -293,7 +294,7 @@ await runE2E("tools", async ({ sandbox, env, writeProgram, session }) => {
   const details =
     '[data-testid="change-row"][data-lane="unstaged"][data-path="a.txt"] [data-testid="row-details"]';
   await waitFor("the changed file", () => exists(details));
-  await browser.$(details).click();
+  await clickWhenReady(browser, details);
   await waitFor(
     "the busy label",
     async () =>

@@ -7,7 +7,9 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  clickWhenEnabled,
+  clickText,
+  clickWhenReady,
+  contextClickWhenReady,
   englishIn,
   exists,
   git,
@@ -15,8 +17,6 @@ import {
   initRepository,
   runE2E,
   screenshotScreen,
-  scriptClick,
-  scriptContextMenu,
   sleep,
   textOf,
   waitFor,
@@ -162,6 +162,25 @@ await runE2E("view", async ({ sandbox, env, session }) => {
     "root",
     "example",
   ]);
+  // Opens a folded section of the sidebar by its title.
+  const openSection = async (id) => {
+    const folded = await browser.execute(
+      (id) =>
+        document.querySelector(`[data-testid="section-${id}"]`)?.dataset
+          .folded === "true",
+      id,
+    );
+    if (!folded) return;
+    await clickWhenReady(browser, `#section-${id}-title`);
+    await waitFor(`the ${id} section open`, () =>
+      browser.execute(
+        (id) =>
+          document.querySelector(`[data-testid="section-${id}"]`)?.dataset
+            .folded === "false",
+        id,
+      ),
+    );
+  };
   let browser;
   browser = await session([repository]);
   await waitForMainWindow(browser);
@@ -172,14 +191,19 @@ await runE2E("view", async ({ sandbox, env, session }) => {
   });
 
   // One branch among many: each page of the history holds a few of its
-  // commits, yet the first screen comes with a page of shown rows, and each
-  // click on "Load older commits" adds another.
+  // commits, yet the first screen comes with a page of shown rows, and
+  // scrolling down to "Load older commits" adds another before it can be
+  // pressed (the list loads ahead near its end).
   const first = await historyCount(browser);
   assert.ok(
     first.more && first.shown >= PAGE,
     `a page of shown rows (${first.shown})`,
   );
-  assert.ok(await scriptClick(browser, '[data-testid="load-older"]'));
+  await browser.execute(() =>
+    document
+      .querySelector('[data-testid="load-more-row"]')
+      .scrollIntoView({ block: "end" }),
+  );
   await waitFor("a page of shown rows more", async () => {
     const now = await historyCount(browser);
     return now.shown >= first.shown + PAGE && (await settled(browser));
@@ -204,12 +228,7 @@ await runE2E("view", async ({ sandbox, env, session }) => {
   assert.ok(ahead > 0, `rows wait below the view after the flick (${ahead})`);
 
   // Every sidebar section open: the files keep their room.
-  for (const id of ["tags", "stash"])
-    await browser.execute((id) => {
-      const section = document.querySelector(`[data-testid="section-${id}"]`);
-      if (section?.dataset.folded === "true")
-        document.getElementById(`section-${id}-title`).click();
-    }, id);
+  for (const id of ["tags", "stash"]) await openSection(id);
   await sleep(300);
   const files = await browser.execute(() => {
     const sidebar = document.querySelector('[data-testid="sidebar"]');
@@ -279,28 +298,22 @@ await runE2E("view", async ({ sandbox, env, session }) => {
     shot(name);
     if (close) await close();
     else await browser.keys(["Escape"]);
-    await waitFor(`the ${name} to close`, async () => {
-      if (!(await exists(browser, selector))) return true;
-      await browser.keys(["Escape"]);
-      return false;
-    });
-    await sleep(200);
+    await waitFor(
+      `the ${name} to close`,
+      async () => !(await exists(browser, selector)),
+    );
   };
   const palette = (action) => async () => {
     await browser.keys(["Control", "k"]);
     await waitFor("the palette", () =>
       exists(browser, '[data-testid="command-palette"]'),
     );
-    assert.ok(
-      await scriptClick(
-        browser,
-        `[data-testid="command-palette-item"][data-id="${action}"]`,
-      ),
-      action,
+    await clickWhenReady(
+      browser,
+      `[data-testid="command-palette-item"][data-id="${action}"]`,
     );
   };
-  const click = (selector) => async () =>
-    assert.ok(await scriptClick(browser, selector), selector);
+  const click = (selector) => () => clickWhenReady(browser, selector);
 
   await scan("repository view");
   screenshotScreen("63-view-german-light");
@@ -337,7 +350,7 @@ await runE2E("view", async ({ sandbox, env, session }) => {
   // The explorer's menu, and file history and blame from it.
   const explorerMenu = async (path = "README.md") => {
     assert.ok(
-      await scriptContextMenu(
+      await contextClickWhenReady(
         browser,
         `[data-testid="explorer-row"][data-path="${path}"]`,
       ),
@@ -358,33 +371,18 @@ await runE2E("view", async ({ sandbox, env, session }) => {
       await click(`[data-testid="explorer-menu-${action}"]`)();
     });
   // A branch's menu and the merge dialog it opens; a commit's menu.
-  const branchMenu = async () => {
-    await waitFor("the branch menu", () =>
-      browser.execute(() => {
-        if (document.querySelector('[data-testid="branch-menu"]')) return true;
-        document
-          .querySelector('[data-testid="branch-row"][data-branch="topic-1"]')
-          ?.querySelector('[data-testid="branch-actions"]')
-          ?.click();
-        return false;
-      }),
+  const branchMenu = () =>
+    clickWhenReady(
+      browser,
+      '[data-testid="branch-row"][data-branch="topic-1"] [data-testid="branch-actions"]',
     );
-  };
   await scanOpened("branch menu", branchMenu, '[data-testid="branch-menu"]');
   await scanOpened("merge", async () => {
     await branchMenu();
-    assert.ok(
-      await browser.execute(() => {
-        const entry = [
-          ...document.querySelectorAll('[data-testid="branch-menu"] button'),
-        ].find(
-          (button) =>
-            button.textContent.trim() === "In aktuellen Branch mergen",
-        );
-        entry?.click();
-        return Boolean(entry);
-      }),
-      "the merge entry",
+    await clickText(
+      browser,
+      '[data-testid="branch-menu"] button',
+      "In aktuellen Branch mergen",
     );
   });
   await scanOpened(
@@ -403,7 +401,7 @@ await runE2E("view", async ({ sandbox, env, session }) => {
   // a stash (each cancelled).
   await scanOpened(
     "changes menu",
-    () => scriptContextMenu(browser, '[data-testid="change-row"]'),
+    () => contextClickWhenReady(browser, '[data-testid="change-row"]'),
     '[data-testid="changes-menu"]',
   );
   const confirm = '[data-testid="confirm-dialog"]';
@@ -416,11 +414,7 @@ await runE2E("view", async ({ sandbox, env, session }) => {
   // The tags and stashes sections (opened), a tag's menu, and the
   // terminal panel.
   for (const id of ["tags", "stash"]) {
-    await browser.execute((id) => {
-      const section = document.querySelector(`[data-testid="section-${id}"]`);
-      if (section?.dataset.folded === "true")
-        document.getElementById(`section-${id}-title`).click();
-    }, id);
+    await openSection(id);
     await waitFor(`the ${id} rows`, () =>
       exists(browser, `[data-testid="${id === "tags" ? "tag" : id}-row"]`),
     );
@@ -428,7 +422,7 @@ await runE2E("view", async ({ sandbox, env, session }) => {
   }
   await scanOpened(
     "tag menu",
-    () => scriptContextMenu(browser, '[data-testid="tag-row"]'),
+    () => contextClickWhenReady(browser, '[data-testid="tag-row"]'),
     '[data-testid="tag-menu"]',
   );
   await scanOpened(
@@ -451,34 +445,33 @@ await runE2E("view", async ({ sandbox, env, session }) => {
   await scanOpened(
     "line patch",
     async () => {
-      await waitFor("the src folder open", () =>
-        browser.execute(() => {
-          if (
-            document.querySelector(
-              '[data-testid="explorer-row"][data-path="src/lonely.txt"]',
-            )
-          )
-            return true;
-          const toggle = document.querySelector(
-            '[data-testid="explorer-row"][data-path="src"] [data-testid="explorer-toggle"]',
-          );
-          if (toggle?.getAttribute("aria-expanded") === "false") toggle.click();
-          return false;
-        }),
-      );
+      const lonely =
+        '[data-testid="explorer-row"][data-path="src/lonely.txt"]';
+      if (!(await exists(browser, lonely)))
+        await clickWhenReady(
+          browser,
+          '[data-testid="explorer-row"][data-path="src"] [data-testid="explorer-toggle"]',
+        );
+      await waitFor("the src folder open", () => exists(browser, lonely));
       await explorerMenu("src/lonely.txt");
       await click('[data-testid="explorer-menu-history"]')();
-      await clickWhenEnabled(browser, '[data-testid="file-history-diff"]');
-      await clickWhenEnabled(browser, '[data-testid="restore-lines"]');
+      await clickWhenReady(browser, '[data-testid="file-history-diff"]');
+      await clickWhenReady(browser, '[data-testid="restore-lines"]');
     },
     '[data-testid="line-patch-dialog"]',
   );
-  await waitFor("the comparison to close", async () => {
-    if (!(await exists(browser, DIALOG))) return true;
-    await browser.keys(["Escape"]);
-    await sleep(300);
-    return false;
-  });
+  // The line-patch dialog has closed; the comparison below it and then the
+  // file history below that close each on an Escape of its own.
+  await browser.keys(["Escape"]);
+  await waitFor(
+    "the comparison to close",
+    async () => !(await exists(browser, '[data-testid="compare-dialog"]')),
+  );
+  await browser.keys(["Escape"]);
+  await waitFor(
+    "the file history to close",
+    async () => !(await exists(browser, DIALOG)),
+  );
   // The dashboard with its clone and init dialogs.
   await click('[data-testid="view-management"]')();
   await waitFor("the dashboard", () =>

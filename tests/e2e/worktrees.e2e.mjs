@@ -9,7 +9,8 @@ import { execFileSync } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  clickWhenEnabled,
+  clickText,
+  clickWhenReady,
   git,
   initRepository,
   openInRunningProgram,
@@ -60,21 +61,12 @@ await runE2E("worktrees", async ({ sandbox, env, session }) => {
   const linkedFolder = join(sandbox, "linked-feature");
   const dirtyFolder = join(sandbox, "dirty-tree");
 
-  const click = clickWhenEnabled;
+  const click = clickWhenReady;
 
   // Picks an entry of a select menu, found by its trigger's label.
   async function choose(browser, label, text) {
     await click(browser, `button[aria-label="${label}"]`);
-    await waitFor(`option ${text}`, () =>
-      browser.execute((text) => {
-        const option = [...document.querySelectorAll('[role="option"]')].find(
-          (element) => element.textContent.trim() === text,
-        );
-        if (!option) return false;
-        option.click();
-        return true;
-      }, text),
-    );
+    await clickText(browser, '[role="option"]', text);
   }
 
   const rowActions = (browser) =>

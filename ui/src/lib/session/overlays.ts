@@ -96,18 +96,6 @@ export function registrations(s: Session): Overlay[] {
       })),
     },
     {
-      id: 'help',
-      shown: () => s.overlays.helpOpen,
-      escape: 'always',
-      close: () => (s.overlays.helpOpen = false),
-      blocksViews: true,
-      holdsQuickCheck: true,
-      view: lazy(
-        () => import('../components/help/HelpOverlay.svelte'),
-        () => ({ language: s.language, onClose: () => (s.overlays.helpOpen = false) }),
-      ),
-    },
-    {
       // Escape is the dialog's own; the shell holds back while it is shown.
       id: 'confirmation',
       shown: () => s.confirmations.request !== null,
@@ -246,6 +234,20 @@ export function registrations(s: Session): Overlay[] {
           onPageChange: (page: SettingsPage) => (s.lastSettingsPage = page),
           onSaveAiSettings: (settings: AiSettings) => s.takeAiSettings(settings),
         }),
+      ),
+    },
+    {
+      // Below the settings, which the palette opens over it: their controls
+      // must be within reach while the handbook stays open beneath.
+      id: 'help',
+      shown: () => s.overlays.helpOpen,
+      escape: 'always',
+      close: () => (s.overlays.helpOpen = false),
+      blocksViews: true,
+      holdsQuickCheck: true,
+      view: lazy(
+        () => import('../components/help/HelpOverlay.svelte'),
+        () => ({ language: s.language, onClose: () => (s.overlays.helpOpen = false) }),
       ),
     },
     {
