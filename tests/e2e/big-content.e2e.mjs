@@ -20,6 +20,7 @@ import {
   THREAD_NUMBER,
 } from "./big_content.mjs";
 import {
+  clickWhenReady,
   exists,
   runE2E,
   screenshotScreen,
@@ -40,7 +41,7 @@ await runE2E(
     await showIssues(browser, service);
 
     // ---- Pathological Markdown in the new-issue editor ----
-    await browser.$('[data-testid="issues-new"]').click();
+    await clickWhenReady(browser, '[data-testid="issues-new"]');
     const editor = EDITOR;
     const area = browser.$(`${editor} textarea`);
     await area.waitForDisplayed({ timeout: 10000 });
@@ -55,7 +56,7 @@ await runE2E(
       "the ordinary text pasted",
       async () => (await area.getValue()).length === ordinary.length,
     );
-    await tab("Preview").click();
+    await clickWhenReady(browser, tab("Preview"));
     assert.equal(
       await waitFor("the ordinary preview", () => previewState(browser)),
       "shown",
@@ -70,7 +71,7 @@ await runE2E(
       ),
       200,
     );
-    await tab("Write").click();
+    await clickWhenReady(browser, tab("Write"));
     await area.waitForDisplayed({ timeout: 10000 });
 
     for (const [name, text] of PATHOLOGICAL) {
@@ -80,12 +81,12 @@ await runE2E(
         `the ${name} text pasted`,
         async () => (await area.getValue()).length === text.length,
       );
-      await tab("Preview").click();
+      await clickWhenReady(browser, tab("Preview"));
       // While the preview works, another control still answers a click; how
       // soon is reported, not judged.
       const before = await monospace.getAttribute("aria-pressed");
       const clicked = Date.now();
-      await monospace.click();
+      await clickWhenReady(browser, monospace);
       await waitFor(
         "the toggle to answer",
         async () => (await monospace.getAttribute("aria-pressed")) !== before,
@@ -108,11 +109,11 @@ await runE2E(
         );
         screenshotScreen(`big-content-01-refused-${name}`);
       }
-      await tab("Write").click();
+      await clickWhenReady(browser, tab("Write"));
       await area.waitForDisplayed({ timeout: 10000 });
       assert.equal(await area.getValue(), text);
     }
-    await browser.$('[data-testid="issue-create-cancel"]').click();
+    await clickWhenReady(browser, '[data-testid="issue-create-cancel"]');
     await waitFor(
       "the dialog to close",
       async () =>
@@ -121,7 +122,7 @@ await runE2E(
 
     // ---- A description of 5 MB ----
     const clickedBig = Date.now();
-    await issueRow(browser, BIG_NUMBER).click();
+    await clickWhenReady(browser, issueRow(browser, BIG_NUMBER));
     const description = browser.$('[data-testid="issue-description"]');
     await description.waitForDisplayed({ timeout: 60000 });
     console.log(
@@ -139,11 +140,11 @@ await runE2E(
       /of 5,2\d\d,\d{3} characters shown\./,
     );
     screenshotScreen("big-content-02-description");
-    await browser.$('[data-testid="issue-panel-close"]').click();
+    await clickWhenReady(browser, '[data-testid="issue-panel-close"]');
 
     // ---- An issue with 10,000 comments ----
     const clickedThread = Date.now();
-    await issueRow(browser, THREAD_NUMBER).click();
+    await clickWhenReady(browser, issueRow(browser, THREAD_NUMBER));
     const list = browser.$('[data-testid="comment-list"]');
     await list.waitForDisplayed({ timeout: 60000 });
     console.log(
@@ -168,14 +169,14 @@ await runE2E(
 
     // The keyboard takes the list to its end; the last comment is there and
     // is read whole once chosen.
-    await list.click();
+    await clickWhenReady(browser, list);
     await browser.keys(["End"]);
     await waitFor("the last comment", async () =>
       (await drawn()).some((text) => text.includes(`Comment ${COMMENTS}`)),
     );
     assert.ok((await drawn()).length < 100);
     const last = list.$(`button*=Comment ${COMMENTS}`);
-    await last.click();
+    await clickWhenReady(browser, last);
     await waitFor("the chosen comment", async () =>
       (await textOf(browser, '[data-testid="comment-reader"]')).includes(
         `Comment ${COMMENTS}`,
@@ -184,13 +185,12 @@ await runE2E(
     screenshotScreen("big-content-04-thread-end");
 
     // ---- The same in the Review Center: a request with both ----
-    await browser.$('[data-testid="issue-panel-close"]').click();
-    await browser.$('[data-testid="view-review-center"]').click();
-    await browser
-      .$(
-        `[data-testid="reviews-row"][data-number="${REVIEW_NUMBER}"] [data-testid="reviews-open-panel"]`,
-      )
-      .click();
+    await clickWhenReady(browser, '[data-testid="issue-panel-close"]');
+    await clickWhenReady(browser, '[data-testid="view-review-center"]');
+    await clickWhenReady(
+      browser,
+      `[data-testid="reviews-row"][data-number="${REVIEW_NUMBER}"] [data-testid="reviews-open-panel"]`,
+    );
     const reviewDescription = browser.$('[data-testid="reviews-description"]');
     await reviewDescription.waitForDisplayed({ timeout: 60000 });
     const reviewShown = await browser.execute(() =>
@@ -220,8 +220,8 @@ await runE2E(
     await browser.refresh();
     await waitForMainWindow(browser);
     await showTheme(browser, "dark");
-    await browser.$('[data-testid="view-issues"]').click();
-    await issueRow(browser, BIG_NUMBER).click();
+    await clickWhenReady(browser, '[data-testid="view-issues"]');
+    await clickWhenReady(browser, issueRow(browser, BIG_NUMBER));
     await browser
       .$('[data-testid="long-text-more"]')
       .waitForDisplayed({ timeout: 60000 });
@@ -229,8 +229,8 @@ await runE2E(
       await textOf(browser, '[data-testid="long-text-more"]'),
       /von 5\.2\d\d\.\d{3} Zeichen angezeigt\.\s*Mehr anzeigen/,
     );
-    await browser.$('[data-testid="issue-panel-close"]').click();
-    await issueRow(browser, THREAD_NUMBER).click();
+    await clickWhenReady(browser, '[data-testid="issue-panel-close"]');
+    await clickWhenReady(browser, issueRow(browser, THREAD_NUMBER));
     await browser
       .$('[data-testid="comment-list"]')
       .waitForDisplayed({ timeout: 60000 });
@@ -239,8 +239,8 @@ await runE2E(
       /Oben einen Kommentar wählen/,
     );
     screenshotScreen("big-content-06-thread-german-dark");
-    await browser.$('[data-testid="issue-panel-close"]').click();
-    await browser.$('[data-testid="issues-new"]').click();
+    await clickWhenReady(browser, '[data-testid="issue-panel-close"]');
+    await clickWhenReady(browser, '[data-testid="issues-new"]');
     const germanArea = browser.$(`${editor} textarea`);
     await germanArea.waitForDisplayed({ timeout: 10000 });
     await pasteInto(browser, env, germanArea, PATHOLOGICAL[2][1]);
@@ -249,7 +249,7 @@ await runE2E(
       async () =>
         (await germanArea.getValue()).length === PATHOLOGICAL[2][1].length,
     );
-    await browser.$(editor).$("button=Vorschau").click();
+    await clickWhenReady(browser, browser.$(editor).$("button=Vorschau"));
     assert.equal(
       await waitFor("the German preview", () => previewState(browser)),
       "refused",

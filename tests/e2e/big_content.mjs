@@ -2,7 +2,7 @@
 // the stand-in that serves them, and the steps both take with them.
 import { spawn } from "node:child_process";
 import { openPull, startTeamAppStandIn } from "./hosting_stand_in.mjs";
-import { saveIntegration } from "./support.mjs";
+import { clickWhenReady, saveIntegration } from "./support.mjs";
 
 export const TOKEN = "stand-in-token-9b17c0";
 export const COMMENTS = 10_000;
@@ -79,7 +79,7 @@ export function startBigContentStandIn(work) {
 // The account saved and the Issues view shown with its rows.
 export async function showIssues(browser, service) {
   await saveIntegration(browser, "gitea", service.origin, "robot", TOKEN);
-  await browser.$('[data-testid="view-issues"]').click();
+  await clickWhenReady(browser, '[data-testid="view-issues"]');
   await issueRow(browser, BIG_NUMBER).waitForDisplayed({ timeout: 30000 });
 }
 
@@ -94,7 +94,7 @@ export async function pasteInto(browser, env, area, text) {
   });
   clip.stdin.end(text);
   await new Promise((done) => clip.on("exit", done));
-  await area.click();
+  await clickWhenReady(browser, area);
   await browser.keys(["Control", "a"]);
   await browser.keys(["Control", "v"]);
 }

@@ -8,6 +8,7 @@ import { existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import {
+  clickWhenReady,
   exists,
   runE2E,
   saveIntegration,
@@ -61,8 +62,7 @@ await runE2E(
     // Real clicks and keys, each once the control is ready for them.
     const press = async (browser, testId) => {
       const element = await browser.$(`[data-testid="${testId}"]`);
-      await element.waitForClickable({ timeout: 30000 });
-      await element.click();
+      await clickWhenReady(browser, element);
     };
     const type = async (browser, testId, text) => {
       const element = await browser.$(`[data-testid="${testId}"]`);
@@ -81,8 +81,10 @@ await runE2E(
     await press(browser, "clone-submit");
     const refusal =
       "Remote URL must not use a command transport (ext:: or fd::).";
-    await waitFor("the refusal in the dialog", async () =>
-      (await textOf(browser, '[data-testid="clone-error"]')) === refusal,
+    await waitFor(
+      "the refusal in the dialog",
+      async () =>
+        (await textOf(browser, '[data-testid="clone-error"]')) === refusal,
     );
     await waitFor("the dialog to be ready again", () =>
       browser.execute(

@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  clickWhenReady,
   exists,
   git,
   initRepository,
@@ -22,8 +23,10 @@ import {
 
 await runE2E("finishing-flows", async ({ sandbox, env, session }) => {
   const numbered = (count, change = new Map()) =>
-    Array.from({ length: count }, (_, i) => change.get(i + 1) ?? `line ${i + 1}`)
-      .join("\n") + "\n";
+    Array.from(
+      { length: count },
+      (_, i) => change.get(i + 1) ?? `line ${i + 1}`,
+    ).join("\n") + "\n";
   const commitAll = (path, message, extra = {}) => {
     git(env, path, "add", ".");
     git({ ...env, ...extra }, path, "commit", "-q", "-m", message);
@@ -64,7 +67,7 @@ await runE2E("finishing-flows", async ({ sandbox, env, session }) => {
 
   const browser = await session([conflicted]);
   await waitForMainWindow(browser);
-  const click = (selector) => browser.$(selector).click();
+  const click = (selector) => clickWhenReady(browser, selector);
   const shown = async (selector) => {
     await browser.$(selector).waitForDisplayed({ timeout: 30000 });
   };
@@ -96,7 +99,9 @@ await runE2E("finishing-flows", async ({ sandbox, env, session }) => {
   assert.ok(
     await browser.execute(() =>
       [
-        ...document.querySelectorAll('[data-testid="resolve-preview"] .pending'),
+        ...document.querySelectorAll(
+          '[data-testid="resolve-preview"] .pending',
+        ),
       ].some((line) => line.textContent.includes("Conflict 1 unresolved")),
     ),
     "the pending line is in the preview's view",

@@ -9,6 +9,7 @@ import assert from "node:assert/strict";
 import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  clickWhenReady,
   commitFile,
   git,
   initRepository,
@@ -45,8 +46,7 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
   // One real click, once the control can take it.
   async function press(testId) {
     const target = element(testId);
-    await target.waitForClickable({ timeout: 30000 });
-    await target.click();
+    await clickWhenReady(browser, target);
   }
   const text = async (testId) =>
     (await textOf(browser, `[data-testid="${testId}"]`))?.replace(
@@ -210,7 +210,7 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
   const details =
     '[data-testid="change-row"][data-lane="staged"][data-path="a.txt"] [data-testid="row-details"]';
   await browser.$(details).waitForClickable({ timeout: 30000 });
-  await browser.$(details).click();
+  await clickWhenReady(browser, details);
   await waitFor("the staged hunk", () => shown("hunk-apply"));
   writeFileSync(join(repo, "a.txt"), lines("m1", "m2", "m3", "m4", "m5"));
   git(env, repo, "add", "a.txt");

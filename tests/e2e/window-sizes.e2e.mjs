@@ -10,6 +10,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  clickWhenReady,
   exists,
   git,
   importRepository,
@@ -437,7 +438,8 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
             .folded,
         id,
       );
-      if (folded === "true") await browser.$(`#section-${id}-title`).click();
+      if (folded === "true")
+        await clickWhenReady(browser, `#section-${id}-title`);
     }
     await waitFor("tags and stashes open", () =>
       browser.execute(
@@ -454,7 +456,7 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
       open.branchRows >= 3 && open.cardWhole,
       `${at}: branches keep 3 rows and the whole current branch with tags and stashes open (${JSON.stringify(open)})`,
     );
-    await browser.$('[data-testid="tag-create"]').click();
+    await clickWhenReady(browser, '[data-testid="tag-create"]');
     await waitFor("the tag form", () =>
       exists(browser, '[data-testid="tag-name"]'),
     );
@@ -471,8 +473,8 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
       `${at}: the tag message's placeholder whole (${JSON.stringify(form.tagPlaceholder)})`,
     );
     screenshotScreen(`window-sizes-${shot}-tag-form`);
-    await browser.$('[data-testid="tag-create-cancel"]').click();
-    await browser.$('[data-testid="stash-create"]').click();
+    await clickWhenReady(browser, '[data-testid="tag-create-cancel"]');
+    await clickWhenReady(browser, '[data-testid="stash-create"]');
     await waitFor("the stash row", () =>
       exists(browser, '[data-testid="stash-message"]'),
     );
@@ -484,7 +486,7 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
       `${at}: the stash message's placeholder whole (${JSON.stringify(stash.placeholder)})`,
     );
     screenshotScreen(`window-sizes-${shot}-stash-row`);
-    await browser.$('[data-testid="stash-create"]').click();
+    await clickWhenReady(browser, '[data-testid="stash-create"]');
     await waitFor(
       "the stash row to close",
       async () => !(await exists(browser, '[data-testid="stash-message"]')),
