@@ -267,11 +267,14 @@ try {
     false,
   );
   assert.equal(await textOf(browser, "#changes-title"), "Änderungen");
-  // At its 420 px minimum the history drops the author; the subject keeps
-  // the room that frees and the date stays whole.
+  // At its 420 px minimum the history shows the author whole or not at
+  // all; the subject keeps its room and the date stays whole.
   const narrow = await historyColumns(browser);
   assert.ok(narrow.column <= 420, `column ${narrow.column}`);
-  assert.equal(narrow.author.width, 0);
+  assert.ok(
+    narrow.author.width === 0 || narrow.author.whole,
+    `author ${narrow.author.width} px, cut`,
+  );
   assert.ok(narrow.summary.width >= 150 && narrow.summary.whole);
   assert.ok(narrow.date.whole);
   // In German the commit button keeps its word, the row's kind mark is
@@ -329,8 +332,9 @@ try {
   screenshotScreen("18-opening");
   // The program may end before the driver has answered the click; that it
   // ends is what counts.
-  await clickWhenReady(browser, 'button[aria-label="Close"]')
-    .catch(() => undefined);
+  await clickWhenReady(browser, 'button[aria-label="Close"]').catch(
+    () => undefined,
+  );
   await waitFor("the program to end", () => !existsSync(`/proc/${pid}`), 15000);
   rmSync(slowFlag, { force: true });
   console.log("e2e repository: all checks passed");

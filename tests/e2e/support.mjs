@@ -496,12 +496,16 @@ const pressable = (browser, target) =>
 // centre, and standing still (no slide or fade moving it) over two looks.
 // Answers its WebDriver element.
 export async function whenPressable(browser, selector, timeoutMs = 30000) {
-  const element =
+  let element =
     typeof selector === "string" ? await browser.$(selector) : await selector;
   let before = "";
   await waitFor(
     `${typeof selector === "string" ? selector : "the element"} to be pressable`,
     async () => {
+      // A handle taken before its element was shown names nothing: it is
+      // looked up again, under its parent, until the element is there.
+      if (typeof selector !== "string" && !element.elementId && element.parent)
+        element = await element.parent.$(element.selector);
       const state =
         typeof selector === "string"
           ? await pressable(browser, selector)
@@ -718,7 +722,8 @@ export async function typeText(browser, text) {
   const keys = browser.action("key");
   for (const key of text) {
     const value = key === "\n" ? "\uE007" : key;
-    if (SHIFTED.test(key)) keys.down("\uE008").down(value).up(value).up("\uE008");
+    if (SHIFTED.test(key))
+      keys.down("\uE008").down(value).up(value).up("\uE008");
     else keys.down(value).up(value);
   }
   await keys.perform();
@@ -742,8 +747,11 @@ export async function fillField(browser, selector, text) {
   try {
     await type();
   } catch (error) {
-    if (!/unknown error when running "actions"/.test(error.message)) throw error;
-    console.warn(`fillField ${selector}: the driver failed to type; typing once more`);
+    if (!/unknown error when running "actions"/.test(error.message))
+      throw error;
+    console.warn(
+      `fillField ${selector}: the driver failed to type; typing once more`,
+    );
     await type();
   }
   const value = () =>
@@ -755,7 +763,9 @@ export async function fillField(browser, selector, text) {
     `${selector} to read ${JSON.stringify(text)}`,
     async () => (await value()) === text,
   ).catch(async (error) => {
-    throw new Error(`${error.message}; it reads ${JSON.stringify(await value())}`);
+    throw new Error(
+      `${error.message}; it reads ${JSON.stringify(await value())}`,
+    );
   });
   return true;
 }
@@ -807,7 +817,10 @@ export const whenStill = (browser) =>
   browser.executeAsync((done) => {
     const started = performance.now();
     const settled = () => {
-      if (document.getAnimations().length === 0 || performance.now() - started > 3000)
+      if (
+        document.getAnimations().length === 0 ||
+        performance.now() - started > 3000
+      )
         requestAnimationFrame(() => done());
       else requestAnimationFrame(settled);
     };
@@ -837,7 +850,8 @@ export async function chooseOption(browser, trigger, text) {
 // Saves a hosting account on the integrations page of the settings: its
 // address, user name and token, switched on.
 export async function saveIntegration(browser, provider, url, username, token) {
-  const click = (testId) => clickWhenReady(browser, `[data-testid="${testId}"]`);
+  const click = (testId) =>
+    clickWhenReady(browser, `[data-testid="${testId}"]`);
   await click("settings-button");
   await click("settings-page-integrations");
   await click(`integrations-tab-${provider}`);
