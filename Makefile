@@ -35,6 +35,11 @@ run: build
 test-core: build
 	@ctest --preset default -j $(JOBS)
 
+# ASAN_OPTIONS (in the sanitize test preset) keeps clang 16's __tls_get_addr
+# interceptor off: with Debian 12's glibc it records dynamic thread-local
+# blocks it cannot size (the curl stack loads some), and the leak check at
+# exit then crashes scanning them. glibc allocates those blocks with malloc
+# and points to them from the thread's static area, so they are still seen.
 test-sanitize: build-sanitize
 	@ctest --preset sanitize -j $(JOBS)
 
