@@ -11,6 +11,7 @@ import { join } from "node:path";
 import {
   clickWhenReady,
   commitFile,
+  fillField,
   git,
   initRepository,
   runE2E,
@@ -43,11 +44,10 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
   );
 
   const element = (testId) => browser.$(`[data-testid="${testId}"]`);
-  // One real click, once the control can take it.
-  async function press(testId) {
-    const target = element(testId);
-    await clickWhenReady(browser, target);
-  }
+  const press = (testId) =>
+    clickWhenReady(browser, `[data-testid="${testId}"]`);
+  const type = (testId, text) =>
+    fillField(browser, `[data-testid="${testId}"]`, text);
   const text = async (testId) =>
     (await textOf(browser, `[data-testid="${testId}"]`))?.replace(
       /\s+/g,
@@ -92,7 +92,7 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
   await press("settings-button");
   await element("settings-view").waitForDisplayed({ timeout: 10000 });
   await press("integrations-tab-gitea");
-  await element("integrations-url").setValue(REFUSED);
+  await type("integrations-url", REFUSED);
   await waitFor("the field's refusal", () => shown("integrations-url-error"));
   assert.equal(
     await text("integrations-url-error"),
@@ -139,14 +139,14 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
   // Without the password the address saves; so does the AI endpoint,
   // refused the same way. The dialog is left on its General page, back in
   // English.
-  await element("integrations-url").setValue(CLEAN);
+  await type("integrations-url", CLEAN);
   await waitFor(
     "the refusal to go",
     async () => !(await shown("integrations-url-error")),
   );
   await press("settings-page-ai");
   await press("ai-provider-custom");
-  await element("ai-customBaseUrl").setValue(`${REFUSED}/v1`);
+  await type("ai-customBaseUrl", `${REFUSED}/v1`);
   await waitFor("the endpoint's refusal", () =>
     shown("ai-customBaseUrl-error"),
   );
@@ -159,7 +159,7 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
   );
   await whenStill(browser);
   shot("04-endpoint-refused");
-  await element("ai-customBaseUrl").setValue(`${CLEAN}/v1`);
+  await type("ai-customBaseUrl", `${CLEAN}/v1`);
   await waitFor(
     "the endpoint's refusal to go",
     async () => !(await shown("ai-customBaseUrl-error")),
@@ -209,7 +209,6 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
   );
   const details =
     '[data-testid="change-row"][data-lane="staged"][data-path="a.txt"] [data-testid="row-details"]';
-  await browser.$(details).waitForClickable({ timeout: 30000 });
   await clickWhenReady(browser, details);
   await waitFor("the staged hunk", () => shown("hunk-apply"));
   writeFileSync(join(repo, "a.txt"), lines("m1", "m2", "m3", "m4", "m5"));
