@@ -232,8 +232,13 @@ export async function chooseInNativeDialog(env, title, path, chosen, shot) {
     await sleep(300);
     if (shot && attempt === 1) screenshotScreen(shot, env);
     // A typed "/" opens the location field; a later attempt replaces what
-    // the field still holds.
-    if (attempt > 1) xdotool("key", "--clearmodifiers", "ctrl+a");
+    // the field still holds, and says so in the log.
+    if (attempt > 1) {
+      console.warn(
+        `chooseInNativeDialog "${title}": still open after Return; typing once more (attempt ${attempt})`,
+      );
+      xdotool("key", "--clearmodifiers", "ctrl+a");
+    }
     xdotool("type", "--delay", "30", path);
     await sleep(800);
     // The chooser completes the name inline (selected text); drop that.
@@ -533,12 +538,6 @@ export async function clickWhenReady(browser, selector, timeoutMs = 30000) {
   await element.click();
   return true;
 }
-
-// The same press under the names the checks have used for it.
-export const clickWhenEnabled = (browser, selector) =>
-  clickWhenReady(browser, selector);
-export const scriptClick = (browser, selector) =>
-  clickWhenReady(browser, selector);
 
 // Presses the element twice in quick succession (a double-click) once it is
 // pressable.
