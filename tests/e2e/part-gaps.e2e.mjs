@@ -6,12 +6,13 @@
 // link opening the settings on the page last used; a line patch dialog's
 // error clearing itself after about 6 s.
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   clickWhenReady,
   commitFile,
   fillField,
+  filesHolding,
   git,
   initRepository,
   runE2E,
@@ -67,27 +68,6 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
         ),
       needle,
     );
-  // Every file below the program's folders whose bytes hold the text, as
-  // UTF-8 or UTF-16 (how WebKit keeps local storage).
-  function filesHolding(needle) {
-    const forms = [Buffer.from(needle), Buffer.from(needle, "utf16le")];
-    const found = [];
-    for (const folder of ["home", "data", "cache", "config"]) {
-      const root = join(sandbox, folder);
-      for (const entry of readdirSync(root, { recursive: true })) {
-        const path = join(root, entry);
-        try {
-          if (!statSync(path).isFile()) continue;
-          const bytes = readFileSync(path);
-          if (forms.some((form) => bytes.includes(form))) found.push(path);
-        } catch {
-          // Gone meanwhile (a journal, a lock).
-        }
-      }
-    }
-    return found;
-  }
-
   // The Gitea address typed with a password: refused at the field.
   await press("settings-button");
   await element("settings-view").waitForDisplayed({ timeout: 10000 });
@@ -183,7 +163,8 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
     `${CLEAN}/v1`,
   );
   assert.equal(await storageHolds(SECRET), false);
-  assert.deepEqual(filesHolding(SECRET), []);
+  for (const folder of ["home", "data", "cache", "config"])
+    assert.deepEqual(filesHolding(join(sandbox, folder), SECRET), []);
 
   // The Review Center's settings link opens the page used last.
   await press("view-review-center");

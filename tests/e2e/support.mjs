@@ -9,6 +9,7 @@ import {
   readFileSync,
   readdirSync,
   rmSync,
+  statSync,
   writeFileSync,
 } from "node:fs";
 import { createServer } from "node:net";
@@ -156,6 +157,25 @@ export function fileText(path) {
   } catch {
     return "";
   }
+}
+
+// Every file below `folder` whose bytes hold `text`, as UTF-8 or as UTF-16
+// (how WebKit keeps local storage). A file gone while the folder is read (a
+// journal, a lock) holds nothing.
+export function filesHolding(folder, text) {
+  const forms = [Buffer.from(text), Buffer.from(text, "utf16le")];
+  const found = [];
+  for (const entry of readdirSync(folder, { recursive: true })) {
+    const path = join(folder, entry);
+    try {
+      if (!statSync(path).isFile()) continue;
+      const bytes = readFileSync(path);
+      if (forms.some((form) => bytes.includes(form))) found.push(path);
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return found;
 }
 
 export function processName(pid) {
