@@ -24,11 +24,11 @@ import {
   whenStill,
 } from "./support.mjs";
 
-await runE2E("part-gaps", async ({ sandbox, env, session }) => {
+await runE2E("small-behaviours", async ({ sandbox, env, session }) => {
   const SECRET = "s3cret-Quarn-7d1e";
   const REFUSED = `https://robot:${SECRET}@gitea.example.org`;
   const CLEAN = "https://gitea.example.org";
-  const shot = (name) => screenshotScreen(`part-gaps-${name}`);
+  const shot = (name) => screenshotScreen(`small-behaviours-${name}`);
   const lines = (...items) => items.map((item) => `${item}\n`).join("");
 
   // A repository whose a.txt has a staged change in one hunk.
