@@ -14,10 +14,10 @@ import {
   runE2E,
   saveIntegration,
   screenshotScreen,
-  sleep,
   textOf,
   waitFor,
   waitForMainWindow,
+  whenStill,
 } from "./support.mjs";
 
 await runE2E(
@@ -67,7 +67,7 @@ await runE2E(
         () => !document.querySelector('[data-testid="clone-submit"]').disabled,
       ),
     );
-    await sleep(600);
+    await whenStill(browser);
     screenshotScreen("clone-transport-refused");
     assert.ok(
       await exists(browser, '[data-testid="clone-dialog"]'),

@@ -831,20 +831,28 @@ export const activeView = (browser) =>
 
 // Resolves once the page has no running animation (a panel sliding in,
 // colours easing into a new theme), or after 3 s, so that screen shots show
-// the settled page.
-export const whenStill = (browser) =>
-  browser.executeAsync((done) => {
+// the settled page. A page still moving after 3 s is said in the log, with
+// what moves (a spinner turns for as long as its work runs).
+export async function whenStill(browser) {
+  const moving = await browser.executeAsync((done) => {
     const started = performance.now();
     const settled = () => {
-      if (
-        document.getAnimations().length === 0 ||
-        performance.now() - started > 3000
-      )
-        requestAnimationFrame(() => done());
+      const running = document.getAnimations();
+      if (running.length === 0) requestAnimationFrame(() => done([]));
+      else if (performance.now() - started > 3000)
+        done(
+          running.map((animation) => {
+            const target = animation.effect?.target;
+            return `${animation.animationName ?? animation.transitionProperty ?? "animation"} on ${target?.dataset?.testid ?? target?.tagName?.toLowerCase() ?? "?"}`;
+          }),
+        );
       else requestAnimationFrame(settled);
     };
     requestAnimationFrame(() => requestAnimationFrame(settled));
   });
+  if (moving.length > 0)
+    console.warn(`whenStill: still moving after 3 s: ${moving.join(", ")}`);
+}
 
 // Shows the theme and waits until its colours have settled, so that the
 // next screenshot shows it.
