@@ -57,9 +57,10 @@ function send(response, status, body, headers = {}) {
 }
 
 // repositories: [{ id, fullName, bare, cloneUrl }] (cloneUrl, the address
-// the repository list gives, is the service's own unless set); pulls: [{ number, repository (its
-// fullName), title, body, author, head, base, state ("open", "draft",
-// "closed", "merged"), createdAt, updatedAt, reviewers: [login] }].
+// the repository list gives, is the service's own unless set).
+// pulls: [{ number, repository (its fullName), title, body, author, head,
+// base, state ("open", "draft", "closed", "merged"), createdAt, updatedAt,
+// reviewers: [login] }].
 // users: [{ id, login, name }].
 // issues (Gitea): [{ id, number, repository, title, body, author, state,
 // labels: [name], assignees: [login], comments, updatedAt }], listed
