@@ -603,7 +603,6 @@ export async function contextClickWhenReady(browser, selector) {
   await browser.execute(() => window.__pointerWatch?.abort());
   return true;
 }
-export const scriptContextMenu = contextClickWhenReady;
 
 // Presses the first element under `selector` whose text is `text` (or
 // matches it, for a RegExp), once it is pressable.
