@@ -98,7 +98,16 @@ await runE2E(
         previewState(browser),
       );
       console.log(`big-content: ${name}: the preview ${state} the text`);
+      // Emphasis and quotes are beyond the preview on any machine. The
+      // brackets parse in about the preview's time limit: a fast machine
+      // shows them (as the literal text they are), a slow one refuses them;
+      // either is sound while the page answered above and the text is kept.
       if (name !== "brackets") assert.equal(state, "refused");
+      else if (state === "shown")
+        assert.equal(
+          await textOf(browser, `${editor} [data-testid="markdown-preview"]`),
+          text,
+        );
       if (state === "refused") {
         assert.equal(
           await textOf(

@@ -139,7 +139,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   async function submitCredentials(browser, username, password) {
     await fill(browser, '[data-testid="credential-username"]', username);
     await fill(browser, '[data-testid="credential-secret"]', password);
-    assert.ok(await click(browser, '[data-testid="credential-submit"]'));
+    await click(browser, '[data-testid="credential-submit"]');
   }
   const serverLog = (scheme, pair) =>
     server.seen.filter((entry) => entry.scheme === scheme && entry.pair === pair);
@@ -161,30 +161,30 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   // waits for the toolbar's spinner to stop.
   await waitFor("the opening to end", () => openedAt(browser, work));
   await idle(browser);
-  assert.ok(await doubleClickRow(browser, "topic"));
+  await doubleClickRow(browser, "topic");
   await waitFor("topic checked out", () => head(work) === "topic");
   await waitFor("the panel to follow", async () =>
     /topic/.test(await textOf(browser, '[data-testid="branch-current-card"]')),
   );
   await idle(browser);
-  assert.ok(await doubleClickRow(browser, "main"));
+  await doubleClickRow(browser, "main");
   await waitFor("main checked out", () => head(work) === "main");
   await idle(browser);
 
   // Create, rename, delete.
-  assert.ok(await click(browser, '[data-testid="branch-create"]'));
+  await click(browser, '[data-testid="branch-create"]');
   await waitFor("the create form", () =>
     exists(browser, '[data-testid="branch-create-name"]'),
   );
   await fill(browser, '[data-testid="branch-create-name"]', "feature/new");
-  assert.ok(await click(browser, '[data-testid="branch-create-submit"]'));
+  await click(browser, '[data-testid="branch-create-submit"]');
   await waitFor("feature/new", () =>
     branchExists(work, "refs/heads/feature/new"),
   );
   await waitFor("its row", () => exists(browser, rowSelector("feature/new")));
   await renameTo(browser, "feature/new", "Rename", "feature/renamed");
   screenshotScreen("51-rename-branch");
-  assert.ok(await click(browser, '[data-testid="rename-branch-submit"]'));
+  await click(browser, '[data-testid="rename-branch-submit"]');
   await waitFor("the rename", () =>
     branchExists(work, "refs/heads/feature/renamed"),
   );
@@ -200,7 +200,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
     "the delete confirmation",
     async () => (await confirmTitle(browser)) === "Delete branch?",
   );
-  assert.ok(await click(browser, '[data-testid="confirm-button"]'));
+  await click(browser, '[data-testid="confirm-button"]');
   await waitFor(
     "merged-one gone",
     () => !branchExists(work, "refs/heads/merged-one"),
@@ -212,7 +212,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
     "the delete confirmation",
     async () => (await confirmTitle(browser)) === "Delete branch?",
   );
-  assert.ok(await click(browser, '[data-testid="confirm-button"]'));
+  await click(browser, '[data-testid="confirm-button"]');
   await waitFor(
     "the forced variant",
     async () => (await confirmTitle(browser)) === "Force delete branch?",
@@ -223,7 +223,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
     "Force delete",
   );
   screenshotScreen("52-force-delete");
-  assert.ok(await click(browser, '[data-testid="confirm-button"]'));
+  await click(browser, '[data-testid="confirm-button"]');
   await waitFor("topic gone", () => !branchExists(work, "refs/heads/topic"));
   await waitFor(
     "the confirmation to close",
@@ -244,7 +244,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   );
   assert.equal(await textOf(browser, '[data-testid="merge-target"]'), "main");
   screenshotScreen("53-merge-dialog");
-  assert.ok(await click(browser, '[data-testid="merge-submit"]'));
+  await click(browser, '[data-testid="merge-submit"]');
   await waitFor("the merge banner", () =>
     exists(browser, '[data-testid="merge-banner"]'),
   );
@@ -253,12 +253,12 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
     /1 file with conflicts/,
   );
   screenshotScreen("54-merge-conflicts");
-  assert.ok(await click(browser, '[data-testid="merge-abort"]'));
+  await click(browser, '[data-testid="merge-abort"]');
   await waitFor(
     "the abort question",
     async () => (await confirmTitle(browser)) === "Abort merge?",
   );
-  assert.ok(await click(browser, '[data-testid="confirm-button"]'));
+  await click(browser, '[data-testid="confirm-button"]');
   await waitFor(
     "the banner to go",
     async () => !(await exists(browser, '[data-testid="merge-banner"]')),
@@ -266,7 +266,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   await idle(browser);
 
   // The first push asks; the answer is saved in the keyring.
-  assert.ok(await click(browser, '[data-testid="toolbar-push"]'));
+  await click(browser, '[data-testid="toolbar-push"]');
   await waitFor("the credential dialog", () =>
     exists(browser, '[data-testid="credential-dialog"]'),
   );
@@ -277,7 +277,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   await fill(browser, '[data-testid="credential-username"]', "alice");
   await fill(browser, '[data-testid="credential-secret"]', "s3cret");
   screenshotScreen("55-credential-dialog");
-  assert.ok(await click(browser, '[data-testid="credential-submit"]'));
+  await click(browser, '[data-testid="credential-submit"]');
   await waitFor(
     "the push",
     () =>
@@ -305,7 +305,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
     exists(browser, '[data-testid="toolbar-push"]'),
   );
   const before = serverLog("https", "alice:s3cret").length;
-  assert.ok(await click(browser, '[data-testid="toolbar-push"]'));
+  await click(browser, '[data-testid="toolbar-push"]');
   await waitFor(
     "the second push",
     () =>
@@ -325,7 +325,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   // The remote refuses the stored credential: the dialog reopens with its line.
   users.set("alice:s3cret", "Token expired for alice");
   users.set("alice:n3w", null);
-  assert.ok(await click(browser, '[data-testid="toolbar-fetch"]'));
+  await click(browser, '[data-testid="toolbar-fetch"]');
   await waitFor("the credential dialog again", () =>
     exists(browser, '[data-testid="credential-dialog"]'),
   );
@@ -344,7 +344,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
     "the dialog to close",
     async () => !(await exists(browser, '[data-testid="credential-dialog"]')),
   );
-  assert.ok(await click(browser, '[data-testid="toolbar-fetch"]'));
+  await click(browser, '[data-testid="toolbar-fetch"]');
   await waitFor(
     "the refusal again",
     async () =>
@@ -375,13 +375,13 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   commitFile(other, "other.txt", "from elsewhere\n", "elsewhere");
   git(env, other, "push", "-q", "origin", "main");
   commitFile(work, "mine.txt", "mine\n", "mine");
-  assert.ok(await click(browser, '[data-testid="toolbar-push"]'));
+  await click(browser, '[data-testid="toolbar-push"]');
   await waitFor(
     "the pull-first question",
     async () => (await confirmTitle(browser)) === "Pull first?",
   );
   screenshotScreen("57-pull-first");
-  assert.ok(await click(browser, '[data-testid="confirm-button"]'));
+  await click(browser, '[data-testid="confirm-button"]');
   await waitFor("pull and push", () => {
     const log = git(env, appBare, "log", "--format=%s", "main");
     return log.includes("mine") && log.includes("elsewhere");
@@ -389,7 +389,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   await idle(browser);
 
   // Rename and delete a remote branch with the stored credential.
-  assert.ok(await click(browser, '[data-testid="branch-group-remote"]'));
+  await click(browser, '[data-testid="branch-group-remote"]');
   await waitFor("the remote rows", () =>
     exists(browser, rowSelector("origin/feature/remote-x")),
   );
@@ -399,7 +399,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
     "Rename remote...",
     "feature/remote-y",
   );
-  assert.ok(await click(browser, '[data-testid="rename-branch-submit"]'));
+  await click(browser, '[data-testid="rename-branch-submit"]');
   await waitFor(
     "the remote rename",
     () =>
@@ -414,7 +414,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
     "the remote delete confirmation",
     async () => (await confirmTitle(browser)) === "Delete remote branch?",
   );
-  assert.ok(await click(browser, '[data-testid="confirm-button"]'));
+  await click(browser, '[data-testid="confirm-button"]');
   await waitFor(
     "the remote deletion",
     () => !branchExists(appBare, "refs/heads/feature/remote-y"),
@@ -430,13 +430,13 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   git(env, sandbox, "clone", "-q", "--bare", lonelySeed, lonelyBare);
   git(env, work, "remote", "set-url", "origin", lonelyBare);
   git(env, work, "fetch", "-q", "origin");
-  assert.ok(await click(browser, '[data-testid="toolbar-pull"]'));
+  await click(browser, '[data-testid="toolbar-pull"]');
   await waitFor(
     "the unrelated-histories question",
     async () => (await confirmTitle(browser)) === "Merge separate histories?",
   );
   screenshotScreen("58-unrelated-histories");
-  assert.ok(await click(browser, '[data-testid="confirm-button"]'));
+  await click(browser, '[data-testid="confirm-button"]');
   await waitFor("the histories merged", () =>
     git(env, work, "log", "--format=%s", "main").includes("own root"),
   );
@@ -472,7 +472,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   });
   users.set("robot:tok-123", null);
   git(env, work, "remote", "set-url", "origin", `https://${base}/org/lib.git`);
-  assert.ok(await click(browser, '[data-testid="toolbar-fetch"]'));
+  await click(browser, '[data-testid="toolbar-fetch"]');
   await waitFor(
     "the token on https",
     () => serverLog("https", "robot:tok-123").length > 0,
@@ -483,7 +483,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
     "not asked",
   );
   git(env, work, "remote", "set-url", "origin", `http://${base}/org/lib.git`);
-  assert.ok(await click(browser, '[data-testid="toolbar-fetch"]'));
+  await click(browser, '[data-testid="toolbar-fetch"]');
   await waitFor("the dialog for the http remote", () =>
     exists(browser, '[data-testid="credential-dialog"]'),
   );
@@ -509,11 +509,11 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   await sleep(300);
   assert.ok(await exists(browser, rowSelector("feature/ui/menu")));
   screenshotScreen("59-branch-panel-filter-german-light");
-  assert.ok(await click(browser, '[data-testid="toolbar-sync-options"]'));
+  await click(browser, '[data-testid="toolbar-sync-options"]');
   await waitFor("the sync menu", () =>
     exists(browser, '[data-testid="sync-options"]'),
   );
-  assert.ok(await click(browser, '[data-testid="sync-options"]'));
+  await click(browser, '[data-testid="sync-options"]');
   await waitFor("the sync dialog", () =>
     exists(browser, '[data-testid="sync-dialog"]'),
   );
@@ -527,7 +527,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   // The rename and credential dialogs speak German too.
   await fill(browser, '[data-testid="branch-filter"]', "");
   if (!(await exists(browser, rowSelector("origin/main"))))
-    assert.ok(await click(browser, '[data-testid="branch-group-remote"]'));
+    await click(browser, '[data-testid="branch-group-remote"]');
   await waitFor("the remote main row", () =>
     exists(browser, rowSelector("origin/main")),
   );
@@ -554,7 +554,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
   await browser.execute(() => {
     document.documentElement.dataset.theme = "dark";
   });
-  assert.ok(await click(browser, '[data-testid="toolbar-fetch"]'));
+  await click(browser, '[data-testid="toolbar-fetch"]');
   await waitFor("the credential dialog", () =>
     exists(browser, '[data-testid="credential-dialog"]'),
   );
@@ -562,7 +562,7 @@ await runE2E("branches", async ({ sandbox, env, atEnd, session }) => {
     await textOf(browser, '[data-testid="credential-dialog"] h2'),
     "Fetch authentifizieren",
   );
-  assert.ok(await click(browser, '[data-testid="credential-mode-token"]'));
+  await click(browser, '[data-testid="credential-mode-token"]');
   assert.deepEqual(
     await englishIn(browser, '[data-testid="credential-dialog"]'),
     [],

@@ -208,20 +208,20 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
   screenshotScreen("20-changes-panel");
 
   // Stage two lines of a hunk (its two deletions) and commit them.
-  assert.ok(await rowButton("unstaged", "a.txt", "row-details"));
+  await rowButton("unstaged", "a.txt", "row-details");
   await waitFor("the patch dialog", () =>
     browser.execute(
       () => document.querySelectorAll('[data-testid="patch-line"]').length > 0,
     ),
   );
-  assert.ok(await clickLine("-l3"));
-  assert.ok(await clickLine("-l4", true));
+  await clickLine("-l3");
+  await clickLine("-l4", true);
   assert.equal(
     await text('[data-testid="patch-selected-count"]'),
     "2 lines selected",
   );
   screenshotScreen("21-patch-two-lines-selected");
-  assert.ok(await click('[data-testid="lines-apply"]'));
+  await click('[data-testid="lines-apply"]');
   await waitFor("the staged pair", () =>
     git(env, work, "diff", "--cached", "--", "a.txt").includes("-l4"),
   );
@@ -237,14 +237,14 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
       return texts.length > 0 && !texts.some((text) => text.endsWith("-l3"));
     }),
   );
-  assert.ok(await click('[data-testid="patch-close"]'));
+  await click('[data-testid="patch-close"]');
   await setMessage("Drop lines 3 and 4");
   await waitFor("the commit button", () =>
     browser.execute(
       () => !document.querySelector('[data-testid="commit-submit"]').disabled,
     ),
   );
-  assert.ok(await click('[data-testid="commit-submit"]'));
+  await click('[data-testid="commit-submit"]');
   await waitFor(
     "the commit",
     () =>
@@ -264,12 +264,12 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
 
   // Unstage one line of a staged hunk that holds other changes.
   await idle();
-  assert.ok(await rowButton("unstaged", "a.txt", "row-stage"));
+  await rowButton("unstaged", "a.txt", "row-stage");
   await waitFor("a.txt staged", () =>
     git(env, work, "diff", "--cached", "--name-only").includes("a.txt"),
   );
   await idle();
-  assert.ok(await rowButton("staged", "a.txt", "row-details"));
+  await rowButton("staged", "a.txt", "row-details");
   await waitFor("the staged patch", () =>
     browser.execute(
       () =>
@@ -278,9 +278,9 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
         document.querySelectorAll('[data-testid="patch-line"]').length > 0,
     ),
   );
-  assert.ok(await clickLine("+new"));
+  await clickLine("+new");
   assert.equal(await text('[data-testid="lines-apply"]'), "1 line to unstage");
-  assert.ok(await click('[data-testid="lines-apply"]'));
+  await click('[data-testid="lines-apply"]');
   await waitFor(
     "the unstaged line",
     () => !git(env, work, "diff", "--cached").includes("+new"),
@@ -291,10 +291,10 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
   );
   assert.match(git(env, work, "diff", "--", "a.txt"), /\+new/);
   await idle();
-  assert.ok(await click('[data-testid="patch-close"]'));
+  await click('[data-testid="patch-close"]');
 
   // Discard one line of a hunk that holds another change: the pair at m8.
-  assert.ok(await rowButton("unstaged", "b.txt", "row-details"));
+  await rowButton("unstaged", "b.txt", "row-details");
   await waitFor("the b.txt patch", () =>
     browser.execute(() =>
       [...document.querySelectorAll('[data-testid="patch-line"]')].some(
@@ -302,17 +302,17 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
       ),
     ),
   );
-  assert.ok(await clickLine("-m8"));
-  assert.ok(await clickLine("+Y8", true));
-  assert.ok(await click('[data-testid="lines-discard"]'));
+  await clickLine("-m8");
+  await clickLine("+Y8", true);
+  await click('[data-testid="lines-discard"]');
   await confirmDialog("Discard selected lines?");
   screenshotScreen("22-discard-lines-confirmation");
   // Cancelling changes nothing on disk.
-  assert.ok(await pressConfirm("Cancel"));
+  await pressConfirm("Cancel");
   assert.match(readFileSync(join(work, "b.txt"), "utf8"), /Y8/);
-  assert.ok(await click('[data-testid="lines-discard"]'));
+  await click('[data-testid="lines-discard"]');
   await confirmDialog("Discard selected lines?");
-  assert.ok(await pressConfirm("Discard"));
+  await pressConfirm("Discard");
   await waitFor(
     "the discarded line",
     () => {
@@ -325,7 +325,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
     lines("m1", "Y2", "m3", "m4", "m5", "m6", "m7", "m8", "m9", "m10"),
   );
   await idle();
-  assert.ok(await click('[data-testid="patch-close"]'));
+  await click('[data-testid="patch-close"]');
 
   // Amend the last commit with a new message.
   await waitFor("the amend switch", () =>
@@ -334,7 +334,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
     ),
   );
   const before = git(env, work, "rev-list", "--count", "HEAD").trim();
-  assert.ok(await click('[data-testid="amend-toggle"]'));
+  await click('[data-testid="amend-toggle"]');
   await waitFor("the last message in the editor", () =>
     browser.execute(
       () =>
@@ -345,7 +345,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
   assert.equal(await text('[data-testid="commit-submit"]'), "Amend");
   await setMessage("Replace lines 3 and 4");
   screenshotScreen("23-amend-mode");
-  assert.ok(await click('[data-testid="commit-submit"]'));
+  await click('[data-testid="commit-submit"]');
   await waitFor(
     "the amended commit",
     () =>
@@ -357,10 +357,10 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
 
   // Undo it: the commit goes, its changes stay staged.
   await idle();
-  assert.ok(await click('[data-testid="undo-commit"]'));
+  await click('[data-testid="undo-commit"]');
   await confirmDialog("Undo last commit?");
   screenshotScreen("24-undo-confirmation");
-  assert.ok(await pressConfirm("Undo commit"));
+  await pressConfirm("Undo commit");
   await waitFor(
     "the undone commit",
     () => git(env, work, "log", "-1", "--format=%s").trim() === "second",
@@ -369,10 +369,10 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
 
   // Discard all, the untracked file too; the tree ends clean.
   await idle();
-  assert.ok(await click('[data-testid="discard-all"]'));
+  await click('[data-testid="discard-all"]');
   await confirmDialog("Discard changes in 3 files?");
   screenshotScreen("25-discard-all-confirmation");
-  assert.ok(await pressConfirm("Discard"));
+  await pressConfirm("Discard");
   await waitFor("the clean tree", () =>
     browser.execute(
       () => document.querySelector('[data-testid="changes-clean"]') !== null,
@@ -401,7 +401,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
           .length === 2,
     ),
   );
-  assert.ok(await click('[data-testid="file-history-diff"]', 1));
+  await click('[data-testid="file-history-diff"]', 1);
   await waitFor("the comparison with the working tree", () =>
     browser.execute(
       () =>
@@ -410,7 +410,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
     ),
   );
   screenshotScreen("36-compare-working-tree");
-  assert.ok(await click('[data-testid="restore-lines"]'));
+  await click('[data-testid="restore-lines"]');
   await waitFor("the restore dialog", () =>
     browser.execute(
       () =>
@@ -419,7 +419,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
   );
   assert.match(await text('[data-testid="patch-scope"]'), /^Restore from /);
   for (const line of ["-ONE", "+one", "+three", "-FIVE"])
-    assert.ok(await clickLine(line), line);
+    await clickLine(line);
   assert.equal(
     await text('[data-testid="patch-selected-count"]'),
     "4 lines selected",
@@ -456,7 +456,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
     ),
   );
   screenshotScreen("38-restore-lines-done");
-  assert.ok(await click('[data-testid="patch-close"]'));
+  await click('[data-testid="patch-close"]');
   await waitFor("the comparison again", () =>
     browser.execute(
       () =>
@@ -464,7 +464,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
         document.querySelector('[data-testid="compare-dialog"]') !== null,
     ),
   );
-  assert.ok(await click('[data-testid="compare-close"]'));
+  await click('[data-testid="compare-close"]');
 
   // Amend and undo on a root commit.
   assert.equal(await handOver(rootRepo), 0);
@@ -477,7 +477,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
       () => document.querySelector('[data-testid="amend-toggle"]') !== null,
     ),
   );
-  assert.ok(await click('[data-testid="amend-toggle"]'));
+  await click('[data-testid="amend-toggle"]');
   await waitFor("the root message", () =>
     browser.execute(
       () =>
@@ -486,16 +486,16 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
     ),
   );
   await setMessage("Root, amended");
-  assert.ok(await click('[data-testid="commit-submit"]'));
+  await click('[data-testid="commit-submit"]');
   await waitFor(
     "the amended root",
     () => git(env, rootRepo, "log", "--format=%s").trim() === "Root, amended",
   );
   assert.equal(git(env, rootRepo, "show", "HEAD:only.txt"), "one\ntwo\n");
   await idle();
-  assert.ok(await click('[data-testid="undo-commit"]'));
+  await click('[data-testid="undo-commit"]');
   await confirmDialog("Undo last commit?");
-  assert.ok(await pressConfirm("Undo commit"));
+  await pressConfirm("Undo commit");
   // The backend refuses to undo a root commit; the toast says so and
   // nothing changes.
   await waitFor("the refusal", async () =>
@@ -518,7 +518,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
     ),
   );
   screenshotScreen("28-merge-banner");
-  assert.ok(await click('[data-testid="merge-resolve"]'));
+  await click('[data-testid="merge-resolve"]');
   await waitFor("the resolver on doc.md", () =>
     browser.execute(
       () =>
@@ -528,7 +528,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
     ),
   );
   screenshotScreen("29-resolver-open");
-  assert.ok(await click('[data-testid="accept-both"]'));
+  await click('[data-testid="accept-both"]');
   await waitFor("the both menu", () =>
     browser.execute(
       () => document.querySelector('[data-testid="both-menu"]') !== null,
@@ -540,7 +540,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
     "All conflicts resolved",
   );
   screenshotScreen("30-resolver-decided");
-  assert.ok(await click('[data-testid="prepare-file"]'));
+  await click('[data-testid="prepare-file"]');
   await waitFor("the Latin-1 file offered as sides", () =>
     browser.execute(
       () =>
@@ -549,16 +549,16 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
         document.querySelector('[data-testid="side-ours"]') !== null,
     ),
   );
-  assert.ok(await click('[data-testid="side-ours"]'));
+  await click('[data-testid="side-ours"]');
   screenshotScreen("31-resolver-binary");
-  assert.ok(await click('[data-testid="prepare-file"]'));
+  await click('[data-testid="prepare-file"]');
   await waitFor(
     "two prepared",
     async () =>
       (await text('[data-testid="resolve-apply"]')) ===
       "2 prepared resolutions to apply",
   );
-  assert.ok(await click('[data-testid="resolve-apply"]'));
+  await click('[data-testid="resolve-apply"]');
   await waitFor("the ready banner", () =>
     browser.execute(
       () =>
@@ -576,7 +576,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
     Buffer.from("caf\xe9 ours\n", "latin1"),
   );
   screenshotScreen("32-merge-ready");
-  assert.ok(await click('[data-testid="merge-continue"]'));
+  await click('[data-testid="merge-continue"]');
   await waitFor(
     "the merge commit",
     () =>
@@ -606,7 +606,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
     ),
   );
   screenshotScreen("33-german-dark-changes");
-  assert.ok(await click('[data-testid="merge-resolve"]'));
+  await click('[data-testid="merge-resolve"]');
   await waitFor("the German resolver", () =>
     browser.execute(() =>
       document

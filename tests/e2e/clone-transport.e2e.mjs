@@ -5,23 +5,24 @@
 // dialog shows the refusal, stays open, and the command never runs.
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
 import { join } from "node:path";
+import { startRobotStandIn } from "./hosting_stand_in.mjs";
 import {
   clickWhenReady,
   exists,
+  fillField,
   runE2E,
   saveIntegration,
   screenshotScreen,
-  sleep,
   textOf,
   waitFor,
   waitForMainWindow,
+  whenStill,
 } from "./support.mjs";
 
 await runE2E(
   "clone-transport",
-  async ({ sandbox, env, atEnd, session }) => {
+  async ({ sandbox, env, atEnd, session, folder }) => {
     const marker = join(sandbox, "ran");
     const config = join(sandbox, "gitconfig");
     writeFileSync(config, "[protocol]\n\tallow = always\n");
@@ -29,56 +30,31 @@ await runE2E(
     const parent = join(sandbox, "clones");
     mkdirSync(parent);
 
-    const service = createServer((request, response) => {
-      const url = new URL(request.url, "http://x");
-      const listed =
-        url.pathname === "/api/v1/user/repos" &&
-        url.searchParams.get("page") === "1";
-      response.writeHead(200, { "Content-Type": "application/json" });
-      response.end(
-        JSON.stringify(
-          listed
-            ? [
-                {
-                  id: 9,
-                  name: "tool",
-                  full_name: "org/tool",
-                  description: "Build tools",
-                  clone_url: `ext::sh -c touch% ${marker}`,
-                  ssh_url: "",
-                  html_url: "http://127.0.0.1/org/tool",
-                  updated_at: "",
-                  private: false,
-                },
-              ]
-            : [],
-        ),
-      );
+    const TOKEN = "tok-123";
+    const service = await startRobotStandIn(folder("quarn-clone-transport-"), {
+      kind: "gitea",
+      token: TOKEN,
+      repository: {
+        id: 9,
+        fullName: "org/tool",
+        cloneUrl: `ext::sh -c touch% ${marker}`,
+      },
+      users: [],
+      pulls: [],
     });
-    await new Promise((done) => service.listen(0, "127.0.0.1", done));
     atEnd(() => service.close());
-    const base = `http://127.0.0.1:${service.address().port}`;
-
-    // Real clicks and keys, each once the control is ready for them.
-    const press = async (browser, testId) => {
-      const element = await browser.$(`[data-testid="${testId}"]`);
-      await clickWhenReady(browser, element);
-    };
-    const type = async (browser, testId, text) => {
-      const element = await browser.$(`[data-testid="${testId}"]`);
-      await element.waitForClickable({ timeout: 30000 });
-      await element.setValue(text);
-    };
 
     const browser = await session([]);
+    const press = (testId) =>
+      clickWhenReady(browser, `[data-testid="${testId}"]`);
     await waitForMainWindow(browser);
-    await saveIntegration(browser, "gitea", base, "robot", "tok-123");
+    await saveIntegration(browser, "gitea", service.origin, "robot", TOKEN);
 
-    await press(browser, "dashboard-clone");
-    await press(browser, "clone-tab-gitea");
-    await press(browser, "clone-repository");
-    await type(browser, "clone-parent", parent);
-    await press(browser, "clone-submit");
+    await press("dashboard-clone");
+    await press("clone-tab-gitea");
+    await press("clone-repository");
+    await fillField(browser, '[data-testid="clone-parent"]', parent);
+    await press("clone-submit");
     const refusal =
       "Remote URL must not use a command transport (ext:: or fd::).";
     await waitFor(
@@ -91,7 +67,7 @@ await runE2E(
         () => !document.querySelector('[data-testid="clone-submit"]').disabled,
       ),
     );
-    await sleep(600);
+    await whenStill(browser);
     screenshotScreen("clone-transport-refused");
     assert.ok(
       await exists(browser, '[data-testid="clone-dialog"]'),

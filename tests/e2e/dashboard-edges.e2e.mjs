@@ -157,7 +157,7 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
   screenshotScreen("edges-51-tab-menu-last-tab");
   // A context menu of another panel, which keeps its event to itself,
   // still closes the tab menu.
-  assert.ok(await contextClickWhenReady(browser, '[data-testid="branch-row"]'));
+  await contextClickWhenReady(browser, '[data-testid="branch-row"]');
   await waitFor(
     "the tab menu closed by another menu",
     async () => !(await exists(browser, '[data-testid="tab-menu"]')),

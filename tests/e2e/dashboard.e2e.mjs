@@ -15,6 +15,7 @@ import {
   clickWhenReady,
   commitFile,
   contextClickWhenReady,
+  fillField,
   git,
   openedAt,
   remoteAndClone,
@@ -306,9 +307,7 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
 
   // A workspace with two repositories shows only their tabs.
   await click(browser, '[data-testid="workspace-create"]');
-  await browser
-    .$('[data-testid="workspace-name"]')
-    .then((field) => field.setValue("Pair"));
+  await fillField(browser, '[data-testid="workspace-name"]', "Pair");
   for (const path of [alpha, beta])
     await click(
       browser,

@@ -10,6 +10,7 @@ import { join } from "node:path";
 import {
   clickWhenReady,
   exists,
+  fillField,
   git,
   initRepository,
   openInRunningProgram,
@@ -177,7 +178,7 @@ await runE2E("finishing-flows", async ({ sandbox, env, session }) => {
       await click('[data-testid="branch-create"]');
       await shown(field);
     }
-    await browser.$(field).setValue(name);
+    await fillField(browser, field, name);
     await browser.keys("Enter");
     await waitFor(`the reason for "${name}"`, async () =>
       (await textOf(browser, fieldError))?.includes(message),

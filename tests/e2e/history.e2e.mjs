@@ -226,12 +226,12 @@ await runE2E("history", async ({ sandbox, env, session }) => {
   );
 
   // The visible branches: "Show all" adds feature/pick's commit.
-  assert.ok(await click(browser, '[data-testid="history-branches"]'));
+  await click(browser, '[data-testid="history-branches"]');
   await waitFor("the branch dialog", () =>
     browser.$('[data-testid="branch-dialog"]').isExisting(),
   );
   screenshotScreen("33-branch-dialog");
-  assert.ok(await click(browser, '[data-testid="show-all"]'));
+  await click(browser, '[data-testid="show-all"]');
   await waitFor("every branch shown", async () =>
     /^(\d+) of \1 branches selected$/.test(
       await textOf(browser, '[data-testid="branch-summary"]'),
@@ -288,9 +288,7 @@ await runE2E("history", async ({ sandbox, env, session }) => {
   );
 
   // Two branches compared through the toolbar's compare button.
-  assert.ok(
-    await click(browser, 'button[title="Compare branches or commits"]'),
-  );
+  await click(browser, 'button[title="Compare branches or commits"]');
   await waitFor("the compare selector", () =>
     browser.$('[data-testid="compare-selector"]').isExisting(),
   );
@@ -324,7 +322,7 @@ await runE2E("history", async ({ sandbox, env, session }) => {
     browser.$('[data-testid="selector-open"]').isEnabled(),
   );
   screenshotScreen("39-compare-selector");
-  assert.ok(await click(browser, '[data-testid="selector-open"]'));
+  await click(browser, '[data-testid="selector-open"]');
   await waitFor("the branch comparison", async () =>
     /pick\.txt/.test(
       (await textOf(browser, '[data-testid="compare-files"]')) ?? "",
@@ -359,7 +357,7 @@ await runE2E("history", async ({ sandbox, env, session }) => {
     browser.$('[data-testid="commit-menu"]').isExisting(),
   );
   screenshotScreen("36-commit-menu");
-  assert.ok(await click(browser, '[data-testid="menu-revert"]'));
+  await click(browser, '[data-testid="menu-revert"]');
   await waitFor("the revert confirmation", () =>
     browser.$('[data-testid="confirm-dialog"]').isExisting(),
   );
@@ -368,7 +366,7 @@ await runE2E("history", async ({ sandbox, env, session }) => {
     /Revert commit [0-9a-f]{7}\?/,
   );
   screenshotScreen("37-revert-confirmation");
-  assert.ok(await click(browser, '[data-testid="confirm-button"]'));
+  await click(browser, '[data-testid="confirm-button"]');
   await waitFor(
     "the revert commit on top",
     async () => (await rows(browser))[0]?.summary === 'Revert "change umlaut"',
@@ -386,7 +384,7 @@ await runE2E("history", async ({ sandbox, env, session }) => {
   await waitFor("the commit menu", () =>
     browser.$('[data-testid="commit-menu"]').isExisting(),
   );
-  assert.ok(await click(browser, '[data-testid="menu-cherry-pick"]'));
+  await click(browser, '[data-testid="menu-cherry-pick"]');
   await waitFor(
     "the picked commit on top",
     async () => (await rows(browser))[0]?.summary === "pick me",

@@ -56,9 +56,11 @@ function send(response, status, body, headers = {}) {
   response.end(JSON.stringify(body));
 }
 
-// repositories: [{ id, fullName, bare }]; pulls: [{ number, repository (its
-// fullName), title, body, author, head, base, state ("open", "draft",
-// "closed", "merged"), createdAt, updatedAt, reviewers: [login] }].
+// repositories: [{ id, fullName, bare, cloneUrl }] (cloneUrl, the address
+// the repository list gives, is the service's own unless set).
+// pulls: [{ number, repository (its fullName), title, body, author, head,
+// base, state ("open", "draft", "closed", "merged"), createdAt, updatedAt,
+// reviewers: [login] }].
 // users: [{ id, login, name }].
 // issues (Gitea): [{ id, number, repository, title, body, author, state,
 // labels: [name], assignees: [login], comments, updatedAt }], listed
@@ -336,7 +338,8 @@ export async function startHostingStandIn({
             id: repository.id,
             name: repository.fullName.split("/").pop(),
             full_name: repository.fullName,
-            clone_url: `${origin()}/${repository.fullName}.git`,
+            clone_url:
+              repository.cloneUrl ?? `${origin()}/${repository.fullName}.git`,
             html_url: `${origin()}/${repository.fullName}`,
           })),
         ),
@@ -941,10 +944,11 @@ export function makeHostedRepository(root, fullName, branches) {
 // A stand-in with its own certificate under `root` that serves one hosted
 // repository made there (`branches` as for makeHostedRepository) to the
 // user "robot" with `token`; the other options as for startHostingStandIn.
-// The bare repository's path is the answer's `bare`.
+// The bare repository's path is the answer's `bare`; `cloneUrl` as for
+// startHostingStandIn's repositories.
 export async function startRobotStandIn(
   root,
-  { repository: { id, fullName, branches = {} }, token, ...options },
+  { repository: { id, fullName, branches = {}, cloneUrl }, token, ...options },
 ) {
   const bare = makeHostedRepository(root, fullName, branches);
   const service = await startHostingStandIn({
@@ -952,7 +956,7 @@ export async function startRobotStandIn(
     certificate: makeCertificate(root),
     token,
     gitUsers: new Map([["robot:" + token, null]]),
-    repositories: [{ id, fullName, bare }],
+    repositories: [{ id, fullName, bare, cloneUrl }],
     ...options,
   });
   return Object.assign(service, { bare });

@@ -163,16 +163,15 @@ await runE2E("inspection", async ({ sandbox, env, session, writeProgram }) => {
   // Opens a row's context menu and clicks one of its entries.
   const menuAction = async (browser, path, action) => {
     assert.ok(await showRow(browser, path), `${path} in the explorer`);
-    const opened = await contextClickWhenReady(
+    await contextClickWhenReady(
       browser,
       `[data-testid="explorer-row"][data-path="${path}"]`,
     );
-    assert.ok(opened, `the row of ${path}`);
     await waitFor("the explorer menu", () =>
       exists(browser, '[data-testid="explorer-menu"]'),
     );
     if (action === null) return;
-    assert.ok(await click(browser, `[data-testid="explorer-menu-${action}"]`));
+    await click(browser, `[data-testid="explorer-menu-${action}"]`);
   };
 
   const typeInto = fillField;
@@ -195,7 +194,7 @@ await runE2E("inspection", async ({ sandbox, env, session, writeProgram }) => {
     "log.txt",
     "restore.txt",
   ]);
-  assert.ok(await click(browser, '[data-testid="explorer-expand-all"]'));
+  await click(browser, '[data-testid="explorer-expand-all"]');
   await waitFor("the open folders", async () =>
     (await explorerRows(browser)).some(
       (row) => row.path === "src/app/lib/util.ts",
@@ -362,11 +361,11 @@ await runE2E("inspection", async ({ sandbox, env, session, writeProgram }) => {
   // Global search, files mode: a second file chosen right after the first
   // shows only its own entries; the first one's answer, however late, never
   // replaces them.
-  assert.ok(await click(browser, 'button[title="Global search"]'));
+  await click(browser, 'button[title="Global search"]');
   await waitFor("the search dialog", () =>
     exists(browser, '[data-testid="global-search-dialog"]'),
   );
-  assert.ok(await click(browser, '[data-testid="search-tab-files"]'));
+  await click(browser, '[data-testid="search-tab-files"]');
   await typeInto(browser, '[data-testid="search-file-query"]', "t");
   await waitFor("file results", () =>
     exists(browser, '[data-testid="search-file"][data-path="log.txt"]'),
@@ -440,7 +439,7 @@ await runE2E("inspection", async ({ sandbox, env, session, writeProgram }) => {
   await waitFor("the working-tree comparison", () =>
     exists(browser, '[data-testid="restore-lines"]'),
   );
-  assert.ok(await click(browser, '[data-testid="restore-lines"]'));
+  await click(browser, '[data-testid="restore-lines"]');
   await waitFor("the restore dialog", () =>
     exists(
       browser,
@@ -488,7 +487,7 @@ await runE2E("inspection", async ({ sandbox, env, session, writeProgram }) => {
   await waitFor("the comparison again", () =>
     exists(browser, '[data-testid="compare-close"]'),
   );
-  assert.ok(await click(browser, '[data-testid="compare-close"]'));
+  await click(browser, '[data-testid="compare-close"]');
   await waitFor(
     "the comparison to close",
     async () => !(await exists(browser, '[data-testid="compare-dialog"]')),
@@ -496,9 +495,9 @@ await runE2E("inspection", async ({ sandbox, env, session, writeProgram }) => {
 
   // Code mode: the introducing commit in the 300-commit history, opened as
   // a comparison with the text marked.
-  assert.ok(await click(browser, '[data-testid="search-tab-code"]'));
+  await click(browser, '[data-testid="search-tab-code"]');
   await typeInto(browser, '[data-testid="search-code-query"]', "uniqueNeedle");
-  assert.ok(await click(browser, '[data-testid="search-submit"]'));
+  await click(browser, '[data-testid="search-submit"]');
   await waitFor("the search results", async () => {
     const text =
       (await textOf(browser, '[data-testid="search-results"]')) ?? "";
@@ -515,7 +514,7 @@ await runE2E("inspection", async ({ sandbox, env, session, writeProgram }) => {
     "one match shows no pill",
   );
   screenshotScreen("68-code-search");
-  assert.ok(await click(browser, '[data-testid="search-hit-diff"]'));
+  await click(browser, '[data-testid="search-hit-diff"]');
   await waitFor("the hit's comparison", () =>
     exists(browser, '[data-testid="compare-dialog"] .cell.match'),
   );
@@ -551,11 +550,9 @@ await runE2E("inspection", async ({ sandbox, env, session, writeProgram }) => {
     "Search was cancelled.",
   );
   screenshotScreen("70-search-cancelled");
-  assert.ok(
-    await click(
-      browser,
-      '[data-testid="global-search-dialog"] button[title="Close"]',
-    ),
+  await click(
+    browser,
+    '[data-testid="global-search-dialog"] button[title="Close"]',
   );
   await waitFor(
     "the search to close",
@@ -565,11 +562,11 @@ await runE2E("inspection", async ({ sandbox, env, session, writeProgram }) => {
 
   // The reflog: a search for "checkout", then the lost commit recovered
   // onto "recovery/{short}", which is checked out.
-  assert.ok(await click(browser, 'button[title="History and rebase"]'));
+  await click(browser, 'button[title="History and rebase"]');
   await waitFor("the history menu", () =>
     exists(browser, '[data-testid="history-reflog"]'),
   );
-  assert.ok(await click(browser, '[data-testid="history-reflog"]'));
+  await click(browser, '[data-testid="history-reflog"]');
   await waitFor("the reflog", () =>
     exists(browser, '[data-testid="reflog-entry"]'),
   );
@@ -595,7 +592,7 @@ await runE2E("inspection", async ({ sandbox, env, session, writeProgram }) => {
     "the lost commit",
     async () => (await browser.$$('[data-testid="reflog-entry"]')).length === 1,
   );
-  assert.ok(await click(browser, '[data-testid="reflog-entry"]'));
+  await click(browser, '[data-testid="reflog-entry"]');
   const short = lost.slice(0, 7);
   await waitFor(
     "its recovery branch name",
@@ -607,7 +604,7 @@ await runE2E("inspection", async ({ sandbox, env, session, writeProgram }) => {
   screenshotScreen("71-reflog-recovery");
   // With changes in the working tree the backend refuses; the reason shows
   // in the dialog, which stays open.
-  assert.ok(await click(browser, '[data-testid="reflog-restore"]'));
+  await click(browser, '[data-testid="reflog-restore"]');
   await waitFor("the refusal in the dialog", async () =>
     /Commit or stash working tree changes/.test(
       (await textOf(browser, '[data-testid="reflog-error"]')) ?? "",
@@ -615,7 +612,7 @@ await runE2E("inspection", async ({ sandbox, env, session, writeProgram }) => {
   );
   screenshotScreen("72-reflog-refused");
   git(env, repository, "stash", "-q", "-u");
-  assert.ok(await click(browser, '[data-testid="reflog-restore"]'));
+  await click(browser, '[data-testid="reflog-restore"]');
   await waitFor("the reflog to close", async () => {
     const error = await textOf(browser, '[data-testid="reflog-error"]');
     assert.ok(!error, `no recovery failure: ${error}`);
@@ -641,7 +638,7 @@ await runE2E("inspection", async ({ sandbox, env, session, writeProgram }) => {
   await waitFor("the explorer in German", () =>
     exists(browser, 'button[title="Alle Ordner aufklappen"]'),
   );
-  assert.ok(await click(browser, '[data-testid="explorer-expand-all"]'));
+  await click(browser, '[data-testid="explorer-expand-all"]');
   await menuAction(browser, "src/app/lib/util.ts", null);
   assert.match(
     await textOf(browser, '[data-testid="explorer-menu"]'),
@@ -658,11 +655,11 @@ await runE2E("inspection", async ({ sandbox, env, session, writeProgram }) => {
   assert.equal(await focused(), "explorer-menu-stop-tracking");
   screenshotScreen("74-explorer-menu-german");
   await browser.keys(["Escape"]);
-  assert.ok(await click(browser, 'button[title="Verlauf und Rebase"]'));
+  await click(browser, 'button[title="Verlauf und Rebase"]');
   await waitFor("the history menu", () =>
     exists(browser, '[data-testid="history-reflog"]'),
   );
-  assert.ok(await click(browser, '[data-testid="history-reflog"]'));
+  await click(browser, '[data-testid="history-reflog"]');
   await waitFor("the German reflog", async () =>
     /Sichere Wiederherstellung/.test(
       (await textOf(browser, '[data-testid="reflog-dialog"]')) ?? "",

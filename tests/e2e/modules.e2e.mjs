@@ -8,6 +8,7 @@ import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   clickWhenReady,
+  fillField,
   git,
   openInRunningProgram,
   runE2E,
@@ -62,8 +63,6 @@ await runE2E("modules", async ({ sandbox, env, session }) => {
   identity(other);
 
   const click = clickWhenReady;
-  const setField = (browser, selector, value) =>
-    browser.$(selector).then((field) => field.setValue(value));
   const count = (browser, selector) =>
     browser.execute(
       (selector) => document.querySelectorAll(selector).length,
@@ -98,7 +97,7 @@ await runE2E("modules", async ({ sandbox, env, session }) => {
         false,
     ),
   );
-  await setField(browser, '[data-testid="lfs-pattern"]', "*.bin");
+  await fillField(browser, '[data-testid="lfs-pattern"]', "*.bin");
   await click(browser, '[data-testid="lfs-add"]');
   await waitFor("the pattern", async () =>
     ((await textOf(browser, '[data-testid="lfs-patterns"]')) ?? "").includes(
@@ -130,8 +129,8 @@ await runE2E("modules", async ({ sandbox, env, session }) => {
   await openRepository(browser, parent);
   await click(browser, '[data-testid="toolbar-submodules"]');
   await click(browser, '[data-testid="submodule-add-toggle"]');
-  await setField(browser, '[data-testid="submodule-url"]', `file://${libOne}`);
-  await setField(browser, '[data-testid="submodule-folder"]', "libs");
+  await fillField(browser, '[data-testid="submodule-url"]', `file://${libOne}`);
+  await fillField(browser, '[data-testid="submodule-folder"]', "libs");
   await waitFor(
     "the destination",
     async () =>

@@ -5,12 +5,12 @@
 // removed again; a double press of Save saving once.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import {
   clickWhenReady,
   doubleClickWhenReady,
   fillField,
+  filesHolding,
   invoke,
   runE2E,
   screenshotScreen,
@@ -65,21 +65,6 @@ await runE2E("settings", async ({ sandbox, env, atEnd, output, session }) => {
       .$('[data-testid="settings-view"]')
       .waitForDisplayed({ timeout: 10000 });
     await click(browser, `settings-page-${page}`);
-  }
-
-  // Every file below a folder whose bytes hold the text.
-  function filesHolding(folder, text) {
-    const found = [];
-    for (const entry of readdirSync(folder, { recursive: true })) {
-      const path = join(folder, entry);
-      try {
-        if (statSync(path).isFile() && readFileSync(path).includes(text))
-          found.push(path);
-      } catch {
-        // Gone meanwhile (a cache file, a lock).
-      }
-    }
-    return found;
   }
 
   let browser;

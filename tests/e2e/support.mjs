@@ -9,6 +9,7 @@ import {
   readFileSync,
   readdirSync,
   rmSync,
+  statSync,
   writeFileSync,
 } from "node:fs";
 import { createServer } from "node:net";
@@ -158,6 +159,25 @@ export function fileText(path) {
   }
 }
 
+// Every file below `folder` whose bytes hold `text`, as UTF-8 or as UTF-16
+// (how WebKit keeps local storage). A file gone while the folder is read (a
+// journal, a lock) holds nothing.
+export function filesHolding(folder, text) {
+  const forms = [Buffer.from(text), Buffer.from(text, "utf16le")];
+  const found = [];
+  for (const entry of readdirSync(folder, { recursive: true })) {
+    const path = join(folder, entry);
+    try {
+      if (!statSync(path).isFile()) continue;
+      const bytes = readFileSync(path);
+      if (forms.some((form) => bytes.includes(form))) found.push(path);
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return found;
+}
+
 export function processName(pid) {
   try {
     return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
@@ -232,8 +252,13 @@ export async function chooseInNativeDialog(env, title, path, chosen, shot) {
     await sleep(300);
     if (shot && attempt === 1) screenshotScreen(shot, env);
     // A typed "/" opens the location field; a later attempt replaces what
-    // the field still holds.
-    if (attempt > 1) xdotool("key", "--clearmodifiers", "ctrl+a");
+    // the field still holds, and says so in the log.
+    if (attempt > 1) {
+      console.warn(
+        `chooseInNativeDialog "${title}": still open after Return; typing once more (attempt ${attempt})`,
+      );
+      xdotool("key", "--clearmodifiers", "ctrl+a");
+    }
     xdotool("type", "--delay", "30", path);
     await sleep(800);
     // The chooser completes the name inline (selected text); drop that.
@@ -534,12 +559,6 @@ export async function clickWhenReady(browser, selector, timeoutMs = 30000) {
   return true;
 }
 
-// The same press under the names the checks have used for it.
-export const clickWhenEnabled = (browser, selector) =>
-  clickWhenReady(browser, selector);
-export const scriptClick = (browser, selector) =>
-  clickWhenReady(browser, selector);
-
 // Presses the element twice in quick succession (a double-click) once it is
 // pressable.
 export async function doubleClickWhenReady(browser, selector) {
@@ -584,7 +603,6 @@ export async function contextClickWhenReady(browser, selector) {
   await browser.execute(() => window.__pointerWatch?.abort());
   return true;
 }
-export const scriptContextMenu = contextClickWhenReady;
 
 // Presses the first element under `selector` whose text is `text` (or
 // matches it, for a RegExp), once it is pressable.
@@ -812,20 +830,28 @@ export const activeView = (browser) =>
 
 // Resolves once the page has no running animation (a panel sliding in,
 // colours easing into a new theme), or after 3 s, so that screen shots show
-// the settled page.
-export const whenStill = (browser) =>
-  browser.executeAsync((done) => {
+// the settled page. A page still moving after 3 s is said in the log, with
+// what moves (a spinner turns for as long as its work runs).
+export async function whenStill(browser) {
+  const moving = await browser.executeAsync((done) => {
     const started = performance.now();
     const settled = () => {
-      if (
-        document.getAnimations().length === 0 ||
-        performance.now() - started > 3000
-      )
-        requestAnimationFrame(() => done());
+      const running = document.getAnimations();
+      if (running.length === 0) requestAnimationFrame(() => done([]));
+      else if (performance.now() - started > 3000)
+        done(
+          running.map((animation) => {
+            const target = animation.effect?.target;
+            return `${animation.animationName ?? animation.transitionProperty ?? "animation"} on ${target?.dataset?.testid ?? target?.tagName?.toLowerCase() ?? "?"}`;
+          }),
+        );
       else requestAnimationFrame(settled);
     };
     requestAnimationFrame(() => requestAnimationFrame(settled));
   });
+  if (moving.length > 0)
+    console.warn(`whenStill: still moving after 3 s: ${moving.join(", ")}`);
+}
 
 // Shows the theme and waits until its colours have settled, so that the
 // next screenshot shows it.

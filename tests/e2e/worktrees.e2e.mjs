@@ -11,6 +11,7 @@ import { join } from "node:path";
 import {
   clickText,
   clickWhenReady,
+  fillField,
   git,
   initRepository,
   openInRunningProgram,
@@ -136,9 +137,7 @@ await runE2E("worktrees", async ({ sandbox, env, session }) => {
 
   // reword, squash, fixup and drop.
   await choose(browser, `Action for ${hashes[1]}`, "reword");
-  await browser
-    .$('[data-testid="rebase-message"]')
-    .then((field) => field.setValue("two, reworded"));
+  await fillField(browser, '[data-testid="rebase-message"]', "two, reworded");
   await choose(browser, `Action for ${hashes[2]}`, "squash");
   await choose(browser, `Action for ${hashes[3]}`, "fixup");
   await choose(browser, `Action for ${hashes[4]}`, "drop");
@@ -193,12 +192,12 @@ await runE2E("worktrees", async ({ sandbox, env, session }) => {
   await click(browser, '[data-testid="worktree-manage"]');
   await click(browser, '[data-testid="worktree-new"]');
   await click(browser, '[data-testid="worktree-mode-new"]');
-  await browser
-    .$('[data-testid="worktree-new-branch"]')
-    .then((field) => field.setValue("feature/linked"));
-  await browser
-    .$('[data-testid="worktree-folder"]')
-    .then((field) => field.setValue(linkedFolder));
+  await fillField(
+    browser,
+    '[data-testid="worktree-new-branch"]',
+    "feature/linked",
+  );
+  await fillField(browser, '[data-testid="worktree-folder"]', linkedFolder);
   screenshotScreen("tools-20-worktree-form");
   await click(browser, '[data-testid="worktree-create"]');
   await waitFor("the new worktree's card", () =>

@@ -6,11 +6,13 @@
 // link opening the settings on the page last used; a line patch dialog's
 // error clearing itself after about 6 s.
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   clickWhenReady,
   commitFile,
+  fillField,
+  filesHolding,
   git,
   initRepository,
   runE2E,
@@ -22,11 +24,11 @@ import {
   whenStill,
 } from "./support.mjs";
 
-await runE2E("part-gaps", async ({ sandbox, env, session }) => {
+await runE2E("small-behaviours", async ({ sandbox, env, session }) => {
   const SECRET = "s3cret-Quarn-7d1e";
   const REFUSED = `https://robot:${SECRET}@gitea.example.org`;
   const CLEAN = "https://gitea.example.org";
-  const shot = (name) => screenshotScreen(`part-gaps-${name}`);
+  const shot = (name) => screenshotScreen(`small-behaviours-${name}`);
   const lines = (...items) => items.map((item) => `${item}\n`).join("");
 
   // A repository whose a.txt has a staged change in one hunk.
@@ -43,11 +45,10 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
   );
 
   const element = (testId) => browser.$(`[data-testid="${testId}"]`);
-  // One real click, once the control can take it.
-  async function press(testId) {
-    const target = element(testId);
-    await clickWhenReady(browser, target);
-  }
+  const press = (testId) =>
+    clickWhenReady(browser, `[data-testid="${testId}"]`);
+  const type = (testId, text) =>
+    fillField(browser, `[data-testid="${testId}"]`, text);
   const text = async (testId) =>
     (await textOf(browser, `[data-testid="${testId}"]`))?.replace(
       /\s+/g,
@@ -67,32 +68,11 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
         ),
       needle,
     );
-  // Every file below the program's folders whose bytes hold the text, as
-  // UTF-8 or UTF-16 (how WebKit keeps local storage).
-  function filesHolding(needle) {
-    const forms = [Buffer.from(needle), Buffer.from(needle, "utf16le")];
-    const found = [];
-    for (const folder of ["home", "data", "cache", "config"]) {
-      const root = join(sandbox, folder);
-      for (const entry of readdirSync(root, { recursive: true })) {
-        const path = join(root, entry);
-        try {
-          if (!statSync(path).isFile()) continue;
-          const bytes = readFileSync(path);
-          if (forms.some((form) => bytes.includes(form))) found.push(path);
-        } catch {
-          // Gone meanwhile (a journal, a lock).
-        }
-      }
-    }
-    return found;
-  }
-
   // The Gitea address typed with a password: refused at the field.
   await press("settings-button");
   await element("settings-view").waitForDisplayed({ timeout: 10000 });
   await press("integrations-tab-gitea");
-  await element("integrations-url").setValue(REFUSED);
+  await type("integrations-url", REFUSED);
   await waitFor("the field's refusal", () => shown("integrations-url-error"));
   assert.equal(
     await text("integrations-url-error"),
@@ -139,14 +119,14 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
   // Without the password the address saves; so does the AI endpoint,
   // refused the same way. The dialog is left on its General page, back in
   // English.
-  await element("integrations-url").setValue(CLEAN);
+  await type("integrations-url", CLEAN);
   await waitFor(
     "the refusal to go",
     async () => !(await shown("integrations-url-error")),
   );
   await press("settings-page-ai");
   await press("ai-provider-custom");
-  await element("ai-customBaseUrl").setValue(`${REFUSED}/v1`);
+  await type("ai-customBaseUrl", `${REFUSED}/v1`);
   await waitFor("the endpoint's refusal", () =>
     shown("ai-customBaseUrl-error"),
   );
@@ -159,7 +139,7 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
   );
   await whenStill(browser);
   shot("04-endpoint-refused");
-  await element("ai-customBaseUrl").setValue(`${CLEAN}/v1`);
+  await type("ai-customBaseUrl", `${CLEAN}/v1`);
   await waitFor(
     "the endpoint's refusal to go",
     async () => !(await shown("ai-customBaseUrl-error")),
@@ -183,7 +163,8 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
     `${CLEAN}/v1`,
   );
   assert.equal(await storageHolds(SECRET), false);
-  assert.deepEqual(filesHolding(SECRET), []);
+  for (const folder of ["home", "data", "cache", "config"])
+    assert.deepEqual(filesHolding(join(sandbox, folder), SECRET), []);
 
   // The Review Center's settings link opens the page used last.
   await press("view-review-center");
@@ -209,7 +190,6 @@ await runE2E("part-gaps", async ({ sandbox, env, session }) => {
   );
   const details =
     '[data-testid="change-row"][data-lane="staged"][data-path="a.txt"] [data-testid="row-details"]';
-  await browser.$(details).waitForClickable({ timeout: 30000 });
   await clickWhenReady(browser, details);
   await waitFor("the staged hunk", () => shown("hunk-apply"));
   writeFileSync(join(repo, "a.txt"), lines("m1", "m2", "m3", "m4", "m5"));
