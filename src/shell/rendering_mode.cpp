@@ -31,6 +31,8 @@ bool x11_display_expected() {
   return wayland == nullptr || *wayland == '\0';
 }
 
+}  // namespace
+
 void prepare_shell_rendering_with(bool gpu) {
   // What follows is known to hold on X11 displays; under Wayland WebKit
   // keeps its own set-up.
@@ -58,8 +60,6 @@ void prepare_shell_rendering_with(bool gpu) {
   g_unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
 }
 
-}  // namespace
-
 bool has_render_node(const std::string& dri_directory) {
   GDir* directory = g_dir_open(dri_directory.c_str(), 0, nullptr);
   if (directory == nullptr) return false;
@@ -80,10 +80,6 @@ bool gpu_rendering() {
 }
 
 void prepare_shell_rendering() { prepare_shell_rendering_with(gpu_rendering()); }
-
-void prepare_shell_rendering(const std::string& dri_directory) {
-  prepare_shell_rendering_with(has_render_node(dri_directory));
-}
 
 void shell_rendering_prepared() {
   if (!set_gdk_gl) return;

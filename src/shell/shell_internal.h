@@ -96,9 +96,9 @@ bool has_render_node(const std::string& dri_directory);
 // may then composite with the GPU.
 bool gpu_rendering();
 
-// prepare_shell_rendering with the render nodes looked up in `dri_directory`
-// instead of the machine's own.
-void prepare_shell_rendering(const std::string& dri_directory);
+// prepare_shell_rendering for a machine with a render node (`gpu`) or
+// without one, whatever this machine has.
+void prepare_shell_rendering_with(bool gpu);
 
 // Called once the windows' pages have started loading: takes back what
 // prepare_shell_rendering set, so that only GTK in this process and in the

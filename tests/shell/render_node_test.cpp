@@ -32,32 +32,29 @@ std::optional<std::string> variable(const char* name) {
 // starts later (terminals, tools) inherit nothing, and a value the user set
 // is kept. With one, nothing is changed.
 TEST(RenderingMode, TheShellsGlSettingsDoNotReachItsChildren) {
-  test::TempDir without_gpu;
-  test::TempDir with_gpu;
-  std::ofstream(with_gpu.join("renderD128")) << '\n';
   g_unsetenv("WAYLAND_DISPLAY");
   g_unsetenv("GDK_BACKEND");
   g_unsetenv("GDK_GL");
 
-  prepare_shell_rendering(without_gpu.path());
+  prepare_shell_rendering_with(false);
   EXPECT_EQ(variable("GDK_GL"), "disable");
   EXPECT_EQ(variable("__EGL_VENDOR_LIBRARY_FILENAMES"), std::nullopt);
   shell_rendering_prepared();
   EXPECT_EQ(variable("GDK_GL"), std::nullopt);
 
   g_setenv("GDK_GL", "gles", TRUE);
-  prepare_shell_rendering(without_gpu.path());
+  prepare_shell_rendering_with(false);
   shell_rendering_prepared();
   EXPECT_EQ(variable("GDK_GL"), "gles");
   g_unsetenv("GDK_GL");
 
-  prepare_shell_rendering(with_gpu.path());
+  prepare_shell_rendering_with(true);
   EXPECT_EQ(variable("GDK_GL"), std::nullopt);
   shell_rendering_prepared();
 
   // Under Wayland nothing is changed.
   g_setenv("WAYLAND_DISPLAY", "wayland-0", TRUE);
-  prepare_shell_rendering(without_gpu.path());
+  prepare_shell_rendering_with(false);
   EXPECT_EQ(variable("GDK_GL"), std::nullopt);
   shell_rendering_prepared();
   g_unsetenv("WAYLAND_DISPLAY");

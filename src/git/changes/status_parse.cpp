@@ -85,15 +85,15 @@ StatusBranch parse_status_branch_header(std::string_view token) {
   // after this prefix, with its upstream after "..." as for any other
   // branch: a branch name can never hold "..." itself.
   constexpr std::string_view unborn = "No commits yet on ";
-  bool without_commits = head.starts_with(unborn);
-  if (without_commits) head.remove_prefix(unborn.size());
-  if (!without_commits && head == "HEAD (no branch)") {
+  if (head.starts_with(unborn)) {
+    head.remove_prefix(unborn.size());
+  } else if (head == "HEAD (no branch)") {
     // Detached: neither branch nor upstream.
-  } else if (std::size_t dots = head.find("..."); dots != std::string_view::npos) {
+    return branch;
+  }
+  if (std::size_t dots = head.find("..."); dots != std::string_view::npos) {
     branch.current_branch = non_empty(head.substr(0, dots));
     branch.upstream = non_empty(head.substr(dots + 3));
-  } else if (without_commits) {
-    branch.current_branch = std::string(head);
   } else {
     branch.current_branch = non_empty(head);
   }

@@ -1,5 +1,6 @@
 #include "git/refs/remote_names.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -21,6 +22,23 @@ bool is_scheme_char(char c, bool first) {
   if (std::isalpha(static_cast<unsigned char>(c))) return true;
   if (first) return false;
   return std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+}
+
+// The name git picks the transport of `url` by: a leading run of scheme
+// characters followed by "::" (a remote helper: "ext::sh -c ..." runs a
+// command) or by "://" (a scheme). Nothing for scp-like addresses and paths.
+struct UrlTransport {
+  std::string_view name;
+  bool helper = false;
+};
+std::optional<UrlTransport> url_transport(std::string_view url) {
+  std::size_t end = 0;
+  while (end < url.size() && is_scheme_char(url[end], end == 0)) ++end;
+  if (end == 0) return std::nullopt;
+  std::string_view rest = url.substr(end);
+  if (rest.starts_with("::")) return UrlTransport{url.substr(0, end), true};
+  if (rest.starts_with("://")) return UrlTransport{url.substr(0, end), false};
+  return std::nullopt;
 }
 
 std::optional<std::string> remote_url_lookup(std::string_view root, std::string_view name,
@@ -137,19 +155,17 @@ NetworkRemote check_network_remote(std::string_view root, std::string_view name)
 }
 
 bool is_supported_remote_url(std::string_view url) {
-  // git reads a leading run of scheme characters followed by "::" as the
-  // name of a remote helper ("ext::sh -c ..." runs a command), and followed
-  // by "://" as a scheme. Everything else is scp-like or a local path.
-  std::size_t end = 0;
-  while (end < url.size() && is_scheme_char(url[end], end == 0)) ++end;
-  std::string_view rest = url.substr(end);
-  if (end > 0 && rest.starts_with("::")) return false;
-  if (end == 0 || !rest.starts_with("://")) return true;
-  std::string_view scheme = url.substr(0, end);
-  for (std::string_view supported : supported_schemes) {
-    if (scheme == supported) return true;
-  }
-  return false;
+  auto transport = url_transport(url);
+  if (!transport) return true;
+  if (transport->helper) return false;
+  return std::ranges::find(supported_schemes, transport->name) != supported_schemes.end();
+}
+
+bool names_command_transport(std::string_view url) {
+  auto transport = url_transport(url);
+  if (!transport) return false;
+  std::string name = ascii_lower(transport->name);
+  return name == "ext" || name == "fd";
 }
 
 std::expected<std::string, std::string> validate_remote_url(std::string_view url) {

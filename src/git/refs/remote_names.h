@@ -40,6 +40,11 @@ std::expected<std::string, std::string> validate_remote_url(std::string_view url
 // http, https, ssh, git and file URLs, scp-like "[user@]host:path" and local
 // paths; not "<helper>::<address>" nor any other "<scheme>://".
 bool is_supported_remote_url(std::string_view url);
+// Whether git would take `url` for one of the command transports, "ext::"
+// (runs a command) or "fd::" (talks over the caller's descriptors), also
+// written as a URL scheme, in any case. Other transports are left to git's
+// own rules.
+bool names_command_transport(std::string_view url);
 
 // The remote's fetch or push URL as git resolves it; nothing when git fails,
 // cannot start or prints nothing.

@@ -10,6 +10,7 @@
 
 #include "core/process.h"
 #include "core/text.h"
+#include "git/refs/remote_names.h"
 #include "git/runner/runner.h"
 
 namespace quarn {

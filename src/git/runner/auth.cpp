@@ -98,6 +98,17 @@ ProcessSpec authenticated_spec(std::string_view root, const std::vector<std::str
   return spec;
 }
 
+// A run whose arguments open with without_command_transports (a submodule's
+// own runs) refuses them in the environment's allow-list too, which git
+// ranks above those settings.
+void keep_command_transports_refused(ProcessSpec& spec, const std::vector<std::string>& args) {
+  if (args.size() >= without_command_transports.size() &&
+      std::equal(without_command_transports.begin(), without_command_transports.end(),
+                 args.begin())) {
+    drop_command_transports_from_allow_list(spec);
+  }
+}
+
 }  // namespace
 
 std::string_view askpass_script_text() { return script_text; }
@@ -204,6 +215,7 @@ std::expected<GitProcessOutput, std::string> run_git_authenticated_output(
   auto script = write_askpass_script();
   if (!script) return std::unexpected(std::move(script.error()));
   ProcessSpec spec = authenticated_spec(root, args, *script);
+  keep_command_transports_refused(spec, args);
   set_askpass_environment(spec, *script, {username, password},
                           host ? *host : credential_host_for_run(root, args));
   spec.stdin_mode = StdinMode::null;
@@ -245,6 +257,7 @@ std::expected<void, std::string> run_git_noninteractive(
   }
   ProcessSpec spec = git_command_in(root);
   spec.args.insert(spec.args.end(), args.begin(), args.end());
+  keep_command_transports_refused(spec, args);
   spec.stdin_mode = StdinMode::null;
   limit_remote_silence(spec);
   auto output = run_process(spec);

@@ -93,6 +93,9 @@ std::expected<std::string, std::string> run_git_maybe_authenticated(
     const std::vector<std::string>& args);
 // Authenticated when both a user name and a password are given (even empty);
 // otherwise a plain run whose failure is the detail alone (or AUTH_FAILED).
+// Arguments that open with without_command_transports take those transports
+// out of the environment's allow-list as well (so does
+// run_git_authenticated_output).
 std::expected<void, std::string> run_git_noninteractive(std::string_view root,
                                                         const std::vector<std::string>& args,
                                                         const std::optional<std::string>& username,

@@ -100,17 +100,6 @@ std::chrono::seconds remote_silence_limit() {
   return std::chrono::seconds(120);
 }
 
-bool names_command_transport(std::string_view url) {
-  std::string lowered = ascii_lower(url);
-  for (std::string_view transport : {"ext", "fd"}) {
-    std::string_view rest = lowered;
-    if (!rest.starts_with(transport)) continue;
-    rest.remove_prefix(transport.size());
-    if (rest.starts_with("::") || rest.starts_with("://")) return true;
-  }
-  return false;
-}
-
 void drop_command_transports_from_allow_list(ProcessSpec& spec) {
   std::optional<std::string> allowed = spec.env_value("GIT_ALLOW_PROTOCOL");
   if (!allowed) return;

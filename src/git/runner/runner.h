@@ -102,9 +102,6 @@ struct GitProcessOutput {
 };
 GitProcessOutput git_process_output(ProcessOutput&& output);
 
-// Whether git would take `url` for one of the command transports above
-// ("ext::...", "fd::...", also written as a URL scheme, in any case).
-bool names_command_transport(std::string_view url);
 // GIT_ALLOW_PROTOCOL, when the environment sets it, ranks above every
 // protocol setting: the run gets the same list without "ext" and "fd".
 void drop_command_transports_from_allow_list(ProcessSpec& spec);

@@ -45,6 +45,14 @@ TEST(ValidateRemoteUrl, TransportsAndShape) {
   for (const Case& c : cases) EXPECT_EQ(validate_remote_url(c.url), c.expected) << c.name;
 }
 
+TEST(CommandTransports, NamedByTheirPrefixInAnyCase) {
+  for (const char* url : {"ext::sh -c x", "EXT::x", "fd::0", "Fd::1,2", "ext://h/x", "fd://3"})
+    EXPECT_TRUE(names_command_transport(url)) << url;
+  // A host named ext (scp form), a path holding the prefix, other helpers.
+  for (const char* url : {"ext:repo.git", "https://h/ext::x", "/srv/fd::0", "extra::x", "file::x"})
+    EXPECT_FALSE(names_command_transport(url)) << url;
+}
+
 TEST(ValidateRemoteName, ShapeThenExistence) {
   auto repo = test::make_repo_with_commit();
   run_git_in(repo.path(), {"remote", "add", "origin", "/srv/origin"});

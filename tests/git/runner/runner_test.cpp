@@ -190,14 +190,6 @@ class LfsBesideExecutable : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST(CommandTransports, NamedByTheirPrefixInAnyCase) {
-  for (const char* url : {"ext::sh -c x", "EXT::x", "fd::0", "Fd::1,2", "ext://h/x", "fd://3"})
-    EXPECT_TRUE(names_command_transport(url)) << url;
-  // A host named ext (scp form), a path holding the prefix, other helpers.
-  for (const char* url : {"ext:repo.git", "https://h/ext::x", "/srv/fd::0", "extra::x", "file::x"})
-    EXPECT_FALSE(names_command_transport(url)) << url;
-}
-
 TEST(CommandTransports, LeftOutOfTheEnvironmentsAllowList) {
   struct Case {
     std::optional<std::string> inherited;

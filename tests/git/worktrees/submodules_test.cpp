@@ -284,8 +284,9 @@ TEST_F(SubmoduleRepos, AddChecksInputsBeforeGit) {
 }
 
 // A repository chooses its submodules' addresses: under a user's
-// protocol.allow=always one of them still never starts a program, with or
-// without credentials.
+// protocol.allow=always, or an allow-list in the environment that names
+// them (ranked above every setting by git), one of them still never starts
+// a program, with or without credentials.
 TEST(SubmoduleTransports, CommandTransportNeverRuns) {
   auto top = test::make_repo_with_commit();
   test::TempDir scratch;
@@ -297,13 +298,18 @@ TEST(SubmoduleTransports, CommandTransportNeverRuns) {
   test::CommandHarness harness;
   Json args{
       {"path", top.path()}, {"modulePath", "sub"}, {"action", "update"}, {"recursive", false}};
-  for (Json credentials : {Json::object(), Json{{"username", "alice"}, {"password", "pw"}}}) {
-    Json call = args;
-    call.update(credentials);
-    auto answer = harness.call("submodule_action", call);
-    ASSERT_FALSE(answer);
-    EXPECT_NE(answer.error().find("transport 'ext' not allowed"), std::string::npos)
-        << answer.error();
+  for (const auto& allowed : std::vector<std::optional<std::string>>{std::nullopt, "file:ext:fd"}) {
+    test::ScopedEnv env;
+    if (allowed) env.set("GIT_ALLOW_PROTOCOL", *allowed);
+    for (Json credentials : {Json::object(), Json{{"username", "alice"}, {"password", "pw"}}}) {
+      SCOPED_TRACE(allowed.value_or("(no allow-list)") + " " + credentials.dump());
+      Json call = args;
+      call.update(credentials);
+      auto answer = harness.call("submodule_action", call);
+      ASSERT_FALSE(answer);
+      EXPECT_NE(answer.error().find("transport 'ext' not allowed"), std::string::npos)
+          << answer.error();
+    }
   }
   EXPECT_FALSE(test::path_exists(marker));
 }
