@@ -7,10 +7,14 @@
 //   issue to the frame that draws their description or comment list, and
 //   the longest gap meanwhile;
 // - for comparison, the 5 MB text and 10,000 comment elements put into the
-//   page whole by script and laid out (what the view did before).
+//   page whole by script and laid out (what the view did before);
+// - a 5 MB HTML description read into its text: by the view's scan (in
+//   Node, from the bundle bench/markdown.sh makes) and by the page's HTML
+//   parser (what the view did before).
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
 import {
   BIG,
   BIG_NUMBER,
@@ -34,6 +38,13 @@ import { startStallWatch, stopStallWatch } from "./lib/frames.mjs";
 import { medianAndMax as stats } from "./lib/timing.mjs";
 
 const runs = Number(process.env.RUNS ?? 3);
+const { scanHtmlText } = await import(
+  pathToFileURL(join(resolve(process.argv[2]), "htmlText.js")).href
+);
+// An HTML description the size of BIG (Azure DevOps sends HTML).
+const BIG_HTML = BIG.split("\n")
+  .map((line) => `<p>${line}</p>`)
+  .join("");
 const { sandbox, env, remove } = makeSandbox("markdown-bench");
 const work = mkdtempSync(join(tmpdir(), "quarn-markdown-bench-"));
 
@@ -145,56 +156,61 @@ try {
   }
 
   // The same texts laid out whole, as the view did before.
-  const whole = await browser.execute((text) => {
-    const place = document.createElement("div");
-    place.style.cssText = "position:fixed;inset:0 auto auto 0;width:600px;";
-    document.body.append(place);
-    const time = (build) => {
-      place.replaceChildren();
+  const whole = await browser.execute(
+    (text, html) => {
+      const place = document.createElement("div");
+      place.style.cssText = "position:fixed;inset:0 auto auto 0;width:600px;";
+      document.body.append(place);
+      const time = (build) => {
+        place.replaceChildren();
+        const start = performance.now();
+        build();
+        void place.offsetHeight;
+        return performance.now() - start;
+      };
+      const description = time(() => {
+        const p = document.createElement("p");
+        p.className = "text-[13px] break-words whitespace-pre-wrap";
+        p.textContent = text;
+        place.append(p);
+      });
+      const comments = time(() => {
+        const list = document.createElement("ul");
+        for (let index = 0; index < 10_000; index++) {
+          const item = document.createElement("li");
+          item.className = "flex flex-col gap-1 rounded-lg border px-3 py-2";
+          const body = document.createElement("p");
+          body.className = "text-[13px] break-words whitespace-pre-wrap";
+          body.textContent = `Comment ${index + 1}\nMore detail on this step.`;
+          item.append(body);
+          list.append(item);
+        }
+        place.append(list);
+      });
+      place.remove();
+      // The HTML description parsed whole into its text.
       const start = performance.now();
-      build();
-      void place.offsetHeight;
-      return performance.now() - start;
-    };
-    const description = time(() => {
-      const p = document.createElement("p");
-      p.className = "text-[13px] break-words whitespace-pre-wrap";
-      p.textContent = text;
-      place.append(p);
-    });
-    const comments = time(() => {
-      const list = document.createElement("ul");
-      for (let index = 0; index < 10_000; index++) {
-        const item = document.createElement("li");
-        item.className = "flex flex-col gap-1 rounded-lg border px-3 py-2";
-        const body = document.createElement("p");
-        body.className = "text-[13px] break-words whitespace-pre-wrap";
-        body.textContent = `Comment ${index + 1}\nMore detail on this step.`;
-        item.append(body);
-        list.append(item);
-      }
-      place.append(list);
-    });
-    place.remove();
-    // An HTML description of the same size (Azure DevOps sends HTML), read
-    // into its text as the view reads one.
-    const html = text
-      .split("\n")
-      .map((line) => `<p>${line}</p>`)
-      .join("");
-    const start = performance.now();
-    const parsed = new DOMParser().parseFromString(html, "text/html");
-    for (const element of parsed.body.querySelectorAll("p"))
-      element.append(parsed.createTextNode("\n"));
-    void parsed.body.textContent.length;
-    const htmlText = performance.now() - start;
-    return { description, comments, htmlText };
-  }, BIG);
+      const parsed = new DOMParser().parseFromString(html, "text/html");
+      for (const element of parsed.body.querySelectorAll("p"))
+        element.append(parsed.createTextNode("\n"));
+      void parsed.body.textContent.length;
+      const htmlText = performance.now() - start;
+      return { description, comments, htmlText };
+    },
+    BIG,
+    BIG_HTML,
+  );
   console.log(
     `markdown: laid out whole by script: the 5 MB description ${whole.description.toFixed(0)} ms, 10,000 comment elements ${whole.comments.toFixed(0)} ms`,
   );
+  const scans = [];
+  for (let run = 0; run < runs; run++) {
+    const start = performance.now();
+    void scanHtmlText(BIG_HTML).length;
+    scans.push(performance.now() - start);
+  }
   console.log(
-    `markdown: a 5 MB HTML description read into its text: ${whole.htmlText.toFixed(0)} ms`,
+    `markdown: a 5 MB HTML description read into its text: scanned (the view, in Node) ${stats(scans)}; parsed whole in the page ${whole.htmlText.toFixed(0)} ms`,
   );
 } finally {
   await browser?.deleteSession().catch(() => undefined);

@@ -12,6 +12,8 @@ export const INTEGRATION_PROVIDERS = [
   'gitea',
 ] as const;
 export type IntegrationProvider = (typeof INTEGRATION_PROVIDERS)[number];
+// The services of one account each; Azure DevOps has one per organisation.
+const SINGLE_ACCOUNT_PROVIDERS = ['github', 'gitlab', 'gitlab-self-hosted', 'gitea'] as const;
 
 export interface ProviderAccountSettings {
   provider: IntegrationProvider;
@@ -154,12 +156,16 @@ export const organizationLabel = (
   fallback: string,
 ) => organization.name.trim() || firstPathSegment(organization.baseUrl) || fallback;
 
+// Switched on and given a token.
+const connected = (account: { enabled: boolean; tokenStored: boolean }) =>
+  account.enabled && account.tokenStored;
+
 const usable = (account: { enabled: boolean; tokenStored: boolean; baseUrl: string }) =>
-  account.enabled && account.tokenStored && account.baseUrl.trim() !== '';
+  connected(account) && account.baseUrl.trim() !== '';
 
 export function enabledIntegrationSources(settings: StoredIntegrations): IntegrationSource[] {
   const sources: IntegrationSource[] = [];
-  for (const provider of ['github', 'gitlab', 'gitlab-self-hosted', 'gitea'] as const) {
+  for (const provider of SINGLE_ACCOUNT_PROVIDERS) {
     const entry = settings.providers[provider];
     if (!usable(entry)) continue;
     sources.push({
@@ -185,7 +191,7 @@ export function enabledIntegrationSources(settings: StoredIntegrations): Integra
 // The name of the first account whose address holds a password, or null:
 // such settings are not saved.
 export function accountWithPassword(settings: StoredIntegrations): string | null {
-  for (const provider of ['github', 'gitlab', 'gitlab-self-hosted', 'gitea'] as const)
+  for (const provider of SINGLE_ACCOUNT_PROVIDERS)
     if (addressHoldsPassword(settings.providers[provider].baseUrl)) return providerLabel(provider);
   const organization = settings.azureDevOpsOrganizations.find((org) =>
     addressHoldsPassword(org.baseUrl),
@@ -197,10 +203,8 @@ export function accountWithPassword(settings: StoredIntegrations): string | null
 // Azure DevOps counts when any of its organisations does. Unlike the usable
 // accounts, an account without an address counts too.
 export function connectedProviderCount(settings: StoredIntegrations): number {
-  const connected = (account: { enabled: boolean; tokenStored: boolean }) =>
-    account.enabled && account.tokenStored;
-  const services = (['github', 'gitlab', 'gitlab-self-hosted', 'gitea'] as const).filter(
-    (provider) => connected(settings.providers[provider]),
+  const services = SINGLE_ACCOUNT_PROVIDERS.filter((provider) =>
+    connected(settings.providers[provider]),
   ).length;
   return services + (settings.azureDevOpsOrganizations.some(connected) ? 1 : 0);
 }

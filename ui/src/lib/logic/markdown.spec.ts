@@ -4,10 +4,14 @@ import {
   applyEntry,
   isWebAddress,
   LINK_PLACEHOLDER,
-  renderMarkdown,
+  sanitizeMarkdownHtml,
   TOOLBAR,
   type EntryId,
 } from './markdown';
+import { parseMarkdown } from './markdownPreview';
+
+// What the preview shows of a text: the parser's HTML, sanitised.
+const renderMarkdown = (text: string) => sanitizeMarkdownHtml(parseMarkdown(text));
 
 const entry = (id: EntryId) => TOOLBAR.find((each) => each.id === id)!;
 

@@ -4,7 +4,6 @@
 import DOMPurify from 'dompurify';
 import { markdownEditorText } from '../texts/components/markdownEditor';
 import type { Language } from '../texts/language';
-import { parseMarkdown } from './markdownPreview';
 
 export type EntryId =
   | 'heading1'
@@ -213,10 +212,6 @@ export function sanitizeMarkdownHtml(html: string): string {
     ALLOW_DATA_ATTR: false,
     ALLOW_ARIA_ATTR: false,
   });
-}
-
-export function renderMarkdown(text: string): string {
-  return sanitizeMarkdownHtml(parseMarkdown(text));
 }
 
 // Only the plain and secure web schemes leave for the browser.

@@ -27,13 +27,22 @@ describe('the shared clock', () => {
     expect(fake.pending()).toBe(0);
   });
 
-  it('starts a label shown after a quiet spell from the present', async () => {
+  it.each([
+    ['no label shown', null],
+    // A list of old stashes sleeps an hour; a stash made meanwhile would
+    // otherwise read "in the future" until the hour is up.
+    ['other labels asleep for an hour', 3_600_000],
+  ])('starts a label shown after a quiet spell with %s from the present', async (_, other) => {
     const fake = fakeClock(0);
     const ticker = new Ticker(fake.clock);
-    fake.set(600_000);
-    ticker.watch(() => 60_000);
-    expect(ticker.now).toBe(600_000);
+    if (other !== null) ticker.watch(() => other);
     await settle();
+    fake.set(600_000);
+    const made = 599_000;
+    ticker.watch((now) => gitAgeRefresh(made, now));
+    expect(gitAge(made, ticker.now)).toBe('1 second ago');
+    await settle();
+    expect(fake.dueTimes()[0]).toBe(600_000 + 1_000);
   });
 
   it('sleeps until the nearest change among its labels', async () => {

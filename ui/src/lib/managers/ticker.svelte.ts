@@ -35,8 +35,10 @@ export class Ticker {
   // Keeps the clock going for one label (or list) until the returned
   // function is called; fits an $effect's clean-up.
   watch(next: NextChange): () => void {
-    // Idle until now, the clock's time is old: labels start from the present.
-    if (this.#watchers.size === 0) this.now = this.#clock.now();
+    // Sleeping until now, the clock's time may be as old as its longest
+    // wait (an hour): a label shown now, or a list with a new row (a stash
+    // made a moment ago), starts from the present instead.
+    this.now = this.#clock.now();
     const watcher = { next };
     this.#watchers.add(watcher);
     this.#reschedule();

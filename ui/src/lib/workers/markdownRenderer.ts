@@ -9,6 +9,7 @@ import {
   previewOutcome,
   type PreviewOutcome,
 } from '../logic/markdownPreview';
+import { withTimeLimit } from '../logic/timeLimit';
 import MarkdownWorker from './markdown.worker.ts?worker';
 
 export interface MarkdownRenderer {
@@ -21,7 +22,6 @@ interface Job {
   id: number;
   text: string;
   settle: (outcome: PreviewOutcome | null) => void;
-  timer: ReturnType<typeof setTimeout>;
 }
 
 export function parseOnPage(text: string): PreviewOutcome {
@@ -48,13 +48,15 @@ export class WorkerMarkdownRenderer implements MarkdownRenderer {
     this.#finish(null);
     const worker = this.#ensureWorker();
     if (!worker) return Promise.resolve(parseOnPage(text));
-    return new Promise((settle) => {
-      const id = ++this.#nextId;
-      const timer = setTimeout(() => {
-        if (this.#job?.id === id) this.#finish({ kind: 'refused' });
-      }, this.#limitMs);
-      this.#job = { id, text, settle, timer };
+    const id = ++this.#nextId;
+    const answer = new Promise<PreviewOutcome | null>((settle) => {
+      this.#job = { id, text, settle };
       worker.postMessage({ id, text });
+    });
+    return withTimeLimit(answer, this.#limitMs, 'preview time limit').catch(() => {
+      const refused: PreviewOutcome = { kind: 'refused' };
+      if (this.#job?.id === id) this.#finish(refused);
+      return refused;
     });
   }
 
@@ -72,7 +74,6 @@ export class WorkerMarkdownRenderer implements MarkdownRenderer {
         if (this.#job?.id !== event.data.id) return;
         const job = this.#job;
         this.#job = null;
-        clearTimeout(job.timer);
         job.settle(event.data.outcome);
       };
       // A worker that fails to load (or dies) answers nothing: its text is
@@ -83,9 +84,7 @@ export class WorkerMarkdownRenderer implements MarkdownRenderer {
         this.#job = null;
         this.#noWorker = true;
         this.stop();
-        if (!job) return;
-        clearTimeout(job.timer);
-        job.settle(parseOnPage(job.text));
+        job?.settle(parseOnPage(job.text));
       };
       this.#worker = worker;
     } catch {
@@ -100,7 +99,6 @@ export class WorkerMarkdownRenderer implements MarkdownRenderer {
     const job = this.#job;
     if (!job) return;
     this.#job = null;
-    clearTimeout(job.timer);
     this.#worker?.terminate();
     this.#worker = null;
     job.settle(outcome);
