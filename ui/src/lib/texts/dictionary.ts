@@ -257,11 +257,11 @@ export const DICTIONARY = {
   'confirm.discard.titleFile': { en: 'Discard file changes?', de: 'Dateiänderungen verwerfen?' },
   'confirm.discard.messageHunk': {
     en: 'This resets the {source} for the selected hunk below.',
-    de: 'Das setzt {source} für den ausgewählten Block unten zurück.',
+    de: 'Das setzt die {source} für den ausgewählten Block unten zurück.',
   },
   'confirm.discard.messageLines': {
     en: 'This resets the {source} for the selected lines below.',
-    de: 'Das setzt {source} für die ausgewählten Zeilen unten zurück.',
+    de: 'Das setzt die {source} für die ausgewählten Zeilen unten zurück.',
   },
   'confirm.discard.messageFiles': {
     en: 'This resets the {source} for the {count} files below.',
@@ -269,7 +269,7 @@ export const DICTIONARY = {
   },
   'confirm.discard.messageFile': {
     en: 'This resets the {source} for the file below.',
-    de: 'Das setzt {source} für die Datei unten zurück.',
+    de: 'Das setzt die {source} für die Datei unten zurück.',
   },
   'confirm.discard.sourceBoth': {
     en: 'staged and unstaged changes',
@@ -555,10 +555,10 @@ export const DICTIONARY = {
     en: 'Keep the working-tree content and remove it from the Git index',
     de: 'Inhalt im Arbeitsverzeichnis behalten und aus dem Git-Index entfernen',
   },
-  'status.menuStopTrackingFile': { en: 'Stop tracking file', de: 'Datei nicht mehr verfolgen' },
+  'status.menuStopTrackingFile': { en: 'Stop tracking file', de: 'Datei nicht mehr tracken' },
   'status.menuStopTrackingFolder': {
     en: 'Stop tracking folder',
-    de: 'Ordner nicht mehr verfolgen',
+    de: 'Ordner nicht mehr tracken',
   },
   'status.menuStopTrackingNote': {
     en: 'Keep it on disk and remove it from Git',
@@ -598,7 +598,7 @@ export const DICTIONARY = {
   'status.menuStashSelection': { en: 'Stash {count} files', de: '{count} Dateien stashen' },
   'status.menuStopTrackingSelection': {
     en: 'Stop tracking {count} files',
-    de: '{count} Dateien nicht mehr verfolgen',
+    de: '{count} Dateien nicht mehr tracken',
   },
   'history.panelLabel': { en: 'Commit history', de: 'Commit-Verlauf' },
   'history.eyebrow': { en: 'History', de: 'Verlauf' },

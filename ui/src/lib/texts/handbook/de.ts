@@ -14,7 +14,7 @@ export const HANDBOOK_DE: HelpTopic[] = [
         summary:
           'Repository öffnen, Änderungen ansehen, passende Änderungen stagen, Nachricht schreiben und committen.',
         steps: [
-          'Wähle „Repository öffnen…“ auf dem Dashboard oder starte Quarn mit einem Ordnerpfad.',
+          'Wähle „+ Repository“ auf dem Dashboard oder starte Quarn mit einem Ordnerpfad.',
           'Sieh dir den Änderungsbereich an: Nicht gestagte Dateien stehen über den gestagten.',
           'Stage die Dateien, die zusammengehören, schreibe eine kurze Nachricht und klicke auf Commit.',
           'Veröffentliche den neuen Commit mit Push in der Repository-Werkzeugleiste.',
@@ -469,7 +469,7 @@ export const HANDBOOK_DE: HelpTopic[] = [
         id: 'branches-worktrees-concept',
         title: 'Was ein Worktree ist',
         summary:
-          'Ein Worktree ist ein zusätzlicher Arbeitsordner desselben Repositorys mit eigenem ausgecheckten Branch.',
+          'Ein Worktree ist ein zusätzlicher Arbeitsordner zum selben Repository mit eigenem ausgecheckten Branch.',
         steps: [
           'Alle Worktrees teilen einen Objektspeicher und dieselben Branches.',
           'Ein Branch kann immer nur in einem Worktree ausgecheckt sein.',
@@ -641,7 +641,7 @@ export const HANDBOOK_DE: HelpTopic[] = [
         id: 'lfs-overview',
         title: 'Was Git LFS macht',
         summary:
-          'Git LFS speichert große Dateien außerhalb des Repositorys und legt nur kleine Zeigerdateien in die Commits.',
+          'Git LFS speichert große Dateien außerhalb der Git-Historie und legt nur kleine Zeigerdateien in die Commits.',
         steps: [
           'Muster in .gitattributes bestimmen, welche Dateien über LFS laufen.',
           'Die Dateien werden beim Auschecken eines Branches heruntergeladen.',
@@ -652,7 +652,7 @@ export const HANDBOOK_DE: HelpTopic[] = [
         title: 'Git LFS in Quarn einrichten',
         summary: 'LFS für das Repository einrichten und festlegen, welche Dateien es verfolgt.',
         steps: [
-          'Öffne den LFS-Dialog des Repositorys.',
+          'Öffne im Repository den LFS-Dialog.',
           'Richte LFS ein und füge Muster wie *.psd hinzu.',
           'Committe die geänderte .gitattributes-Datei.',
         ],
@@ -885,7 +885,7 @@ export const HANDBOOK_DE: HelpTopic[] = [
           'Branch: ein verschiebbarer Name für eine Reihe von Commits.',
           'HEAD: der Commit oder Branch, auf dem du stehst.',
           'Index: der Staging-Bereich für den nächsten Commit.',
-          'Remote: eine andere Kopie des Repositorys, meist auf einem Server.',
+          'Remote: eine zweite Kopie, meist auf einem Server, mit der dein Repository Commits austauscht.',
           'Upstream: der Remote-Branch, dem ein lokaler Branch folgt.',
         ],
       },
