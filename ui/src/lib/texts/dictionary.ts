@@ -265,7 +265,7 @@ export const DICTIONARY = {
   },
   'confirm.discard.messageFiles': {
     en: 'This resets the {source} for the {count} files below.',
-    de: 'Das setzt {source} für die {count} Dateien unten zurück.',
+    de: 'Das setzt die {source} für die {count} Dateien unten zurück.',
   },
   'confirm.discard.messageFile': {
     en: 'This resets the {source} for the file below.',
