@@ -298,11 +298,11 @@ export const DICTIONARY = {
   'confirm.stashFiles.inputLabel': { en: 'Message (optional)', de: 'Nachricht (optional)' },
   'confirm.stashFiles.untracked': {
     en: 'Include untracked files',
-    de: 'Nicht verfolgte Dateien einbeziehen',
+    de: 'Ungetrackte Dateien einbeziehen',
   },
   'confirm.stashFiles.untrackedNote': {
     en: 'Files Git does not track yet are stashed as well.',
-    de: 'Dateien, die Git noch nicht verfolgt, werden ebenfalls gestasht.',
+    de: 'Dateien, die Git noch nicht trackt, werden ebenfalls gestasht.',
   },
   'tags.title': { en: 'Tags', de: 'Tags' },
   'tags.create': { en: 'Create new tag', de: 'Neuen Tag erstellen' },
@@ -425,7 +425,7 @@ export const DICTIONARY = {
   'stashes.noRepo': { en: 'No repository loaded.', de: 'Kein Repository geladen.' },
   'stashes.messagePlaceholder': { en: 'Optional message', de: 'Optionale Nachricht' },
   'stashes.messageLabel': { en: 'Stash message', de: 'Stash-Nachricht' },
-  'stashes.untracked': { en: 'Untracked', de: 'Nicht verfolgte' },
+  'stashes.untracked': { en: 'Untracked', de: 'Ungetrackte' },
   'stashes.saveHint': {
     en: 'Save current working tree changes to a stash',
     de: 'Aktuelle Änderungen im Arbeitsverzeichnis in einem Stash sichern',

@@ -107,7 +107,7 @@ export const HANDBOOK_DE: HelpTopic[] = [
         steps: [
           'Ein Klick wählt eine Datei; Umschalt und Strg erweitern die Auswahl, Strg + A wählt die ganze Liste.',
           'Nutze die Schaltflächen zum Stagen und Unstagen oder stage alles auf einmal.',
-          'Ein Rechtsklick bietet mehr: stashen, ignorieren, nicht mehr verfolgen oder Zeilen bearbeiten.',
+          'Ein Rechtsklick bietet mehr: stashen, ignorieren, nicht mehr tracken oder Zeilen bearbeiten.',
         ],
         commands: [
           { command: 'git add -A', description: 'Alle Änderungen stagen' },
@@ -144,7 +144,7 @@ export const HANDBOOK_DE: HelpTopic[] = [
           { command: 'git stash pop', description: 'Den letzten Stash anwenden und entfernen' },
           { command: 'git stash list', description: 'Alle Stashes auflisten' },
         ],
-        note: 'Nicht verfolgte Dateien werden nur gestasht, wenn „Nicht verfolgte Dateien einschließen“ angehakt ist.',
+        note: 'Ungetrackte Dateien werden nur gestasht, wenn „Ungetrackte Dateien einbeziehen“ angehakt ist.',
       },
       {
         id: 'app-repositories',
@@ -251,7 +251,7 @@ export const HANDBOOK_DE: HelpTopic[] = [
           'Öffne einen Treffer, um die Datei oder den Commit zu sehen, aus dem er stammt.',
         ],
         commands: [
-          { command: 'git grep -n "text"', description: 'Die verfolgten Dateien durchsuchen' },
+          { command: 'git grep -n "text"', description: 'Die getrackten Dateien durchsuchen' },
           {
             command: 'git log -S "text"',
             description: 'Commits finden, die einen Text hinzugefügt oder entfernt haben',
@@ -399,16 +399,16 @@ export const HANDBOOK_DE: HelpTopic[] = [
         id: 'basics-ignore',
         title: '.gitignore richtig nutzen',
         summary:
-          'Eine .gitignore-Datei nennt Dateien, die Git nicht verfolgen soll, etwa Build-Ausgaben und lokale Einstellungen.',
+          'Eine .gitignore-Datei nennt Dateien, die Git nicht tracken soll, etwa Build-Ausgaben und lokale Einstellungen.',
         steps: [
           'Trage Muster wie build/ oder *.log ein, eines pro Zeile.',
           'Quarn kann eine Datei, eine Endung oder einen Ordner über das Menü des Änderungsbereichs eintragen.',
-          'Eine bereits verfolgte Datei bleibt verfolgt, bis du das Verfolgen beendest.',
+          'Eine bereits getrackte Datei bleibt getrackt, bis du sie nicht mehr trackst.',
         ],
         commands: [
           {
             command: 'git rm --cached <file>',
-            description: 'Datei nicht mehr verfolgen, auf der Platte behalten',
+            description: 'Datei nicht mehr tracken, auf der Platte behalten',
           },
           {
             command: 'git check-ignore -v <file>',
@@ -635,7 +635,7 @@ export const HANDBOOK_DE: HelpTopic[] = [
     id: 'lfs',
     label: 'Git LFS',
     description:
-      'Große Binärdateien verfolgen, Objekte synchronisieren und bestehende Repositories sicher migrieren.',
+      'Große Binärdateien tracken, Objekte synchronisieren und bestehende Repositories sicher migrieren.',
     sections: [
       {
         id: 'lfs-overview',
@@ -650,7 +650,7 @@ export const HANDBOOK_DE: HelpTopic[] = [
       {
         id: 'lfs-setup',
         title: 'Git LFS in Quarn einrichten',
-        summary: 'LFS für das Repository einrichten und festlegen, welche Dateien es verfolgt.',
+        summary: 'LFS für das Repository einrichten und festlegen, welche Dateien es trackt.',
         steps: [
           'Öffne im Repository den LFS-Dialog.',
           'Richte LFS ein und füge Muster wie *.psd hinzu.',
@@ -658,7 +658,7 @@ export const HANDBOOK_DE: HelpTopic[] = [
         ],
         commands: [
           { command: 'git lfs install', description: 'LFS für den Benutzer einrichten' },
-          { command: 'git lfs track "*.psd"', description: 'Ein Muster verfolgen' },
+          { command: 'git lfs track "*.psd"', description: 'Ein Muster tracken' },
         ],
       },
       {
