@@ -125,7 +125,7 @@ await runE2E("boards", async ({ folder, atEnd, session }) => {
   await click(browser, "issues-mode-board");
   await browser.$('[data-testid="project-board"]').waitForDisplayed({ timeout: 10000 });
   await waitFor("the discovered board", async () =>
-    (await textOf(browser, '[data-testid="board-discovery-status"]'))?.trim() === "1 Boards",
+    (await textOf(browser, '[data-testid="board-discovery-status"]'))?.trim() === "1 Board",
   );
   assert.match(await textOf(browser, '[data-testid="board-empty"]'), /Load your existing board/);
   await chooseOption(browser, '[data-testid="project-board"] header [aria-haspopup="listbox"]', "team/app · Delivery");

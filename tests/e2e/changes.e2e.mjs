@@ -627,7 +627,7 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
   assert.ok(await click('[data-testid="merge-abort"]'));
   await confirmDialog("Merge abbrechen?");
   screenshotScreen("35-german-abort-confirmation");
-  assert.ok(await pressConfirm("Abbrechen"));
+  assert.ok(await pressConfirm("Zurück"));
   assert.equal(
     git(env, mergeRepo, "rev-parse", "-q", "--verify", "MERGE_HEAD").length > 0,
     true,

@@ -131,11 +131,17 @@ await runE2E("small-behaviours", async ({ sandbox, env, session }) => {
     shown("ai-customBaseUrl-error"),
   );
   await press("settings-save");
+  // Still in German: the field says how to mend it, the alert line why the
+  // save was refused.
+  assert.equal(
+    await text("ai-customBaseUrl-error"),
+    "Diese Adresse enthält ein Passwort. Gib sie ohne Passwort ein: Der Schlüssel gehört in das Feld API-Schlüssel.",
+  );
   await waitFor(
     "the save refused for the endpoint",
     async () =>
       (await text("settings-error")) ===
-      "This address contains a password. Enter it without one: the key goes in the API key field.",
+      "Die Endpunkt-Adresse der KI enthält ein Passwort. Entferne es vor dem Speichern.",
   );
   await whenStill(browser);
   shot("04-endpoint-refused");

@@ -39,7 +39,12 @@ describe('AI keys: saveSettings', () => {
     keys.customBaseUrl = 'https://user:secret@llm.example.org/v1';
     keys.keys.custom = 'new key';
     expect(keys.endpointHoldsPassword).toBe(true);
-    await expect(keys.saveSettings()).rejects.toThrow('This address contains a password.');
+    await expect(keys.saveSettings()).rejects.toThrow(
+      'The AI endpoint address contains a password. Remove it before saving.',
+    );
+    await expect(keys.saveSettings('de')).rejects.toThrow(
+      'Die Endpunkt-Adresse der KI enthält ein Passwort.',
+    );
     expect(writes(sent)).toEqual([]);
   });
 

@@ -14,7 +14,8 @@ import {
 import { addressHoldsPassword } from '../logic/addresses';
 import { errorText } from '../logic/errors';
 import { aiSettingsPanelText } from '../texts/components/aiSettingsPanel';
-import { translate } from '../texts/i18n.svelte';
+import { currentLanguage, translate } from '../texts/i18n.svelte';
+import type { Language } from '../texts/language';
 
 export const ERROR_LINE_MS = 6000;
 
@@ -102,11 +103,13 @@ export class AiKeys {
   }
 
   // The record to store, after every changed key has reached the keyring.
-  async saveSettings(): Promise<AiSettings> {
-    // The field shows why already; the dialog's alert line repeats it.
-    if (this.endpointHoldsPassword) throw new Error(aiSettingsPanelText('endpointPassword'));
+  async saveSettings(language: Language = currentLanguage()): Promise<AiSettings> {
+    // The field tells how to mend it; the dialog's alert line says why the
+    // save was refused.
+    if (this.endpointHoldsPassword)
+      throw new Error(aiSettingsPanelText('endpointPasswordSave', undefined, language));
     if (this.keysLoading) {
-      const message = translate('ai.waitForSettings');
+      const message = translate('ai.waitForSettings', undefined, language);
       this.showError(message);
       throw new Error(message);
     }

@@ -2,6 +2,7 @@
 // banners offer them. Aborting asks first.
 import type { Caller } from '../api/commands';
 import type { ConfirmRequest } from '../logic/confirm';
+import { abortConfirmText } from '../texts/components/abortConfirm';
 import { translate } from '../texts/i18n.svelte';
 import { recordUsage } from '../usage';
 import type { BusyState } from './busy.svelte';
@@ -76,6 +77,7 @@ export class Sequencer {
       title: translate(steps.confirm.title),
       message: translate(steps.confirm.message),
       confirmLabel: translate(steps.confirm.action),
+      cancelLabel: abortConfirmText('keep'),
     });
     if (!confirmed || !this.inProgress(sequence)) return;
     const path = repository.activePath;

@@ -2,6 +2,7 @@
 import { type DiscardRequest, discardTexts } from '../logic/changes';
 import type { ConfirmRequest } from '../logic/confirm';
 import { undoCommitRequest as undoRequest } from '../logic/undoCommit';
+import { abortConfirmText } from '../texts/components/abortConfirm';
 import { lookup } from '../texts/dictionary';
 import { translate } from '../texts/i18n.svelte';
 import type { Language } from '../texts/language';
@@ -46,6 +47,7 @@ export function mergeAbortRequest(): ConfirmRequest {
     title: translate('confirm.mergeAbort.title'),
     message: translate('confirm.mergeAbort.message'),
     confirmLabel: translate('confirm.mergeAbort.action'),
+    cancelLabel: abortConfirmText('keep'),
   };
 }
 

@@ -257,19 +257,19 @@ export const DICTIONARY = {
   'confirm.discard.titleFile': { en: 'Discard file changes?', de: 'Dateiänderungen verwerfen?' },
   'confirm.discard.messageHunk': {
     en: 'This resets the {source} for the selected hunk below.',
-    de: 'Das setzt {source} für den ausgewählten Block unten zurück.',
+    de: 'Das setzt die {source} für den ausgewählten Block unten zurück.',
   },
   'confirm.discard.messageLines': {
     en: 'This resets the {source} for the selected lines below.',
-    de: 'Das setzt {source} für die ausgewählten Zeilen unten zurück.',
+    de: 'Das setzt die {source} für die ausgewählten Zeilen unten zurück.',
   },
   'confirm.discard.messageFiles': {
     en: 'This resets the {source} for the {count} files below.',
-    de: 'Das setzt {source} für die {count} Dateien unten zurück.',
+    de: 'Das setzt die {source} für die {count} Dateien unten zurück.',
   },
   'confirm.discard.messageFile': {
     en: 'This resets the {source} for the file below.',
-    de: 'Das setzt {source} für die Datei unten zurück.',
+    de: 'Das setzt die {source} für die Datei unten zurück.',
   },
   'confirm.discard.sourceBoth': {
     en: 'staged and unstaged changes',
@@ -298,11 +298,11 @@ export const DICTIONARY = {
   'confirm.stashFiles.inputLabel': { en: 'Message (optional)', de: 'Nachricht (optional)' },
   'confirm.stashFiles.untracked': {
     en: 'Include untracked files',
-    de: 'Nicht verfolgte Dateien einbeziehen',
+    de: 'Ungetrackte Dateien einbeziehen',
   },
   'confirm.stashFiles.untrackedNote': {
     en: 'Files Git does not track yet are stashed as well.',
-    de: 'Dateien, die Git noch nicht verfolgt, werden ebenfalls gestasht.',
+    de: 'Dateien, die Git noch nicht trackt, werden ebenfalls gestasht.',
   },
   'tags.title': { en: 'Tags', de: 'Tags' },
   'tags.create': { en: 'Create new tag', de: 'Neuen Tag erstellen' },
@@ -425,7 +425,7 @@ export const DICTIONARY = {
   'stashes.noRepo': { en: 'No repository loaded.', de: 'Kein Repository geladen.' },
   'stashes.messagePlaceholder': { en: 'Optional message', de: 'Optionale Nachricht' },
   'stashes.messageLabel': { en: 'Stash message', de: 'Stash-Nachricht' },
-  'stashes.untracked': { en: 'Untracked', de: 'Nicht verfolgte' },
+  'stashes.untracked': { en: 'Untracked', de: 'Ungetrackte' },
   'stashes.saveHint': {
     en: 'Save current working tree changes to a stash',
     de: 'Aktuelle Änderungen im Arbeitsverzeichnis in einem Stash sichern',
@@ -555,10 +555,10 @@ export const DICTIONARY = {
     en: 'Keep the working-tree content and remove it from the Git index',
     de: 'Inhalt im Arbeitsverzeichnis behalten und aus dem Git-Index entfernen',
   },
-  'status.menuStopTrackingFile': { en: 'Stop tracking file', de: 'Datei nicht mehr verfolgen' },
+  'status.menuStopTrackingFile': { en: 'Stop tracking file', de: 'Datei nicht mehr tracken' },
   'status.menuStopTrackingFolder': {
     en: 'Stop tracking folder',
-    de: 'Ordner nicht mehr verfolgen',
+    de: 'Ordner nicht mehr tracken',
   },
   'status.menuStopTrackingNote': {
     en: 'Keep it on disk and remove it from Git',
@@ -598,7 +598,7 @@ export const DICTIONARY = {
   'status.menuStashSelection': { en: 'Stash {count} files', de: '{count} Dateien stashen' },
   'status.menuStopTrackingSelection': {
     en: 'Stop tracking {count} files',
-    de: '{count} Dateien nicht mehr verfolgen',
+    de: '{count} Dateien nicht mehr tracken',
   },
   'history.panelLabel': { en: 'Commit history', de: 'Commit-Verlauf' },
   'history.eyebrow': { en: 'History', de: 'Verlauf' },

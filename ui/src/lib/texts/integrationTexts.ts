@@ -53,6 +53,7 @@ const TEXTS = {
     de: 'Für Hosting- und Klonfunktionen verwenden.',
   },
   removeToken: { en: 'Remove stored token', de: 'Gespeichertes Token entfernen' },
+  organizationCountOne: { en: '{count} org', de: '{count} Orga' },
   organizationCount: { en: '{count} orgs', de: '{count} Orgas' },
   removeOrganizationNamed: { en: '{name} remove', de: '{name} entfernen' },
   'subtitle.github': { en: 'Cloud account on github.com', de: 'Cloud-Konto auf github.com' },

@@ -7,7 +7,7 @@ const BADGES: Record<FileStatus | 'none', readonly [string, string]> = {
   added: ['added', 'hinzugefügt'],
   deleted: ['deleted', 'gelöscht'],
   renamed: ['renamed', 'umbenannt'],
-  untracked: ['untracked', 'unversioniert'],
+  untracked: ['untracked', 'ungetrackt'],
   conflicted: ['conflicted', 'Konflikt'],
   unknown: ['unknown', 'unbekannt'],
   none: ['none', 'keine'],

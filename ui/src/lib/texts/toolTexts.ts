@@ -52,7 +52,7 @@ const KIND_TEXTS: Record<
     name: ['Editor', 'Editor'],
     description: [
       'Opens repositories and individual files for editing.',
-      'Öffnet Repositorys und einzelne Dateien zum Bearbeiten.',
+      'Öffnet Repositories und einzelne Dateien zum Bearbeiten.',
     ],
     howTo: [
       'Use the repository toolbar or the code button in the file explorer.',

@@ -13,6 +13,10 @@ export const dashboardText = textTable({
   closeRepository: { en: 'Close repository', de: 'Repository schließen' },
   removeFromRecent: { en: 'Remove from recent', de: 'Aus Recent entfernen' },
   repositoryManagement: { en: 'Repository management', de: 'Repository-Verwaltung' },
+  repositoriesWithChangesOne: {
+    en: '{total} Repository · {withChanges} with changes',
+    de: '{total} Repository · {withChanges} mit Änderungen',
+  },
   repositoriesWithChanges: {
     en: '{total} Repositories · {withChanges} with changes',
     de: '{total} Repositories · {withChanges} mit Änderungen',
@@ -34,6 +38,7 @@ export const dashboardText = textTable({
     en: 'No repositories in this category.',
     de: 'Keine Repositories in dieser Kategorie.',
   },
+  localRepositoriesOne: { en: '{total} local repository', de: '{total} lokales Repository' },
   localRepositories: { en: '{total} local repositories', de: '{total} lokale Repositories' },
   badgeLoading: {
     en: 'Loading open pull requests',

@@ -38,7 +38,7 @@ export const gitLfsDialogText = textTable({
   add: { en: 'Add', de: 'Hinzufügen' },
   noFilesAreTracked: {
     en: 'No files are tracked through LFS yet.',
-    de: 'Noch keine Dateien über LFS verfolgt.',
+    de: 'Noch keine Dateien über LFS getrackt.',
   },
   removePattern: { en: 'Remove pattern', de: 'Muster entfernen' },
   onlyPatternsFromThe: {

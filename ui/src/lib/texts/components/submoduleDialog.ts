@@ -78,7 +78,7 @@ export const submoduleDialogText = textTable({
   repository: { en: 'Repository', de: 'Repository' },
   commitInParentRepository: {
     en: 'Commit in parent repository index',
-    de: 'Commit im Index des übergeordneten Repositorys',
+    de: 'Commit, den das übergeordnete Repository im Index führt',
   },
   checkedOutLocally: { en: 'Checked out locally', de: 'Lokal ausgecheckt' },
   notInitialized: { en: 'Not initialized', de: 'Nicht initialisiert' },

@@ -38,7 +38,7 @@ export const syncDialogText = textTable({
   },
   manageThisRepositoryS: {
     en: "Manage this repository's server connections.",
-    de: 'Verwalte die Server-Verbindungen dieses Repositorys.',
+    de: 'Verwalte die Server-Verbindungen für dieses Repository.',
   },
   save: { en: 'Save', de: 'Speichern' },
   cancel: { en: 'Cancel', de: 'Abbrechen' },

@@ -14,7 +14,7 @@ export const HANDBOOK_DE: HelpTopic[] = [
         summary:
           'Repository öffnen, Änderungen ansehen, passende Änderungen stagen, Nachricht schreiben und committen.',
         steps: [
-          'Wähle „Repository öffnen…“ auf dem Dashboard oder starte Quarn mit einem Ordnerpfad.',
+          'Wähle „+ Repository“ auf dem Dashboard oder starte Quarn mit einem Ordnerpfad.',
           'Sieh dir den Änderungsbereich an: Nicht gestagte Dateien stehen über den gestagten.',
           'Stage die Dateien, die zusammengehören, schreibe eine kurze Nachricht und klicke auf Commit.',
           'Veröffentliche den neuen Commit mit Push in der Repository-Werkzeugleiste.',
@@ -107,7 +107,7 @@ export const HANDBOOK_DE: HelpTopic[] = [
         steps: [
           'Ein Klick wählt eine Datei; Umschalt und Strg erweitern die Auswahl, Strg + A wählt die ganze Liste.',
           'Nutze die Schaltflächen zum Stagen und Unstagen oder stage alles auf einmal.',
-          'Ein Rechtsklick bietet mehr: stashen, ignorieren, nicht mehr verfolgen oder Zeilen bearbeiten.',
+          'Ein Rechtsklick bietet mehr: stashen, ignorieren, nicht mehr tracken oder Zeilen bearbeiten.',
         ],
         commands: [
           { command: 'git add -A', description: 'Alle Änderungen stagen' },
@@ -144,7 +144,7 @@ export const HANDBOOK_DE: HelpTopic[] = [
           { command: 'git stash pop', description: 'Den letzten Stash anwenden und entfernen' },
           { command: 'git stash list', description: 'Alle Stashes auflisten' },
         ],
-        note: 'Nicht verfolgte Dateien werden nur gestasht, wenn „Nicht verfolgte Dateien einschließen“ angehakt ist.',
+        note: 'Ungetrackte Dateien werden nur gestasht, wenn „Ungetrackte Dateien einbeziehen“ angehakt ist.',
       },
       {
         id: 'app-repositories',
@@ -251,7 +251,7 @@ export const HANDBOOK_DE: HelpTopic[] = [
           'Öffne einen Treffer, um die Datei oder den Commit zu sehen, aus dem er stammt.',
         ],
         commands: [
-          { command: 'git grep -n "text"', description: 'Die verfolgten Dateien durchsuchen' },
+          { command: 'git grep -n "text"', description: 'Die getrackten Dateien durchsuchen' },
           {
             command: 'git log -S "text"',
             description: 'Commits finden, die einen Text hinzugefügt oder entfernt haben',
@@ -399,16 +399,16 @@ export const HANDBOOK_DE: HelpTopic[] = [
         id: 'basics-ignore',
         title: '.gitignore richtig nutzen',
         summary:
-          'Eine .gitignore-Datei nennt Dateien, die Git nicht verfolgen soll, etwa Build-Ausgaben und lokale Einstellungen.',
+          'Eine .gitignore-Datei nennt Dateien, die Git nicht tracken soll, etwa Build-Ausgaben und lokale Einstellungen.',
         steps: [
           'Trage Muster wie build/ oder *.log ein, eines pro Zeile.',
           'Quarn kann eine Datei, eine Endung oder einen Ordner über das Menü des Änderungsbereichs eintragen.',
-          'Eine bereits verfolgte Datei bleibt verfolgt, bis du das Verfolgen beendest.',
+          'Eine bereits getrackte Datei bleibt getrackt, bis du sie nicht mehr trackst.',
         ],
         commands: [
           {
             command: 'git rm --cached <file>',
-            description: 'Datei nicht mehr verfolgen, auf der Platte behalten',
+            description: 'Datei nicht mehr tracken, auf der Platte behalten',
           },
           {
             command: 'git check-ignore -v <file>',
@@ -469,7 +469,7 @@ export const HANDBOOK_DE: HelpTopic[] = [
         id: 'branches-worktrees-concept',
         title: 'Was ein Worktree ist',
         summary:
-          'Ein Worktree ist ein zusätzlicher Arbeitsordner desselben Repositorys mit eigenem ausgecheckten Branch.',
+          'Ein Worktree ist ein zusätzlicher Arbeitsordner zum selben Repository mit eigenem ausgecheckten Branch.',
         steps: [
           'Alle Worktrees teilen einen Objektspeicher und dieselben Branches.',
           'Ein Branch kann immer nur in einem Worktree ausgecheckt sein.',
@@ -635,13 +635,13 @@ export const HANDBOOK_DE: HelpTopic[] = [
     id: 'lfs',
     label: 'Git LFS',
     description:
-      'Große Binärdateien verfolgen, Objekte synchronisieren und bestehende Repositories sicher migrieren.',
+      'Große Binärdateien tracken, Objekte synchronisieren und bestehende Repositories sicher migrieren.',
     sections: [
       {
         id: 'lfs-overview',
         title: 'Was Git LFS macht',
         summary:
-          'Git LFS speichert große Dateien außerhalb des Repositorys und legt nur kleine Zeigerdateien in die Commits.',
+          'Git LFS speichert große Dateien außerhalb der Git-Historie und legt nur kleine Zeigerdateien in die Commits.',
         steps: [
           'Muster in .gitattributes bestimmen, welche Dateien über LFS laufen.',
           'Die Dateien werden beim Auschecken eines Branches heruntergeladen.',
@@ -650,15 +650,15 @@ export const HANDBOOK_DE: HelpTopic[] = [
       {
         id: 'lfs-setup',
         title: 'Git LFS in Quarn einrichten',
-        summary: 'LFS für das Repository einrichten und festlegen, welche Dateien es verfolgt.',
+        summary: 'LFS für das Repository einrichten und festlegen, welche Dateien es trackt.',
         steps: [
-          'Öffne den LFS-Dialog des Repositorys.',
+          'Öffne im Repository den LFS-Dialog.',
           'Richte LFS ein und füge Muster wie *.psd hinzu.',
           'Committe die geänderte .gitattributes-Datei.',
         ],
         commands: [
           { command: 'git lfs install', description: 'LFS für den Benutzer einrichten' },
-          { command: 'git lfs track "*.psd"', description: 'Ein Muster verfolgen' },
+          { command: 'git lfs track "*.psd"', description: 'Ein Muster tracken' },
         ],
       },
       {
@@ -885,7 +885,7 @@ export const HANDBOOK_DE: HelpTopic[] = [
           'Branch: ein verschiebbarer Name für eine Reihe von Commits.',
           'HEAD: der Commit oder Branch, auf dem du stehst.',
           'Index: der Staging-Bereich für den nächsten Commit.',
-          'Remote: eine andere Kopie des Repositorys, meist auf einem Server.',
+          'Remote: eine zweite Kopie, meist auf einem Server, mit der dein Repository Commits austauscht.',
           'Upstream: der Remote-Branch, dem ein lokaler Branch folgt.',
         ],
       },

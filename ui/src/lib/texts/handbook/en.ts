@@ -14,7 +14,7 @@ export const HANDBOOK_EN: HelpTopic[] = [
         summary:
           'Open a repository, look at what changed, stage the changes you want, write a message and commit.',
         steps: [
-          'Choose “Open repository…” on the dashboard, or start Quarn with a folder path.',
+          'Choose “+ Repository” on the dashboard, or start Quarn with a folder path.',
           'Check the changes panel: unstaged files are listed above staged files.',
           'Stage the files that belong together, write a short message and press Commit.',
           'Push the new commit with the Push button in the repository toolbar.',
