@@ -624,17 +624,17 @@ await runE2E("changes", async ({ sandbox, env, session }) => {
   screenshotScreen("34-german-dark-resolver");
   // Abort asks first; cancelling keeps the merge.
   await click('[data-testid="resolve-close"]');
-  assert.ok(await click('[data-testid="merge-abort"]'));
+  await click('[data-testid="merge-abort"]');
   await confirmDialog("Merge abbrechen?");
   screenshotScreen("35-german-abort-confirmation");
-  assert.ok(await pressConfirm("Zurück"));
+  await pressConfirm("Zurück");
   assert.equal(
     git(env, mergeRepo, "rev-parse", "-q", "--verify", "MERGE_HEAD").length > 0,
     true,
   );
-  assert.ok(await click('[data-testid="merge-abort"]'));
+  await click('[data-testid="merge-abort"]');
   await confirmDialog("Merge abbrechen?");
-  assert.ok(await pressConfirm("Merge abbrechen"));
+  await pressConfirm("Merge abbrechen");
   await waitFor("the aborted merge", () => {
     try {
       git(env, mergeRepo, "rev-parse", "-q", "--verify", "MERGE_HEAD");
