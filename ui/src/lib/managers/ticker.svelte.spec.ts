@@ -36,6 +36,21 @@ describe('the shared clock', () => {
     await settle();
   });
 
+  it('starts a list watched beside a sleeping one from the present', async () => {
+    const fake = fakeClock(0);
+    const ticker = new Ticker(fake.clock);
+    ticker.watch(() => 3_600_000);
+    await settle();
+    fake.set(30_000);
+    // Asked at once: inside an effect, the watch then follows what it reads.
+    let asked = 0;
+    ticker.watch(() => (asked++, 1_000));
+    expect(asked).toBe(1);
+    expect(ticker.now).toBe(30_000);
+    await settle();
+    expect(fake.dueTimes()).toEqual([31_000]);
+  });
+
   it('sleeps until the nearest change among its labels', async () => {
     const fake = fakeClock(0);
     const ticker = new Ticker(fake.clock);
