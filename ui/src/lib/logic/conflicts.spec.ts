@@ -189,7 +189,7 @@ function longFile(lines: number, at: number): string {
   return out.join('\n');
 }
 
-describe('where the resolver\'s arrows lead and what they show', () => {
+describe("where the resolver's arrows lead and what they show", () => {
   it.each([
     ['no conflicts', 0, 0, 1, null],
     ['one conflict, next', 0, 1, 1, 0],
