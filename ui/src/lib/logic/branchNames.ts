@@ -43,13 +43,10 @@ export function branchNameProblem(typed: string): BranchNameProblem | null {
   return null;
 }
 
-export function branchNameMessage(problem: BranchNameProblem, language?: Language): string {
-  const text = 'text' in problem ? { text: problem.text } : undefined;
-  return branchNameText(problem.kind, text, language);
-}
-
 // The field's message: empty while the name is acceptable.
 export function branchNameError(typed: string, language?: Language): string {
   const problem = branchNameProblem(typed);
-  return problem ? branchNameMessage(problem, language) : '';
+  if (!problem) return '';
+  const text = 'text' in problem ? { text: problem.text } : undefined;
+  return branchNameText(problem.kind, text, language);
 }

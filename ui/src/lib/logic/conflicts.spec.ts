@@ -11,7 +11,6 @@ import {
   conflictStep,
   formatSize,
   hasMarkers,
-  initialConflict,
   nextUnprepared,
   openCount,
   parseConflicts,
@@ -190,17 +189,7 @@ function longFile(lines: number, at: number): string {
   return out.join('\n');
 }
 
-describe('where the resolver opens and where its arrows lead', () => {
-  const cases: [string, ReturnType<typeof parseConflicts>, Choice[], number][] = [
-    ['no conflict', parseConflicts('plain\ntext'), [], -1],
-    ['one conflict far down', parseConflicts(longFile(3000, 2900)), [], 0],
-    ['the first still open', parseConflicts(DIFF3 + DIFF3), ['ours'], 1],
-    ['all decided: the first', parseConflicts(DIFF3 + DIFF3), ['ours', 'theirs'], 0],
-  ];
-  it.each(cases)('%s', (_, blocks, choices, expected) => {
-    expect(initialConflict(blocks, choices)).toBe(expected);
-  });
-
+describe("where the resolver's arrows lead and what they show", () => {
   it.each([
     ['no conflicts', 0, 0, 1, null],
     ['one conflict, next', 0, 1, 1, 0],

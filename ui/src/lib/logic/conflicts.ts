@@ -205,16 +205,6 @@ export function nextUnprepared(
   return conflicted.find((path) => path !== current && !prepared.has(path)) ?? null;
 }
 
-// The conflict the resolver opens at: the first one still open, so that a
-// file whose only conflict sits at its end does not open at its top. -1
-// without conflicts.
-export function initialConflict(blocks: readonly Block[], choices: readonly Choice[]): number {
-  const total = conflictCount(blocks);
-  if (total === 0) return -1;
-  for (let index = 0; index < total; index++) if (!choices[index]) return index;
-  return 0;
-}
-
 // Where the previous and next arrows lead, or null while one has nowhere to
 // go. A single conflict is both arrows' target: after scrolling away, they
 // bring it back.

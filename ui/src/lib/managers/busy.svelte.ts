@@ -25,16 +25,8 @@ export class BusyState {
   // Runs a user operation under its label. While another runs, the request
   // is dropped, not queued. A failure becomes the error toast.
   async run(label: string, step: () => Promise<void>): Promise<void> {
-    if (this.busy) return;
-    this.operation = label;
-    this.showError('');
-    try {
-      await step();
-    } catch (failure) {
-      this.showError(errorText(failure));
-    } finally {
-      this.operation = '';
-    }
+    const outcome = await this.runAtField(label, step);
+    if (outcome.error !== '') this.showError(outcome.error);
   }
 
   // Like run, for a step started from a dialog's field: a failure is

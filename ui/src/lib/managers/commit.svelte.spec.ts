@@ -228,7 +228,10 @@ describe('undoing the last commit', () => {
     );
     await commit.undo();
     expect(requests.map((request) => request.title)).toEqual([title]);
-    expect(calls.filter(([name]) => name === 'list_commits')).toHaveLength(reads);
+    const pageReads = calls.filter(([name]) => name === 'list_commits');
+    expect(pageReads).toHaveLength(reads);
+    // The commits already loaded are not read again.
+    for (const [, args] of pageReads) expect(args.skip).toBe(loaded.length);
     // Asked first: nothing was undone when the question was cancelled.
     expect(calls.map(([name]) => name)).not.toContain('undo_last_commit');
   });

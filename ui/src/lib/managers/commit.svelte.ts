@@ -152,8 +152,9 @@ export class CommitState {
     });
   }
 
-  // HEAD is nearly always on the history's first page; otherwise a longer
-  // page is read. Not found there either, the ordinary confirmation shows.
+  // HEAD is nearly always on the history's first page; otherwise the
+  // commits after those loaded are read, a longer page of them. Not found
+  // there either, the ordinary confirmation shows.
   async #headIsMerge(): Promise<boolean | null> {
     const { call, repository } = this.#deps;
     const loaded = headIsMerge(repository.commits);
@@ -162,7 +163,7 @@ export class CommitState {
       const commits = await call('list_commits', {
         path: repository.activePath,
         limit: HEAD_SEARCH,
-        skip: 0,
+        skip: repository.commits.length,
       });
       return headIsMerge(commits);
     } catch {

@@ -45,6 +45,21 @@ describe('the shared clock', () => {
     expect(fake.dueTimes()[0]).toBe(600_000 + 1_000);
   });
 
+  it('starts a list watched beside a sleeping one from the present', async () => {
+    const fake = fakeClock(0);
+    const ticker = new Ticker(fake.clock);
+    ticker.watch(() => 3_600_000);
+    await settle();
+    fake.set(30_000);
+    // Asked at once: inside an effect, the watch then follows what it reads.
+    let asked = 0;
+    ticker.watch(() => (asked++, 1_000));
+    expect(asked).toBe(1);
+    expect(ticker.now).toBe(30_000);
+    await settle();
+    expect(fake.dueTimes()).toEqual([31_000]);
+  });
+
   it('sleeps until the nearest change among its labels', async () => {
     const fake = fakeClock(0);
     const ticker = new Ticker(fake.clock);

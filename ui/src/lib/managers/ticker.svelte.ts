@@ -35,9 +35,12 @@ export class Ticker {
   // Keeps the clock going for one label (or list) until the returned
   // function is called; fits an $effect's clean-up.
   watch(next: NextChange): () => void {
-    // Sleeping until now, the clock's time may be as old as its longest
-    // wait (an hour): a label shown now, or a list with a new row (a stash
-    // made a moment ago), starts from the present instead.
+    // Asked once here, so that a watch made in an $effect follows what
+    // `next` reads: a list that changes (a stash made beside old ones) is
+    // watched anew, its plan made for the new rows instead of the old.
+    next(this.#clock.now());
+    // The clock's time may be as old as its longest sleep: labels start
+    // from the present (a stash made a moment ago never reads as future).
     this.now = this.#clock.now();
     const watcher = { next };
     this.#watchers.add(watcher);

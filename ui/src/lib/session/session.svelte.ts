@@ -78,8 +78,9 @@ import { HistoryView, ToolbarView } from './views.svelte';
 const SPLASH_TIMES: SplashTimes = { minimum: 850, longest: 3000 };
 // Performance marks that the start-up benchmark reads.
 const SPLASH_CLOSED_MARK = 'quarn:splash-closed';
-const FILL_WAIT_MS = 1500;
 const REPOSITORY_SHOWN_MARK = 'quarn:repository-shown';
+// The longest the first screen waits for the history's further pages.
+const FILL_WAIT_MS = 1500;
 
 export interface SessionDeps {
   call: Caller;
