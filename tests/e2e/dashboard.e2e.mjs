@@ -96,6 +96,11 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
     await textOf(browser, '[data-testid="dashboard-summary"]'),
     "0 Repositories · 0 with changes",
   );
+  // Nothing is known yet: the dashboard says what to do first.
+  assert.equal(
+    await textOf(browser, '[data-testid="dashboard-welcome"] h2'),
+    "Welcome to Quarn",
+  );
   screenshotScreen("40-dashboard-first-start");
 
   // "Repository" opens the folder chooser; the path typed there opens as a tab.
