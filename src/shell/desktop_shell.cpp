@@ -67,8 +67,10 @@ void DesktopShell::perform(const std::string& label, WindowOperation operation) 
   ShellWindow* window = find_window(label);
   if (window == nullptr) return;
   GtkWidget* widget = GTK_WIDGET(window->window);
-  if (operation == WindowOperation::show || operation == WindowOperation::focus)
+  if (operation == WindowOperation::show || operation == WindowOperation::focus) {
+    window->show_when_painted = false;
     unstage_view(window);
+  }
   switch (operation) {
     case WindowOperation::hide:
       gtk_widget_hide(widget);
@@ -206,10 +208,9 @@ void DesktopShell::create_window(const WindowConfig& config) {
     labels_.insert(window->label);
   }
   windows_.push_back(std::move(owned));
-  if (config.visible)
-    gtk_widget_show(GTK_WIDGET(window->window));
-  else
-    gtk_widget_realize(GTK_WIDGET(window->window));
+  // Every window shows later: a hidden one when asked, a visible one once
+  // its page has painted (see run).
+  gtk_widget_realize(GTK_WIDGET(window->window));
 }
 
 namespace {
@@ -273,8 +274,65 @@ void DesktopShell::unstage_view(ShellWindow* window) {
 }
 
 void DesktopShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer user_data) {
+  auto* window = static_cast<ShellWindow*>(user_data);
   // A new document starts without subscriptions.
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellWindow*>(user_data)->listeners.clear();
+  if (event == WEBKIT_LOAD_COMMITTED) window->listeners.clear();
+  if (event == WEBKIT_LOAD_FINISHED && window->show_when_painted)
+    window->shell->show_once_painted(window);
+}
+
+namespace {
+
+struct WindowByLabel {
+  DesktopShell* shell;
+  std::string label;
+};
+
+}  // namespace
+
+// The page has loaded with its images; the stage's next damage is the frame
+// that draws it. A page that draws nothing more (a failed load, no
+// animation) shows after a short wait all the same. The window may be gone
+// by then: the callbacks find it by its label.
+void DesktopShell::show_once_painted(ShellWindow* window) {
+  constexpr guint longest_wait_ms = 150;
+  auto show_later = [](gpointer data) -> gboolean {
+    auto* pending = static_cast<WindowByLabel*>(data);
+    pending->shell->show_painted(pending->label);
+    return G_SOURCE_REMOVE;
+  };
+  auto forget = [](gpointer data) { delete static_cast<WindowByLabel*>(data); };
+  g_timeout_add_full(G_PRIORITY_DEFAULT, longest_wait_ms, show_later,
+                     new WindowByLabel{this, window->label}, forget);
+  if (window->stage == nullptr) return;
+  // The stage goes away in the showing; that waits for an idle moment
+  // rather than happening inside its own damage signal.
+  g_signal_connect_data(
+      window->stage, "damage-event",
+      G_CALLBACK(+[](GtkWidget* stage, GdkEvent*, gpointer data) -> gboolean {
+        // Disconnecting frees `data`: copy it first.
+        auto* pending = new WindowByLabel{*static_cast<WindowByLabel*>(data)};
+        g_signal_handlers_disconnect_by_data(stage, data);
+        g_idle_add_full(
+            G_PRIORITY_HIGH_IDLE,
+            [](gpointer idle_data) -> gboolean {
+              auto* idle = static_cast<WindowByLabel*>(idle_data);
+              idle->shell->show_painted(idle->label);
+              return G_SOURCE_REMOVE;
+            },
+            pending, [](gpointer idle_data) { delete static_cast<WindowByLabel*>(idle_data); });
+        return FALSE;
+      }),
+      new WindowByLabel{this, window->label},
+      [](gpointer data, GClosure*) { delete static_cast<WindowByLabel*>(data); }, GConnectFlags{});
+}
+
+void DesktopShell::show_painted(const std::string& label) {
+  ShellWindow* window = find_window(label);
+  if (window == nullptr || !window->show_when_painted) return;
+  window->show_when_painted = false;
+  unstage_view(window);
+  gtk_widget_show(GTK_WIDGET(window->window));
 }
 
 gboolean DesktopShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -377,9 +435,14 @@ int DesktopShell::run(int argc, char** argv) {
   web_context_ = create_web_context();
   for (const WindowConfig& window : config.windows) create_window(window);
   bool any_shown = std::ranges::any_of(config.windows, &WindowConfig::visible);
-  if (any_shown) {
-    for (const WindowConfig& window_config : config.windows)
-      if (!window_config.visible) stage_view(find_window(window_config.label), window_config);
+  for (const WindowConfig& window_config : config.windows) {
+    ShellWindow* window = find_window(window_config.label);
+    if (window_config.visible) {
+      window->show_when_painted = true;
+      stage_view(window, window_config);
+    } else if (any_shown) {
+      stage_view(window, window_config);
+    }
   }
   // Visible windows load first: the splash should paint while the hidden
   // main window's page is still starting.

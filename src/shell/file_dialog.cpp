@@ -1,14 +1,72 @@
+#include <algorithm>
+
 #include "shell/shell_internal.h"
 
 namespace quarn {
 
+namespace {
+
+// Room left between the chooser and the edges of the monitor's work area.
+constexpr int chooser_margin = 48;
+
+// GTK sizes its chooser from the font (about 45 lines) or from the size it
+// saved last time, whatever the screen, and asks for that size again as it
+// maps: on a small monitor the title and the buttons end up off the
+// screen. A largest size, the work area of the parent's monitor less a
+// margin, holds against every such request. It stays while the chooser
+// lives: lifted once the chooser shows, GTK would carry out its pending
+// request after all.
+void fit_chooser_to_monitor(GtkWidget* dialog, gpointer parent_window) {
+  auto* parent = static_cast<GtkWindow*>(parent_window);
+  GdkDisplay* display = gtk_widget_get_display(dialog);
+  GdkWindow* parent_surface =
+      parent != nullptr ? gtk_widget_get_window(GTK_WIDGET(parent)) : nullptr;
+  GdkMonitor* monitor = parent_surface != nullptr
+                            ? gdk_display_get_monitor_at_window(display, parent_surface)
+                            : gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  if (area.width <= 0 || area.height <= 0) return;
+  GdkGeometry largest{};
+  largest.max_width = std::max(area.width - 2 * chooser_margin, area.width / 2);
+  largest.max_height = std::max(area.height - 2 * chooser_margin, area.height / 2);
+  gtk_window_set_geometry_hints(GTK_WINDOW(dialog), nullptr, &largest, GDK_HINT_MAX_SIZE);
+}
+
+// GtkFileChooserNative keeps the GTK chooser it falls back to (and shows
+// where no desktop portal takes over) to itself; it is the file chooser
+// dialog among the toplevels that did not exist before the native one.
+GtkWidget* fallback_chooser(GList* toplevels_before) {
+  GtkWidget* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) &&
+        g_list_find(toplevels_before, item->data) == nullptr)
+      found = GTK_WIDGET(item->data);
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+}  // namespace
+
 void DesktopShell::open_dialog(ShellWindow* window, const FileDialogOptions& options,
                                IpcCall* call) {
   bool multiple = options.multiple;
+  GList* toplevels_before = gtk_window_list_toplevels();
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
       options.title.empty() ? nullptr : options.title.c_str(), window->window,
       options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
       nullptr, nullptr);
+  if (GtkWidget* fallback = fallback_chooser(toplevels_before)) {
+    gtk_window_set_position(GTK_WINDOW(fallback), GTK_WIN_POS_CENTER_ON_PARENT);
+    // After GTK's own realize, which applies the saved size, and before the
+    // window is sized and mapped.
+    g_signal_connect(fallback, "realize", G_CALLBACK(fit_chooser_to_monitor), window->window);
+  }
+  g_list_free(toplevels_before);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), multiple);
   const std::string& start = options.default_path;
   if (!start.empty()) {

@@ -60,6 +60,10 @@ struct ShellWindow {
   // offscreen window at the size the window will show at, so that its page
   // lays out and paints before it shows. Null once the view is in `window`.
   GtkWidget* stage = nullptr;
+  // A window that starts visible waits on the stage too, until its page has
+  // painted: mapped earlier, it shows an empty frame for as long as its web
+  // process takes to start, seconds on a loaded machine.
+  bool show_when_painted = false;
   // Event name -> number of page subscriptions.
   std::map<std::string, int> listeners;
   bool close_requested = false;
@@ -155,6 +159,8 @@ class DesktopShell final : public ShellHandle {
   void create_window(const WindowConfig& config);
   void stage_view(ShellWindow* window, const WindowConfig& config);
   static void unstage_view(ShellWindow* window);
+  void show_once_painted(ShellWindow* window);
+  void show_painted(const std::string& label);
   ShellWindow* find_window(std::string_view label);
   void window_destroyed(ShellWindow* window);
   void flush_events();

@@ -391,6 +391,15 @@ await runE2E("clone", async ({ sandbox, env, atEnd, session, windowManager }) =>
     git(env, fresh, "symbolic-ref", "--short", "HEAD").trim(),
     "trunk",
   );
+  // Its history, still without commits, says where the first one will show.
+  await waitFor("the empty history", () =>
+    exists(browser, '[data-testid="history-empty"]'),
+  );
+  assert.equal(
+    await textOf(browser, '[data-testid="history-empty"]'),
+    "No commits returned. The first commit on this branch will show here.",
+  );
+  screenshotScreen("65b-init-empty-history");
 
   // German and light: the clone dialog and the init dialog.
   await browser.execute(() => {

@@ -7,6 +7,7 @@
 // changes nothing; a commit pushed to the remote shows as behind after the
 // start-up fetch.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
@@ -97,10 +98,38 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
     await textOf(browser, '[data-testid="dashboard-summary"]'),
     "0 Repositories · 0 with changes",
   );
+  // Nothing is known yet: the dashboard says what to do first.
+  assert.equal(
+    await textOf(browser, '[data-testid="dashboard-welcome"] h2'),
+    "Welcome to Quarn",
+  );
   screenshotScreen("40-dashboard-first-start");
 
   // "Repository" opens the folder chooser; the path typed there opens as a tab.
   await click(browser, '[data-testid="dashboard-add"]');
+  // The chooser settles whole on the screen, title bar to buttons.
+  const xdotool = (...args) =>
+    execFileSync("xdotool", args, { env, encoding: "utf8" }).trim();
+  const [, screenHeight] = xdotool("getdisplaygeometry").split(" ").map(Number);
+  await waitFor(
+    "the folder chooser whole on the screen",
+    () => {
+      try {
+        const id = xdotool(
+          "search", "--onlyvisible", "--name", "^Select repository folder$",
+        ).split("\n")[0];
+        const box = Object.fromEntries(
+          xdotool("getwindowgeometry", "--shell", id)
+            .split("\n")
+            .map((line) => line.split("=")),
+        );
+        return Number(box.Y) > 0 && Number(box.Y) + Number(box.HEIGHT) <= screenHeight;
+      } catch {
+        return false; // not shown yet
+      }
+    },
+    10000,
+  );
   await chooseInNativeDialog(
     env,
     "Select repository folder",

@@ -33,11 +33,69 @@ await runE2E("shell", async ({ sandbox, env, writeProgram, output, session }) =>
   const firstRepository = makeRepository("first repo");
   const laterRepository = makeRepository("later-repo");
 
+  // Of the visible windows titled "Quarn", the 460 × 420 one is the splash
+  // and any other the main window. The splash's name and icon are the only
+  // near-white pixels on its dark page: once they show, the page has painted.
+  // "none" while no window shows yet, "gone" once only the main one does.
+  function splashState() {
+    const run = (program, ...args) =>
+      execFileSync(program, args, { encoding: "utf8" }).trim();
+    let ids;
+    try {
+      ids = run("xdotool", "search", "--onlyvisible", "--name", "^Quarn$");
+    } catch {
+      return "none"; // xdotool exits 1 when nothing matches
+    }
+    let mainShown = false;
+    for (const id of ids.split("\n")) {
+      let geometry;
+      try {
+        geometry = Object.fromEntries(
+          run("xdotool", "getwindowgeometry", "--shell", id)
+            .split("\n")
+            .map((line) => line.split("=")),
+        );
+      } catch {
+        continue; // closed meanwhile
+      }
+      if (geometry.WIDTH !== "460" || geometry.HEIGHT !== "420") {
+        mainShown = true;
+        continue;
+      }
+      const { X, Y, WIDTH, HEIGHT } = geometry;
+      const brightest = Number(
+        run("import", "-window", "root", "-crop", `${WIDTH}x${HEIGHT}+${X}+${Y}`,
+          "-format", "%[fx:maxima]", "info:"),
+      );
+      return brightest > 0.9 ? "painted" : "empty";
+    }
+    return mainShown ? "gone" : "none";
+  }
+
   // Everything the program prints, for the start-up check below.
   let browser;
   browser = await session([firstRepository]);
-  // The splash shows for at least 850 ms: catch it on the screen meanwhile.
-  for (let shot = 1; shot <= 3; shot++) {
+  // The splash shows while the main window starts: catch it meanwhile.
+  // It shows once its page has painted, never as an empty dark frame (one
+  // look may fall between the window's mapping and its first draw).
+  const looks = [];
+  const splash = await waitFor(
+    "the splash page painted, or the splash gone",
+    () => {
+      const state = splashState();
+      if (state === "painted" || state === "empty") looks.push(state);
+      // On a loaded machine the splash may paint shortly before it closes.
+      if (state === "painted") screenshotScreen("01-splash-1");
+      return state === "painted" || state === "gone" ? state : false;
+    },
+    30000,
+  );
+  assert.equal(splash, "painted", "the splash closed before its page painted");
+  assert.ok(
+    looks.filter((state) => state === "empty").length <= 1,
+    `the splash showed an empty window: ${looks.join(", ")}`,
+  );
+  for (let shot = 2; shot <= 3; shot++) {
     screenshotScreen(`01-splash-${shot}`);
     await new Promise((r) => setTimeout(r, 150));
   }

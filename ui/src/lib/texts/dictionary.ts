@@ -612,7 +612,7 @@ export const DICTIONARY = {
     de: '{visible} von {total} Branches sichtbar. Branches anpassen.',
   },
   'history.noRepo': { en: 'No repository loaded.', de: 'Kein Repository geladen.' },
-  'history.noCommits': { en: 'No commits returned.', de: 'Keine Commits gemeldet.' },
+  'history.noCommits': { en: 'No commits returned.', de: 'Keine Commits vorhanden.' },
   'history.loading': { en: 'Loading history…', de: 'Verlauf wird geladen…' },
   'history.noMatchingCommits': {
     en: 'No loaded commits match the selected branches.',

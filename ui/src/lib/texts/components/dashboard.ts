@@ -52,4 +52,10 @@ export const dashboardText = textTable({
   allRepositories: { en: 'All repositories', de: 'Alle Repositories' },
   favorites: { en: 'Favorites', de: 'Favoriten' },
   otherRepositories: { en: 'Other repositories', de: 'Weitere Repositories' },
+  welcomeTitle: { en: 'Welcome to Quarn', de: 'Willkommen bei Quarn' },
+  welcomeHint: {
+    en: 'Add a Git repository from this computer, clone one from a server or initialize a new one.',
+    de: 'Füge ein Git-Repository von diesem Rechner hinzu, klone eines von einem Server oder initialisiere ein neues.',
+  },
+  welcomeOpen: { en: 'Open repository…', de: 'Repository öffnen…' },
 });
