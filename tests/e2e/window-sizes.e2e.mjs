@@ -1,7 +1,8 @@
 // The repository view at the smallest window (900 × 600) and at 1200 × 800,
 // in English and German, in the real program: the changes lanes show their
 // file names, "Discard all" and the commit button sit inside the window,
-// the history's authors are whole or not shown, the graph column follows
+// the history's authors are whole at 1200 and end in an ellipsis where
+// 900 px has no room for them, the graph column follows
 // the lanes in view after a deep scroll, the branches keep their rows with
 // tags and stashes open, the tag form leaves the tag list in view, the stash
 // message's placeholder is whole, and the history's rows keep their width
@@ -204,6 +205,7 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
       let shown = 0;
       let hidden = 0;
       const cut = [];
+      const broken = [];
       for (const row of document.querySelectorAll(
         '[data-testid="commit-row"]',
       )) {
@@ -226,10 +228,19 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
           author.scrollWidth > author.clientWidth ||
           own.right > slot.right + 1 ||
           own.right > rect.right
-        )
+        ) {
           cut.push(author.textContent);
+          // A name shortened on purpose ends in an ellipsis and keeps at
+          // least its first letters.
+          if (
+            getComputedStyle(author).textOverflow !== "ellipsis" ||
+            own.right > rect.right ||
+            own.width < 24
+          )
+            broken.push(author.textContent);
+        }
       }
-      return { shown, hidden, cut };
+      return { shown, hidden, cut, broken };
     });
 
   // The gutter's width in the rows in view and the lanes they draw.
@@ -413,11 +424,16 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
       );
       const people = await authors(browser);
       console.log(`${at}: authors ${JSON.stringify(people)}`);
-      check(people.cut.length === 0, `${at}: no author cut (${people.cut})`);
+      // At 1200 px every name in view is whole; at 900 px a name without
+      // room ends in an ellipsis, but none is dropped.
+      check(
+        people.hidden === 0 && people.broken.length === 0,
+        `${at}: every author shown, shortened only with an ellipsis (${JSON.stringify(people)})`,
+      );
       if (width === 1200)
         check(
-          people.shown > 0,
-          `${at}: authors shown at 1200 (${people.shown})`,
+          people.shown > 0 && people.cut.length === 0,
+          `${at}: no author cut at 1200 (${people.cut})`,
         );
       await showTheme(browser, "dark");
       screenshotScreen(`window-sizes-${language}-${width}-dark`);

@@ -657,6 +657,8 @@ export const DICTIONARY = {
   'history.loadOlder': { en: 'Load older commits', de: 'Ältere Commits laden' },
   'history.filesChanged': { en: '{count} files changed', de: '{count} Dateien geändert' },
   'history.filesChangedOne': { en: '1 file changed', de: '1 Datei geändert' },
+  'history.files': { en: '{count} files', de: '{count} Dateien' },
+  'history.filesOne': { en: '1 file', de: '1 Datei' },
   'submodules.count': { en: '{count} submodules', de: '{count} Submodule' },
   'submodules.countOne': { en: '1 submodule', de: '1 Submodul' },
   'history.menuBranch': { en: 'Branch', de: 'Branch' },
