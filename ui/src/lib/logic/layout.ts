@@ -108,9 +108,13 @@ const HANDLE_HEIGHT = 8;
 // one stash row below it, so that opening the form never pushes the list
 // out of its section.
 const BRANCH_KEEPS = 32 + 34 + 34 + 4 + 3 * 26;
+// A stash row's height: two lines, or three where its buttons take a line
+// of their own in a narrow sidebar.
+export const STASH_ROW = 52;
+export const STASH_ROW_NARROW = 72;
 export const FORM_KEEPS: Record<'tags' | 'stash', number> = {
   tags: 32 + 74 + 2 * 26,
-  stash: 32 + 74 + 52,
+  stash: 32 + 74 + STASH_ROW_NARROW,
 };
 export type OpenForms = Partial<Record<'tags' | 'stash', boolean>>;
 
