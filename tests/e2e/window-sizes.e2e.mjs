@@ -5,8 +5,9 @@
 // 900 px has no room for them, the graph column follows
 // the lanes in view after a deep scroll, the branches keep their rows with
 // tags and stashes open, the tag form leaves the tag list in view, the stash
-// message's placeholder is whole, and the history's rows keep their width
-// from the first screen on while more commits load.
+// message's placeholder is whole, the history's rows keep their width
+// from the first screen on while more commits load, and the docked terminal
+// leaves the changes and the commit panel their room.
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -577,6 +578,36 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
     `rows keep their width while pages load (${widthBefore} → ${widthAfter})`,
   );
   screenshotScreen("window-sizes-deep-graph");
+
+  // The docked terminal gives way before the changes and the commit panel
+  // do: at 1200 × 800 they still fit their column, and the terminal keeps
+  // at least its least height.
+  await clickWhenReady(browser, '[data-testid="terminal-toggle"]');
+  await waitFor("the terminal dock", () =>
+    exists(browser, '[data-testid="terminal-dock"]'),
+  );
+  for (const [width, height] of [[1200, 800]]) {
+    await atSize(browser, width, height);
+    const sizes = await measure(browser);
+    const dock = await browser.execute(() =>
+      Math.round(
+        document
+          .querySelector('[data-testid="terminal-dock"]')
+          .getBoundingClientRect().height,
+      ),
+    );
+    console.log(`terminal at ${width}: dock ${dock}, ${sizes.mainOverflow}`);
+    check(
+      sizes.mainOverflow <= 0 && dock >= 120,
+      `${width}×${height} with the terminal: the changes and the commit panel fit (${sizes.mainOverflow} px over), the dock ${dock} px`,
+    );
+    screenshotScreen(`window-sizes-terminal-${width}`);
+  }
+  await clickWhenReady(browser, '[data-testid="terminal-toggle"]');
+  await waitFor(
+    "the terminal dock to close",
+    async () => !(await exists(browser, '[data-testid="terminal-dock"]')),
+  );
 
   // German, a second start.
   await browser.execute(() =>

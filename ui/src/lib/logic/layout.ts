@@ -60,6 +60,12 @@ export function keySize(id: SizeId, current: number, key: string): number | null
 // 900 px the main panel still shows the changes' names and buttons and the
 // history its dates and menus.
 export const MAIN_PANEL_MIN = 340;
+
+// Under the docked terminal the workspace keeps the height in which the
+// changes show a few rows and the commit panel its message box and button
+// without scrolling; the terminal gives way down to its own minimum first.
+export const WORKSPACE_ROW_KEEPS = 420;
+export const TERMINAL_MIN = SIZE_RANGES.terminalHeight.min;
 const COLUMN_HANDLES = 16;
 
 export interface Columns {
