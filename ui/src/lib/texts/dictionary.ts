@@ -339,7 +339,7 @@ export const DICTIONARY = {
     en: 'Reveal current branch in list',
     de: 'Aktuellen Branch in der Liste zeigen',
   },
-  'branches.notPublished': { en: 'Not published', de: 'Nicht veröffentlicht' },
+  'branches.notPublished': { en: 'Not published', de: 'Unveröffentlicht' },
   'branches.upstreamGone': { en: '{upstream} (gone)', de: '{upstream} (fehlt)' },
   'branches.emptyLocal': { en: 'No local branches.', de: 'Keine lokalen Branches.' },
   'branches.emptyRemote': { en: 'No remote branches.', de: 'Keine Remote-Branches.' },
