@@ -502,6 +502,25 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
       stash.placeholder && stash.placeholder.needs <= stash.placeholder.room,
       `${at}: the stash message's placeholder whole (${JSON.stringify(stash.placeholder)})`,
     );
+    // Opened below the fold of a short sidebar, the stash section scrolls
+    // into view with its row and first stash.
+    const inView = await browser.execute(() => {
+      const nav = document
+        .querySelector('[data-testid="sidebar"]')
+        .getBoundingClientRect();
+      return ['[data-testid="stash-message"]', '[data-testid="stash-row"]'].map(
+        (selector) => {
+          const box = document.querySelector(selector)?.getBoundingClientRect();
+          return Boolean(
+            box && box.top >= nav.top - 1 && box.bottom <= nav.bottom + 1,
+          );
+        },
+      );
+    });
+    check(
+      inView.every(Boolean),
+      `${at}: the stash row and the first stash in view (${inView})`,
+    );
     screenshotScreen(`window-sizes-${shot}-stash-row`);
     await clickWhenReady(browser, '[data-testid="stash-create"]');
     await waitFor(
