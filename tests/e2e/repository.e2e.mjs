@@ -83,6 +83,7 @@ const historyColumns = (browser) =>
       return {
         width: Math.round(element.getBoundingClientRect().width),
         whole: element.scrollWidth <= element.clientWidth + 1,
+        ellipsis: getComputedStyle(element).textOverflow === "ellipsis",
         text: element.innerText,
       };
     };
@@ -267,13 +268,15 @@ try {
     false,
   );
   assert.equal(await textOf(browser, "#changes-title"), "Änderungen");
-  // At its 420 px minimum the history shows the author whole or not at
-  // all; the subject keeps its room and the date stays whole.
+  // At its 420 px minimum the history shows the author, shortened with an
+  // ellipsis where it lacks room; the subject keeps its room and the date
+  // stays whole.
   const narrow = await historyColumns(browser);
   assert.ok(narrow.column <= 420, `column ${narrow.column}`);
   assert.ok(
-    narrow.author.width === 0 || narrow.author.whole,
-    `author ${narrow.author.width} px, cut`,
+    narrow.author.width >= 24 &&
+      (narrow.author.whole || narrow.author.ellipsis),
+    `author ${narrow.author.width} px, cut without an ellipsis`,
   );
   assert.ok(narrow.summary.width >= 150 && narrow.summary.whole);
   assert.ok(narrow.date.whole);

@@ -1,11 +1,13 @@
 // The repository view at the smallest window (900 × 600) and at 1200 × 800,
 // in English and German, in the real program: the changes lanes show their
 // file names, "Discard all" and the commit button sit inside the window,
-// the history's authors are whole or not shown, the graph column follows
+// the history's authors are whole at 1200 and end in an ellipsis where
+// 900 px has no room for them, the graph column follows
 // the lanes in view after a deep scroll, the branches keep their rows with
 // tags and stashes open, the tag form leaves the tag list in view, the stash
-// message's placeholder is whole, and the history's rows keep their width
-// from the first screen on while more commits load.
+// message's placeholder is whole, the history's rows keep their width
+// from the first screen on while more commits load, and the docked terminal
+// leaves the changes and the commit panel their room.
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -204,6 +206,7 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
       let shown = 0;
       let hidden = 0;
       const cut = [];
+      const broken = [];
       for (const row of document.querySelectorAll(
         '[data-testid="commit-row"]',
       )) {
@@ -226,10 +229,19 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
           author.scrollWidth > author.clientWidth ||
           own.right > slot.right + 1 ||
           own.right > rect.right
-        )
+        ) {
           cut.push(author.textContent);
+          // A name shortened on purpose ends in an ellipsis and keeps at
+          // least its first letters.
+          if (
+            getComputedStyle(author).textOverflow !== "ellipsis" ||
+            own.right > rect.right ||
+            own.width < 24
+          )
+            broken.push(author.textContent);
+        }
       }
-      return { shown, hidden, cut };
+      return { shown, hidden, cut, broken };
     });
 
   // The gutter's width in the rows in view and the lanes they draw.
@@ -413,11 +425,16 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
       );
       const people = await authors(browser);
       console.log(`${at}: authors ${JSON.stringify(people)}`);
-      check(people.cut.length === 0, `${at}: no author cut (${people.cut})`);
+      // At 1200 px every name in view is whole; at 900 px a name without
+      // room ends in an ellipsis, but none is dropped.
+      check(
+        people.hidden === 0 && people.broken.length === 0,
+        `${at}: every author shown, shortened only with an ellipsis (${JSON.stringify(people)})`,
+      );
       if (width === 1200)
         check(
-          people.shown > 0,
-          `${at}: authors shown at 1200 (${people.shown})`,
+          people.shown > 0 && people.cut.length === 0,
+          `${at}: no author cut at 1200 (${people.cut})`,
         );
       await showTheme(browser, "dark");
       screenshotScreen(`window-sizes-${language}-${width}-dark`);
@@ -484,6 +501,25 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
     check(
       stash.placeholder && stash.placeholder.needs <= stash.placeholder.room,
       `${at}: the stash message's placeholder whole (${JSON.stringify(stash.placeholder)})`,
+    );
+    // Opened below the fold of a short sidebar, the stash section scrolls
+    // into view with its row and first stash.
+    const inView = await browser.execute(() => {
+      const nav = document
+        .querySelector('[data-testid="sidebar"]')
+        .getBoundingClientRect();
+      return ['[data-testid="stash-message"]', '[data-testid="stash-row"]'].map(
+        (selector) => {
+          const box = document.querySelector(selector)?.getBoundingClientRect();
+          return Boolean(
+            box && box.top >= nav.top - 1 && box.bottom <= nav.bottom + 1,
+          );
+        },
+      );
+    });
+    check(
+      inView.every(Boolean),
+      `${at}: the stash row and the first stash in view (${inView})`,
     );
     screenshotScreen(`window-sizes-${shot}-stash-row`);
     await clickWhenReady(browser, '[data-testid="stash-create"]');
@@ -561,6 +597,36 @@ await runE2E("window-sizes", async ({ sandbox, env, session }) => {
     `rows keep their width while pages load (${widthBefore} → ${widthAfter})`,
   );
   screenshotScreen("window-sizes-deep-graph");
+
+  // The docked terminal gives way before the changes and the commit panel
+  // do: at 1200 × 800 they still fit their column, and the terminal keeps
+  // at least its least height.
+  await clickWhenReady(browser, '[data-testid="terminal-toggle"]');
+  await waitFor("the terminal dock", () =>
+    exists(browser, '[data-testid="terminal-dock"]'),
+  );
+  for (const [width, height] of [[1200, 800]]) {
+    await atSize(browser, width, height);
+    const sizes = await measure(browser);
+    const dock = await browser.execute(() =>
+      Math.round(
+        document
+          .querySelector('[data-testid="terminal-dock"]')
+          .getBoundingClientRect().height,
+      ),
+    );
+    console.log(`terminal at ${width}: dock ${dock}, ${sizes.mainOverflow}`);
+    check(
+      sizes.mainOverflow <= 0 && dock >= 120,
+      `${width}×${height} with the terminal: the changes and the commit panel fit (${sizes.mainOverflow} px over), the dock ${dock} px`,
+    );
+    screenshotScreen(`window-sizes-terminal-${width}`);
+  }
+  await clickWhenReady(browser, '[data-testid="terminal-toggle"]');
+  await waitFor(
+    "the terminal dock to close",
+    async () => !(await exists(browser, '[data-testid="terminal-dock"]')),
+  );
 
   // German, a second start.
   await browser.execute(() =>

@@ -71,7 +71,22 @@ describe('row helpers', () => {
 
   it('keeps the commit menu inside the panel near its bottom-right corner', () => {
     const panel = { left: 100, top: 50, width: 400, height: 300 };
-    expect(menuPosition({ right: 495, bottom: 345 }, panel)).toEqual({ x: 208, y: 204 });
-    expect(menuPosition({ right: 150, bottom: 60 }, panel)).toEqual({ x: 8, y: 14 });
+    expect(menuPosition({ top: 325, right: 495, bottom: 345 }, panel)).toEqual({ x: 208, y: 183 });
+    expect(menuPosition({ top: 40, right: 150, bottom: 60 }, panel)).toEqual({ x: 8, y: 14 });
+  });
+
+  it('opens the drawn menu above its button where it has no room below', () => {
+    const panel = { left: 0, top: 0, width: 600, height: 560 };
+    const menu = { width: 184, height: 168 };
+    // Near the bottom: above the button, its bottom 4 px over the button.
+    expect(menuPosition({ top: 500, right: 560, bottom: 520 }, panel, menu)).toEqual({
+      x: 376,
+      y: 328,
+    });
+    // With room below it stays below.
+    expect(menuPosition({ top: 100, right: 560, bottom: 120 }, panel, menu).y).toBe(124);
+    // A panel too short for either side keeps the menu inside, from the top.
+    const short = { left: 0, top: 0, width: 600, height: 200 };
+    expect(menuPosition({ top: 90, right: 560, bottom: 110 }, short, menu).y).toBe(24);
   });
 });

@@ -146,12 +146,17 @@ export function initials(name: string): string {
   return ([...words[0]][0] + [...words[words.length - 1]][0]).toUpperCase();
 }
 
-// Where the commit menu opens, relative to the panel, kept inside it.
+// Where the commit menu opens, relative to the panel, kept inside it: below
+// the button, or above it where the menu (of the size given, once drawn)
+// has no room below but has above, as near the bottom of the list.
 export function menuPosition(
-  button: { right: number; bottom: number },
+  button: { top: number; right: number; bottom: number },
   panel: { left: number; top: number; width: number; height: number },
+  menu = { width: 184, height: 88 },
 ): { x: number; y: number } {
-  const x = button.right - panel.left - 184;
-  const y = button.bottom - panel.top + 4;
-  return keepInWindow({ x, y }, { width: 184, height: 88 }, panel);
+  const x = button.right - panel.left - menu.width;
+  const below = button.bottom - panel.top + 4;
+  const above = button.top - panel.top - 4 - menu.height;
+  const y = below + menu.height > panel.height - 8 && above >= 8 ? above : below;
+  return keepInWindow({ x, y }, menu, panel);
 }

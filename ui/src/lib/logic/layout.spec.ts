@@ -45,7 +45,7 @@ describe('sidebar sections with a form open', () => {
     [1000, {}, '260px 8px 150px 8px 96px 8px 110px 8px minmax(140px, 1fr)'],
     // The tag form takes its room and two rows in a tall sidebar ...
     [1000, { tags: true }, '260px 8px 150px 8px 158px 8px 110px 8px minmax(140px, 1fr)'],
-    [1000, { stash: true }, '260px 8px 150px 8px 96px 8px 158px 8px minmax(140px, 1fr)'],
+    [1000, { stash: true }, '260px 8px 150px 8px 96px 8px 178px 8px minmax(140px, 1fr)'],
     // ... and in a short one, where the worktrees and branches give way and
     // the sidebar scrolls the rest.
     [660, { tags: true }, '182px 8px 96px 8px 158px 8px 110px 8px minmax(140px, 1fr)'],

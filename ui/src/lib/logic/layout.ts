@@ -60,6 +60,12 @@ export function keySize(id: SizeId, current: number, key: string): number | null
 // 900 px the main panel still shows the changes' names and buttons and the
 // history its dates and menus.
 export const MAIN_PANEL_MIN = 340;
+
+// Under the docked terminal the workspace keeps the height in which the
+// changes show a few rows and the commit panel its message box and button
+// without scrolling; the terminal gives way down to its own minimum first.
+export const WORKSPACE_ROW_KEEPS = 420;
+export const TERMINAL_MIN = SIZE_RANGES.terminalHeight.min;
 const COLUMN_HANDLES = 16;
 
 export interface Columns {
@@ -108,9 +114,13 @@ const HANDLE_HEIGHT = 8;
 // one stash row below it, so that opening the form never pushes the list
 // out of its section.
 const BRANCH_KEEPS = 32 + 34 + 34 + 4 + 3 * 26;
+// A stash row's height: two lines, or three where its buttons take a line
+// of their own in a narrow sidebar.
+export const STASH_ROW = 52;
+export const STASH_ROW_NARROW = 72;
 export const FORM_KEEPS: Record<'tags' | 'stash', number> = {
   tags: 32 + 74 + 2 * 26,
-  stash: 32 + 74 + 52,
+  stash: 32 + 74 + STASH_ROW_NARROW,
 };
 export type OpenForms = Partial<Record<'tags' | 'stash', boolean>>;
 

@@ -8,13 +8,13 @@ const keys = Object.keys(DICTIONARY) as DictionaryKey[];
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
 
 describe('the dictionary', () => {
-  it('holds 716 keys in its 21 groups', () => {
+  it('holds 718 keys in its 21 groups', () => {
     const groups: Record<string, number> = {};
     for (const key of keys) {
       const group = key.split('.')[0];
       groups[group] = (groups[group] ?? 0) + 1;
     }
-    expect(keys).toHaveLength(716);
+    expect(keys).toHaveLength(718);
     expect(groups).toEqual({
       common: 10,
       confirm: 108,
@@ -24,7 +24,7 @@ describe('the dictionary', () => {
       stashes: 18,
       terminal: 5,
       status: 81,
-      history: 56,
+      history: 58,
       reflog: 15,
       blame: 10,
       rebase: 21,
@@ -51,7 +51,7 @@ describe('the dictionary', () => {
 
   it('pairs every singular key with its plural', () => {
     const singles = keys.filter((key) => key.endsWith('One'));
-    expect(singles).toHaveLength(18);
+    expect(singles).toHaveLength(19);
     for (const single of singles) {
       const plural = single.slice(0, -3) as DictionaryKey;
       expect(keys, single).toContain(plural);
