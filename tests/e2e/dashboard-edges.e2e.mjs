@@ -378,6 +378,11 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
     "the duplicate-name error",
     async () => (await dialogError()) === "This workspace already exists.",
   );
+  assert.equal(
+    await browser.$('[data-testid="workspace-save"]').isEnabled(),
+    false,
+    "the refused name cannot be submitted again unchanged",
+  );
   screenshotScreen("edges-54-workspace-dialog-duplicate");
   await browser.keys(["Escape"]);
 
