@@ -180,11 +180,16 @@ await runE2E("worktrees", async ({ sandbox, env, session }) => {
   await openRepository(browser, conflictRepo);
   await openRebaseDialog(browser);
   await click(browser, '[data-testid="rebase-start"]');
+  // The banner can show from a status refresh while the start still runs:
+  // the shot waits for the dialog to close as well.
   await waitFor("the rebase banner", () =>
     browser.execute(
-      () => !!document.querySelector('[data-testid="rebase-banner"]'),
+      () =>
+        !!document.querySelector('[data-testid="rebase-banner"]') &&
+        !document.querySelector('[data-testid="interactive-rebase-dialog"]'),
     ),
   );
+  await whenStill(browser);
   screenshotScreen("tools-13-rebase-conflict-banner");
   git(env, conflictRepo, "rebase", "--abort");
 
