@@ -443,4 +443,18 @@ describe('a request made by the creation dialog', () => {
     expect(shell.center.selected?.number).toBe(7);
     expect(shell.center.panelOpen).toBe(true);
   });
+
+  it('loads the details the creation answer lacks', async () => {
+    const shell = setup({
+      handlers: {
+        list_integration_review_requests: listing({ open: [] }),
+        get_integration_review_details: details,
+      },
+    });
+    await shell.center.show('', '');
+    shell.center.takeCreated(review({ number: 7, changedFiles: null }));
+    await settle();
+    expect(shell.commands('get_integration_review_details')).toHaveLength(1);
+    expect(shell.center.selected?.changedFiles).toBe(2);
+  });
 });

@@ -214,6 +214,9 @@ export class ReviewCenter {
     this.errors = [];
     this.selectedId = request.id;
     this.panelOpen = true;
+    // The service's answer to the creation lacks the counts and the merge
+    // state; the panel fills them in as for any selected request.
+    if (request.changedFiles == null) void this.loadDetails(request);
   }
 
   selectSource(id: string): Promise<void> {
