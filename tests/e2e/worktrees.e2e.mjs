@@ -153,6 +153,8 @@ await runE2E("worktrees", async ({ sandbox, env, session }) => {
     await textOf(browser, '[data-testid="rebase-kept"]'),
     "4 of 5 commits kept",
   );
+  // A chosen menu's arrow turns back: the shot waits for it.
+  await whenStill(browser);
   screenshotScreen("tools-11-rebase-plan");
   await click(browser, '[data-testid="rebase-start"]');
   await waitFor("the rebase to finish", async () =>
