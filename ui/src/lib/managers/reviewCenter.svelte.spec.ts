@@ -308,6 +308,7 @@ describe('actions', () => {
         source: 'Gitea',
         message:
           'Merge accepted by the provider, branch cleanup incomplete: The local target branch has diverged.',
+        action: true,
       },
     ]);
     expect(shell.center.runningId).toBe('');
@@ -339,7 +340,11 @@ describe('actions', () => {
     await shell.center.runAction(open, 'approve');
     expect(shell.asked).toEqual([]);
     expect(shell.center.errors).toEqual([
-      { source: 'Gitea', message: 'Could not approve review request: Gitea returned 403.' },
+      {
+        source: 'Gitea',
+        message: 'Could not approve review request: Gitea returned 403.',
+        action: true,
+      },
     ]);
     expect(shell.commands('list_integration_review_requests')).toHaveLength(1);
   });
