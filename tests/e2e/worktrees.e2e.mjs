@@ -250,6 +250,11 @@ await runE2E("worktrees", async ({ sandbox, env, session }) => {
       : null,
   );
   assert.equal(existsSync(linkedFolder), true);
+  // The confirmation stays open and tells the refusal itself.
+  assert.equal(
+    await textOf(browser, '[data-testid="confirm-dialog"] [data-testid="confirm-note"]'),
+    "Close this worktree's repository tab before removing it.",
+  );
   screenshotScreen("tools-22-worktree-remove-refused");
   await click(
     browser,
