@@ -320,6 +320,14 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
   );
   assert.equal(await activeView(browser), "view-management");
   assert.ok((await categoryPaths(browser, "recent")).includes(gone));
+  // Its last known state went with the folder: it no longer reads "Clean".
+  assert.equal(
+    await textOf(
+      browser,
+      `[data-testid="dashboard-category-recent"] [data-path="${gone}"] [data-testid="entry-status"]`,
+    ),
+    "Status not loaded",
+  );
   screenshotScreen("edges-53-dashboard-deleted-folder");
 
   // Favourites: beta in and out; then gone leaves the recent list.
