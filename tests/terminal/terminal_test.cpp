@@ -189,8 +189,11 @@ TEST_F(TerminalTest, ExitEndsTheSessionBeforeItsOneExitEvent) {
   EXPECT_EQ(shell_.exits("t"), 1);
   EXPECT_TRUE(process_gone(pid)) << "the shell was left as a zombie";
   // A plain exit is the normal end: no error text for the interface to show.
-  for (const auto& [name, payload] : shell_.events())
-    if (name == "terminal:exit") EXPECT_EQ(payload["message"], "");
+  for (const auto& [name, payload] : shell_.events()) {
+    if (name == "terminal:exit") {
+      EXPECT_EQ(payload["message"], "");
+    }
+  }
 }
 
 TEST_F(TerminalTest, CloseKillsAndReapsTheShellAndStillSendsOneExit) {
