@@ -119,7 +119,7 @@ await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session 
   );
   assert.equal(gitIn("rev-parse", "--abbrev-ref", "HEAD"), "conflict");
   // The file is chosen before its conflict has loaded: the shot waits for it.
-  await waitFor("the conflict loaded", () => exists(browser, '[data-testid="resolve-editor"]'));
+  await waitFor("the conflict loaded", () => exists(browser, '[data-testid="prepare-file"]'));
   await whenStill(browser);
   screenshotScreen("review-resolution-03-resolver-light");
   // The fetch and everything after it named the flow's remote with the
