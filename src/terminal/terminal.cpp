@@ -371,7 +371,9 @@ void terminal_reader_loop(TerminalState& state, ShellHandle& shell, std::string 
     ssize_t got = ::read(reader.get(), buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      end_message = os_error_text(errno);
+      // Linux answers EIO on the master once the last holder of the slave
+      // side is gone: the ordinary end of a shell, not a failure to report.
+      if (errno != EIO) end_message = os_error_text(errno);
       break;
     }
     if (got == 0) break;

@@ -320,6 +320,14 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
   );
   assert.equal(await activeView(browser), "view-management");
   assert.ok((await categoryPaths(browser, "recent")).includes(gone));
+  // Its last known state went with the folder: it no longer reads "Clean".
+  assert.equal(
+    await textOf(
+      browser,
+      `[data-testid="dashboard-category-recent"] [data-path="${gone}"] [data-testid="entry-status"]`,
+    ),
+    "Status not loaded",
+  );
   screenshotScreen("edges-53-dashboard-deleted-folder");
 
   // Favourites: beta in and out; then gone leaves the recent list.
@@ -377,6 +385,11 @@ await runE2E("dashboard-edges", async ({ sandbox, env, session }) => {
   await waitFor(
     "the duplicate-name error",
     async () => (await dialogError()) === "This workspace already exists.",
+  );
+  assert.equal(
+    await browser.$('[data-testid="workspace-save"]').isEnabled(),
+    false,
+    "the refused name cannot be submitted again unchanged",
   );
   screenshotScreen("edges-54-workspace-dialog-duplicate");
   await browser.keys(["Escape"]);

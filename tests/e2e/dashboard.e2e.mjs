@@ -29,6 +29,7 @@ import {
   waitFor,
   waitForMainWindow,
   whenPressable,
+  whenStill,
 } from "./support.mjs";
 
 await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
@@ -342,6 +343,8 @@ await runE2E("dashboard", async ({ sandbox, env, session, windowManager }) => {
       browser,
       `[data-testid="workspace-repository"][data-path="${path}"]`,
     );
+  // The ticks ease in: the shot waits for them.
+  await whenStill(browser);
   screenshotScreen("45-workspace-dialog");
   await click(browser, '[data-testid="workspace-save"]');
   await waitFor("the workspace selected", () =>

@@ -12,6 +12,7 @@ import {
   germanScan,
   runE2E,
   screenshotScreen,
+  showTheme,
   textOf,
   waitFor,
   waitForMainWindow,
@@ -75,11 +76,8 @@ await runE2E("issues", async ({ folder, atEnd, session }) => {
     );
   const click = (browser, testId) =>
     clickWhenReady(browser, `[data-testid="${testId}"]`);
-  const setTheme = (browser, theme) =>
-    browser.execute(
-      (theme) => document.documentElement.setAttribute("data-theme", theme),
-      theme,
-    );
+  // Waits for the colours to settle, so that the next shot shows the theme.
+  const setTheme = (browser, theme) => showTheme(browser, theme);
   const selectRow = (browser, number) =>
     clickWhenReady(browser, `[data-testid="issues-row"][data-number="${number}"]`);
 

@@ -16,6 +16,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  whenStill,
 } from "./support.mjs";
 
 await runE2E("modules", async ({ sandbox, env, session }) => {
@@ -187,5 +188,10 @@ await runE2E("modules", async ({ sandbox, env, session }) => {
       : null,
   );
   assert.equal(existsSync(join(parent, "lib-two/two.txt")), true);
+  // The reload after the initialisation still runs: the shot waits for it.
+  await waitFor("the changes panel idle", () =>
+    browser.execute(() => !document.querySelector('[data-testid="changes-busy"]')),
+  );
+  await whenStill(browser);
   screenshotScreen("modules-14-submodule-initialised");
 }, { failureShot: "modules-99-failure", keepSandboxOnFailure: true });

@@ -343,6 +343,12 @@ await runE2E("refs", async ({ sandbox, env, session, windowManager }) => {
   const result = await textOf(browser, '[data-testid="bisect-result"]');
   assert.match(result, /First bad commit found/);
   assert.match(result, /planted bug/);
+  // The last verdict's refresh keeps the footer busy a moment longer.
+  await waitFor("the finish button", () =>
+    browser.execute(
+      () => !document.querySelector('[data-testid="bisect-reset"]').disabled,
+    ),
+  );
   screenshotScreen("78-bisect-result");
   await click(browser, '[data-testid="bisect-reset"]');
   await waitFor("the dialog to close", async () =>

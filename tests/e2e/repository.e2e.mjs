@@ -25,6 +25,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  whenStill,
 } from "./support.mjs";
 
 const { sandbox, env, writeProgram, remove } = makeSandbox("repo-e2e");
@@ -187,6 +188,15 @@ try {
     "the later start's repository",
     async () => (await shownPath(browser)) === other,
   );
+  // The path shows before the opening ends: the shot waits for its end.
+  await waitFor("the opening to end", () =>
+    browser.execute(
+      () =>
+        !document.querySelector('[data-testid="changes-busy"]') &&
+        !!document.querySelector('[data-testid="commit-row"]'),
+    ),
+  );
+  await whenStill(browser);
   screenshotScreen("12-later-start-opened");
 
   // A folder that is no repository: the backend's message, and the program stays up.

@@ -110,6 +110,8 @@ await runE2E("review-create", async ({ sandbox, folder, atEnd, session }) => {
   await waitFor("the reviewer chip", async () =>
     (await textOf(browser, '[data-testid="review-create-reviewers"]')).includes("Grace Hopper"),
   );
+  // A chosen menu's arrow turns back: the shot waits for it.
+  await whenStill(browser);
   screenshotScreen("review-create-01-filled-light");
 
   // Created, but the assignment is refused: only the assignment is retried.

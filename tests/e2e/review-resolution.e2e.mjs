@@ -118,6 +118,9 @@ await runE2E("review-resolution", async ({ sandbox, env, folder, atEnd, session 
     (await textOf(browser, '[data-testid="resolve-target"]')) === "shared.txt",
   );
   assert.equal(gitIn("rev-parse", "--abbrev-ref", "HEAD"), "conflict");
+  // The file is chosen before its conflict has loaded: the shot waits for it.
+  await waitFor("the conflict loaded", () => exists(browser, '[data-testid="prepare-file"]'));
+  await whenStill(browser);
   screenshotScreen("review-resolution-03-resolver-light");
   // The fetch and everything after it named the flow's remote with the
   // account's token; the pushes of the hosting account went to its host.

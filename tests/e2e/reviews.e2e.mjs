@@ -306,6 +306,8 @@ await runE2E("reviews", async ({ folder, atEnd, session }) => {
   assert.equal(lab.record.merges.length, 0);
   assert.notEqual(lab.record.refusedMerges[0].pinned, moved);
   await waitFor("the error banner", () => exists(browser, '[data-testid="reviews-errors"]'));
+  // A refused merge is a failed action, not an integration that failed to load.
+  assert.match(await textOf(browser, '[data-testid="reviews-errors"]'), /^The action could not be completed\./);
   await setTheme(browser, "dark");
   screenshotScreen("reviews-09-gitlab-refused-dark");
   assert.deepEqual(leftOver, {}, "English text in the German views");

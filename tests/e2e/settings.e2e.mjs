@@ -18,6 +18,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  whenStill,
 } from "./support.mjs";
 
 await runE2E("settings", async ({ sandbox, env, atEnd, output, session }) => {
@@ -121,6 +122,8 @@ await runE2E("settings", async ({ sandbox, env, atEnd, output, session }) => {
   );
   assert.equal(await attribute(browser, "lang"), "en");
   assert.equal(await attribute(browser, "data-theme"), themeBefore);
+  // The chosen option's marks ease in: the shot waits for them.
+  await whenStill(browser);
   screenshotScreen("52-settings-general-german-working");
   await click(browser, "settings-cancel");
   await gone(browser, "settings-view", "the dialog to close");
@@ -234,6 +237,8 @@ await runE2E("settings", async ({ sandbox, env, atEnd, output, session }) => {
     ),
     background,
   );
+  // The chosen option's marks ease in: the shot waits for them.
+  await whenStill(browser);
   screenshotScreen("55-settings-theme-generator-german-dark");
   await click(browser, "settings-cancel");
   await gone(browser, "settings-view", "the dialog to close after Custom");

@@ -122,6 +122,11 @@ await runE2E("terminal", async ({ sandbox, env, session }) => {
       ((await textOf(browser, '[data-testid="terminal-status"]')) ?? "")
         .length > 0,
   );
+  // A plain exit is no failure: the ended text, not the system's read error.
+  assert.equal(
+    await textOf(browser, '[data-testid="terminal-status"]'),
+    "The shell has ended. Close and reopen the terminal to start a new one.",
+  );
   screenshotScreen("terminal-11-ended");
   await typeInTerminal(browser, "echo late > late.txt\n");
   await sleep(500);

@@ -33,6 +33,7 @@ import {
   textOf,
   waitFor,
   waitForMainWindow,
+  whenStill,
 } from "./support.mjs";
 
 await runE2E("tools", async ({ sandbox, env, writeProgram, session }) => {
@@ -213,6 +214,8 @@ await runE2E("tools", async ({ sandbox, env, writeProgram, session }) => {
   );
   await click("tools-mode-external");
   assert.equal(await textOf(browser, '[data-testid="tools-default"]'), "Meld");
+  // The chosen tab or option eases in: the shot waits for it.
+  await whenStill(browser);
   screenshotScreen("72-tools-diff-external");
 
   // A file manager that is not installed.
@@ -376,6 +379,8 @@ await runE2E("tools", async ({ sandbox, env, writeProgram, session }) => {
     await textOf(browser, '[data-testid="tools-status"]'),
     "Installiert und verfügbar",
   );
+  // The chosen tab or option eases in: the shot waits for it.
+  await whenStill(browser);
   screenshotScreen("76-tools-detected-again-german-dark");
   // Detecting again applied nothing: the file manager keeps its program
   // name, where the detection at start would have put the path found.

@@ -152,6 +152,8 @@ await runE2E("worktrees", async ({ sandbox, env, session }) => {
     await textOf(browser, '[data-testid="rebase-kept"]'),
     "4 of 5 commits kept",
   );
+  // A chosen menu's arrow turns back: the shot waits for it.
+  await whenStill(browser);
   screenshotScreen("tools-11-rebase-plan");
   await click(browser, '[data-testid="rebase-start"]');
   await waitFor("the rebase to finish", async () =>
@@ -179,11 +181,16 @@ await runE2E("worktrees", async ({ sandbox, env, session }) => {
   await openRepository(browser, conflictRepo);
   await openRebaseDialog(browser);
   await click(browser, '[data-testid="rebase-start"]');
+  // The banner can show from a status refresh while the start still runs:
+  // the shot waits for the dialog to close as well.
   await waitFor("the rebase banner", () =>
     browser.execute(
-      () => !!document.querySelector('[data-testid="rebase-banner"]'),
+      () =>
+        !!document.querySelector('[data-testid="rebase-banner"]') &&
+        !document.querySelector('[data-testid="interactive-rebase-dialog"]'),
     ),
   );
+  await whenStill(browser);
   screenshotScreen("tools-13-rebase-conflict-banner");
   git(env, conflictRepo, "rebase", "--abort");
 
@@ -242,6 +249,11 @@ await runE2E("worktrees", async ({ sandbox, env, session }) => {
       : null,
   );
   assert.equal(existsSync(linkedFolder), true);
+  // The confirmation stays open and tells the refusal itself.
+  assert.equal(
+    await textOf(browser, '[data-testid="confirm-dialog"] [data-testid="confirm-note"]'),
+    "Close this worktree's repository tab before removing it.",
+  );
   screenshotScreen("tools-22-worktree-remove-refused");
   await click(
     browser,

@@ -188,6 +188,12 @@ TEST_F(TerminalTest, ExitEndsTheSessionBeforeItsOneExitEvent) {
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(shell_.exits("t"), 1);
   EXPECT_TRUE(process_gone(pid)) << "the shell was left as a zombie";
+  // A plain exit is the normal end: no error text for the interface to show.
+  for (const auto& [name, payload] : shell_.events()) {
+    if (name == "terminal:exit") {
+      EXPECT_EQ(payload["message"], "");
+    }
+  }
 }
 
 TEST_F(TerminalTest, CloseKillsAndReapsTheShellAndStillSendsOneExit) {

@@ -181,7 +181,21 @@ describe('messages', () => {
     [['handler NOT REGISTERED'], 'Restart Quarn to load the Review Center backend.'],
     [['Gitea returned 500.'], 'The selected integration could not be loaded.'],
   ])('banner title for %j', (messages, title) => {
-    expect(errorBannerTitle(messages, 'en')).toBe(title);
+    expect(
+      errorBannerTitle(
+        messages.map((message) => ({ message })),
+        'en',
+      ),
+    ).toBe(title);
+  });
+
+  it.each([
+    [[true], 'The action could not be completed.'],
+    [[true, false], 'The selected integration could not be loaded.'],
+    [[false], 'The selected integration could not be loaded.'],
+  ])('banner title when the failures come from actions %j', (actions, title) => {
+    const errors = actions.map((action) => ({ message: 'GitLab returned 409.', action }));
+    expect(errorBannerTitle(errors, 'en')).toBe(title);
   });
 
   it('reads the partial merge result only from its prefix', () => {

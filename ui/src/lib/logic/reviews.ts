@@ -212,12 +212,17 @@ export function repositoryOptions(
 }
 
 // The banner's title: a backend without the review commands asks for a
-// restart instead.
-export function errorBannerTitle(messages: readonly string[], language: Language): string {
-  const missing = messages.some((message) =>
+// restart instead; failed actions alone are not a failed load.
+export function errorBannerTitle(
+  errors: readonly { message: string; action?: boolean }[],
+  language: Language,
+): string {
+  const missing = errors.some(({ message }) =>
     /command.*not found|unknown command|not registered/i.test(message),
   );
-  return t(missing ? 'restartForBackend' : 'integrationFailed', undefined, language);
+  if (missing) return t('restartForBackend', undefined, language);
+  const onlyActions = errors.length > 0 && errors.every((error) => error.action === true);
+  return t(onlyActions ? 'actionFailed' : 'integrationFailed', undefined, language);
 }
 
 export const MERGE_CLEANUP_FAILED = 'MERGE_ACCEPTED_CLEANUP_FAILED:';

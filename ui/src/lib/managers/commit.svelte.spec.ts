@@ -117,6 +117,8 @@ describe('applying a split plan', () => {
       ['commit', 'Second'],
     ]);
     expect(commit.splitting).toBe(false);
+    // The made commit cannot be offered again; the failed one's message stays.
+    expect([commit.planShown, commit.plan, commit.message]).toEqual([false, null, 'Second']);
   });
 
   it('refuses a plan whose files no longer match the staged set', async () => {

@@ -269,7 +269,15 @@ export class CommitState {
             made++;
           }
         } catch (failure) {
-          // The commits made so far stay; the lists show them.
+          // The commits made so far stay; the lists show them. Once one is
+          // made the plan no longer matches what is staged, and offering it
+          // again would ask to commit the made groups twice: the dialog
+          // closes and the failed group's message waits in the commit box.
+          if (made > 0) {
+            this.planShown = false;
+            this.plan = null;
+            this.message = plan.groups[made]?.message.trim() ?? '';
+          }
           await repository.refresh(path, FULL).catch(() => undefined);
           throw new Error(splitFailure(made, plan.groups.length, errorText(failure)));
         }

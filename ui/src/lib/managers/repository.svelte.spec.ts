@@ -48,6 +48,7 @@ type Handler = (args: Record<string, unknown>) => Promise<unknown>;
 function setup(handlers: Record<string, Handler>, drawn = () => Promise.resolve()) {
   const sent: [string, Record<string, unknown> | undefined][] = [];
   const busy = new BusyState();
+  const lists = new RepositoryLists();
   const repository = new RepositoryState({
     call: callerFor((command, args) => {
       sent.push([command, args]);
@@ -63,13 +64,13 @@ function setup(handlers: Record<string, Handler>, drawn = () => Promise.resolve(
       return handler ? handler(args ?? {}) : Promise.resolve(null);
     }),
     busy,
-    lists: new RepositoryLists(),
+    lists,
     frame: () => Promise.resolve(),
     drawn,
     chooseFolder: () => Promise.resolve(null),
     language: () => 'en',
   });
-  return { repository, busy, sent };
+  return { repository, busy, sent, lists };
 }
 
 beforeEach(() => {
@@ -125,6 +126,23 @@ describe('opening a repository', () => {
     expect(busy.errorMessage).toMatch(/^Not a Git repository or unreachable/);
     expect(repository.activePath).toBe('/r');
     expect(repository.commits).toHaveLength(3);
+  });
+
+  it('forgets the last known state of a repository that can no longer be read', async () => {
+    let gone = false;
+    const { repository, lists } = setup({
+      get_status: () =>
+        gone
+          ? Promise.reject('Not a Git repository or unreachable: fatal: cannot change to /r')
+          : Promise.resolve(status('/r')),
+      open_repository_bundle: () => Promise.resolve(bundle('/r', 3)),
+    });
+    await repository.open('/r');
+    expect(Object.keys(lists.statusCache)).toEqual(['/r']);
+    gone = true;
+    await repository.open('/r');
+    expect(lists.statusCache).toEqual({});
+    expect(lists.recent).toContain('/r');
   });
 
   it('drops a status or bundle that a newer change of the active repository overtook', async () => {

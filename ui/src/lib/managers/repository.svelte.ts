@@ -190,7 +190,15 @@ export class RepositoryState {
     this.typedPath = target;
     await busy.run(OPENING, async () => {
       // Asked at once; the page draws the busy state meanwhile.
-      const [status] = await Promise.all([call('get_status', { path: target }), frame()]);
+      const [status] = await Promise.all([
+        call('get_status', { path: target }).catch((failure: unknown) => {
+          // No repository (any more) at the path: the dashboard must not go
+          // on showing its last known state.
+          this.#deps.lists.forgetStatus(target);
+          throw failure;
+        }),
+        frame(),
+      ]);
       if (ticket !== this.#openCounter) return;
       mark('open: status');
       this.reset(false);

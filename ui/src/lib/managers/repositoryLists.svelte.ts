@@ -127,9 +127,14 @@ export class RepositoryLists {
     this.recent = withoutPath(this.recent, path);
     this.save();
     recordUsage('repository_removed_from_recent', { recent_repositories: this.recent.length });
+    if (!this.isOpen(path) && !containsPath(this.favorites, path)) this.forgetStatus(path);
+  }
+
+  // Also for a repository that can no longer be read: its last known state
+  // would show a deleted folder as clean.
+  forgetStatus(path: string): void {
     const key = normalizePath(path);
-    if (this.isOpen(path) || containsPath(this.favorites, path) || !(key in this.statusCache))
-      return;
+    if (!(key in this.statusCache)) return;
     const cache = { ...this.statusCache };
     delete cache[key];
     this.statusCache = cache;

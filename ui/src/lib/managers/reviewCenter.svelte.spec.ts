@@ -308,6 +308,7 @@ describe('actions', () => {
         source: 'Gitea',
         message:
           'Merge accepted by the provider, branch cleanup incomplete: The local target branch has diverged.',
+        action: true,
       },
     ]);
     expect(shell.center.runningId).toBe('');
@@ -339,7 +340,11 @@ describe('actions', () => {
     await shell.center.runAction(open, 'approve');
     expect(shell.asked).toEqual([]);
     expect(shell.center.errors).toEqual([
-      { source: 'Gitea', message: 'Could not approve review request: Gitea returned 403.' },
+      {
+        source: 'Gitea',
+        message: 'Could not approve review request: Gitea returned 403.',
+        action: true,
+      },
     ]);
     expect(shell.commands('list_integration_review_requests')).toHaveLength(1);
   });
@@ -442,5 +447,19 @@ describe('a request made by the creation dialog', () => {
     expect(shell.center.errors).toEqual([]);
     expect(shell.center.selected?.number).toBe(7);
     expect(shell.center.panelOpen).toBe(true);
+  });
+
+  it('loads the details the creation answer lacks', async () => {
+    const shell = setup({
+      handlers: {
+        list_integration_review_requests: listing({ open: [] }),
+        get_integration_review_details: details,
+      },
+    });
+    await shell.center.show('', '');
+    shell.center.takeCreated(review({ number: 7, changedFiles: null }));
+    await settle();
+    expect(shell.commands('get_integration_review_details')).toHaveLength(1);
+    expect(shell.center.selected?.changedFiles).toBe(2);
   });
 });

@@ -47,6 +47,9 @@ export const MERGE_STATUS_WAITS = [700, 1_500, 3_000, 5_000];
 export interface ReviewError {
   source: string;
   message: string;
+  // Set when an action or a comment failed rather than a load: the banner
+  // must not say the integration failed to load.
+  action?: boolean;
 }
 
 export interface ReviewCenterDeps {
@@ -153,8 +156,8 @@ export class ReviewCenter {
     return reviewActionText(key, params, this.#language);
   }
 
-  #fail(failure: unknown, label = this.source?.label ?? ''): void {
-    this.errors = [{ source: label, message: errorText(failure) }];
+  #fail(failure: unknown, label = this.source?.label ?? '', action = false): void {
+    this.errors = [{ source: label, message: errorText(failure), ...(action && { action }) }];
   }
 
   #replace(record: IntegrationReviewRequest): void {
@@ -214,6 +217,9 @@ export class ReviewCenter {
     this.errors = [];
     this.selectedId = request.id;
     this.panelOpen = true;
+    // The service's answer to the creation lacks the counts and the merge
+    // state; the panel fills them in as for any selected request.
+    if (request.changedFiles == null) void this.loadDetails(request);
   }
 
   selectSource(id: string): Promise<void> {
@@ -469,6 +475,7 @@ export class ReviewCenter {
           {
             source: source.label,
             message: this.#text('cleanupIncomplete', { partial }),
+            action: true,
           },
         ];
       } else if (action === 'merge' && cleanupPath !== '') {
@@ -480,13 +487,16 @@ export class ReviewCenter {
         this.notice = actionSucceeded(action, this.#language);
       }
     } catch (failure) {
-      this.#fail(failure, source.label);
+      this.#fail(failure, source.label, true);
     } finally {
       if (cleanupPath !== '') {
         try {
           await this.#deps.onCleanupStateChange?.(false, cleanupPath);
         } catch (failure) {
-          this.errors = [...this.errors, { source: source.label, message: errorText(failure) }];
+          this.errors = [
+            ...this.errors,
+            { source: source.label, message: errorText(failure), action: true },
+          ];
         }
       }
       this.runningId = '';
@@ -517,7 +527,7 @@ export class ReviewCenter {
       this.comment = '';
       await this.loadDetails(request);
     } catch (failure) {
-      this.#fail(failure, source.label);
+      this.#fail(failure, source.label, true);
     } finally {
       this.sending = false;
     }
@@ -530,7 +540,7 @@ export class ReviewCenter {
     try {
       await this.#deps.call('open_in_browser', { url: request.webUrl });
     } catch (failure) {
-      this.#fail(failure, providerLabel(request.provider as IntegrationProvider));
+      this.#fail(failure, providerLabel(request.provider as IntegrationProvider), true);
     }
   }
 

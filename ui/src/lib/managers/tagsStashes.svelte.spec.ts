@@ -67,6 +67,18 @@ describe('tags', () => {
     expect(shell.repository.tags).toEqual([tag]);
   });
 
+  it('reloads the history after creating or deleting a tag, so its rows show the tag', async () => {
+    const shell = setup({
+      create_tag: () => Promise.resolve([tag]),
+      delete_tag: () => Promise.resolve([]),
+      list_commits: () => Promise.resolve([]),
+    });
+    await shell.refs.createTag('v1', '');
+    expect(shell.commands('list_commits')).toHaveLength(1);
+    await shell.refs.deleteTag(tag);
+    expect(shell.commands('list_commits')).toHaveLength(2);
+  });
+
   it('deletes nothing when the confirmation is declined', async () => {
     const shell = setup({}, false);
     await shell.refs.deleteTag(tag);

@@ -49,6 +49,8 @@ export class TagsStashes {
       const tags = await call('create_tag', { path, name: trimmed, message });
       if (repository.isActive(path)) repository.tags = tags;
       recordUsage('tag_created', { annotated: annotated ? 1 : 0 });
+      // The history rows carry the tag names too.
+      await repository.reloadFirstPage(path);
     });
   }
 
@@ -69,6 +71,7 @@ export class TagsStashes {
       const tags = await call('delete_tag', { path, name: tag.name });
       if (repository.isActive(path)) repository.tags = tags;
       recordUsage('tag_deleted');
+      await repository.reloadFirstPage(path);
     });
   }
 

@@ -138,6 +138,10 @@ export const reviewListText = textTable({
     en: 'The selected integration could not be loaded.',
     de: 'Die gewählte Integration konnte nicht geladen werden.',
   },
+  actionFailed: {
+    en: 'The action could not be completed.',
+    de: 'Die Aktion konnte nicht abgeschlossen werden.',
+  },
   'succeeded.merge': { en: 'Merge succeeded.', de: 'Zusammenführen erfolgreich.' },
   'succeeded.approve': { en: 'Approve succeeded.', de: 'Freigeben erfolgreich.' },
   'succeeded.close': { en: 'Close request succeeded.', de: 'Request schließen erfolgreich.' },
