@@ -942,7 +942,8 @@ export function englishWords() {
     [deTable, german],
   ])
     for (const [, text] of table.matchAll(
-      /^\s*'[\w.]+': '((?:[^'\\]|\\.)*)',$/gm,
+      // A long text stands on the line below its key.
+      /^\s*'[\w.]+':\s*'((?:[^'\\]|\\.)*)',$/gm,
     ))
       for (const word of words(text.replace(/\{\w+\}/g, ""))) into.add(word);
   for (const word of german) english.delete(word);
