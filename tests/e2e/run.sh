@@ -24,10 +24,13 @@ for check in ${E2E_ONLY:-$longest_first *.e2e.mjs}; do
 done
 
 # Each slot searches for a free display from its own number, so two files
-# starting together never race for the same one.
+# starting together never race for the same one. The display repeats no key:
+# keys typed through the X server (xdotool) are pressed and released by
+# separate requests, and on a busy machine a key held past the repeat delay
+# came out twice.
 run_one() {
   local check=$1 slot=$2 started=$SECONDS
-  if dbus-run-session -- xvfb-run -a -n $((99 + 100 * slot)) -s "-screen 0 1280x800x24" \
+  if dbus-run-session -- xvfb-run -a -n $((99 + 100 * slot)) -s "-screen 0 1280x800x24 -r" \
     node "$check" >"$logs/$check.log" 2>&1; then
     echo "e2e: $check passed in $((SECONDS - started)) s" >>"$logs/$check.log"
     return 0
